@@ -1,0 +1,112 @@
+#include "console/console.h"
+
+#include "console/number_reader.h"
+#include "console/stop.h"
+
+namespace btq {
+namespace {
+
+// ANSI colour numbers of the PC palette's first eight colours, in PC order: black, blue, green,
+// cyan, red, magenta, brown, light grey. Colours 8 to 15 are their bright forms.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string ForegroundSequence(int colour) {
+  const int ansi = kAnsiColour[colour & 7];
+  // A bright colour uses the bright codes rather than bold; a dark one switches bold off first
+  // so that a console showing bold as bright does not stay bright.
+  if (colour & 8) return "\x1b[" + std::to_string(90 + ansi) + "m";
+  return "\x1b[22;" + std::to_string(30 + ansi) + "m";
+}
+
+}  // namespace
+
+Console::Console(Terminal& terminal) : terminal_(terminal), keys_(terminal) {}
+
+void Console::Start() { terminal_.EnterRawMode(); }
+
+void Console::Shutdown(std::string_view last_words) {
+  output_.append(last_words);
+  if (colour_set_ && terminal_.OutputIsTerminal()) output_.append("\x1b[39m");
+  Flush();
+  terminal_.LeaveRawMode();
+}
+
+void Console::ClearScreen() {
+  if (terminal_.OutputIsTerminal()) output_.append("\x1b[H\x1b[2J");
+}
+
+void Console::SetColour(int colour) {
+  if (!terminal_.OutputIsTerminal()) return;
+  output_.append(ForegroundSequence(colour & 15));
+  colour_set_ = true;
+}
+
+void Console::Write(std::string_view text) {
+  if (terminal_.BreakPending()) BreakOff();
+  output_.append(text);
+}
+
+void Console::Say(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void Console::Prompt(std::string_view text) { Write(text); }
+
+void Console::Flush() {
+  if (output_.empty()) return;
+  terminal_.Write(output_);
+  output_.clear();
+}
+
+void Console::BreakOff() {
+  terminal_.DiscardInput();
+  StopProgram(kBreakExitStatus, "^C\r\n");
+}
+
+Key Console::NextKey() {
+  Flush();
+  std::optional<Key> key = keys_.Next();
+  if (!key) BreakOff();
+  return *key;
+}
+
+Text Console::ReadEditedLine() {
+  waiting_scan_code_.reset();
+  std::string echo;
+  for (;;) {
+    echo.clear();
+    const bool done = editor_.Apply(NextKey(), &echo);
+    Write(echo);
+    if (done) return editor_.TakeLine();
+  }
+}
+
+Text Console::AskLine() { return ReadEditedLine(); }
+
+IoError Console::AskNumber(std::int32_t* number) {
+  for (;;) {
+    const Text line = ReadEditedLine();
+    std::optional<std::string_view> run = FindNumberRun(line);
+    if (!run) continue;
+    std::optional<std::int32_t> value = ParseNumber(*run);
+    if (!value) return kInvalidNumber;
+    *number = *value;
+    return kIoOk;
+  }
+}
+
+std::uint8_t Console::AskKey() {
+  Flush();
+  if (terminal_.BreakPending()) BreakOff();
+  if (waiting_scan_code_) {
+    const std::uint8_t scan_code = *waiting_scan_code_;
+    waiting_scan_code_.reset();
+    return scan_code;
+  }
+  const Key key = NextKey();
+  if (key.code == 0) waiting_scan_code_ = key.scan;
+  return key.code;
+}
+
+}  // namespace btq

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/file_system.h"
+#include "console/keys.h"
+#include "console/line_editor.h"
+#include "console/terminal.h"
+#include "console/text.h"
+
+namespace btq {
+
+// The program's screen and keyboard. Output collects in one buffer and goes out before every
+// key read and when the program ends. A break (Ctrl-Break) is noticed at the next key read or the
+// next text written, and ends the program with "^C" and exit status 255.
+class Console {
+ public:
+  explicit Console(Terminal& terminal);
+
+  // Takes over the terminal for the run; the stop path gives it back.
+  void Start();
+  // Writes out what is waiting, then `last_words`, resets the colour and restores the terminal's
+  // modes. Used only on the way out of the program.
+  void Shutdown(std::string_view last_words);
+
+  // Fills the screen with spaces in the current colours and homes the cursor.
+  void ClearScreen();
+  // Sets the foreground to a PC palette colour, 0 to 15; the background stays as it is.
+  void SetColour(int colour);
+  // Writes the text and a line end.
+  void Say(std::string_view text);
+  // Writes the text and leaves the cursor behind it.
+  void Prompt(std::string_view text);
+
+  // Reads one edited line (see LineEditor), echoing it; returns it without its end.
+  Text AskLine();
+  // Reads a whole number, passing over blank lines; kInvalidNumber for a run that is not one.
+  IoError AskNumber(std::int32_t* number);
+  // Waits for one key without echo. A key without a character code gives 0 now and its scan
+  // code at the next call.
+  std::uint8_t AskKey();
+
+ private:
+  void Write(std::string_view text);
+  void Flush();
+  Key NextKey();
+  Text ReadEditedLine();
+  [[noreturn]] void BreakOff();
+
+  Terminal& terminal_;
+  KeyReader keys_;
+  LineEditor editor_;
+  std::string output_;
+  std::optional<std::uint8_t> waiting_scan_code_;
+  bool colour_set_ = false;
+};
+
+}  // namespace btq

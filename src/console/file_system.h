@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace btq {
+
+// An error number as the program reports it: 0 for success, otherwise the DOS-style number of the
+// runtime-error line (2 file not found, 3 path not found, 5 access denied, 101 disk full, ...).
+using IoError = int;
+
+inline constexpr IoError kIoOk = 0;
+inline constexpr IoError kFileNotFound = 2;
+inline constexpr IoError kPathNotFound = 3;
+inline constexpr IoError kTooManyOpenFiles = 4;
+inline constexpr IoError kAccessDenied = 5;
+inline constexpr IoError kNotSameDevice = 17;
+inline constexpr IoError kDiskWriteError = 101;
+inline constexpr IoError kInvalidNumber = 106;
+inline constexpr IoError kDiskWriteProtected = 150;
+inline constexpr IoError kDriveNotReady = 152;
+inline constexpr IoError kWriteFault = 160;
+inline constexpr IoError kReadFault = 161;
+inline constexpr IoError kGeneralFailure = 162;
+
+// An open file of the operating system.
+struct FileHandle {
+  std::intptr_t value = -1;
+  bool IsOpen() const { return value >= 0; }
+};
+
+// What the program needs to know of an existing file to replace it faithfully.
+struct FileInfo {
+  bool read_only = false;     // the user took away its write permission
+  std::uint32_t mode = 0;     // permission bits
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint64_t device = 0;   // the file system it lies on
+};
+
+// How Create treats a file that is already there.
+enum class CreateMode {
+  kReplace,          // empty it, following a symbolic link like any program would
+  kReplaceNoFollow,  // empty it, but refuse a symbolic link (access denied)
+  kExclusive,        // fail if any file or link of that name exists (access denied)
+};
+
+// The file services of the operating system, each reporting an error number. Abstract so that
+// the commands can be run against a fake that fails on demand.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual IoError OpenRead(const std::string& path, FileHandle* file) = 0;
+  virtual IoError Create(const std::string& path, CreateMode mode, FileHandle* file) = 0;
+  // Opens an existing file for writing, positioned at its start.
+  virtual IoError OpenWrite(const std::string& path, FileHandle* file) = 0;
+
+  // Reads up to `size` bytes; `*got` is 0 at the end of the file.
+  virtual IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) = 0;
+  // Writes all `size` bytes or fails; a write that stores fewer bytes is a disk-full error.
+  virtual IoError Write(FileHandle file, const void* data, std::size_t size) = 0;
+  virtual IoError Seek(FileHandle file, std::uint64_t offset) = 0;
+  virtual IoError Size(FileHandle file, std::uint64_t* size) = 0;
+  virtual IoError Truncate(FileHandle file, std::uint64_t size) = 0;
+  // Makes the written data durable.
+  virtual IoError Sync(FileHandle file) = 0;
+  virtual IoError Close(FileHandle file) = 0;
+  // Gives the open file the permission bits, and where allowed the owner, of `like`.
+  virtual IoError CopyAttributes(FileHandle file, const FileInfo& like) = 0;
+
+  virtual IoError Remove(const std::string& path) = 0;
+  // Renames, replacing `to` in one step if it exists.
+  virtual IoError Rename(const std::string& from, const std::string& to) = 0;
+  virtual IoError Inspect(const std::string& path, FileInfo* info) = 0;
+  // Makes the names in a directory durable after a rename.
+  virtual IoError SyncDirectory(const std::string& directory) = 0;
+
+  // The current directory without a separator at its end, except at the root. It cannot fail:
+  // when the system cannot tell, the root.
+  virtual std::string CurrentDir() = 0;
+};
+
+}  // namespace btq

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "console/file_system.h"
+
+namespace btq {
+
+// What a failed call was doing: a failed read and a failed write of the device are told apart.
+enum class FileOperation { kRead, kWrite, kOther };
+
+// The one place where errno becomes the program's error number. `path` is the name the call was
+// about, used to tell a missing file (2) from a missing directory (3).
+IoError ErrorNumberFromErrno(int errno_value, FileOperation operation, const std::string& path);
+
+}  // namespace btq

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace btq {
+
+// A text of the program: at most 255 eight-bit characters, kept as they are.
+using Text = std::string;
+
+inline constexpr std::size_t kMaxTextLength = 255;
+
+// The first 255 characters of `s`.
+inline Text CutText(std::string_view s) { return Text(s.substr(0, kMaxTextLength)); }
+
+// Joins texts the way the program stores them: the result is cut to 255 characters.
+inline Text JoinText(std::string_view a, std::string_view b) {
+  Text joined(a);
+  joined.append(b);
+  return CutText(joined);
+}
+
+}  // namespace btq

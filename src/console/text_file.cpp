@@ -1,0 +1,186 @@
+#include "console/text_file.h"
+
+#include <algorithm>
+
+namespace btq {
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr std::uint64_t kAppendScan = 128;
+
+}  // namespace
+
+TextFile::~TextFile() {
+  if (handle_.IsOpen()) files_.Close(handle_);
+}
+
+void TextFile::Bind(std::string name) {
+  name_ = std::move(name);
+  read_buffer_.clear();
+  read_position_ = 0;
+  at_physical_end_ = false;
+  write_buffer_.clear();
+  append_start_ = 0;
+  appends_mid_line_ = false;
+}
+
+IoError TextFile::OpenRead(std::string name) {
+  Bind(std::move(name));
+  return files_.OpenRead(name_, &handle_);
+}
+
+IoError TextFile::Create(std::string name, CreateMode mode) {
+  Bind(std::move(name));
+  return files_.Create(name_, mode, &handle_);
+}
+
+IoError TextFile::OpenAppend(std::string name) {
+  Bind(std::move(name));
+  if (IoError error = files_.OpenWrite(name_, &handle_)) return error;
+  std::uint64_t size = 0;
+  if (IoError error = files_.Size(handle_, &size)) return error;
+
+  // Look at the last 128 bytes, and the one before them so that the byte ahead of a cut is known.
+  const std::uint64_t look = std::min(size, kAppendScan + 1);
+  std::string tail(look, '\0');
+  std::size_t got = 0;
+  bool tail_read = files_.Seek(handle_, size - look) == kIoOk;
+  while (tail_read && got < look) {
+    std::size_t chunk = 0;
+    tail_read = files_.Read(handle_, tail.data() + got, look - got, &chunk) == kIoOk && chunk > 0;
+    got += chunk;
+  }
+  // A tail that cannot be read holds no Ctrl-Z, as far as appending is concerned.
+  std::uint64_t keep = size;
+  if (tail_read) {
+    const std::size_t scan_from = look - std::min(size, kAppendScan);
+    const std::size_t ctrl_z = tail.find(kCtrlZ, scan_from);
+    std::size_t end_of_kept = look;
+    if (ctrl_z != std::string::npos) {
+      keep = size - look + ctrl_z;
+      end_of_kept = ctrl_z;
+      if (IoError error = files_.Truncate(handle_, keep)) return error;
+    }
+    appends_mid_line_ =
+        end_of_kept > 0 && tail[end_of_kept - 1] != kCr && tail[end_of_kept - 1] != kLf;
+  }
+  append_start_ = keep;
+  return files_.Seek(handle_, keep);
+}
+
+IoError TextFile::Peek(std::optional<std::uint8_t>* byte) {
+  if (read_position_ == read_buffer_.size() && !at_physical_end_) {
+    read_buffer_.resize(kReadBufferSize);
+    std::size_t got = 0;
+    IoError error = files_.Read(handle_, read_buffer_.data(), kReadBufferSize, &got);
+    read_buffer_.resize(error == kIoOk ? got : 0);
+    read_position_ = 0;
+    if (error) return error;
+    at_physical_end_ = got == 0;
+  }
+  if (read_position_ == read_buffer_.size()) {
+    byte->reset();
+  } else {
+    *byte = static_cast<std::uint8_t>(read_buffer_[read_position_]);
+  }
+  return kIoOk;
+}
+
+IoError TextFile::ReadLine(std::string* line, std::size_t keep) {
+  line->clear();
+  for (;;) {
+    std::optional<std::uint8_t> byte;
+    if (IoError error = Peek(&byte)) return error;
+    if (!byte || *byte == kCtrlZ) return kIoOk;  // a Ctrl-Z stays unread: the data ends there
+    // Take the rest of this line from the buffer in one step.
+    const std::size_t start = read_position_;
+    std::size_t end = start;
+    while (end < read_buffer_.size() && read_buffer_[end] != kCr && read_buffer_[end] != kCtrlZ) {
+      ++end;
+    }
+    if (line->size() < keep) {
+      line->append(read_buffer_, start, std::min(end - start, keep - line->size()));
+    }
+    read_position_ = end;
+    if (end < read_buffer_.size() && read_buffer_[end] == kCr) {
+      ++read_position_;
+      if (IoError error = Peek(&byte)) return error;
+      if (byte == kLf) ++read_position_;
+      return kIoOk;
+    }
+  }
+}
+
+IoError TextFile::SkipLine() {
+  std::string nothing;
+  return ReadLine(&nothing, 0);
+}
+
+IoError TextFile::AtEnd(bool* at_end) {
+  std::optional<std::uint8_t> byte;
+  if (IoError error = Peek(&byte)) return error;
+  *at_end = !byte || *byte == kCtrlZ;
+  return kIoOk;
+}
+
+IoError TextFile::WriteOutBuffer() {
+  if (write_buffer_.empty()) return kIoOk;
+  IoError error = files_.Write(handle_, write_buffer_.data(), write_buffer_.size());
+  write_buffer_.clear();
+  return error;
+}
+
+IoError TextFile::WriteBytes(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t room = kWriteBufferSize - write_buffer_.size();
+    const std::size_t take = std::min(room, bytes.size());
+    write_buffer_.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (write_buffer_.size() == kWriteBufferSize) {
+      if (IoError error = WriteOutBuffer()) return error;
+    }
+  }
+  return kIoOk;
+}
+
+IoError TextFile::WriteLine(std::string_view text) {
+  if (IoError error = WriteBytes(text)) return error;
+  return WriteBytes("\r\n");
+}
+
+IoError TextFile::WriteLine(int number) { return WriteLine(std::to_string(number)); }
+
+IoError TextFile::Sync() {
+  if (IoError error = WriteOutBuffer()) return error;
+  return files_.Sync(handle_);
+}
+
+IoError TextFile::Close() {
+  IoError error = WriteOutBuffer();
+  IoError close_error = files_.Close(handle_);
+  handle_ = FileHandle{};
+  return error ? error : close_error;
+}
+
+IoError TextFile::AbandonAppend() {
+  write_buffer_.clear();
+  IoError error = files_.Truncate(handle_, append_start_);
+  IoError close_error = files_.Close(handle_);
+  handle_ = FileHandle{};
+  return error ? error : close_error;
+}
+
+IoError TextFile::CopyAttributes(const FileInfo& like) {
+  return files_.CopyAttributes(handle_, like);
+}
+
+IoError TextFile::Erase() { return files_.Remove(name_); }
+
+IoError TextFile::Rename(std::string new_name) {
+  if (IoError error = files_.Rename(name_, new_name)) return error;
+  name_ = std::move(new_name);
+  return kIoOk;
+}
+
+}  // namespace btq

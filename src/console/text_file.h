@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/file_system.h"
+#include "console/text.h"
+
+namespace btq {
+
+// A DOS text file: lines end with CR LF when written; when read, a line ends at a CR (an LF right
+// after it belongs to the line end, an LF elsewhere is an ordinary character), and a Ctrl-Z or
+// the physical end ends the data. Output collects in a 128-byte buffer that goes to the disk when
+// full and at Close. Every operation returns an error number (kIoOk on success).
+//
+// A file still open when the object goes away is closed without its buffer being written out,
+// as the system does for a program that stops.
+class TextFile {
+ public:
+  static constexpr std::size_t kWriteBufferSize = 128;
+  static constexpr char kCtrlZ = 26;
+
+  explicit TextFile(FileSystem& files) : files_(files) {}
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Opens an existing file for reading only.
+  IoError OpenRead(std::string name);
+  // Creates the file, or empties an existing one, and opens it for writing.
+  IoError Create(std::string name, CreateMode mode = CreateMode::kReplace);
+  // Opens an existing file for writing at its end. A Ctrl-Z among its last 128 bytes is cut off,
+  // with all after it, so that new lines take its place.
+  IoError OpenAppend(std::string name);
+
+  // The next line, cut to 255 characters; the rest of it and its line end are passed over.
+  IoError ReadLine(Text* line) { return ReadLine(line, kMaxTextLength); }
+  // The next line with at most `keep` of its characters.
+  IoError ReadLine(std::string* line, std::size_t keep);
+  // Passes over the next line and its end; nothing at the end of the data.
+  IoError SkipLine();
+  // Whether nothing is left before the end of the data or a Ctrl-Z.
+  IoError AtEnd(bool* at_end);
+
+  // Writes the text, or the number in decimal, and CR LF.
+  IoError WriteLine(std::string_view text);
+  IoError WriteLine(int number);
+
+  // Writes out the buffer and makes the file's data durable.
+  IoError Sync();
+  // Writes out the buffer and closes the file; the file is closed even when writing fails.
+  IoError Close();
+
+  // After OpenAppend: whether the data kept before the appended lines ends inside a line.
+  bool AppendsMidLine() const { return appends_mid_line_; }
+  // After OpenAppend: drops what was appended, cutting the file back to the length it had before,
+  // and closes it.
+  IoError AbandonAppend();
+
+  // Gives the open file the permission bits and owner of another file.
+  IoError CopyAttributes(const FileInfo& like);
+
+  // Deletes the closed file by its name.
+  IoError Erase();
+  // Renames the closed file, replacing a file of the new name; it is then bound to that name.
+  IoError Rename(std::string new_name);
+
+  const std::string& name() const { return name_; }
+  bool IsOpen() const { return handle_.IsOpen(); }
+
+ private:
+  static constexpr std::size_t kReadBufferSize = 4096;
+
+  // The next byte without taking it, or nothing at the physical end.
+  IoError Peek(std::optional<std::uint8_t>* byte);
+  IoError WriteBytes(std::string_view bytes);
+  IoError WriteOutBuffer();
+  void Bind(std::string name);
+
+  FileSystem& files_;
+  std::string name_;
+  FileHandle handle_;
+  std::string read_buffer_;
+  std::size_t read_position_ = 0;
+  bool at_physical_end_ = false;
+  std::string write_buffer_;
+  std::uint64_t append_start_ = 0;
+  bool appends_mid_line_ = false;
+};
+
+}  // namespace btq

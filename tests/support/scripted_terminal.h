@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "console/terminal.h"
+
+namespace btq::testing {
+
+// A terminal whose keys are scripted and whose screen is a string. A pause in the script is
+// what a lone Esc looks like: the wait for the next byte of a sequence runs out.
+class ScriptedTerminal final : public Terminal {
+ public:
+  explicit ScriptedTerminal(bool is_terminal = true) : is_terminal_(is_terminal) {}
+
+  // Queues bytes as typed.
+  ScriptedTerminal& Type(std::string_view bytes) {
+    for (char c : bytes) script_.push_back({Event::kByte, static_cast<std::uint8_t>(c)});
+    return *this;
+  }
+  // Queues a pause longer than the wait that tells Esc from a sequence.
+  ScriptedTerminal& Pause() {
+    script_.push_back({Event::kPause, 0});
+    return *this;
+  }
+  // Queues a Ctrl-Break.
+  ScriptedTerminal& Break() {
+    script_.push_back({Event::kBreak, 0});
+    return *this;
+  }
+
+  const std::string& screen() const { return screen_; }
+  bool raw() const { return raw_; }
+  int discarded() const { return discarded_; }
+  bool script_done() const { return script_.empty(); }
+
+  Input ReadByte(std::uint8_t* byte, int timeout_ms) override {
+    for (;;) {
+      if (break_) return Input::kBreak;
+      if (script_.empty()) return Input::kEnd;
+      const Step step = script_.front();
+      script_.pop_front();
+      switch (step.event) {
+        case Event::kByte:
+          *byte = step.byte;
+          return Input::kByte;
+        case Event::kPause:
+          if (timeout_ms >= 0) return Input::kTimeout;
+          break;
+        case Event::kBreak:
+          break_ = true;
+          return Input::kBreak;
+      }
+    }
+  }
+  void Write(std::string_view bytes) override { screen_.append(bytes); }
+  bool BreakPending() override {
+    // A break queued right after the keys consumed so far counts as pressed now.
+    if (!script_.empty() && script_.front().event == Event::kBreak) {
+      script_.pop_front();
+      break_ = true;
+    }
+    return break_;
+  }
+  void DiscardInput() override {
+    ++discarded_;
+    script_.clear();
+  }
+  bool InputIsTerminal() const override { return is_terminal_; }
+  bool OutputIsTerminal() const override { return is_terminal_; }
+  void EnterRawMode() override { raw_ = true; }
+  void LeaveRawMode() override { raw_ = false; }
+
+ private:
+  enum class Event { kByte, kPause, kBreak };
+  struct Step {
+    Event event;
+    std::uint8_t byte;
+  };
+  const bool is_terminal_;
+  std::deque<Step> script_;
+  std::string screen_;
+  bool break_ = false;
+  bool raw_ = false;
+  int discarded_ = 0;
+};
+
+}  // namespace btq::testing
