@@ -87,8 +87,10 @@ class PosixTerminal final : public Terminal {
     if (raw_ || !input_is_terminal_ || tcgetattr(STDIN_FILENO, &found_) != 0) return;
     struct termios raw = found_;
     // Keys one at a time and unechoed; Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as keys; Enter
-    // stays CR; eight-bit characters pass whole.
+    // stays CR; eight-bit characters pass whole; output goes out as written, as the program
+    // writes its own CR LF.
     raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    raw.c_oflag &= ~OPOST;
     raw.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;

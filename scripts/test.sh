@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds and runs every test: unit and end-to-end tests, then all of them again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/ensure-tools.sh --tests
+
+jobs=$(nproc)
+for variant in test asan; do
+  options=(-DBTQCFG_WERROR=ON)
+  [ "$variant" = asan ] && options+=(-DBTQCFG_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  echo "== $variant build"
+  cmake -S . -B "build/$variant" "${options[@]}" >/dev/null
+  cmake --build "build/$variant" -j "$jobs"
+  echo "== $variant tests"
+  ctest --test-dir "build/$variant" --output-on-failure -j "$jobs"
+done

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace btq::testing {
+
+// The real program running in a pseudo-terminal of 80 by 25, typed into and read as a user would.
+class PtySession {
+ public:
+  struct Options {
+    std::string directory;          // where the program starts
+    bool as_unprivileged = false;   // run as the user "nobody" (the tests may run as root)
+  };
+
+  static constexpr std::chrono::milliseconds kPatience{10000};
+
+  PtySession(const std::string& program, const Options& options);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Types the bytes as keys.
+  void Type(std::string_view keys);
+  // Waits until the text, escape sequences left out, shows after what earlier waits matched.
+  // False when it has not appeared within kPatience or the program ended without it.
+  bool WaitFor(std::string_view text);
+  // Waits for the program to end and returns its exit status (128 + signal when killed).
+  int WaitForExit();
+  // Sends a signal to the program.
+  void Signal(int signal_number);
+
+  // Everything the program wrote, as bytes, and as text without escape sequences.
+  const std::string& output() const { return output_; }
+  std::string text() const;
+  // The terminal's modes before the program started and now.
+  const struct termios& modes_at_start() const { return modes_at_start_; }
+  struct termios ModesNow() const;
+  pid_t pid() const { return pid_; }
+
+ private:
+  // Reads what the program wrote, waiting at most `wait`; false once it has closed the terminal.
+  bool Pump(std::chrono::milliseconds wait);
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  int exit_status_ = -1;
+  bool closed_ = false;
+  std::string output_;
+  std::size_t matched_ = 0;  // where the next WaitFor starts looking, in text()
+  struct termios modes_at_start_ {};
+};
+
+// Text without the terminal's escape sequences (CSI and SS3 forms).
+std::string StripEscapes(std::string_view bytes);
+
+}  // namespace btq::testing
