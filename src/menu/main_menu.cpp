@@ -4,6 +4,7 @@
 
 #include "console/stop.h"
 #include "console/system.h"
+#include "settings/configure.h"
 
 namespace btq {
 namespace {
@@ -21,7 +22,7 @@ struct MenuEntry {
 constexpr MenuEntry kMenu[] = {
     {'1', "(1) Install", nullptr},
     {'2', "(2) Uninstall", nullptr},
-    {'3', "(3) Configure", nullptr},
+    {'3', "(3) Configure", ConfigureModule},
     {kQuitKey, "(5) Quit", nullptr},
 };
 
