@@ -4,6 +4,8 @@
 
 #include "console/stop.h"
 #include "console/system.h"
+#include "modlist/install.h"
+#include "modlist/uninstall.h"
 
 namespace btq {
 namespace {
@@ -19,8 +21,8 @@ struct MenuEntry {
 };
 
 constexpr MenuEntry kMenu[] = {
-    {'1', "(1) Install", nullptr},
-    {'2', "(2) Uninstall", nullptr},
+    {'1', "(1) Install", InstallModule},
+    {'2', "(2) Uninstall", UninstallModule},
     {'3', "(3) Configure", nullptr},
     {kQuitKey, "(5) Quit", nullptr},
 };
