@@ -42,6 +42,7 @@ struct Layout {
   std::string game_dir;     // as typed, with the final '/'
   std::string list;
   std::string dd_copy;
+  std::string entry_command;  // the module's entry line for these directories
 };
 
 double Milliseconds(Clock::duration d) {
@@ -87,8 +88,7 @@ UninstallResult UninstallOnce(const Settings& settings, const Layout& layout,
   const long peak_kib = run.PeakResidentKiB();
   run.Type("5");
   if (run.WaitForExit() != 0) throw std::runtime_error("btqcfg did not end with status 0");
-  const std::uint64_t entry_bytes = layout.program_dir.size() + 10 + layout.game_dir.size() + 2 +
-                                    std::string("`0Beyond The Quarry\r\n").size();
+  const std::uint64_t entry_bytes = layout.entry_command.size() + kEntryTitle.size() + 4;
   if (FileSize(layout.list) + entry_bytes != FileSize(master)) {
     throw std::runtime_error("the list after Uninstall is not the old one less the entry");
   }
@@ -126,6 +126,7 @@ Layout MakeLayout(const std::filesystem::path& work) {
   layout.game_dir = (root / "vorn").string() + "/";
   layout.list = layout.game_dir + "3rdparty.dat";
   layout.dd_copy = layout.game_dir + "3rdparty.dd";
+  layout.entry_command = layout.program_dir + "BTQ.EXE * " + layout.game_dir;
   return layout;
 }
 
@@ -177,19 +178,17 @@ int Run(const Settings& settings) {
 
   if (settings.startup_only) return all_hold ? 0 : 1;
 
-  const std::string entry_command = layout.program_dir + "BTQ.EXE * " + layout.game_dir;
   std::vector<double> uninstall_ms;
   std::vector<long> peak_kib;
   for (long lines : kListSizes) {
     const std::string master =
         (settings.work / ("list-" + std::to_string(lines) + ".dat")).string();
-    WriteLargeList(master, lines, entry_command);
-    std::vector<double> program, floor;
-    long peak = 0;
+    WriteLargeList(master, lines, layout.entry_command);
+    std::vector<double> program, floor, peak;
     for (int i = 0; i < settings.uninstall_runs; ++i) {
       const UninstallResult result = UninstallOnce(settings, layout, master);
       program.push_back(result.milliseconds);
-      peak = std::max(peak, result.peak_kib);
+      peak.push_back(static_cast<double>(result.peak_kib));
       floor.push_back(DdOnce(layout, master));
     }
     std::filesystem::remove(master);
@@ -201,14 +200,14 @@ int Run(const Settings& settings) {
              judged ? Format("<= %.2f", kUninstallTarget) : "",
              judged ? Holds(ratio <= kUninstallTarget) : "");
     uninstall_ms.push_back(Median(program));
-    peak_kib.push_back(peak);
+    peak_kib.push_back(static_cast<long>(Median(peak)));
   }
   std::filesystem::remove(layout.list);
 
   // Linear: the time per line does not rise from 100,000 to 1,000,000 lines.
   const double per_line_growth = (uninstall_ms[2] / 1'000'000) / (uninstall_ms[1] / 100'000);
   all_hold &= per_line_growth <= kLinearTarget;
-  PrintRow("Time per line, 1M / 100k", "", "", Format("%.2f", per_line_growth),
+  PrintRow("Uninstall per line, 1M / 100k", "", "", Format("%.2f", per_line_growth),
            Format("<= %.2f", kLinearTarget), Holds(per_line_growth <= kLinearTarget));
 
   for (std::size_t i = 0; i < peak_kib.size(); ++i) {

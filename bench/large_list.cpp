@@ -13,7 +13,7 @@ void WriteLargeList(const std::string& path, long lines, const std::string& entr
   char line[64];
   for (long i = 0; i < lines; i += 2) {
     if (i == entry_at) {
-      list << entry_command << "\r\n`0Beyond The Quarry\r\n";
+      list << entry_command << "\r\n" << kEntryTitle << "\r\n";
       continue;
     }
     const long module = i / 2;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release program and the benchmark in build/bench and prints the table of figures,
-# floors, ratios and targets. Exits 1 when a target does not hold. --quick takes fewer runs.
+# floors, ratios and targets. Exits 1 when a target does not hold. --quick takes fewer runs;
+# --startup-only measures only the start-up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-tools.sh
