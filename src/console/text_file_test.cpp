@@ -286,6 +286,7 @@ TEST(TextFileTest, ErrorsOfFailedOpens) {
   EXPECT_EQ(file.OpenRead(dir.File("plain.dat/3rdparty.dat")), kPathNotFound);
   EXPECT_EQ(file.OpenAppend(dir.File("none.dat")), kFileNotFound);
   EXPECT_EQ(file.Create(dir.File("none/BTQ.CFG")), kPathNotFound);
+  EXPECT_EQ(file.OpenRead(dir.File("sub")), kAccessDenied);  // a directory is no file
   EXPECT_EQ(file.Create(dir.File("sub")), kAccessDenied);
   EXPECT_EQ(file.OpenAppend(dir.File("sub")), kAccessDenied);
   EXPECT_FALSE(file.IsOpen());
