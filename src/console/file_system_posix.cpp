@@ -19,8 +19,16 @@ int Fd(FileHandle file) { return static_cast<int>(file.value); }
 
 class PosixFileSystem final : public FileSystem {
  public:
+  // A directory opens for reading here, but it is no file: refused with access denied, as
+  // writing to it is, so that a probe for a file does not take a directory for one.
   IoError OpenRead(const std::string& path, FileHandle* file) override {
-    return Open(path, O_RDONLY, file);
+    if (IoError error = Open(path, O_RDONLY, file)) return error;
+    struct stat info;
+    if (fstat(Fd(*file), &info) != 0 || !S_ISDIR(info.st_mode)) return kIoOk;
+    const IoError close_error = Close(*file);
+    *file = FileHandle{};
+    if (close_error != kIoOk) return close_error;
+    return ErrorNumberFromErrno(EISDIR, FileOperation::kOther, path);
   }
 
   IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
