@@ -34,9 +34,15 @@ class PosixFileSystem final : public FileSystem {
   IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
     int flags = O_WRONLY | O_CREAT;
     switch (mode) {
-      case CreateMode::kReplace: flags |= O_TRUNC; break;
-      case CreateMode::kReplaceNoFollow: flags |= O_TRUNC | O_NOFOLLOW; break;
-      case CreateMode::kExclusive: flags |= O_EXCL; break;
+      case CreateMode::kReplace:
+        flags |= O_TRUNC;
+        break;
+      case CreateMode::kReplaceNoFollow:
+        flags |= O_TRUNC | O_NOFOLLOW;
+        break;
+      case CreateMode::kExclusive:
+        flags |= O_EXCL;
+        break;
     }
     return Open(path, flags, file);
   }
@@ -133,8 +139,8 @@ class PosixFileSystem final : public FileSystem {
     info->group = status.st_gid;
     info->device = status.st_dev;
     // Write permission taken away by the user, whoever runs the program (root included).
-    info->read_only = (status.st_mode & S_IWUSR) == 0 ||
-                      (access(path.c_str(), W_OK) != 0 && errno == EACCES);
+    info->read_only =
+        (status.st_mode & S_IWUSR) == 0 || (access(path.c_str(), W_OK) != 0 && errno == EACCES);
     return kIoOk;
   }
 
