@@ -31,7 +31,7 @@ struct Settings {
   std::string btqcfg;
   std::string minimal_menu;
   std::filesystem::path work;
-  int startup_runs = 31;
+  int startup_runs = 201;
   int uninstall_runs = 5;
   bool startup_only = false;
 };
@@ -161,11 +161,19 @@ int Run(const Settings& settings) {
               settings.startup_runs, settings.uninstall_runs);
   PrintRow("", "btqcfg", "floor", "ratio", "target", "holds");
 
-  // Start-up, the two programs taking turns so that a change in the machine's load hits both.
+  // Start-up, the two programs taking turns, each first in every other pair, so that a change in
+  // the machine's load, or what one run leaves warm for the next, hits both alike.
   std::vector<double> program_ms, minimal_ms;
-  for (int i = -3; i < settings.startup_runs; ++i) {  // three warm-up runs each
-    const double program = StartupOnce(settings.btqcfg, layout.program_dir);
-    const double minimal = StartupOnce(settings.minimal_menu, layout.program_dir);
+  for (int i = -4; i < settings.startup_runs; ++i) {  // four warm-up runs each
+    double program = 0;
+    double minimal = 0;
+    if (i % 2 == 0) {
+      program = StartupOnce(settings.btqcfg, layout.program_dir);
+      minimal = StartupOnce(settings.minimal_menu, layout.program_dir);
+    } else {
+      minimal = StartupOnce(settings.minimal_menu, layout.program_dir);
+      program = StartupOnce(settings.btqcfg, layout.program_dir);
+    }
     if (i < 0) continue;
     program_ms.push_back(program);
     minimal_ms.push_back(minimal);
@@ -245,7 +253,7 @@ int main(int argc, char** argv) {
   settings.work = argv[3];
   const std::string option = argc > 4 ? argv[4] : "";
   if (option == "--quick") {
-    settings.startup_runs = 21;
+    settings.startup_runs = 51;
     settings.uninstall_runs = 3;
   }
   settings.startup_only = option == "--startup-only";
