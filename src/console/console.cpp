@@ -4,40 +4,27 @@
 #include "console/stop.h"
 
 namespace btq {
-namespace {
-
-// ANSI colour numbers of the PC palette's first eight colours, in PC order: black, blue, green,
-// cyan, red, magenta, brown, light grey. Colours 8 to 15 are their bright forms.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-std::string ForegroundSequence(int colour) {
-  const int ansi = kAnsiColour[colour & 7];
-  // A bright colour uses the bright codes rather than bold; a dark one switches bold off first
-  // so that a console showing bold as bright does not stay bright.
-  if (colour & 8) return "\x1b[" + std::to_string(90 + ansi) + "m";
-  return "\x1b[22;" + std::to_string(30 + ansi) + "m";
-}
-
-}  // namespace
-
-Console::Console(Terminal& terminal) : terminal_(terminal), keys_(terminal) {}
+Console::Console(Terminal& terminal) : terminal_(terminal) {}
 
 void Console::Start() { terminal_.EnterRawMode(); }
 
 void Console::Shutdown(std::string_view last_words) {
   output_.append(last_words);
-  if (colour_set_ && terminal_.OutputIsTerminal()) output_.append("\x1b[39m");
   Flush();
+  if (colour_set_ && terminal_.OutputIsTerminal()) terminal_.ResetForeground();
   terminal_.LeaveRawMode();
 }
 
 void Console::ClearScreen() {
-  if (terminal_.OutputIsTerminal()) output_.append("\x1b[H\x1b[2J");
+  if (!terminal_.OutputIsTerminal()) return;
+  Flush();
+  terminal_.ClearScreen();
 }
 
 void Console::SetColour(int colour) {
   if (!terminal_.OutputIsTerminal()) return;
-  output_.append(ForegroundSequence(colour & 15));
+  Flush();
+  terminal_.SetForeground(colour & 15);
   colour_set_ = true;
 }
 
@@ -66,7 +53,7 @@ void Console::BreakOff() {
 
 Key Console::NextKey() {
   Flush();
-  std::optional<Key> key = keys_.Next();
+  std::optional<Key> key = terminal_.ReadKey();
   if (!key) BreakOff();
   return *key;
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/file_system.h"
-#include "console/keys.h"
+#include "console/key.h"
 #include "console/line_editor.h"
 #include "console/terminal.h"
 #include "console/text.h"
@@ -51,7 +51,6 @@ class Console {
   [[noreturn]] void BreakOff();
 
   Terminal& terminal_;
-  KeyReader keys_;
   LineEditor editor_;
   std::string output_;
   std::optional<std::uint8_t> waiting_scan_code_;

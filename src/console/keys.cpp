@@ -41,7 +41,7 @@ std::optional<std::uint8_t> Find(const SequenceKey (&table)[N], int name) {
 
 std::optional<std::uint8_t> KeyReader::ReadSequenceByte() {
   std::uint8_t byte = 0;
-  if (terminal_.ReadByte(&byte, kSequenceWaitMs) != Terminal::Input::kByte) return std::nullopt;
+  if (bytes_.ReadByte(&byte, kSequenceWaitMs) != ByteSource::Input::kByte) return std::nullopt;
   return byte;
 }
 
@@ -82,13 +82,13 @@ std::optional<Key> KeyReader::Next() {
     if (pushed_back_) {
       byte = *pushed_back_;
       pushed_back_.reset();
-    } else if (terminal_.ReadByte(&byte, -1) != Terminal::Input::kByte) {
+    } else if (bytes_.ReadByte(&byte, -1) != ByteSource::Input::kByte) {
       return std::nullopt;
     }
 
     const bool follows_cr = after_cr_;
     after_cr_ = byte == kEnterCode;
-    if (!terminal_.InputIsTerminal() && byte == kLf) {
+    if (!bytes_.InputIsTerminal() && byte == kLf) {
       // From a pipe, LF ends a line too, and CR LF is one line end.
       if (follows_cr) continue;
       return Key{kEnterCode, 0};
@@ -98,7 +98,7 @@ std::optional<Key> KeyReader::Next() {
     if (byte != kEscCode) return Key{byte, 0};
 
     std::uint8_t next = 0;
-    if (terminal_.ReadByte(&next, kSequenceWaitMs) != Terminal::Input::kByte) {
+    if (bytes_.ReadByte(&next, kSequenceWaitMs) != ByteSource::Input::kByte) {
       return Key{kEscCode, 0};
     }
     if (next != '[' && next != 'O') {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console/keys.h"
+#include "console/key.h"
 #include "console/text.h"
 
 namespace btq {

@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/ansi_screen.h"
+#include "console/keys.h"
 #include "console/system.h"
 
 namespace btq {
@@ -23,7 +25,9 @@ void OnBreakSignal(int) {
   errno = saved;
 }
 
-class PosixTerminal final : public Terminal {
+// Keys arrive as bytes, escape sequences for the keys without a character; the KeyReader makes
+// PC keys of them.
+class PosixTerminal final : public Terminal, private ByteSource {
  public:
   PosixTerminal()
       : input_is_terminal_(isatty(STDIN_FILENO) == 1),
@@ -39,6 +43,8 @@ class PosixTerminal final : public Terminal {
     // A closed output shows as the end of input at the next read instead of killing the program.
     signal(SIGPIPE, SIG_IGN);
   }
+
+  std::optional<Key> ReadKey() override { return keys_.Next(); }
 
   Input ReadByte(std::uint8_t* byte, int timeout_ms) override {
     for (;;) {
@@ -74,6 +80,10 @@ class PosixTerminal final : public Terminal {
     }
   }
 
+  void SetForeground(int pc_colour) override { Write(AnsiForeground(pc_colour)); }
+  void ResetForeground() override { Write(kAnsiDefaultForeground); }
+  void ClearScreen() override { Write(kAnsiClearScreen); }
+
   bool BreakPending() override { return break_requested != 0; }
 
   void DiscardInput() override {
@@ -106,6 +116,7 @@ class PosixTerminal final : public Terminal {
   }
 
  private:
+  KeyReader keys_{*this};
   const bool input_is_terminal_;
   const bool output_is_terminal_;
   bool raw_ = false;

@@ -6,13 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "console/ansi_screen.h"
+#include "console/keys.h"
 #include "console/terminal.h"
 
 namespace btq::testing {
 
-// A terminal whose keys are scripted and whose screen is a string. A pause in the script is
-// what a lone Esc looks like: the wait for the next byte of a sequence runs out.
-class ScriptedTerminal final : public Terminal {
+// A terminal whose keys are scripted and whose screen is a string. The keys are typed as the
+// bytes of an ANSI terminal and read through the KeyReader, and colours and clearing show as
+// ANSI escape sequences. A pause in the script is what a lone Esc looks like: the wait for the
+// next byte of a sequence runs out.
+class ScriptedTerminal final : public Terminal, public ByteSource {
  public:
   explicit ScriptedTerminal(bool is_terminal = true) : is_terminal_(is_terminal) {}
 
@@ -44,6 +48,8 @@ class ScriptedTerminal final : public Terminal {
   int discarded() const { return discarded_; }
   bool script_done() const { return script_.empty(); }
 
+  std::optional<Key> ReadKey() override { return keys_.Next(); }
+
   Input ReadByte(std::uint8_t* byte, int timeout_ms) override {
     for (;;) {
       if (break_) return Input::kBreak;
@@ -67,6 +73,9 @@ class ScriptedTerminal final : public Terminal {
     screen_.append(bytes);
     if (mirror_) std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   }
+  void SetForeground(int pc_colour) override { Write(AnsiForeground(pc_colour)); }
+  void ResetForeground() override { Write(kAnsiDefaultForeground); }
+  void ClearScreen() override { Write(kAnsiClearScreen); }
   bool BreakPending() override {
     // A break queued right after the keys consumed so far counts as pressed now.
     if (!script_.empty() && script_.front().event == Event::kBreak) {
@@ -90,6 +99,7 @@ class ScriptedTerminal final : public Terminal {
     Event event;
     std::uint8_t byte;
   };
+  KeyReader keys_{*this};
   const bool is_terminal_;
   std::deque<Step> script_;
   std::string screen_;
