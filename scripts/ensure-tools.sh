@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building (and, with --tests, testing) needs when the machine lacks it.
+# Installs what building (and, with --tests, testing; with --wine, building the Windows
+# executable and testing it under wine) needs when the machine lacks it.
 set -euo pipefail
 
 packages=()
@@ -8,6 +9,11 @@ command -v g++ >/dev/null || packages+=(g++)
 command -v make >/dev/null || packages+=(make)
 if [ "${1:-}" = --tests ]; then
   [ -f /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
+  command -v tmux >/dev/null || packages+=(tmux)
+fi
+if [ "${1:-}" = --wine ]; then
+  command -v x86_64-w64-mingw32-g++ >/dev/null || packages+=(g++-mingw-w64-x86-64)
+  command -v wine >/dev/null || packages+=(wine wine64)
   command -v tmux >/dev/null || packages+=(tmux)
 fi
 

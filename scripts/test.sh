@@ -15,3 +15,6 @@ for variant in test asan; do
   echo "== $variant tests"
   ctest --test-dir "build/$variant" --output-on-failure -j "$jobs"
 done
+
+# The Windows executable, cross-built with mingw-w64, end to end under wine.
+tests/wine/run.sh

@@ -1,0 +1,209 @@
+#include <windows.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "console/system.h"
+#include "console/win32_error.h"
+
+namespace btq {
+
+const char kDirSeparator = '\\';
+
+namespace {
+
+HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
+
+IoError LastError() { return ErrorNumberFromWin32(GetLastError()); }
+
+// Other programs may read, write, rename and delete the file while it is open, as on POSIX.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The attributes a replacement keeps from the file it replaces. Read-only is not among them:
+// a read-only file is refused before it is replaced.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open: access denied, so that a
+  // probe for a file does not take a directory for one.
+  IoError OpenRead(const std::string& path, FileHandle* file) override {
+    return Open(path, GENERIC_READ, OPEN_EXISTING, 0, file);
+  }
+
+  IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
+    switch (mode) {
+      case CreateMode::kReplace:
+        return Open(path, GENERIC_WRITE, CREATE_ALWAYS, 0, file);
+      case CreateMode::kExclusive:
+        return Open(path, GENERIC_WRITE, CREATE_NEW, 0, file);
+      case CreateMode::kReplaceNoFollow:
+        break;
+    }
+    // Opens the name itself rather than what a reparse point (a symbolic link or a junction)
+    // leads to, and refuses it if it is one; otherwise empties it.
+    if (IoError error =
+            Open(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, file)) {
+      return error;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    IoError error = kIoOk;
+    if (!GetFileInformationByHandle(Handle(*file), &info)) {
+      error = LastError();
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      error = kAccessDenied;
+    } else if (!SetEndOfFile(Handle(*file))) {
+      error = LastError();
+    }
+    if (error != kIoOk) {
+      CloseHandle(Handle(*file));
+      *file = FileHandle{};
+    }
+    return error;
+  }
+
+  // Read and write, as appending first looks at the file's last bytes.
+  IoError OpenWrite(const std::string& path, FileHandle* file) override {
+    return Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, 0, file);
+  }
+
+  IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
+    DWORD n = 0;
+    const DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    if (!ReadFile(Handle(file), buffer, wanted, &n, nullptr)) {
+      if (GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE) {
+        *got = 0;
+        return kIoOk;
+      }
+      return LastError();
+    }
+    *got = n;
+    return kIoOk;
+  }
+
+  IoError Write(FileHandle file, const void* data, std::size_t size) override {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      DWORD n = 0;
+      const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+      if (!WriteFile(Handle(file), bytes, chunk, &n, nullptr)) return LastError();
+      if (n == 0) return kDiskWriteError;
+      bytes += n;
+      size -= n;
+    }
+    return kIoOk;
+  }
+
+  IoError Seek(FileHandle file, std::uint64_t offset) override {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(Handle(file), to, nullptr, FILE_BEGIN)) return LastError();
+    return kIoOk;
+  }
+
+  IoError Size(FileHandle file, std::uint64_t* size) override {
+    LARGE_INTEGER got;
+    if (!GetFileSizeEx(Handle(file), &got)) return LastError();
+    *size = static_cast<std::uint64_t>(got.QuadPart);
+    return kIoOk;
+  }
+
+  // Cuts the file at `size` and leaves the file position where it was, as ftruncate does.
+  IoError Truncate(FileHandle file, std::uint64_t size) override {
+    LARGE_INTEGER zero{}, at{}, to{};
+    if (!SetFilePointerEx(Handle(file), zero, &at, FILE_CURRENT)) return LastError();
+    to.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFilePointerEx(Handle(file), to, nullptr, FILE_BEGIN)) return LastError();
+    if (!SetEndOfFile(Handle(file))) return LastError();
+    if (!SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN)) return LastError();
+    return kIoOk;
+  }
+
+  IoError Sync(FileHandle file) override {
+    if (!FlushFileBuffers(Handle(file))) return LastError();
+    return kIoOk;
+  }
+
+  IoError Close(FileHandle file) override {
+    if (!CloseHandle(Handle(file))) return LastError();
+    return kIoOk;
+  }
+
+  // Windows has no owner to give; the replacement keeps the hidden, system and archive marks.
+  IoError CopyAttributes(FileHandle file, const FileInfo& like) override {
+    FILE_BASIC_INFO info{};  // zero times: left as they are
+    info.FileAttributes = like.mode & kKeptAttributes;
+    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(Handle(file), FileBasicInfo, &info, sizeof info)) {
+      return LastError();
+    }
+    return kIoOk;
+  }
+
+  IoError Remove(const std::string& path) override {
+    if (!DeleteFileA(path.c_str())) return LastError();
+    return kIoOk;
+  }
+
+  // Replaces `to` in one step. Across drives this fails with ERROR_NOT_SAME_DEVICE (17), and
+  // the caller brings the file next to its target first, as on POSIX.
+  IoError Rename(const std::string& from, const std::string& to) override {
+    if (!MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return LastError();
+    }
+    return kIoOk;
+  }
+
+  IoError Inspect(const std::string& path, FileInfo* info) override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return LastError();
+    info->mode = data.dwFileAttributes;
+    info->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    info->owner = info->group = 0;
+    info->device = 0;
+    return kIoOk;
+  }
+
+  // MOVEFILE_WRITE_THROUGH has already made the rename durable.
+  IoError SyncDirectory(const std::string&) override { return kIoOk; }
+
+  // As "C:\BBS\BTQ", with an upper-case drive letter, and "C:\" at the root.
+  std::string CurrentDir() override {
+    std::vector<char> buffer(MAX_PATH + 1);
+    for (;;) {
+      const DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+      if (n == 0) return "C:\\";
+      if (n < buffer.size()) break;
+      buffer.resize(n + 1);
+    }
+    std::string directory = buffer.data();
+    if (directory.size() >= 2 && directory[1] == ':') {
+      directory[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(directory[0])));
+    }
+    const std::size_t root = directory.size() >= 2 && directory[1] == ':' ? 3 : 1;
+    while (directory.size() > root && directory.back() == '\\') directory.pop_back();
+    return directory;
+  }
+
+ private:
+  static IoError Open(const std::string& path, DWORD access, DWORD disposition, DWORD flags,
+                      FileHandle* file) {
+    const HANDLE handle = CreateFileA(path.c_str(), access, kShareAll, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    file->value = reinterpret_cast<std::intptr_t>(handle);
+    return kIoOk;
+  }
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+  static Win32FileSystem files;
+  return files;
+}
+
+}  // namespace btq

@@ -1,0 +1,241 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "console/keys.h"
+#include "console/system.h"
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
+#define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
+#endif
+
+namespace btq {
+namespace {
+
+// Set by the console's control handler, which runs on a thread of its own and does nothing else
+// but wake the main thread where it waits for a key.
+std::atomic<bool> break_requested{false};
+HANDLE wake_event = nullptr;
+HANDLE main_thread = nullptr;
+
+BOOL WINAPI OnControlEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:  // only when sent by another program: typed, Ctrl-C is a key
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+      break_requested = true;
+      if (wake_event != nullptr) SetEvent(wake_event);
+      // A read of piped input does not wait on the event; cancel it instead.
+      if (main_thread != nullptr) CancelSynchronousIo(main_thread);
+      // The system ends the program when the handler of a closed console returns; waiting here
+      // gives the main thread the time to write "^C" and exit with its own status.
+      if (event == CTRL_CLOSE_EVENT) Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+struct ScanCodeOf {
+  WORD virtual_key;
+  std::uint8_t scan_code;
+};
+
+// The keys without a character, named by their virtual key so that the scan code does not
+// depend on the keyboard or on how the console learned of the key.
+constexpr ScanCodeOf kExtendedKeys[] = {
+    {VK_UP, scan::kUp},         {VK_DOWN, scan::kDown},     {VK_LEFT, scan::kLeft},
+    {VK_RIGHT, scan::kRight},   {VK_HOME, scan::kHome},     {VK_END, scan::kEnd},
+    {VK_PRIOR, scan::kPageUp},  {VK_NEXT, scan::kPageDown}, {VK_INSERT, scan::kInsert},
+    {VK_DELETE, scan::kDelete}, {VK_F1, scan::kF1},         {VK_F2, scan::kF1 + 1},
+    {VK_F3, scan::kF1 + 2},     {VK_F4, scan::kF1 + 3},     {VK_F5, scan::kF1 + 4},
+    {VK_F6, scan::kF1 + 5},     {VK_F7, scan::kF1 + 6},     {VK_F8, scan::kF1 + 7},
+    {VK_F9, scan::kF1 + 8},     {VK_F10, scan::kF1 + 9},    {VK_F11, scan::kF11},
+    {VK_F12, scan::kF12},
+};
+
+// Keys that only change other keys, and make none of their own.
+bool IsModifier(WORD virtual_key) {
+  switch (virtual_key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_LMENU:
+    case VK_RMENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The PC key of a key press: its character code, or 0 and the scan code.
+std::optional<Key> KeyOfPress(const KEY_EVENT_RECORD& press) {
+  const WORD virtual_key = press.wVirtualKeyCode;
+  const bool shift = (press.dwControlKeyState & SHIFT_PRESSED) != 0;
+  const bool ctrl = (press.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+  if (virtual_key == VK_TAB && shift) return Key{0, scan::kShiftTab};
+  const auto code = static_cast<std::uint8_t>(press.uChar.AsciiChar);
+  if (code != 0) return Key{code, 0};
+  // Some consoles (wine's among them) give Esc no character code.
+  if (virtual_key == VK_ESCAPE) return Key{kEscCode, 0};
+  if (IsModifier(virtual_key)) return std::nullopt;
+  for (const ScanCodeOf& key : kExtendedKeys) {
+    if (key.virtual_key == virtual_key) return Key{0, key.scan_code};
+  }
+  if (virtual_key == '2' && ctrl) return Key{0, scan::kCtrlAt};
+  if (press.wVirtualScanCode != 0 && press.wVirtualScanCode < 256) {
+    return Key{0, static_cast<std::uint8_t>(press.wVirtualScanCode)};
+  }
+  return std::nullopt;
+}
+
+// The Windows console. Keys come from ReadConsoleInput as PC keys; colours and clearing go
+// through the console calls. When the input is not a console (a pipe or a file), its bytes are
+// read through the KeyReader as on POSIX; when the output is not one, only text is written.
+class Win32Terminal final : public Terminal, private ByteSource {
+ public:
+  Win32Terminal()
+      : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+    DWORD mode = 0;
+    input_is_console_ = GetConsoleMode(input_, &mode) != 0;
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    output_is_console_ = GetConsoleScreenBufferInfo(output_, &screen) != 0;
+    if (output_is_console_) found_attributes_ = screen.wAttributes;
+    wake_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+    SetConsoleCtrlHandler(OnControlEvent, TRUE);
+  }
+
+  std::optional<Key> ReadKey() override {
+    if (!input_is_console_) return keys_.Next();
+    for (;;) {
+      if (break_requested) return std::nullopt;
+      if (repeats_ > 0) {
+        --repeats_;
+        return repeated_;
+      }
+      HANDLE waits[2] = {input_, wake_event};
+      const DWORD ready =
+          WaitForMultipleObjects(wake_event != nullptr ? 2 : 1, waits, FALSE, INFINITE);
+      if (break_requested) return std::nullopt;
+      if (ready == WAIT_OBJECT_0 + 1) continue;
+      if (ready != WAIT_OBJECT_0) return std::nullopt;
+      INPUT_RECORD record;
+      DWORD got = 0;
+      if (!ReadConsoleInputA(input_, &record, 1, &got)) return std::nullopt;
+      if (got == 0 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+      std::optional<Key> key = KeyOfPress(record.Event.KeyEvent);
+      if (!key) continue;
+      if (record.Event.KeyEvent.wRepeatCount > 1) {
+        repeated_ = *key;
+        repeats_ = record.Event.KeyEvent.wRepeatCount - 1;
+      }
+      return key;
+    }
+  }
+
+  void Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      DWORD written = 0;
+      const DWORD chunk = bytes.size() > 0x10000 ? 0x10000 : static_cast<DWORD>(bytes.size());
+      if (!WriteFile(output_, bytes.data(), chunk, &written, nullptr) || written == 0) return;
+      bytes.remove_prefix(written);
+    }
+  }
+
+  void SetForeground(int pc_colour) override {
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!GetConsoleScreenBufferInfo(output_, &screen)) return;
+    SetConsoleTextAttribute(output_,
+                            static_cast<WORD>((screen.wAttributes & ~0x0F) | (pc_colour & 0x0F)));
+  }
+
+  void ResetForeground() override { SetConsoleTextAttribute(output_, found_attributes_); }
+
+  void ClearScreen() override {
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!GetConsoleScreenBufferInfo(output_, &screen)) return;
+    const DWORD cells = static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
+    const COORD home = {0, 0};
+    DWORD done = 0;
+    FillConsoleOutputCharacterA(output_, ' ', cells, home, &done);
+    FillConsoleOutputAttribute(output_, screen.wAttributes, cells, home, &done);
+    SetConsoleCursorPosition(output_, home);
+  }
+
+  bool BreakPending() override { return break_requested; }
+
+  void DiscardInput() override {
+    repeats_ = 0;
+    if (input_is_console_) FlushConsoleInputBuffer(input_);
+  }
+
+  bool OutputIsTerminal() const override { return output_is_console_; }
+
+  // Keys one at a time and unechoed; Ctrl-C arrives as the key 3 instead of a signal.
+  void EnterRawMode() override {
+    if (raw_ || !input_is_console_ || !GetConsoleMode(input_, &found_mode_)) return;
+    const DWORD raw =
+        found_mode_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
+                                          ENABLE_ECHO_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
+    if (SetConsoleMode(input_, raw)) raw_ = true;
+  }
+
+  void LeaveRawMode() override {
+    if (!raw_) return;
+    SetConsoleMode(input_, found_mode_);
+    raw_ = false;
+  }
+
+ private:
+  // The bytes of input that is not a console. The short wait that tells Esc from a sequence
+  // is kept for a pipe by looking into it; any other file has its bytes at once.
+  Input ReadByte(std::uint8_t* byte, int timeout_ms) override {
+    if (break_requested) return Input::kBreak;
+    if (timeout_ms >= 0) {
+      for (int waited = 0;; waited += 5) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr)) break;
+        if (available > 0) break;
+        if (waited >= timeout_ms) return Input::kTimeout;
+        Sleep(5);
+      }
+    }
+    DWORD got = 0;
+    const BOOL read = ReadFile(input_, byte, 1, &got, nullptr);
+    if (break_requested) return Input::kBreak;
+    return read && got == 1 ? Input::kByte : Input::kEnd;
+  }
+
+  bool InputIsTerminal() const override { return input_is_console_; }
+
+  const HANDLE input_;
+  const HANDLE output_;
+  bool input_is_console_ = false;
+  bool output_is_console_ = false;
+  WORD found_attributes_ = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+  DWORD found_mode_ = 0;
+  bool raw_ = false;
+  Key repeated_;
+  int repeats_ = 0;
+  KeyReader keys_{*this};
+};
+
+}  // namespace
+
+Terminal& SystemTerminal() {
+  static Win32Terminal terminal;
+  return terminal;
+}
+
+}  // namespace btq

@@ -1,0 +1,423 @@
+#!/usr/bin/env bash
+# Builds btqcfg.exe with mingw-w64 and runs its end-to-end scenarios under wine: the real program
+# in tmux (80x25), keys typed into it, the screen, its colours, the exit status and the files on
+# disk checked. Prints "N passed, M failed" and exits non-zero on any failure.
+#   tests/wine/run.sh [--no-build] [SCENARIO...]
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+build=$root/build/win32
+rebuild=1
+if [ "${1:-}" = --no-build ]; then
+  rebuild=0
+  shift
+fi
+
+if [ "$rebuild" -eq 1 ]; then
+  scripts/ensure-tools.sh --wine || exit 1
+  echo "== win32 build"
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DBTQCFG_WERROR=ON -DBUILD_TESTING=OFF >/dev/null || exit 1
+  cmake --build "$build" -j "$(nproc)" || exit 1
+fi
+echo "== win32 tests under wine"
+
+program=$build/btqcfg.exe
+launcher=$build/btqcfg_break_launcher.exe
+record=$root/tests/wine/record_status.sh
+work=$build/wine-tests
+export WINEPREFIX=$build/wineprefix
+export WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
+
+rm -rf "$work"
+mkdir -p "$work"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i >"$work/wineboot.log" 2>&1 || {
+    echo "wineboot failed:"
+    cat "$work/wineboot.log"
+    exit 1
+  }
+fi
+# One wine server for all scenarios, ended at the end.
+wineserver -p
+
+socket=$work/tmux.sock
+echo "set -g remain-on-exit on" >"$work/tmux.conf"
+tmux_() { tmux -S "$socket" -f "$work/tmux.conf" "$@"; }
+
+finish() {
+  tmux_ kill-server 2>/dev/null
+  wineserver -k 2>/dev/null
+}
+trap finish EXIT
+
+# The Windows name of a directory or file: its real path on the drive that wine maps to /.
+winpath() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
+
+passed=0
+failed=0
+skipped=0
+scenario=""
+scenario_failed=0
+
+# What the program wrote to the terminal so far (all of it, also what was cleared away since),
+# without the cursor and colour sequences that wine's console puts between the characters.
+output() { sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/$scenario.out" 2>/dev/null; }
+# The screen now, with its colours as escape sequences when asked with -e.
+screen() { tmux_ capture-pane -p -t "$scenario" "$@"; }
+
+# Starts `$program` (or the given command) in DIRECTORY in a fresh 80x25 session named after
+# the scenario, its output logged and its exit status recorded.
+start() {
+  local directory=$1
+  shift
+  [ $# -gt 0 ] || set -- wine "$program"
+  rm -f "$work/$scenario.status"
+  tmux_ new-session -d -s "$scenario" -x 80 -y 25 -c "$directory" \
+    "$record" "$work/$scenario.status" "$@"
+  tmux_ pipe-pane -t "$scenario" "cat >>'$work/$scenario.out'"
+}
+
+# Waits until the program's output holds TEXT, then 0.3 seconds more so that the program is
+# waiting for keys again.
+wait_for() {
+  local text=$1 tries=${2:-300}
+  while ! output | grep -qF -- "$text"; do
+    tries=$((tries - 1))
+    if [ "$tries" -le 0 ]; then
+      fail "did not show '$text'; the screen was:"
+      screen | sed 's/^/    | /' >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  sleep 0.3
+}
+
+# Types the keys as they are written.
+type_text() { tmux_ send-keys -t "$scenario" -l -- "$1"; }
+# Types named keys (Enter, F1, Up, C-c).
+type_keys() { tmux_ send-keys -t "$scenario" "$@"; }
+
+# Waits for the program to end and checks its exit status.
+expect_status() {
+  local want=$1 tries=300
+  while [ ! -s "$work/$scenario.status" ]; do
+    tries=$((tries - 1))
+    if [ "$tries" -le 0 ]; then
+      fail "did not end (wanted status $want); the screen was:"
+      screen | sed 's/^/    | /' >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  local got
+  got=$(cat "$work/$scenario.status")
+  [ "$got" = "$want" ] || fail "exit status $got, wanted $want"
+}
+
+expect_output() { output | grep -qF -- "$1" || fail "did not show '$1'"; }
+expect_no_output() { ! output | grep -qF -- "$1" || fail "showed '$1'"; }
+count_output() { output | grep -oF -- "$1" | wc -l; }
+
+# Checks that FILE holds exactly the bytes given (printf format).
+expect_file() {
+  local file=$1 format=$2
+  if [ ! -f "$file" ]; then
+    fail "$(basename "$file") is missing"
+  elif ! cmp -s "$file" <(printf "$format"); then
+    fail "$(basename "$file") holds $(od -c "$file" | head -5)"
+  fi
+}
+
+expect_runtime_error() {
+  local error=$1
+  output | tr -d '\r' | grep -qE "Runtime error $error at [0-9A-F]{4}:[0-9A-F]{4}\.$" ||
+    fail "no line 'Runtime error $error at XXXX:XXXX.'"
+}
+
+run() {
+  scenario=$1
+  scenario_failed=0
+  "scenario_$scenario" >"$work/$scenario.skip"
+  local skip_reason
+  skip_reason=$(cat "$work/$scenario.skip")
+  tmux_ kill-session -t "$scenario" 2>/dev/null
+  if [ "$scenario_failed" -ne 0 ]; then
+    echo "FAIL $scenario"
+    failed=$((failed + 1))
+  elif [ -n "$skip_reason" ]; then
+    echo "SKIP $scenario: $skip_reason"
+    skipped=$((skipped + 1))
+  else
+    echo "PASS $scenario"
+    passed=$((passed + 1))
+  fi
+}
+
+# A scenario prints failures to standard error (through fail) and a reason on standard output
+# when it cannot run here.
+fail() {
+  echo "  $scenario: $*" >&2
+  scenario_failed=1
+}
+
+menu_prompt="Pick one -> "
+pause="<hit a key>"
+
+scenario_menu_quits_at_once_on_five() {
+  start "$work"
+  wait_for "$menu_prompt" || return
+  # The title light green, the menu green: the console colours as the terminal shows them.
+  screen -e | grep -qF $'\e[92mBeyond the Quarry Configuration Program' ||
+    fail "the title is not light green: $(screen -e | head -3 | od -c | head -4)"
+  screen -e | grep -qF $'\e[32m(1) Install' || fail "the menu is not green"
+  type_text 5
+  expect_status 0
+  expect_no_output "$pause"
+}
+
+scenario_other_key_pauses_and_shows_a_fresh_menu() {
+  start "$work"
+  wait_for "$menu_prompt" || return
+  type_text x
+  wait_for "$pause" || return
+  output | tr -d '\r' | grep -qx "$pause" || fail "the pause is not on a line of its own"
+  type_text y
+  local tries=50
+  while [ "$(count_output "$menu_prompt")" -lt 2 ] && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  [ "$(count_output "$menu_prompt")" -eq 2 ] || fail "no fresh menu after the pause"
+  sleep 0.3
+  ! screen | grep -qF "$pause" || fail "the fresh menu is not on a cleared screen"
+  type_text 5
+  expect_status 0
+}
+
+scenario_function_key_at_the_menu_passes_the_pause() {
+  start "$work"
+  wait_for "$menu_prompt" || return
+  type_keys F1
+  # The pause takes the key's scan code, so a fresh menu follows without another key.
+  wait_for "$pause" || return
+  local tries=50
+  while [ "$(count_output "$menu_prompt")" -lt 2 ] && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  [ "$(count_output "$menu_prompt")" -eq 2 ] || fail "no fresh menu after the pause"
+  type_text 5
+  expect_status 0
+}
+
+scenario_cursor_key_at_the_pause_is_the_next_menu_choice() {
+  start "$work"
+  wait_for "$menu_prompt" || return
+  type_text x
+  wait_for "$pause" || return
+  type_keys Up
+  # The next pass takes the scan code as its choice at once and pauses again.
+  local tries=50
+  while [ "$(count_output "$pause")" -lt 2 ] && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  [ "$(count_output "$pause")" -eq 2 ] || fail "the scan code was not the next choice"
+  [ "$(count_output "$menu_prompt")" -eq 2 ] || fail "not two menus"
+  type_text 5
+  expect_status 0
+}
+
+scenario_ctrl_break_ends_with_status_255() {
+  rm -f "$work/break-now"
+  start "$work" wine "$launcher" "$(winpath "$work/break-now")" "$(winpath "$program")"
+  wait_for "$menu_prompt" || return
+  touch "$work/break-now"
+  local tries=50
+  while [ ! -s "$work/$scenario.status" ] && [ "$tries" -gt 0 ]; do
+    if screen | grep -qF "cannot send Ctrl-Break"; then
+      # The launcher reports why; the program is still at its menu.
+      echo "wine cannot generate CTRL_BREAK_EVENT for a program on a terminal" \
+        "($(screen | grep -oE 'cannot send Ctrl-Break: error [0-9]+' | head -1)), and a" \
+        "terminal has no Ctrl-Break key; the control handler is tested by" \
+        "ctrl_c_event_ends_with_status_255 instead"
+      type_text 5
+      expect_status 0
+      return
+    fi
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  expect_status 255
+  expect_output "^C"
+}
+
+scenario_ctrl_c_event_ends_with_status_255() {
+  # On a terminal, wine leaves the terminal's signal keys on: a typed Ctrl-C becomes SIGINT,
+  # which wine hands to the console's control handler as CTRL_C_EVENT, a break like
+  # CTRL_BREAK_EVENT. (On Windows, with processed input off, a typed Ctrl-C is the key 3.)
+  start "$work"
+  wait_for "$menu_prompt" || return
+  type_keys C-c
+  expect_status 255
+  wait_for "^C" || return
+  expect_no_output "$pause"
+  expect_no_output "Runtime error"
+}
+
+scenario_install_appends_the_entry() {
+  local program_dir=$work/btq game_dir=$work/vorn
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'SOME.EXE\r\n`0Some Module\r\n' >"$game_dir/3rdparty.dat"
+  start "$program_dir"
+  wait_for "$menu_prompt" || return
+  type_text 1
+  wait_for "Path to VORN? -> " || return
+  type_text "$(winpath "$game_dir")\\"
+  type_keys Enter
+  wait_for "$pause" || return
+  expect_output "Beyond the quarry is now installed!"
+  type_text 5
+  expect_status 0
+  local program_win game_win
+  program_win=$(winpath "$program_dir" | sed 's/\\/\\\\/g')
+  game_win=$(winpath "$game_dir" | sed 's/\\/\\\\/g')
+  expect_file "$game_dir/3rdparty.dat" \
+    "SOME.EXE\r\n\`0Some Module\r\n${program_win}\\\\BTQ.EXE * ${game_win}\\\\\r\n\`0Beyond The Quarry\r\n"
+}
+
+scenario_uninstall_removes_the_entry() {
+  local program_dir=$work/btq2 game_dir=$work/vorn2
+  mkdir -p "$program_dir" "$game_dir"
+  local entry
+  entry="$(winpath "$program_dir")\\BTQ.EXE * $(winpath "$game_dir")\\"
+  { printf 'SOME.EXE\r\n`0Some Module\r\n'; printf '%s\r\n`0Beyond The Quarry\r\n' "$entry"
+    printf 'LAST.EXE\r\n'; } >"$game_dir/3rdparty.dat"
+  start "$program_dir"
+  wait_for "$menu_prompt" || return
+  type_text 2
+  wait_for "Path to VORN -> " || return
+  type_text "$(winpath "$game_dir")\\"
+  type_keys Enter
+  wait_for "$pause" || return
+  expect_output "Beyond the Quarry has been removed!"
+  type_text 5
+  expect_status 0
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some Module\r\nLAST.EXE\r\n'
+  [ ! -e "$program_dir/3rdparty.tmp" ] || fail "3rdparty.tmp was left behind"
+}
+
+scenario_uninstall_from_another_file_system() {
+  # The copy is made in the program directory on another file system: the rename fails with
+  # ERROR_NOT_SAME_DEVICE and the copy is brought next to the list first.
+  local program_dir=$work/mnt game_dir=$work/vorn3
+  mkdir -p "$program_dir" "$game_dir"
+  if ! mount -t tmpfs -o size=1m tmpfs "$program_dir" 2>/dev/null; then
+    echo "cannot mount a tmpfs here (needs root)"
+    return
+  fi
+  local entry
+  entry="$(winpath "$program_dir")\\BTQ.EXE * $(winpath "$game_dir")\\"
+  { printf 'SOME.EXE\r\n'; printf '%s\r\n`0Beyond The Quarry\r\n' "$entry"; } \
+    >"$game_dir/3rdparty.dat"
+  start "$program_dir"
+  if wait_for "$menu_prompt"; then
+    type_text 2
+    if wait_for "Path to VORN -> "; then
+      type_text "$(winpath "$game_dir")\\"
+      type_keys Enter
+      if wait_for "$pause"; then
+        expect_output "Beyond the Quarry has been removed!"
+        type_text 5
+        expect_status 0
+        expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+        [ -z "$(ls -A "$program_dir")" ] || fail "left in the program directory: $(ls -A "$program_dir")"
+        [ -z "$(ls -A "$game_dir" | grep -v '^3rdparty.dat$')" ] ||
+          fail "left in the game directory: $(ls -A "$game_dir")"
+      fi
+    fi
+  fi
+  tmux_ kill-session -t "$scenario" 2>/dev/null
+  sleep 0.2
+  umount "$program_dir" || umount -l "$program_dir"
+}
+
+configure_answers() {
+  local turns=$1
+  wait_for "$menu_prompt" || return 1
+  type_text 3
+  wait_for "Name of BBS? -> " || return 1
+  # Esc takes back the whole line, Backspace one character.
+  type_text "Wrong name"
+  type_keys Escape
+  type_text "Night Owl BBS"
+  type_keys Enter
+  wait_for "Pawn Shop Owner's name? -> " || return 1
+  type_text "Sam"
+  type_keys BSpace
+  type_text "l"
+  type_keys Enter
+  wait_for "Max turns in game? -> " || return 1
+  type_text "$turns"
+  type_keys Enter
+}
+
+scenario_configure_saves_the_settings() {
+  local program_dir=$work/cfg
+  mkdir -p "$program_dir"
+  start "$program_dir"
+  configure_answers 25 || return
+  wait_for "Name the Ghetto -> " || return
+  type_text "Eastside"
+  type_keys Enter
+  wait_for "Save this? (y/N) -> " || return
+  type_text y
+  wait_for "$pause" || return
+  expect_output "Configuration file saved."
+  type_text 5
+  expect_status 0
+  expect_file "$program_dir/BTQ.CFG" 'Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n'
+  [ "$(ls -A "$program_dir")" = BTQ.CFG ] || fail "left in the directory: $(ls -A "$program_dir")"
+}
+
+scenario_unreadable_number_is_runtime_error_106() {
+  local program_dir=$work/cfg106
+  mkdir -p "$program_dir"
+  start "$program_dir"
+  configure_answers abc || return
+  expect_status 106
+  wait_for "Runtime error" || return
+  expect_runtime_error 106
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the directory: $(ls -A "$program_dir")"
+}
+
+scenario_removed_program_directory_is_runtime_error_3() {
+  # The program directory goes away while the program runs: saving the settings there finds
+  # no path.
+  local program_dir=$work/gone
+  mkdir -p "$program_dir"
+  start "$program_dir"
+  wait_for "$menu_prompt" || return
+  rmdir "$program_dir"
+  configure_answers 25 || return
+  wait_for "Name the Ghetto -> " || return
+  type_text "Eastside"
+  type_keys Enter
+  wait_for "Save this? (y/N) -> " || return
+  type_text y
+  expect_status 3
+  wait_for "Runtime error" || return
+  expect_runtime_error 003
+  expect_no_output "Configuration file saved."
+}
+
+[ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')
+for name in "$@"; do
+  run "$name"
+done
+
+echo "$passed passed, $failed failed ($skipped skipped)"
+[ "$failed" -eq 0 ]
