@@ -30,6 +30,14 @@ export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
 
+# The file systems that scenarios mount under the work directory, left behind by a run that
+# was cut short.
+unmount_scratch() {
+  awk -v work="$work/" 'index($2, work) == 1 {print $2}' /proc/mounts | sort -r |
+    while read -r mount_point; do umount -l "$mount_point"; done
+}
+
+unmount_scratch
 rm -rf "$work"
 mkdir -p "$work"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -49,6 +57,7 @@ tmux_() { tmux -S "$socket" -f "$work/tmux.conf" "$@"; }
 finish() {
   tmux_ kill-server 2>/dev/null
   wineserver -k 2>/dev/null
+  unmount_scratch
 }
 trap finish EXIT
 
@@ -367,6 +376,79 @@ scenario_uninstall_from_another_file_system() {
         [ -z "$(ls -A "$game_dir" | grep -v '^3rdparty.dat$')" ] ||
           fail "left in the game directory: $(ls -A "$game_dir")"
       fi
+    fi
+  fi
+  tmux_ kill-session -t "$scenario" 2>/dev/null
+  sleep 0.2
+  umount "$program_dir" || umount -l "$program_dir"
+}
+
+# Installs into GAME_DIR from PROGRAM_DIR and checks that the program stops with ERROR and
+# leaves the list byte for byte as it was.
+install_fails_with() {
+  local error=$1 program_dir=$2 game_dir=$3
+  cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
+  start "$program_dir"
+  wait_for "$menu_prompt" || return
+  type_text 1
+  wait_for "Path to VORN? -> " || return
+  type_text "$(winpath "$game_dir")\\"
+  type_keys Enter
+  expect_status "$error"
+  wait_for "Runtime error" || return
+  expect_runtime_error "$(printf %03d "$error")"
+  expect_no_output "Beyond the quarry is now installed!"
+  cmp -s "$game_dir/3rdparty.dat" "$work/$scenario.before" || fail "the list was changed"
+}
+
+scenario_install_into_a_read_only_list_is_runtime_error_5() {
+  local program_dir=$work/btq-ro game_dir=$work/vorn-ro
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'SOME.EXE\r\n`0Some\r\n' >"$game_dir/3rdparty.dat"
+  chmod 0444 "$game_dir/3rdparty.dat"
+  install_fails_with 5 "$program_dir" "$game_dir"
+}
+
+scenario_install_on_a_full_disk_is_runtime_error_101() {
+  local program_dir=$work/btq-full game_dir=$work/vorn-full
+  mkdir -p "$program_dir" "$game_dir"
+  if ! mount -t tmpfs -o size=64k tmpfs "$game_dir" 2>/dev/null; then
+    echo "cannot mount a tmpfs here (needs root)"
+    return
+  fi
+  # A list that ends 20 bytes short of a block: the start of the entry fits, the rest does not,
+  # and what fitted must be taken out again.
+  { head -c $((4096 - 22)) /dev/zero | tr '\0' x; printf '\r\n'; } >"$game_dir/3rdparty.dat"
+  head -c 1M /dev/zero >"$game_dir/filler" 2>/dev/null
+  install_fails_with 101 "$program_dir" "$game_dir"
+  tmux_ kill-session -t "$scenario" 2>/dev/null
+  sleep 0.2
+  umount "$game_dir" || umount -l "$game_dir"
+}
+
+scenario_uninstall_from_a_read_only_file_system_is_runtime_error_5() {
+  # Wine reports a file system mounted read-only as access denied (5), where the Linux build
+  # says 150; Windows itself gives ERROR_WRITE_PROTECT (150) only for a write-protected medium.
+  local program_dir=$work/btq-rofs game_dir=$work/vorn-rofs
+  mkdir -p "$program_dir" "$game_dir"
+  if ! mount -t tmpfs -o size=64k,ro tmpfs "$program_dir" 2>/dev/null; then
+    echo "cannot mount a read-only tmpfs here (needs root)"
+    return
+  fi
+  { printf 'SOME.EXE\r\n'
+    printf '%s\\BTQ.EXE * %s\\\r\n`0Beyond The Quarry\r\n' "$(winpath "$program_dir")" \
+      "$(winpath "$game_dir")"; } >"$game_dir/3rdparty.dat"
+  cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
+  start "$program_dir"
+  if wait_for "$menu_prompt"; then
+    type_text 2
+    if wait_for "Path to VORN -> "; then
+      type_text "$(winpath "$game_dir")\\"
+      type_keys Enter
+      expect_status 5
+      wait_for "Runtime error" && expect_runtime_error 005
+      expect_no_output "Beyond the Quarry has been removed!"
+      cmp -s "$game_dir/3rdparty.dat" "$work/$scenario.before" || fail "the list was changed"
     fi
   fi
   tmux_ kill-session -t "$scenario" 2>/dev/null
