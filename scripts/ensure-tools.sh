@@ -1,14 +1,36 @@
 #!/usr/bin/env bash
-# Installs what building (and, with --tests, testing) needs when the machine lacks it.
+# Installs what building needs when the machine lacks it; with --tests also what the tests need
+# (GoogleTest, tmux, strace, and clang with libFuzzer for the fuzz targets); with --fuzz only the
+# fuzz targets' compiler.
 set -euo pipefail
+
+want_tests=false
+want_fuzz=false
+for flag in "$@"; do
+  case "$flag" in
+    --tests) want_tests=true; want_fuzz=true ;;
+    --fuzz) want_fuzz=true ;;
+    *) echo "unknown option: $flag" >&2; exit 2 ;;
+  esac
+done
 
 packages=()
 command -v cmake >/dev/null || packages+=(cmake)
 command -v g++ >/dev/null || packages+=(g++)
 command -v make >/dev/null || packages+=(make)
-if [ "${1:-}" = --tests ]; then
+if $want_tests; then
   [ -f /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
   command -v tmux >/dev/null || packages+=(tmux)
+  command -v strace >/dev/null || packages+=(strace)
+fi
+if $want_fuzz; then
+  if ! command -v clang++ >/dev/null; then
+    packages+=(clang libclang-rt-14-dev)
+  else
+    runtime_dir="$(clang++ -print-resource-dir)/lib/linux"
+    [ -f "$runtime_dir/libclang_rt.fuzzer-$(uname -m).a" ] ||
+      packages+=("libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev")
+  fi
 fi
 
 if [ ${#packages[@]} -gt 0 ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit and end-to-end tests, then all of them again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target.
+# Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-tools.sh --tests
@@ -15,3 +16,6 @@ for variant in test asan; do
   echo "== $variant tests"
   ctest --test-dir "build/$variant" --output-on-failure -j "$jobs"
 done
+
+echo "== fuzz targets (short run)"
+fuzz/run.sh
