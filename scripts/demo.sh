@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-tools.sh
 
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" --target btqcfg
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j "$(nproc)" --target btqcfg
 
 demo="$PWD/build/demo"
 rm -rf "$demo"
@@ -21,4 +21,4 @@ printf '%s\r\n' \
 echo "Demo: the program runs in $demo/btq"
 echo "      answer the game directory prompts with $demo/vorn"
 cd "$demo/btq"
-exec ../../btqcfg
+exec ../../release/btqcfg

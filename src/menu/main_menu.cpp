@@ -4,6 +4,9 @@
 
 #include "console/stop.h"
 #include "console/system.h"
+#include "modlist/install.h"
+#include "modlist/uninstall.h"
+#include "settings/configure.h"
 
 namespace btq {
 namespace {
@@ -15,13 +18,13 @@ constexpr std::uint8_t kQuitKey = '5';
 struct MenuEntry {
   std::uint8_t key;
   const char* label;
-  void (*command)(Program&);  // none: the key only leads to the pause
+  void (*command)(Program&);  // none for Quit
 };
 
 constexpr MenuEntry kMenu[] = {
-    {'1', "(1) Install", nullptr},
-    {'2', "(2) Uninstall", nullptr},
-    {'3', "(3) Configure", nullptr},
+    {'1', "(1) Install", InstallModule},
+    {'2', "(2) Uninstall", UninstallModule},
+    {'3', "(3) Configure", ConfigureModule},
     {kQuitKey, "(5) Quit", nullptr},
 };
 

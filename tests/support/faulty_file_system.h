@@ -16,7 +16,9 @@ namespace btq::testing {
 // otherwise), counts them, and fails one chosen operation with a chosen error number, as a full
 // disk, a read-only mount or a failing device would. Every operation is logged with the name it
 // was about, so that a sweep can first count the operations of a command and then fail each of
-// them in turn.
+// them in turn. Standing failures can be set as well: every write from the N-th on, every sync,
+// the next rename. The calls that change names on the disk are also logged as "remove NAME" and
+// "rename FROM TO", so that a test can see in what order a command replaced a file.
 //
 // A failed operation has no effect, except where the system's own failure has one: a failed
 // write stores the first half of its bytes first (a full disk takes what fits), unless that is
@@ -90,6 +92,17 @@ class FaultyFileSystem final : public FileSystem {
     FailAt(n, kIoOk, only);
     errno_value_ = errno_value;
   }
+  // The `number`-th write from now on (1 is the next one) and every later one fail with `error`,
+  // storing nothing.
+  void FailWritesFrom(int number, IoError error) {
+    fail_write_from_ = writes_ + number;
+    write_error_ = error;
+  }
+  // Every sync fails with `error`.
+  void FailSyncs(IoError error) { sync_error_ = error; }
+  // The next rename fails with `error` and does nothing.
+  void FailNextRename(IoError error) { rename_error_ = error; }
+
   // Whether a failed write stores half of its bytes first (the default).
   void SetTornWrites(bool torn) { torn_writes_ = torn; }
 
@@ -100,6 +113,8 @@ class FaultyFileSystem final : public FileSystem {
   IoError injected_error() const { return injected_error_; }
   // Every operation since the file system was made, counted or not.
   const std::vector<Record>& log() const { return log_; }
+  // The removes and renames, as "remove NAME" and "rename FROM TO".
+  const std::vector<std::string>& name_changes() const { return name_changes_; }
 
   IoError OpenRead(const std::string& path, FileHandle* file) override {
     if (IoError error = Check(Operation::kOpen, path)) return error;
@@ -118,6 +133,8 @@ class FaultyFileSystem final : public FileSystem {
     return inner_.Read(file, buffer, size, got);
   }
   IoError Write(FileHandle file, const void* data, std::size_t size) override {
+    ++writes_;
+    if (fail_write_from_ > 0 && writes_ >= fail_write_from_) return write_error_;
     if (IoError error = Check(Operation::kWrite, PathOf(file))) {
       if (torn_writes_ && size / 2 > 0) inner_.Write(file, data, size / 2);
       return error;
@@ -137,6 +154,7 @@ class FaultyFileSystem final : public FileSystem {
     return inner_.Truncate(file, size);
   }
   IoError Sync(FileHandle file) override {
+    if (sync_error_ != kIoOk) return sync_error_;
     if (IoError error = Check(Operation::kSync, PathOf(file))) return error;
     return inner_.Sync(file);
   }
@@ -154,10 +172,17 @@ class FaultyFileSystem final : public FileSystem {
     return inner_.CopyAttributes(file, like);
   }
   IoError Remove(const std::string& path) override {
+    name_changes_.push_back("remove " + path);
     if (IoError error = Check(Operation::kUnlink, path)) return error;
     return inner_.Remove(path);
   }
   IoError Rename(const std::string& from, const std::string& to) override {
+    name_changes_.push_back("rename " + from + " " + to);
+    if (rename_error_ != kIoOk) {
+      const IoError error = rename_error_;
+      rename_error_ = kIoOk;
+      return error;
+    }
     if (IoError error = Check(Operation::kRename, from + " -> " + to)) return error;
     return inner_.Rename(from, to);
   }
@@ -202,6 +227,12 @@ class FaultyFileSystem final : public FileSystem {
   IoError injected_error_ = kIoOk;
   std::vector<Record> log_;
   std::map<std::intptr_t, std::string> open_names_;
+  int writes_ = 0;
+  int fail_write_from_ = 0;
+  IoError write_error_ = kIoOk;
+  IoError sync_error_ = kIoOk;
+  IoError rename_error_ = kIoOk;
+  std::vector<std::string> name_changes_;
 };
 
 }  // namespace btq::testing

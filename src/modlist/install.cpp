@@ -1,0 +1,50 @@
+#include "modlist/install.h"
+
+#include "console/stop.h"
+#include "console/text_file.h"
+#include "modlist/module_list.h"
+
+namespace btq {
+namespace {
+
+// Appends the entry and makes it durable. Any failure takes the appended bytes back out before
+// the program stops, so that no partial entry is left in another program's file.
+void AppendEntry(Program& program) {
+  InspectListForWriting(program);
+  TextFile list(program.files);
+  IoCheck(list.OpenAppend(ModuleListPath(program)));
+  // A last line without a line end keeps its text; the entry goes on the next line.
+  IoError error = list.AppendsMidLine() ? list.WriteLine("") : kIoOk;
+  if (error == kIoOk) error = list.WriteLine(EntryCommand(program));
+  if (error == kIoOk) error = list.WriteLine(EntryTitle());
+  if (error == kIoOk) error = list.Sync();
+  if (error != kIoOk) {
+    // The first failure is the one to report; a failing cut-back cannot be helped from here.
+    static_cast<void>(list.AbandonAppend());
+    StopWithRuntimeError(error);
+  }
+  IoCheck(list.Close());
+}
+
+}  // namespace
+
+void InstallModule(Program& program) {
+  Console& console = program.console;
+  console.Say("");
+  AskGameDir(program, "Path to VORN? -> ");
+  if (!FileExists(program, ModuleListPath(program))) {
+    console.Say("");
+    console.Say("3rdplayer.dat file NOT found, igm NOT installed!");
+    return;
+  }
+  if (IsInstalled(program)) {
+    console.Say("");
+    console.Say("Beyond the Quarry is already installed!");
+    return;
+  }
+  AppendEntry(program);
+  console.Say("");
+  console.Say("Beyond the quarry is now installed!");
+}
+
+}  // namespace btq

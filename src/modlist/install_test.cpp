@@ -1,0 +1,120 @@
+#include "modlist/install.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "modlist/modlist_test_setup.h"
+
+namespace btq::testing {
+namespace {
+
+class InstallTest : public ModuleListTest {
+ protected:
+  // What the screen shows for an Install that ends with `message`.
+  std::string Dialogue(const std::string& message) const {
+    return "\r\nPath to VORN? -> " + game_dir_.Dir() + "\r\n\r\n" + message + "\r\n";
+  }
+};
+
+TEST_F(InstallTest, AppendsTheEntryOnALineOfItsOwn) {
+  struct Row {
+    const char* name;
+    std::string list;
+    std::string kept;  // what stands before the entry afterwards
+  };
+  const std::string long_line = std::string(300, 'x');
+  const Row rows[] = {
+      {"ends with CR LF", "a\r\nb\r\n", "a\r\nb\r\n"},
+      {"zero bytes", "", ""},
+      {"ends with a Ctrl-Z", "a\r\n\x1a", "a\r\n"},
+      {"text behind the Ctrl-Z", "a\r\n\x1ajunk\r\n", "a\r\n"},
+      {"last line without line end", "a\r\nb", "a\r\nb\r\n"},
+      {"line end cut off by a Ctrl-Z", "a\r\nb\x1a", "a\r\nb\r\n"},
+      {"ends with a bare CR", "a\r", "a\r"},
+      {"ends with a bare LF", "a\n", "a\n"},
+      {"long line kept whole", long_line + "\r\n", long_line + "\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedTerminal terminal;
+    Console console(terminal);
+    Program program{console, files_, program_dir_.Dir(), "", {}};
+    game_dir_.Write("3rdparty.dat", row.list);
+    terminal.Type(game_dir_.Dir() + "\r");
+    InstallModule(program);
+    EXPECT_EQ(game_dir_.Read("3rdparty.dat"), row.kept + EntryLines());
+    EXPECT_EQ(Screen(console, terminal), Dialogue("Beyond the quarry is now installed!"));
+  }
+}
+
+TEST_F(InstallTest, GameDirTypedWithoutSeparatorGivesTheSameEntry) {
+  game_dir_.Write("3rdparty.dat", "");
+  std::string typed = game_dir_.Dir();
+  typed.pop_back();
+  TypeGameDir(typed);
+  InstallModule(program_);
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), EntryLines());
+}
+
+TEST_F(InstallTest, SecondInstallReportsTheEntryAndChangesNothing) {
+  const std::string list = "a\r\n" + EntryLines() + "b\r\n";
+  game_dir_.Write("3rdparty.dat", list);
+  TypeGameDir(game_dir_.Dir());
+  InstallModule(program_);
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
+  EXPECT_EQ(Screen(), Dialogue("Beyond the Quarry is already installed!"));
+}
+
+TEST_F(InstallTest, MissingListIsReportedAndNotCreated) {
+  TypeGameDir(game_dir_.Dir());
+  InstallModule(program_);
+  EXPECT_FALSE(game_dir_.Exists("3rdparty.dat"));
+  EXPECT_EQ(Screen(), Dialogue("3rdplayer.dat file NOT found, igm NOT installed!"));
+}
+
+TEST_F(InstallTest, FailedAppendCutsTheListBackAndStops) {
+  struct Row {
+    const char* name;
+    int failing_write;  // 0: the sync fails instead
+    IoError error;
+  };
+  // A list longer than the write buffer, so that the entry goes out in more than one write.
+  const std::string list = std::string(60, 'a') + "\r\nb";
+  const Row rows[] = {
+      {"first write", 1, kDiskWriteError},
+      {"second write", 2, kDiskWriteError},
+      {"sync", 0, kWriteFault},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The Ctrl-Z is cut off for the append; what it ended is what the list held.
+    game_dir_.Write("3rdparty.dat", list + "\x1a");
+    // A program directory long enough for the entry to fill more than one buffer.
+    program_.ProgramDir = program_dir_.Dir() + std::string(150, 'p') + "/";
+    EXPECT_EXIT(
+        {
+          if (row.failing_write > 0) {
+            files_.FailWritesFrom(row.failing_write, row.error);
+          } else {
+            files_.FailSyncs(row.error);
+          }
+          TypeGameDir(game_dir_.Dir());
+          InstallModule(program_);
+        },
+        ::testing::ExitedWithCode(row.error), "");
+    EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
+  }
+}
+
+TEST_F(InstallTest, ReadOnlyListIsRefused) {
+  game_dir_.Write("3rdparty.dat", "a\r\n");
+  chmod(game_dir_.File("3rdparty.dat").c_str(), 0444);
+  TypeGameDir(game_dir_.Dir());
+  EXPECT_EXIT(InstallModule(program_), ::testing::ExitedWithCode(kAccessDenied), "");
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\n");
+}
+
+}  // namespace
+}  // namespace btq::testing

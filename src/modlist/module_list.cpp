@@ -1,0 +1,57 @@
+#include "modlist/module_list.h"
+
+#include "console/stop.h"
+#include "console/system.h"
+#include "console/text_file.h"
+
+namespace btq {
+namespace {
+
+constexpr char kModuleProgram[] = "BTQ.EXE * ";
+constexpr char kModuleTitle[] = "`0Beyond The Quarry";
+
+}  // namespace
+
+std::string ModuleListPath(const Program& program) { return program.GameDir + kModuleListName; }
+
+void AskGameDir(Program& program, std::string_view prompt_text) {
+  program.console.Prompt(prompt_text);
+  program.GameDir = CutText(WithSeparator(program.console.AskLine()));
+}
+
+Text EntryCommand(const Program& program) {
+  return CutText(program.ProgramDir + kModuleProgram + program.GameDir);
+}
+
+Text EntryTitle() { return kModuleTitle; }
+
+bool FileExists(Program& program, const std::string& name) {
+  TextFile file(program.files);
+  if (file.OpenRead(name) != kIoOk) return false;
+  IoCheck(file.Close());
+  return true;
+}
+
+bool IsInstalled(Program& program) {
+  const Text entry = EntryCommand(program);
+  TextFile list(program.files);
+  IoCheck(list.OpenRead(ModuleListPath(program)));
+  Text line;
+  bool at_end = false;
+  do {
+    IoCheck(list.ReadLine(&line));
+    if (line == entry) break;
+    IoCheck(list.AtEnd(&at_end));
+  } while (!at_end);
+  IoCheck(list.Close());
+  return line == entry;
+}
+
+FileInfo InspectListForWriting(Program& program) {
+  FileInfo info;
+  IoCheck(program.files.Inspect(ModuleListPath(program), &info));
+  if (info.read_only) StopWithRuntimeError(kAccessDenied);
+  return info;
+}
+
+}  // namespace btq

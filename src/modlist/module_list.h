@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/file_system.h"
+#include "console/text.h"
+#include "menu/program.h"
+
+namespace btq {
+
+// The host game's list of installed add-on modules, a text file in the game's directory, and
+// this module's two-line entry in it.
+inline constexpr char kModuleListName[] = "3rdparty.dat";
+
+// The full name of the list file: the game directory and kModuleListName, not cut.
+std::string ModuleListPath(const Program& program);
+
+// Shows `prompt_text` and takes the typed line as the game directory, with the directory
+// separator added unless it ends with one (an empty answer is the root).
+void AskGameDir(Program& program, std::string_view prompt_text);
+
+// The entry's first line: the module's program in the program directory, " * ", and the game
+// directory, cut to 255 characters.
+Text EntryCommand(const Program& program);
+// The entry's second line, the module's title as the game lists it.
+Text EntryTitle();
+
+// Whether the file can be opened for reading; a failed open is not reported.
+bool FileExists(Program& program, const std::string& name);
+
+// Whether a line of the list equals EntryCommand(). Reads lines up to the first match or the end
+// of the data (a Ctrl-Z ends it), and at least one. Only after FileExists on the list.
+bool IsInstalled(Program& program);
+
+// What the list is, for writing it: stops with access denied if the user made it read-only, as a
+// system with read-only files refuses to change it whoever runs the program.
+FileInfo InspectListForWriting(Program& program);
+
+}  // namespace btq

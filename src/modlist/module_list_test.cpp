@@ -1,0 +1,118 @@
+#include "modlist/module_list.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <string>
+
+#include "modlist/modlist_test_setup.h"
+
+namespace btq::testing {
+namespace {
+
+using ModuleListProbeTest = ModuleListTest;
+
+TEST_F(ModuleListProbeTest, AskGameDirEndsTheAnswerWithOneSeparator) {
+  struct Row {
+    const char* name;
+    std::string typed;
+    std::string game_dir;
+  };
+  const Row rows[] = {
+      {"without separator", "/srv/bbs/vorn", "/srv/bbs/vorn/"},
+      {"with separator", "/srv/bbs/vorn/", "/srv/bbs/vorn/"},
+      {"root", "/", "/"},
+      {"empty answer is the root", "", "/"},
+      {"relative", "vorn", "vorn/"},
+      {"case kept", "/Srv/VORN", "/Srv/VORN/"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedTerminal terminal;
+    Console console(terminal);
+    Program program{console, files_, "/srv/bbs/btq/", "", {}};
+    terminal.Type(row.typed + "\r");
+    AskGameDir(program, "Path? -> ");
+    EXPECT_EQ(program.GameDir, row.game_dir);
+    EXPECT_EQ(Screen(console, terminal), "Path? -> " + row.typed + "\r\n");
+  }
+}
+
+TEST_F(ModuleListProbeTest, EntryLinesNameTheModuleProgramAndTheGameDir) {
+  program_.ProgramDir = "/srv/bbs/btq/";
+  program_.GameDir = "/srv/bbs/vorn/";
+  EXPECT_EQ(EntryCommand(program_), "/srv/bbs/btq/BTQ.EXE * /srv/bbs/vorn/");
+  EXPECT_EQ(EntryTitle(), "`0Beyond The Quarry");
+  EXPECT_EQ(EntryTitle().size(), 19u);
+}
+
+TEST_F(ModuleListProbeTest, EntryCommandIsCutTo255Characters) {
+  program_.ProgramDir = "/" + std::string(200, 'p') + "/";
+  program_.GameDir = "/" + std::string(100, 'g') + "/";
+  const std::string full = program_.ProgramDir + "BTQ.EXE * " + program_.GameDir;
+  EXPECT_EQ(EntryCommand(program_), full.substr(0, 255));
+}
+
+TEST_F(ModuleListProbeTest, FileExistsOpensQuietly) {
+  game_dir_.Write("3rdparty.dat", "x\r\n");
+  EXPECT_TRUE(FileExists(program_, game_dir_.File("3rdparty.dat")));
+  EXPECT_FALSE(FileExists(program_, game_dir_.File("missing.dat")));
+  EXPECT_FALSE(FileExists(program_, game_dir_.File("no-such-dir/3rdparty.dat")));
+  EXPECT_EQ(Screen(), "");
+}
+
+TEST_F(ModuleListProbeTest, IsInstalledFollowsTheLineRules) {
+  program_.GameDir = game_dir_.Dir();
+  const std::string entry = program_.ProgramDir + "BTQ.EXE * " + game_dir_.Dir();
+  std::string upper_game_dir = game_dir_.Dir();
+  for (char& c : upper_game_dir) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Row {
+    const char* name;
+    std::string list;
+    bool installed;
+  };
+  const Row rows[] = {
+      {"entry with its title", "a\r\n" + entry + "\r\n`0Beyond The Quarry\r\n", true},
+      {"only line, no line end", entry, true},
+      {"ended by a bare CR", "a\r" + entry + "\r", true},
+      {"first of many", entry + "\r\nb\r\nc\r\n", true},
+      {"empty file", "", false},
+      {"other lines only", "a\r\nb\r\n", false},
+      {"behind a Ctrl-Z", "a\r\n\x1a" + entry + "\r\n", false},
+      {"after a bare LF is one line with it", "a\n" + entry + "\n", false},
+      {"led by an LF", "a\r\n\n" + entry + "\r\n", false},
+      {"trailing space", entry + " \r\n", false},
+      {"other case", program_.ProgramDir + "BTQ.EXE * " + upper_game_dir + "\r\n", false},
+      {"game dir without separator", entry.substr(0, entry.size() - 1) + "\r\n", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", row.list);
+    EXPECT_EQ(IsInstalled(program_), row.installed);
+  }
+  EXPECT_EQ(Screen(), "");
+}
+
+TEST_F(ModuleListProbeTest, IsInstalledComparesLongLinesAfterTheCut) {
+  // A program directory so long that the entry line is cut; a list line that goes on past the
+  // cut still counts as the entry.
+  program_.ProgramDir = "/" + std::string(240, 'p') + "/";
+  program_.GameDir = game_dir_.Dir();
+  const std::string full = program_.ProgramDir + "BTQ.EXE * " + program_.GameDir;
+  ASSERT_GT(full.size(), 255u);
+  game_dir_.Write("3rdparty.dat", "a\r\n" + full + "\r\n");
+  EXPECT_TRUE(IsInstalled(program_));
+  game_dir_.Write("3rdparty.dat", "a\r\n" + full.substr(0, 254) + "\r\n");
+  EXPECT_FALSE(IsInstalled(program_));
+}
+
+TEST_F(ModuleListProbeTest, ReadOnlyListIsRefusedForWriting) {
+  program_.GameDir = game_dir_.Dir();
+  game_dir_.Write("3rdparty.dat", "a\r\n");
+  chmod(game_dir_.File("3rdparty.dat").c_str(), 0444);
+  EXPECT_EXIT(InspectListForWriting(program_), ::testing::ExitedWithCode(5), "");
+}
+
+}  // namespace
+}  // namespace btq::testing

@@ -1,0 +1,109 @@
+#include "modlist/uninstall.h"
+
+#include <string>
+
+#include "console/stop.h"
+#include "console/text_file.h"
+#include "modlist/module_list.h"
+
+namespace btq {
+namespace {
+
+constexpr char kCopyName[] = "3rdparty.tmp";
+// Where the copy is brought when the program directory lies on another file system: beside the
+// list, so that the last step is still a rename. A name of its own, so that it can never be the
+// copy it is read from.
+constexpr char kNearCopyName[] = "3rdparty.new";
+
+// Opens a file that is to replace the list; a planted link is refused, not followed.
+void CreateReplacement(TextFile& file, const std::string& name, const FileInfo& list_info) {
+  IoCheck(file.Create(name, CreateMode::kReplaceNoFollow));
+  IoCheck(file.CopyAttributes(list_info));
+}
+
+// Writes out and closes a finished replacement, so that it is whole on the disk before any
+// rename.
+void Finish(TextFile& file) {
+  IoCheck(file.Sync());
+  IoCheck(file.Close());
+}
+
+// Copies the list into `copy` without the entry's lines. Lines are copied whole; a Ctrl-Z ends
+// the list.
+void CopyListWithoutEntry(Program& program, TextFile& copy) {
+  const Text entry = EntryCommand(program);
+  TextFile list(program.files);
+  IoCheck(list.OpenRead(ModuleListPath(program)));
+  std::string line;
+  bool at_end = false;
+  do {
+    IoCheck(list.ReadLine(&line, std::string::npos));
+    if (CutText(line) == entry) {
+      IoCheck(list.SkipLine());  // the title, whatever it holds
+    } else {
+      IoCheck(copy.WriteLine(line));
+    }
+    IoCheck(list.AtEnd(&at_end));
+  } while (!at_end);
+  IoCheck(list.Close());
+}
+
+// Copies the finished copy line by line, which reproduces it byte for byte.
+void CopyLines(Program& program, const std::string& from_name, TextFile& to) {
+  TextFile from(program.files);
+  IoCheck(from.OpenRead(from_name));
+  std::string line;
+  for (bool at_end = false;;) {
+    IoCheck(from.AtEnd(&at_end));
+    if (at_end) break;
+    IoCheck(from.ReadLine(&line, std::string::npos));
+    IoCheck(to.WriteLine(line));
+  }
+  IoCheck(from.Close());
+}
+
+// Puts the finished copy in the list's place with one rename. From another file system it is
+// first copied beside the list, and the copy in the program directory is removed at the end.
+void ReplaceList(Program& program, TextFile& copy, const FileInfo& list_info) {
+  const std::string list_name = ModuleListPath(program);
+  const IoError error = copy.Rename(list_name);
+  if (error != kNotSameDevice) {
+    IoCheck(error);
+    IoCheck(program.files.SyncDirectory(program.GameDir));
+    return;
+  }
+  TextFile near_copy(program.files);
+  CreateReplacement(near_copy, program.GameDir + kNearCopyName, list_info);
+  CopyLines(program, copy.name(), near_copy);
+  Finish(near_copy);
+  IoCheck(near_copy.Rename(list_name));
+  IoCheck(program.files.SyncDirectory(program.GameDir));
+  IoCheck(copy.Erase());
+}
+
+}  // namespace
+
+void UninstallModule(Program& program) {
+  Console& console = program.console;
+  AskGameDir(program, "Path to VORN -> ");
+  if (!FileExists(program, ModuleListPath(program))) {
+    console.Say("");
+    console.Say("3rdparty.dat file NOT found in that path, function aborted!");
+    return;
+  }
+  if (!IsInstalled(program)) {
+    console.Say("");
+    console.Say("Beyond the quarry was not installed!");
+    return;
+  }
+  const FileInfo list_info = InspectListForWriting(program);
+  TextFile copy(program.files);
+  CreateReplacement(copy, program.ProgramDir + kCopyName, list_info);
+  CopyListWithoutEntry(program, copy);
+  Finish(copy);
+  ReplaceList(program, copy, list_info);
+  console.Say("");
+  console.Say("Beyond the Quarry has been removed!");
+}
+
+}  // namespace btq

@@ -1,0 +1,218 @@
+#include "modlist/uninstall.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "modlist/modlist_test_setup.h"
+
+namespace btq::testing {
+namespace {
+
+class UninstallTest : public ModuleListTest {
+ protected:
+  std::string Dialogue(const std::string& message) const {
+    return "Path to VORN -> " + game_dir_.Dir() + "\r\n\r\n" + message + "\r\n";
+  }
+  std::string ListName() const { return game_dir_.File("3rdparty.dat"); }
+  std::string CopyName() const { return program_dir_.File("3rdparty.tmp"); }
+};
+
+TEST_F(UninstallTest, DropsEveryEntryAndCopiesTheOtherLinesWhole) {
+  const std::string entry = EntryLines();
+  const std::string command = EntryCommandLine();
+  const std::string long_line(300, 'x');
+  struct Row {
+    const char* name;
+    std::string list;
+    std::string left;
+  };
+  const Row rows[] = {
+      {"only the entry", entry, ""},
+      {"among others", "a\r\n" + entry + "b\r\n", "a\r\nb\r\n"},
+      {"command as the last line", "a\r\n" + command, "a\r\n"},
+      {"command as the last line, no line end", "a\r\n" + command.substr(0, command.size() - 2),
+       "a\r\n"},
+      {"twice", "a\r\n" + entry + "b\r\n" + entry + "c\r\n", "a\r\nb\r\nc\r\n"},
+      {"line after the command dropped whatever it holds", command + "other\r\nb\r\n", "b\r\n"},
+      {"300-character line kept whole", long_line + "\r\n" + entry, long_line + "\r\n"},
+      {"last line gets a line end", entry + "a", "a\r\n"},
+      {"bare CR ends become CR LF", "a\r" + entry + "b\r", "a\r\nb\r\n"},
+      {"bare LF stays inside its line", "a\nb\r\n" + entry, "a\nb\r\n"},
+      {"empty lines kept", "\r\n" + entry + "\r\n", "\r\n\r\n"},
+      {"nothing from a Ctrl-Z on",
+       "a\r\n" + entry +
+           "b\r\n\x1a"
+           "c\r\n",
+       "a\r\nb\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedTerminal terminal;
+    Console console(terminal);
+    Program program{console, files_, program_dir_.Dir(), "", {}};
+    game_dir_.Write("3rdparty.dat", row.list);
+    terminal.Type(game_dir_.Dir() + "\r");
+    UninstallModule(program);
+    EXPECT_EQ(game_dir_.Read("3rdparty.dat"), row.left);
+    EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
+    EXPECT_EQ(Screen(console, terminal), Dialogue("Beyond the Quarry has been removed!"));
+  }
+}
+
+TEST_F(UninstallTest, RenamesTheSyncedCopyOverTheListWithoutErasingIt) {
+  game_dir_.Write("3rdparty.dat", "a\r\n" + EntryLines());
+  TypeGameDir(game_dir_.Dir());
+  UninstallModule(program_);
+  EXPECT_EQ(files_.name_changes(),
+            std::vector<std::string>{"rename " + CopyName() + " " + ListName()});
+}
+
+TEST_F(UninstallTest, ProgramDirEqualToGameDirIsAPlainRename) {
+  program_.ProgramDir = game_dir_.Dir();
+  const std::string entry = game_dir_.Dir() + "BTQ.EXE * " + game_dir_.Dir() + "\r\n";
+  game_dir_.Write("3rdparty.dat", "a\r\n" + entry + "`0Beyond The Quarry\r\n");
+  TypeGameDir(game_dir_.Dir());
+  UninstallModule(program_);
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\n");
+  EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+}
+
+TEST_F(UninstallTest, FromAnotherFileSystemTheCopyIsBroughtBesideTheListFirst) {
+  const std::string list = "a\n\r\n" + EntryLines() + std::string(400, 'z') + "\r\n\r\nb\r\n";
+  game_dir_.Write("3rdparty.dat", list);
+  files_.FailNextRename(kNotSameDevice);
+  TypeGameDir(game_dir_.Dir());
+  UninstallModule(program_);
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\n\r\n" + std::string(400, 'z') + "\r\n\r\nb\r\n");
+  const std::string near_copy = game_dir_.File("3rdparty.new");
+  EXPECT_EQ(
+      files_.name_changes(),
+      (std::vector<std::string>{"rename " + CopyName() + " " + ListName(),
+                                "rename " + near_copy + " " + ListName(), "remove " + CopyName()}));
+  EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
+  EXPECT_FALSE(game_dir_.Exists("3rdparty.new"));
+  EXPECT_EQ(Screen(), Dialogue("Beyond the Quarry has been removed!"));
+}
+
+TEST_F(UninstallTest, NewListKeepsTheOldOnesPermissionsAndOwner) {
+  game_dir_.Write("3rdparty.dat", EntryLines() + "a\r\n");
+  ASSERT_EQ(chmod(ListName().c_str(), 0640), 0);
+  const bool may_chown = geteuid() == 0;
+  if (may_chown) {
+    ASSERT_EQ(chown(ListName().c_str(), 65534, 65534), 0);
+  }
+  for (bool across : {false, true}) {
+    SCOPED_TRACE(across ? "from another file system" : "same file system");
+    if (across) {
+      files_.FailNextRename(kNotSameDevice);
+      game_dir_.Write("3rdparty.dat", EntryLines() + "a\r\n");
+    }
+    ScriptedTerminal terminal;
+    Console console(terminal);
+    Program program{console, files_, program_dir_.Dir(), "", {}};
+    terminal.Type(game_dir_.Dir() + "\r");
+    UninstallModule(program);
+    struct stat after;
+    ASSERT_EQ(stat(ListName().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    if (may_chown) {
+      EXPECT_EQ(after.st_uid, 65534u);
+      EXPECT_EQ(after.st_gid, 65534u);
+    }
+    EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\n");
+  }
+}
+
+TEST_F(UninstallTest, LinkedCopyNameIsRefusedAndNotFollowed) {
+  const std::string list = "a\r\n" + EntryLines();
+  game_dir_.Write("3rdparty.dat", list);
+  program_dir_.Write("victim", "precious\r\n");
+  ASSERT_EQ(symlink(program_dir_.File("victim").c_str(), CopyName().c_str()), 0);
+  TypeGameDir(game_dir_.Dir());
+  EXPECT_EXIT(UninstallModule(program_), ::testing::ExitedWithCode(kAccessDenied), "");
+  EXPECT_EQ(program_dir_.Read("victim"), "precious\r\n");
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
+}
+
+TEST_F(UninstallTest, ReadOnlyListIsRefusedBeforeAnythingIsWritten) {
+  const std::string list = "a\r\n" + EntryLines();
+  game_dir_.Write("3rdparty.dat", list);
+  ASSERT_EQ(chmod(ListName().c_str(), 0444), 0);
+  TypeGameDir(game_dir_.Dir());
+  EXPECT_EXIT(UninstallModule(program_), ::testing::ExitedWithCode(kAccessDenied), "");
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
+  EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
+}
+
+TEST_F(UninstallTest, FailureBeforeTheRenameLeavesTheListUntouched) {
+  struct Row {
+    const char* name;
+    void (*fault)(FaultyFileSystem&);
+    IoError error;
+  };
+  const Row rows[] = {
+      {"full disk", [](FaultyFileSystem& f) { f.FailWritesFrom(1, kDiskWriteError); },
+       kDiskWriteError},
+      {"sync", [](FaultyFileSystem& f) { f.FailSyncs(kWriteFault); }, kWriteFault},
+      {"rename", [](FaultyFileSystem& f) { f.FailNextRename(kAccessDenied); }, kAccessDenied},
+      {"rename from another file system, then the copy",
+       [](FaultyFileSystem& f) {
+         f.FailNextRename(kNotSameDevice);
+         f.FailWritesFrom(2, kDiskWriteError);
+       },
+       kDiskWriteError},
+  };
+  const std::string list = std::string(500, 'a') + "\r\n" + EntryLines() + "b\r\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", list);
+    EXPECT_EXIT(
+        {
+          row.fault(files_);
+          TypeGameDir(game_dir_.Dir());
+          UninstallModule(program_);
+        },
+        ::testing::ExitedWithCode(row.error), "");
+    EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
+  }
+}
+
+TEST_F(UninstallTest, MissingListOrEntryIsReportedAndNothingChanges) {
+  struct Row {
+    const char* name;
+    bool list_exists;
+    std::string list;
+    std::string message;
+  };
+  std::string other_case = EntryLines();
+  for (char& c : other_case) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const Row rows[] = {
+      {"no list", false, "", "3rdparty.dat file NOT found in that path, function aborted!"},
+      {"no entry", true, "a\r\nb\r\n", "Beyond the quarry was not installed!"},
+      {"entry in another case", true, other_case, "Beyond the quarry was not installed!"},
+      {"entry behind a Ctrl-Z", true, "a\r\n\x1a" + EntryLines(),
+       "Beyond the quarry was not installed!"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedTerminal terminal;
+    Console console(terminal);
+    Program program{console, files_, program_dir_.Dir(), "", {}};
+    if (row.list_exists) game_dir_.Write("3rdparty.dat", row.list);
+    terminal.Type(game_dir_.Dir() + "\r");
+    UninstallModule(program);
+    EXPECT_EQ(game_dir_.Exists("3rdparty.dat"), row.list_exists);
+    if (row.list_exists) {
+      EXPECT_EQ(game_dir_.Read("3rdparty.dat"), row.list);
+    }
+    EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
+    EXPECT_EQ(Screen(console, terminal), Dialogue(row.message));
+  }
+}
+
+}  // namespace
+}  // namespace btq::testing

@@ -1,0 +1,204 @@
+#include "settings/configure.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/system.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_terminal.h"
+
+namespace btq {
+namespace {
+
+using testing::ScratchDir;
+using testing::ScriptedTerminal;
+
+constexpr char kEarlier[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
+constexpr char kTurnsPrompt[] = "Max turns in game? -> ";
+
+int Count(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// One run of the command in a scratch program directory, with the keys typed in advance.
+class ConfigureRun {
+ public:
+  explicit ConfigureRun(const ScratchDir& directory)
+      : program_{console_, SystemFileSystem(), directory.Dir(), "", {}} {}
+
+  // Runs the command over the keys and returns what it showed.
+  std::string Run(std::string_view keys) {
+    terminal_.Type(keys);
+    ConfigureModule(program_);
+    EXPECT_TRUE(terminal_.script_done()) << "keys left over";
+    console_.Shutdown("");  // writes out what is still waiting for the screen
+    return terminal_.screen();
+  }
+
+  Program& program() { return program_; }
+
+ private:
+  ScriptedTerminal terminal_;
+  Console console_{terminal_};
+  Program program_;
+};
+
+class ConfigureTest : public ::testing::Test {
+ protected:
+  ScratchDir scratch_;
+};
+
+TEST_F(ConfigureTest, AsksInOrderAndSavesOnY) {
+  ConfigureRun run(scratch_);
+  const std::string screen = run.Run("Night Owl BBS\rSal\r25\rEastside\ry");
+  EXPECT_EQ(screen,
+            "\r\n"
+            "Name of BBS? -> Night Owl BBS\r\n"
+            "Pawn Shop Owner's name? -> Sal\r\n"
+            "Max turns in game? -> 25\r\n"
+            "Name the Ghetto -> Eastside\r\n"
+            "Save this? (y/N) -> \r\n"
+            "\r\n"
+            "Configuration file saved.\r\n");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n");
+  const SettingsRecord& settings = run.program().Settings;
+  EXPECT_EQ(settings.BbsName, "Night Owl BBS");
+  EXPECT_EQ(settings.PawnShopOwner, "Sal");
+  EXPECT_EQ(settings.MaxTurns, 25);
+  EXPECT_EQ(settings.GhettoName, "Eastside");
+}
+
+TEST_F(ConfigureTest, TurnsOutsideOneTo32767AreAskedAgain) {
+  struct Row {
+    std::string typed;
+    bool asked_again;
+    int turns;  // what is stored when the value is taken
+  };
+  const std::vector<Row> rows = {
+      {"0", true, 0},
+      {"-5", true, 0},
+      {"40000", true, 0},
+      {"65536", true, 0},
+      {"70000", true, 0},
+      {"32768", true, 0},
+      {"-32768", true, 0},
+      {"2147483647", true, 0},
+      {"$FFFF", true, 0},
+      {"$10000", true, 0},
+      {"$FFFFFFFF", true, 0},
+      {"-0", true, 0},
+      {"$0", true, 0},
+      {std::string(32, '0') + "42", true, 0},  // only the first 32 characters count
+      {"25", false, 25},
+      {"  42  ", false, 42},
+      {"$1F", false, 31},
+      {"$7fff", false, 32767},
+      {"1", false, 1},
+      {"32767", false, 32767},
+      {"+7", false, 7},
+      {"42 17", false, 42},
+      {"00012", false, 12},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("typed '" + row.typed + "'");
+    ScratchDir directory;
+    ConfigureRun run(directory);
+    // A value asked for again is followed by 25 at the new prompt.
+    const std::string keys = "B\rO\r" + row.typed + "\r" + (row.asked_again ? "25\r" : "") + "G\rn";
+    const std::string screen = run.Run(keys);
+    EXPECT_EQ(Count(screen, kTurnsPrompt), row.asked_again ? 2 : 1) << screen;
+    if (row.asked_again) {
+      EXPECT_NE(screen.find(kTurnsPrompt + row.typed + "\r\n" + kTurnsPrompt + "25\r\n"),
+                std::string::npos)
+          << screen;
+      EXPECT_EQ(run.program().Settings.MaxTurns, 25);
+    } else {
+      EXPECT_NE(screen.find(kTurnsPrompt + row.typed + "\r\nName the Ghetto -> "),
+                std::string::npos)
+          << screen;
+      EXPECT_EQ(run.program().Settings.MaxTurns, row.turns);
+    }
+  }
+}
+
+TEST_F(ConfigureTest, EmptyLinesAtTheTurnsPromptArePassedOver) {
+  ConfigureRun run(scratch_);
+  const std::string screen = run.Run("B\rO\r\r  \r\r25\rG\rn");
+  EXPECT_EQ(Count(screen, kTurnsPrompt), 1) << screen;
+  EXPECT_NE(screen.find("Max turns in game? -> \r\n  \r\n\r\n25\r\nName the Ghetto -> "),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(run.program().Settings.MaxTurns, 25);
+}
+
+TEST_F(ConfigureTest, NotANumberStopsWith106AndTouchesNoFile) {
+  for (const char* typed : {"abc", "12a", "+", "$", "2147483648"}) {
+    SCOPED_TRACE(typed);
+    scratch_.Write("BTQ.CFG", kEarlier);
+    ConfigureRun run(scratch_);
+    EXPECT_EXIT(run.Run(std::string("B\rO\r") + typed + "\rG\ry"),
+                ::testing::ExitedWithCode(kInvalidNumber), "");
+    EXPECT_EQ(scratch_.Read("BTQ.CFG"), kEarlier);
+  }
+}
+
+TEST_F(ConfigureTest, OnlyYOrLowerYSaves) {
+  struct Row {
+    const char* name;
+    std::string key;
+    bool saves;
+  };
+  const std::vector<Row> rows = {
+      {"y", "y", true},      {"Y", "Y", true},          {"Enter", "\r", false},
+      {"n", "n", false},     {"N", "N", false},         {"5", "5", false},
+      {"space", " ", false}, {"Ctrl-C", "\x03", false}, {"Ctrl-Y", "\x19", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    scratch_.Write("BTQ.CFG", kEarlier);
+    ConfigureRun run(scratch_);
+    const std::string screen = run.Run("B\rO\r3\rG\r" + row.key);
+    if (row.saves) {
+      EXPECT_TRUE(screen.ends_with("Save this? (y/N) -> \r\n\r\nConfiguration file saved.\r\n"))
+          << screen;
+      EXPECT_EQ(scratch_.Read("BTQ.CFG"), "B\r\nO\r\n3\r\n0\r\nG\r\n");
+    } else {
+      EXPECT_TRUE(screen.ends_with("Save this? (y/N) -> \r\n\r\nFile NOT saved.\r\n")) << screen;
+      EXPECT_EQ(scratch_.Read("BTQ.CFG"), kEarlier);
+    }
+  }
+}
+
+TEST_F(ConfigureTest, AnswersNotSavedStayInTheRecord) {
+  ConfigureRun run(scratch_);
+  run.Run("B\rO\r3\rG\rn");
+  EXPECT_FALSE(scratch_.Exists("BTQ.CFG"));
+  EXPECT_EQ(run.program().Settings.BbsName, "B");
+  EXPECT_EQ(run.program().Settings.MaxTurns, 3);
+}
+
+TEST_F(ConfigureTest, TextsAreStoredAsTyped) {
+  ConfigureRun run(scratch_);
+  run.Run("  Night Owl  \r\r7\r Eastside\ry");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "  Night Owl  \r\n\r\n7\r\n0\r\n Eastside\r\n");
+}
+
+TEST_F(ConfigureTest, CtrlFAtTheSecondPromptBringsBackTheFirstAnswer) {
+  ConfigureRun run(scratch_);
+  const std::string screen = run.Run("Night Owl BBS\r\x06\r25\rEastside\ry");
+  EXPECT_NE(screen.find("Pawn Shop Owner's name? -> Night Owl BBS\r\n"), std::string::npos)
+      << screen;
+  EXPECT_EQ(run.program().Settings.PawnShopOwner, "Night Owl BBS");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "Night Owl BBS\r\nNight Owl BBS\r\n25\r\n0\r\nEastside\r\n");
+}
+
+}  // namespace
+}  // namespace btq

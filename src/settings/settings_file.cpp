@@ -1,0 +1,101 @@
+#include "settings/settings_file.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
+#include "console/stop.h"
+#include "console/text_file.h"
+
+namespace btq {
+namespace {
+
+// The fourth line of the settings file is always this number.
+constexpr int kFourthLineValue = 0;
+
+// An exclusive create reports a taken name as access denied, the same number as a directory that
+// refuses new files. A fresh random name tells the two apart: a refusal repeats for every name,
+// a clash with a random name does not.
+constexpr int kTempNameAttempts = 16;
+
+std::uint64_t RandomBits() {
+  try {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  } catch (const std::exception&) {
+    // No source of randomness: the clock still makes a name that is hard to guess.
+    return static_cast<std::uint64_t>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  }
+}
+
+IoError CreateTemporary(TextFile& temp, const std::string& directory,
+                        const TempNameSource& temp_names) {
+  IoError error = kAccessDenied;
+  for (int attempt = 0; attempt < kTempNameAttempts && error == kAccessDenied; ++attempt) {
+    error = temp.Create(directory + temp_names(), CreateMode::kExclusive);
+  }
+  return error;
+}
+
+IoError WriteSettings(TextFile& file, const SettingsRecord& settings) {
+  if (IoError error = file.WriteLine(settings.BbsName)) return error;
+  if (IoError error = file.WriteLine(settings.PawnShopOwner)) return error;
+  if (IoError error = file.WriteLine(settings.MaxTurns)) return error;
+  if (IoError error = file.WriteLine(kFourthLineValue)) return error;
+  return file.WriteLine(settings.GhettoName);
+}
+
+// Fills the created temporary file, makes it durable, closes it and moves it over `target`.
+IoError FillAndMoveOver(TextFile& temp, const FileInfo* replaced, const SettingsRecord& settings,
+                        const std::string& target) {
+  if (replaced != nullptr) {
+    if (IoError error = temp.CopyAttributes(*replaced)) return error;
+  }
+  if (IoError error = WriteSettings(temp, settings)) return error;
+  if (IoError error = temp.Sync()) return error;
+  if (IoError error = temp.Close()) return error;
+  return temp.Rename(target);
+}
+
+}  // namespace
+
+std::string RandomTempName() {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s.%016llx.tmp", std::string(kSettingsFileName).c_str(),
+                static_cast<unsigned long long>(RandomBits()));
+  return name;
+}
+
+void SaveSettings(Program& program) { SaveSettings(program, RandomTempName); }
+
+void SaveSettings(Program& program, const TempNameSource& temp_names) {
+  FileSystem& files = program.files;
+  const std::string target = program.ProgramDir + std::string(kSettingsFileName);
+
+  FileInfo earlier;
+  const IoError inspected = files.Inspect(target, &earlier);
+  const bool replaces = inspected == kIoOk;
+  if (inspected != kFileNotFound) IoCheck(inspected);
+  // The user protected the file; creating it anew would have been refused the same way.
+  if (replaces && earlier.read_only) StopWithRuntimeError(kAccessDenied);
+
+  std::string temp_name;
+  IoError error = kIoOk;
+  {
+    TextFile temp(files);
+    IoCheck(CreateTemporary(temp, program.ProgramDir, temp_names));
+    temp_name = temp.name();
+    error = FillAndMoveOver(temp, replaces ? &earlier : nullptr, program.Settings, target);
+    // A file still open here is closed unwritten as `temp` goes.
+  }
+  if (error != kIoOk) {
+    // The first failure is the one reported; a failure to tidy up cannot be reported as well.
+    files.Remove(temp_name);
+    StopWithRuntimeError(error);
+  }
+  IoCheck(files.SyncDirectory(program.ProgramDir));
+}
+
+}  // namespace btq

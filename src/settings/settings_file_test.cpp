@@ -1,0 +1,335 @@
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/system.h"
+#include "support/scratch_dir.h"
+#include "support/scratch_mount.h"
+#include "support/scripted_terminal.h"
+
+namespace btq {
+namespace {
+
+using testing::ScratchDir;
+using testing::ScratchMount;
+using testing::ScriptedTerminal;
+
+constexpr char kEarlier[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
+constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+
+SettingsRecord NightOwl() { return {"Night Owl BBS", "Sal", 25, "Eastside"}; }
+
+// The names of everything in a directory.
+std::set<std::string> Names(const std::filesystem::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::uint32_t ModeOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+// The system's file services, with one operation made to fail on demand.
+class FailingFileSystem final : public FileSystem {
+ public:
+  enum class Fault {
+    kNone,
+    kCreate,
+    kCopyAttributes,
+    kWrite,
+    kShortWrite,
+    kSync,
+    kClose,
+    kRename,
+    kSyncDirectory
+  };
+
+  FailingFileSystem(Fault fault, IoError error) : fault_(fault), error_(error) {}
+
+  IoError OpenRead(const std::string& path, FileHandle* file) override {
+    return real_.OpenRead(path, file);
+  }
+  IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
+    created_modes_.push_back(mode);
+    if (fault_ == Fault::kCreate) return error_;
+    return real_.Create(path, mode, file);
+  }
+  IoError OpenWrite(const std::string& path, FileHandle* file) override {
+    return real_.OpenWrite(path, file);
+  }
+  IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
+    return real_.Read(file, buffer, size, got);
+  }
+  IoError Write(FileHandle file, const void* data, std::size_t size) override {
+    if (fault_ == Fault::kWrite) return error_;
+    if (fault_ == Fault::kShortWrite) {
+      // Part of the data reaches the disk before the space runs out.
+      if (IoError error = real_.Write(file, data, size / 2)) return error;
+      return error_;
+    }
+    return real_.Write(file, data, size);
+  }
+  IoError Seek(FileHandle file, std::uint64_t offset) override { return real_.Seek(file, offset); }
+  IoError Size(FileHandle file, std::uint64_t* size) override { return real_.Size(file, size); }
+  IoError Truncate(FileHandle file, std::uint64_t size) override {
+    return real_.Truncate(file, size);
+  }
+  IoError Sync(FileHandle file) override {
+    if (fault_ == Fault::kSync) return error_;
+    return real_.Sync(file);
+  }
+  IoError Close(FileHandle file) override {
+    IoError error = real_.Close(file);
+    return fault_ == Fault::kClose ? error_ : error;
+  }
+  IoError CopyAttributes(FileHandle file, const FileInfo& like) override {
+    if (fault_ == Fault::kCopyAttributes) return error_;
+    return real_.CopyAttributes(file, like);
+  }
+  IoError Remove(const std::string& path) override { return real_.Remove(path); }
+  IoError Rename(const std::string& from, const std::string& to) override {
+    if (fault_ == Fault::kRename) return error_;
+    return real_.Rename(from, to);
+  }
+  IoError Inspect(const std::string& path, FileInfo* info) override {
+    return real_.Inspect(path, info);
+  }
+  IoError SyncDirectory(const std::string& directory) override {
+    if (fault_ == Fault::kSyncDirectory) return error_;
+    return real_.SyncDirectory(directory);
+  }
+  std::string CurrentDir() override { return real_.CurrentDir(); }
+
+  const std::vector<CreateMode>& created_modes() const { return created_modes_; }
+
+ private:
+  FileSystem& real_ = SystemFileSystem();
+  const Fault fault_;
+  const IoError error_;
+  std::vector<CreateMode> created_modes_;
+};
+
+class SaveSettingsTest : public ::testing::Test {
+ protected:
+  Program MakeProgram(FileSystem& files, const std::string& directory) {
+    return Program{console_, files, directory, "", NightOwl()};
+  }
+  Program MakeProgram() { return MakeProgram(SystemFileSystem(), scratch_.Dir()); }
+  std::string Target() const { return scratch_.File("BTQ.CFG"); }
+
+  ScratchDir scratch_;
+  ScriptedTerminal terminal_;
+  Console console_{terminal_};
+};
+
+TEST_F(SaveSettingsTest, WritesExactlyFiveLinesWithCrLf) {
+  struct Row {
+    const char* name;
+    SettingsRecord settings;
+    std::string bytes;
+  };
+  const std::string long_text(255, 'x');
+  const std::vector<Row> rows = {
+      {"the usual answers", NightOwl(), kNightOwl},
+      {"empty texts give empty lines", {"", "", 1, ""}, "\r\n\r\n1\r\n0\r\n\r\n"},
+      {"spaces are kept",
+       {"  Night  ", " Sal", 7, "East "},
+       "  Night  \r\n Sal\r\n7\r\n0\r\nEast \r\n"},
+      {"largest number of turns", {"a", "b", 32767, "c"}, "a\r\nb\r\n32767\r\n0\r\nc\r\n"},
+      {"negative turns get a minus", {"a", "b", -5, "c"}, "a\r\nb\r\n-5\r\n0\r\nc\r\n"},
+      {"eight-bit characters as they are",
+       {"Caf\xe9", "\x81\xff", 3, "\x7f"},
+       "Caf\xe9\r\n\x81\xff\r\n3\r\n0\r\n\x7f\r\n"},
+      {"longer than the write buffer",
+       {long_text, long_text, 12, long_text},
+       long_text + "\r\n" + long_text + "\r\n12\r\n0\r\n" + long_text + "\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Program program = MakeProgram();
+    program.Settings = row.settings;
+    SaveSettings(program);
+    EXPECT_EQ(scratch_.Read("BTQ.CFG"), row.bytes);
+    EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
+  }
+}
+
+TEST_F(SaveSettingsTest, SavingTwiceLeavesOnlyTheSecondSet) {
+  Program program = MakeProgram();
+  program.Settings = {"A much longer name of a BBS", "Someone", 300, "Far away"};
+  SaveSettings(program);
+  program.Settings = {"B", "S", 2, "E"};
+  SaveSettings(program);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "B\r\nS\r\n2\r\n0\r\nE\r\n");
+  EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
+}
+
+TEST_F(SaveSettingsTest, WritesThroughAnExclusivelyCreatedTemporaryFile) {
+  FailingFileSystem files(FailingFileSystem::Fault::kNone, kIoOk);
+  Program program = MakeProgram(files, scratch_.Dir());
+  SaveSettings(program);
+  EXPECT_EQ(files.created_modes(), std::vector<CreateMode>{CreateMode::kExclusive});
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+}
+
+TEST_F(SaveSettingsTest, KeepsThePermissionBitsOfTheFileItReplaces) {
+  for (std::uint32_t mode : {0640u, 0604u, 0600u, 0666u}) {
+    SCOPED_TRACE(mode);
+    scratch_.Write("BTQ.CFG", kEarlier);
+    ASSERT_EQ(chmod(Target().c_str(), mode), 0);
+    Program program = MakeProgram();
+    SaveSettings(program);
+    EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+    EXPECT_EQ(ModeOf(Target()), mode);
+  }
+}
+
+TEST_F(SaveSettingsTest, ANewFileGetsTheModeOfAnyNewFile) {
+  const mode_t mask = umask(022);
+  umask(mask);
+  Program program = MakeProgram();
+  SaveSettings(program);
+  EXPECT_EQ(ModeOf(Target()), 0666u & ~static_cast<std::uint32_t>(mask));
+}
+
+TEST_F(SaveSettingsTest, TriesAnotherNameWhenTheTemporaryNameIsTaken) {
+  // A planted file and a planted link that points nowhere: neither is written through.
+  scratch_.Write("taken-file", "planted");
+  ASSERT_EQ(symlink(scratch_.File("link-target").c_str(), scratch_.File("taken-link").c_str()), 0);
+  std::vector<std::string> names = {"taken-file", "taken-link", "free"};
+  std::size_t next = 0;
+  Program program = MakeProgram();
+  SaveSettings(program, [&] { return names.at(next++); });
+  EXPECT_EQ(next, 3u);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(scratch_.Read("taken-file"), "planted");
+  EXPECT_FALSE(scratch_.Exists("link-target"));
+  EXPECT_EQ(Names(scratch_.path()), (std::set<std::string>{"BTQ.CFG", "taken-file", "taken-link"}));
+}
+
+TEST_F(SaveSettingsTest, RandomTemporaryNamesDiffer) {
+  const std::string first = RandomTempName();
+  EXPECT_NE(first, RandomTempName());
+  EXPECT_EQ(first.rfind("BTQ.CFG.", 0), 0u) << first;
+  EXPECT_EQ(first.find('/'), std::string::npos) << first;
+}
+
+TEST_F(SaveSettingsTest, StopsWithError5WhenEveryTemporaryNameIsTaken) {
+  scratch_.Write("BTQ.CFG", kEarlier);
+  scratch_.Write("taken", "planted");
+  Program program = MakeProgram();
+  EXPECT_EXIT(SaveSettings(program, [] { return std::string("taken"); }),
+              ::testing::ExitedWithCode(kAccessDenied), "");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kEarlier);
+  EXPECT_EQ(scratch_.Read("taken"), "planted");
+  EXPECT_EQ(Names(scratch_.path()), (std::set<std::string>{"BTQ.CFG", "taken"}));
+}
+
+TEST_F(SaveSettingsTest, ReadOnlyEarlierFileStopsWithError5AndIsLeftAlone) {
+  scratch_.Write("BTQ.CFG", kEarlier);
+  ASSERT_EQ(chmod(Target().c_str(), 0444), 0);
+  Program program = MakeProgram();
+  EXPECT_EXIT(SaveSettings(program), ::testing::ExitedWithCode(kAccessDenied), "");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kEarlier);
+  EXPECT_EQ(ModeOf(Target()), 0444u);
+  EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
+}
+
+TEST_F(SaveSettingsTest, FailuresLeaveTheEarlierFileAndNoTemporaryFile) {
+  using Fault = FailingFileSystem::Fault;
+  struct Row {
+    const char* name;
+    Fault fault;
+    IoError error;
+  };
+  for (const Row& row : {
+           Row{"create refused", Fault::kCreate, kDiskWriteProtected},
+           Row{"path gone at create", Fault::kCreate, kPathNotFound},
+           Row{"permission bits refused", Fault::kCopyAttributes, kAccessDenied},
+           Row{"write fails", Fault::kWrite, kWriteFault},
+           Row{"disk fills up during the write", Fault::kShortWrite, kDiskWriteError},
+           Row{"sync fails", Fault::kSync, kWriteFault},
+           Row{"close fails", Fault::kClose, kDiskWriteError},
+           Row{"rename refused", Fault::kRename, kAccessDenied},
+       }) {
+    SCOPED_TRACE(row.name);
+    for (bool with_earlier : {true, false}) {
+      // Permission bits are taken over only from a file that is replaced.
+      if (row.fault == Fault::kCopyAttributes && !with_earlier) continue;
+      SCOPED_TRACE(with_earlier ? "over an earlier file" : "no earlier file");
+      std::filesystem::remove(Target());
+      if (with_earlier) scratch_.Write("BTQ.CFG", kEarlier);
+      FailingFileSystem files(row.fault, row.error);
+      Program program = MakeProgram(files, scratch_.Dir());
+      EXPECT_EXIT(SaveSettings(program), ::testing::ExitedWithCode(row.error), "");
+      if (with_earlier) {
+        EXPECT_EQ(scratch_.Read("BTQ.CFG"), kEarlier);
+        EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
+      } else {
+        EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{});
+      }
+    }
+  }
+}
+
+TEST_F(SaveSettingsTest, FailedDirectorySyncStopsAfterTheFileIsInPlace) {
+  scratch_.Write("BTQ.CFG", kEarlier);
+  FailingFileSystem files(FailingFileSystem::Fault::kSyncDirectory, kWriteFault);
+  Program program = MakeProgram(files, scratch_.Dir());
+  EXPECT_EXIT(SaveSettings(program), ::testing::ExitedWithCode(kWriteFault), "");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
+}
+
+TEST_F(SaveSettingsTest, MissingProgramDirectoryStopsWithError3) {
+  Program program = MakeProgram(SystemFileSystem(), scratch_.File("gone") + "/");
+  EXPECT_EXIT(SaveSettings(program), ::testing::ExitedWithCode(kPathNotFound), "");
+  EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{});
+}
+
+TEST_F(SaveSettingsTest, FullDiskLeavesTheEarlierFileAndNoTemporaryFile) {
+  ScratchMount mount("64k");
+  if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  const ScratchDir& disk = mount.dir();
+  disk.Write("BTQ.CFG", kEarlier);
+  // Fill what is left of the file system.
+  {
+    std::ofstream filler(disk.File("filler"), std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  Program program = MakeProgram(SystemFileSystem(), disk.Dir());
+  EXPECT_EXIT(SaveSettings(program), ::testing::ExitedWithCode(kDiskWriteError), "");
+  EXPECT_EQ(disk.Read("BTQ.CFG"), kEarlier);
+  EXPECT_EQ(Names(disk.path()), (std::set<std::string>{"BTQ.CFG", "filler"}));
+}
+
+TEST_F(SaveSettingsTest, ReadOnlyFileSystemStopsWithError150) {
+  ScratchMount mount("64k");
+  if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  const ScratchDir& disk = mount.dir();
+  disk.Write("BTQ.CFG", kEarlier);
+  ASSERT_TRUE(mount.SetReadOnly(true));
+  Program program = MakeProgram(SystemFileSystem(), disk.Dir());
+  EXPECT_EXIT(SaveSettings(program), ::testing::ExitedWithCode(kDiskWriteProtected), "");
+  EXPECT_EQ(disk.Read("BTQ.CFG"), kEarlier);
+  EXPECT_EQ(Names(disk.path()), std::set<std::string>{"BTQ.CFG"});
+  ASSERT_TRUE(mount.SetReadOnly(false));
+}
+
+}  // namespace
+}  // namespace btq

@@ -1,0 +1,444 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "e2e.h"
+#include "support/scratch_dir.h"
+#include "support/scratch_mount.h"
+
+namespace btq::testing {
+namespace {
+
+constexpr char kInstallPrompt[] = "Path to VORN? -> ";
+constexpr char kUninstallPrompt[] = "Path to VORN -> ";
+constexpr char kInstalled[] = "Beyond the quarry is now installed!";
+constexpr char kAlreadyInstalled[] = "Beyond the Quarry is already installed!";
+constexpr char kInstallNoList[] = "3rdplayer.dat file NOT found, igm NOT installed!";
+constexpr char kRemoved[] = "Beyond the Quarry has been removed!";
+constexpr char kNotInstalled[] = "Beyond the quarry was not installed!";
+constexpr char kUninstallNoList[] = "3rdparty.dat file NOT found in that path, function aborted!";
+constexpr char kTitleLine[] = "`0Beyond The Quarry\r\n";
+
+// A directory as the program sees it from inside: its real path with the separator at its end.
+std::string RealDir(const std::filesystem::path& path) {
+  return std::filesystem::canonical(path).string() + "/";
+}
+
+// The two entry lines that a program run from `program_dir` writes for `game_dir` as typed.
+std::string EntryLines(const std::filesystem::path& program_dir, const std::string& game_dir) {
+  return RealDir(program_dir) + "BTQ.EXE * " + game_dir + "\r\n" + kTitleLine;
+}
+
+struct Outcome {
+  std::string text;  // what the screen showed
+  int status;        // the exit status
+};
+
+// Starts the program in `options.directory`, chooses `key` at the menu and answers the prompt
+// with `typed`. At the pause it quits with "5"; a program that stops earlier is waited for.
+Outcome RunCommand(char key, const std::string& prompt, const std::string& typed,
+                   const PtySession::Options& options) {
+  PtySession session(ProgramPath(), options);
+  EXPECT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type(std::string(1, key));
+  EXPECT_TRUE(session.WaitFor(prompt));
+  session.Type(typed + kEnter);
+  if (session.WaitFor(kPause)) session.Type("5");
+  const int status = session.WaitForExit();
+  return {session.text(), status};
+}
+
+// What the screen shows from the menu choice to the pause, for a command that ends normally.
+std::string InstallDialogue(const std::string& typed, const std::string& message) {
+  return std::string(kMenuPrompt) + "\r\n\r\n" + kInstallPrompt + typed + "\r\n\r\n" + message +
+         "\r\n\r\n" + kPause;
+}
+std::string UninstallDialogue(const std::string& typed, const std::string& message) {
+  return std::string(kMenuPrompt) + "\r\n" + kUninstallPrompt + typed + "\r\n\r\n" + message +
+         "\r\n\r\n" + kPause;
+}
+
+// Whether the screen ends with the runtime-error line of `error`: "Runtime error NNN at
+// XXXX:YYYY." and CR LF, the location in upper-case hexadecimal digits.
+bool EndsWithRuntimeError(const std::string& text, int error) {
+  char number[4];
+  std::snprintf(number, sizeof number, "%03d", error);
+  const std::string start = std::string("Runtime error ") + number + " at ";
+  const std::string location = "XXXX:XXXX";
+  const std::size_t at = text.rfind(start);
+  if (at == std::string::npos) return false;
+  const std::string rest = text.substr(at + start.size());
+  if (rest.size() != location.size() + 3 || rest.substr(location.size()) != ".\r\n") return false;
+  for (std::size_t i = 0; i < location.size(); ++i) {
+    const char c = rest[i];
+    const bool hex_digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (location[i] == ':' ? c != ':' : !hex_digit) return false;
+  }
+  return true;
+}
+
+std::string WithoutSeparator(std::string dir) {
+  dir.pop_back();
+  return dir;
+}
+
+class ModuleListE2eTest : public ::testing::Test {
+ protected:
+  PtySession::Options InProgramDir() const { return {.directory = program_dir_.path().string()}; }
+
+  Outcome Install(const std::string& typed) {
+    return RunCommand('1', kInstallPrompt, typed, InProgramDir());
+  }
+  Outcome Uninstall(const std::string& typed) {
+    return RunCommand('2', kUninstallPrompt, typed, InProgramDir());
+  }
+
+  std::string GameDir() const { return RealDir(game_dir_.path()); }
+  std::string Entry() const { return EntryLines(program_dir_.path(), GameDir()); }
+  std::string List() const { return game_dir_.Read("3rdparty.dat"); }
+
+  ScratchDir program_dir_;
+  ScratchDir game_dir_;
+};
+
+TEST_F(ModuleListE2eTest, InstallAppendsTheEntryAfterTheLastLine) {
+  struct Row {
+    const char* name;
+    std::string list;
+    bool typed_with_separator;
+    std::string kept;  // what stands before the entry afterwards
+  };
+  const Row rows[] = {
+      {"list ending in CR LF", "SOME.EXE\r\n`0Some Module\r\n", true,
+       "SOME.EXE\r\n`0Some Module\r\n"},
+      {"zero-byte list", "", true, ""},
+      {"list ending in a Ctrl-Z", "SOME.EXE\r\n`0Some Module\r\n\x1a", true,
+       "SOME.EXE\r\n`0Some Module\r\n"},
+      {"last line without a line end", "SOME.EXE\r\n`0Some Module", true,
+       "SOME.EXE\r\n`0Some Module\r\n"},
+      {"game directory typed without the final separator", "SOME.EXE\r\n", false, "SOME.EXE\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", row.list);
+    const std::string typed = row.typed_with_separator ? GameDir() : WithoutSeparator(GameDir());
+    const Outcome outcome = Install(typed);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.text.find(InstallDialogue(typed, kInstalled)), std::string::npos)
+        << outcome.text;
+    EXPECT_EQ(List(), row.kept + Entry());
+  }
+}
+
+TEST_F(ModuleListE2eTest, InstallingTwiceReportsTheEntryAndLeavesTheBytes) {
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
+  ASSERT_EQ(Install(GameDir()).status, 0);
+  const std::string installed = List();
+  ASSERT_EQ(installed, "SOME.EXE\r\n" + Entry());
+  for (const std::string& typed : {GameDir(), WithoutSeparator(GameDir())}) {
+    SCOPED_TRACE(typed);
+    const Outcome outcome = Install(typed);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.text.find(InstallDialogue(typed, kAlreadyInstalled)), std::string::npos)
+        << outcome.text;
+    EXPECT_EQ(List(), installed);
+  }
+}
+
+TEST_F(ModuleListE2eTest, GameDirTypedInAnotherCaseGivesASecondEntry) {
+  // One directory under two names that differ in case, as on a system that ignores case.
+  std::filesystem::create_directory(game_dir_.path() / "vorn");
+  std::filesystem::create_directory_symlink("vorn", game_dir_.path() / "VORN");
+  const std::string lower = GameDir() + "vorn/";
+  const std::string upper = GameDir() + "VORN/";
+  std::ofstream(lower + "3rdparty.dat", std::ios::binary) << "";
+  ASSERT_EQ(Install(lower).status, 0);
+  ASSERT_EQ(Install(upper).status, 0);
+  EXPECT_EQ(ScratchDir::ReadFile(lower + "3rdparty.dat"),
+            EntryLines(program_dir_.path(), lower) + EntryLines(program_dir_.path(), upper));
+}
+
+TEST_F(ModuleListE2eTest, InstallWithoutAListCreatesNothing) {
+  const Outcome outcome = Install(GameDir());
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.text.find(InstallDialogue(GameDir(), kInstallNoList)), std::string::npos)
+      << outcome.text;
+  EXPECT_TRUE(std::filesystem::is_empty(game_dir_.path()));
+  EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+}
+
+TEST_F(ModuleListE2eTest, UninstallRemovesTheEntryAndKeepsTheRest) {
+  const std::string entry = Entry();
+  const std::string command = entry.substr(0, entry.size() - sizeof kTitleLine + 1);
+  const std::string long_line = "LONG.EXE " + std::string(291, 'x');
+  struct Row {
+    const char* name;
+    std::string list;
+    std::string left;
+  };
+  const Row rows[] = {
+      {"only the entry", entry, ""},
+      {"entry as the last line, no title", "SOME.EXE\r\n`0Some\r\n" + command,
+       "SOME.EXE\r\n`0Some\r\n"},
+      {"entry twice", "A.EXE\r\n" + entry + "B.EXE\r\n" + entry, "A.EXE\r\nB.EXE\r\n"},
+      {"300-character line survives whole", long_line + "\r\n`0Long\r\n" + entry,
+       long_line + "\r\n`0Long\r\n"},
+      {"last line without a line end", entry + "SOME.EXE\r\n`0Some", "SOME.EXE\r\n`0Some\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", row.list);
+    const Outcome outcome = Uninstall(GameDir());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.text.find(UninstallDialogue(GameDir(), kRemoved)), std::string::npos)
+        << outcome.text;
+    EXPECT_EQ(List(), row.left);
+    EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
+  }
+}
+
+TEST_F(ModuleListE2eTest, UninstallFromTheGameDirIsAPlainRename) {
+  const std::string list = "SOME.EXE\r\n" + EntryLines(game_dir_.path(), GameDir());
+  game_dir_.Write("3rdparty.dat", list);
+  const Outcome outcome =
+      RunCommand('2', kUninstallPrompt, GameDir(), {.directory = game_dir_.path().string()});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.text.find(UninstallDialogue(GameDir(), kRemoved)), std::string::npos)
+      << outcome.text;
+  EXPECT_EQ(List(), "SOME.EXE\r\n");
+  EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+}
+
+TEST_F(ModuleListE2eTest, UninstallReportsWhatIsNotThereAndChangesNothing) {
+  // The same directory under its name in capitals, for the case test.
+  const std::filesystem::path real = std::filesystem::canonical(game_dir_.path());
+  std::string upper_name = real.filename().string();
+  for (char& c : upper_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::filesystem::path upper_path = real.parent_path() / upper_name;
+  std::filesystem::create_directory_symlink(real, upper_path);
+  const std::string upper = upper_path.string() + "/";
+  struct Row {
+    const char* name;
+    bool list_exists;
+    std::string typed;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"no list", false, GameDir(), kUninstallNoList},
+      {"installed under another case", true, upper, kNotInstalled},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string list = "SOME.EXE\r\n" + Entry();
+    if (row.list_exists) game_dir_.Write("3rdparty.dat", list);
+    const Outcome outcome = Uninstall(row.typed);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.text.find(UninstallDialogue(row.typed, row.message)), std::string::npos)
+        << outcome.text;
+    EXPECT_EQ(game_dir_.Exists("3rdparty.dat"), row.list_exists);
+    if (row.list_exists) {
+      EXPECT_EQ(List(), list);
+    }
+    EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
+  }
+  std::filesystem::remove(upper_path);
+}
+
+TEST_F(ModuleListE2eTest, UninstallFromAnotherFileSystem) {
+  ScratchMount program_mount;
+  if (!program_mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  struct stat program_fs, game_fs;
+  ASSERT_EQ(stat(program_mount.dir().path().c_str(), &program_fs), 0);
+  ASSERT_EQ(stat(game_dir_.path().c_str(), &game_fs), 0);
+  ASSERT_NE(program_fs.st_dev, game_fs.st_dev);
+
+  const std::string list =
+      "SOME.EXE\r\n" + EntryLines(program_mount.dir().path(), GameDir()) + "LAST.EXE\r\n";
+  game_dir_.Write("3rdparty.dat", list);
+  ASSERT_EQ(chmod(game_dir_.File("3rdparty.dat").c_str(), 0604), 0);
+  const Outcome outcome = RunCommand('2', kUninstallPrompt, GameDir(),
+                                     {.directory = program_mount.dir().path().string()});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.text.find(UninstallDialogue(GameDir(), kRemoved)), std::string::npos)
+      << outcome.text;
+  EXPECT_EQ(List(), "SOME.EXE\r\nLAST.EXE\r\n");
+  struct stat after;
+  ASSERT_EQ(stat(game_dir_.File("3rdparty.dat").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0604u);
+  EXPECT_FALSE(program_mount.dir().Exists("3rdparty.tmp"));
+  EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+  EXPECT_FALSE(game_dir_.Exists("3rdparty.new"));
+}
+
+// A fault prepared around a list, and what the program must do about it.
+struct Fault {
+  const char* name;
+  char key;             // the menu choice
+  int error;            // the runtime error and exit status
+  const char* success;  // the message that must not show
+  // Prepares the fault in the scratch directories or on the mount; returns how to start the
+  // program.
+  std::function<PtySession::Options(ScratchMount&)> prepare;
+};
+
+class ModuleListFaultTest : public ModuleListE2eTest {
+ protected:
+  // Runs the command against the fault: it must stop with the fault's runtime error, show no
+  // success message and leave the list at `list_dir_` byte for byte as it was.
+  void Check(const Fault& fault) {
+    SCOPED_TRACE(fault.name);
+    ScratchMount mount("64k");
+    const PtySession::Options options = fault.prepare(mount);
+    const std::string list_name = list_dir_ + "3rdparty.dat";
+    const std::string before = ScratchDir::ReadFile(list_name);
+    const std::string prompt = fault.key == '1' ? kInstallPrompt : kUninstallPrompt;
+    const Outcome outcome = RunCommand(fault.key, prompt, list_dir_, options);
+    EXPECT_EQ(outcome.status, fault.error);
+    EXPECT_TRUE(EndsWithRuntimeError(outcome.text, fault.error)) << outcome.text;
+    EXPECT_EQ(outcome.text.find(fault.success), std::string::npos) << outcome.text;
+    EXPECT_EQ(ScratchDir::ReadFile(list_name), before);
+    if (mount.Mounted()) mount.SetReadOnly(false);
+    chmod(program_dir_.path().c_str(), 0700);
+    chmod(game_dir_.path().c_str(), 0700);
+    std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
+    std::filesystem::remove(game_dir_.File("3rdparty.dat"));
+  }
+
+  // Fills a file system up: the last file written takes what room is left.
+  static void FillUp(const ScratchDir& dir) {
+    std::ofstream filler(dir.File("filler"), std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+
+  const std::string kOtherLines = "SOME.EXE\r\n`0Some\r\n";
+  // The game directory of the fault, as typed.
+  std::string list_dir_;
+};
+
+TEST_F(ModuleListFaultTest, FullDiskReadOnlyMountAndDroppedRights) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small tmpfs and to drop to nobody";
+  const Fault faults[] = {
+      {"install on a full disk", '1', 101, kInstalled,
+       [&](ScratchMount& mount) {
+         // A list that ends 20 bytes short of a block: the start of the entry fits, the rest
+         // does not, and what fitted must be taken out again.
+         mount.dir().Write("3rdparty.dat", std::string(4096 - 20 - 2, 'x') + "\r\n");
+         FillUp(mount.dir());
+         list_dir_ = RealDir(mount.dir().path());
+         return InProgramDir();
+       }},
+      {"uninstall with the program directory on a full disk", '2', 101, kRemoved,
+       [&](ScratchMount& mount) {
+         game_dir_.Write("3rdparty.dat", kOtherLines + EntryLines(mount.dir().path(), GameDir()) +
+                                             std::string(8000, 'y') + "\r\n");
+         FillUp(mount.dir());
+         list_dir_ = GameDir();
+         return PtySession::Options{.directory = mount.dir().path().string()};
+       }},
+      {"uninstall from a program directory the user may not write", '2', 5, kRemoved,
+       [&](ScratchMount&) {
+         // The user "nobody" may read and write the list, but not the program directory.
+         game_dir_.Write("3rdparty.dat", kOtherLines + Entry());
+         chmod(program_dir_.path().c_str(), 0555);
+         chmod(game_dir_.path().c_str(), 0777);
+         chmod(game_dir_.File("3rdparty.dat").c_str(), 0666);
+         list_dir_ = GameDir();
+         PtySession::Options options = InProgramDir();
+         options.as_unprivileged = true;
+         return options;
+       }},
+      {"uninstall from a read-only program directory", '2', 150, kRemoved,
+       [&](ScratchMount& mount) {
+         game_dir_.Write("3rdparty.dat", kOtherLines + EntryLines(mount.dir().path(), GameDir()));
+         EXPECT_TRUE(mount.SetReadOnly(true));
+         list_dir_ = GameDir();
+         return PtySession::Options{.directory = mount.dir().path().string()};
+       }},
+  };
+  ScratchMount probe;
+  if (!probe.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  for (const Fault& fault : faults) Check(fault);
+}
+
+TEST_F(ModuleListFaultTest, ReadOnlyListAndPlantedLink) {
+  const Fault faults[] = {
+      {"uninstall of a read-only list", '2', 5, kRemoved,
+       [&](ScratchMount&) {
+         game_dir_.Write("3rdparty.dat", kOtherLines + Entry());
+         chmod(game_dir_.File("3rdparty.dat").c_str(), 0444);
+         list_dir_ = GameDir();
+         return InProgramDir();
+       }},
+      {"install into a read-only list", '1', 5, kInstalled,
+       [&](ScratchMount&) {
+         game_dir_.Write("3rdparty.dat", kOtherLines);
+         chmod(game_dir_.File("3rdparty.dat").c_str(), 0444);
+         list_dir_ = GameDir();
+         return InProgramDir();
+       }},
+      {"uninstall with 3rdparty.tmp a link to the list", '2', 5, kRemoved,
+       [&](ScratchMount&) {
+         // Followed, the link would have the list emptied.
+         game_dir_.Write("3rdparty.dat", kOtherLines + Entry());
+         symlink(game_dir_.File("3rdparty.dat").c_str(), program_dir_.File("3rdparty.tmp").c_str());
+         list_dir_ = GameDir();
+         return InProgramDir();
+       }},
+  };
+  for (const Fault& fault : faults) Check(fault);
+}
+
+TEST_F(ModuleListE2eTest, KilledUninstallLeavesTheOldListOrTheNewOne) {
+  // A list of thousands of lines with the entry in the middle.
+  std::string old_list;
+  std::string new_list;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = "/srv/bbs/mod" + std::to_string(i) + "/MOD.EXE * /srv/bbs/vorn/\r\n";
+    old_list += line;
+    new_list += line;
+    if (i == 10000) old_list += Entry();
+  }
+  const std::string copy_name = program_dir_.File("3rdparty.tmp");
+  const std::string list_name = game_dir_.File("3rdparty.dat");
+  // Kill points: the copy grown to each twentieth of its full size (the last ones around its
+  // sync and the rename), and then, twice, the list already replaced.
+  constexpr int kSteps = 20;
+  for (int run = 0; run <= kSteps + 2; ++run) {
+    const bool after_rename = run > kSteps;
+    const std::uintmax_t kill_at = new_list.size() * std::min(run, kSteps) / kSteps;
+    SCOPED_TRACE(after_rename ? std::string("killed after the rename")
+                              : "killed once the copy holds " + std::to_string(kill_at) + " bytes");
+    game_dir_.Write("3rdparty.dat", old_list);
+    std::filesystem::remove(copy_name);  // left by the run before
+    PtySession session(ProgramPath(), InProgramDir());
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type("2");
+    ASSERT_TRUE(session.WaitFor(kUninstallPrompt));
+    session.Type(GameDir() + kEnter);
+    // Bounded, in case the program ends without either happening.
+    for (long polls = 0; polls < 10'000'000; ++polls) {
+      std::error_code no_copy;
+      const std::uintmax_t size = std::filesystem::file_size(copy_name, no_copy);
+      if (!no_copy && size >= kill_at && !after_rename) break;
+      std::error_code no_list;
+      if (std::filesystem::file_size(list_name, no_list) == new_list.size()) break;
+    }
+    session.Signal(SIGKILL);
+    const int status = session.WaitForExit();
+    const std::string list = List();
+    EXPECT_TRUE(list == old_list || list == new_list)
+        << "the list holds " << list.size() << " bytes, exit status " << status;
+  }
+}
+
+}  // namespace
+}  // namespace btq::testing

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e.h"
+#include "support/scratch_dir.h"
+#include "support/scratch_mount.h"
+
+namespace btq::testing {
+namespace {
+
+constexpr char kTurnsPrompt[] = "Max turns in game? -> ";
+constexpr char kGhettoPrompt[] = "Name the Ghetto -> ";
+constexpr char kSavePrompt[] = "Save this? (y/N) -> ";
+// What follows the save question, up to the menu's pause.
+constexpr char kSaved[] = "\r\n\r\nConfiguration file saved.\r\n\r\n<hit a key>";
+constexpr char kNotSaved[] = "\r\n\r\nFile NOT saved.\r\n\r\n<hit a key>";
+constexpr char kEarlier[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
+constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+constexpr uid_t kNobody = 65534;
+
+struct Answers {
+  std::string bbs = "Night Owl BBS";
+  std::string owner = "Sal";
+  std::string turns = "25";
+  std::string ghetto = "Eastside";
+  std::string save_key = "y";
+};
+
+// Picks Configure at the menu and gives the answers, each when its prompt shows. False when a
+// prompt did not show.
+bool Configure(PtySession& session, const Answers& answers) {
+  const std::pair<const char*, std::string> steps[] = {
+      {kMenuPrompt, "3"},
+      {"Name of BBS? -> ", answers.bbs + kEnter},
+      {"Pawn Shop Owner's name? -> ", answers.owner + kEnter},
+      {kTurnsPrompt, answers.turns + kEnter},
+      {kGhettoPrompt, answers.ghetto + kEnter},
+      {kSavePrompt, answers.save_key},
+  };
+  for (const auto& [prompt, keys] : steps) {
+    if (!session.WaitFor(prompt)) return false;
+    session.Type(keys);
+  }
+  return true;
+}
+
+std::set<std::string> Names(const std::filesystem::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Waits for the report after the save question and checks that it follows the question at once.
+bool Reports(PtySession& session, const char* report) {
+  return session.WaitFor(report) &&
+         session.text().find(std::string(kSavePrompt) + report) != std::string::npos;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Whether the program's output holds the runtime-error line for `error`, with its location as
+// two groups of four upper-case hexadecimal digits.
+bool ShowsRuntimeError(const std::string& text, const char* error) {
+  const std::string head = std::string("Runtime error ") + error + " at ";
+  const std::size_t at = text.find(head);
+  if (at == std::string::npos) return false;
+  const std::string location = text.substr(at + head.size(), 12);
+  if (location.size() != 12 || location[4] != ':' || location.substr(9) != ".\r\n") return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 7, 8}) {
+    const char c = location[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+// Fills what is left of the file system that holds `directory`.
+void FillUp(const ScratchDir& directory) {
+  std::ofstream filler(directory.File("filler"), std::ios::binary);
+  const std::string block(4096, 'f');
+  while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+  }
+}
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  PtySession Start(const std::string& directory, bool as_unprivileged = false) {
+    return PtySession(ProgramPath(), {.directory = directory, .as_unprivileged = as_unprivileged});
+  }
+  PtySession Start() { return Start(scratch_.path().string()); }
+
+  ScratchDir scratch_;
+};
+
+TEST_F(SettingsTest, SavesTheAnswersAsFiveCrLfLines) {
+  PtySession session = Start();
+  ASSERT_TRUE(Configure(session, {}));
+  ASSERT_TRUE(session.WaitFor(kPause));
+  EXPECT_NE(session.text().find("Pick one -> \r\n"
+                                "\r\n"
+                                "Name of BBS? -> Night Owl BBS\r\n"
+                                "Pawn Shop Owner's name? -> Sal\r\n"
+                                "Max turns in game? -> 25\r\n"
+                                "Name the Ghetto -> Eastside\r\n"
+                                "Save this? (y/N) -> \r\n"
+                                "\r\n"
+                                "Configuration file saved.\r\n"
+                                "\r\n"
+                                "<hit a key>"),
+            std::string::npos)
+      << session.text();
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
+}
+
+TEST_F(SettingsTest, TurnsOutsideOneTo32767AskAgain) {
+  const std::vector<std::string> asked_again = {
+      "0",     "-5",
+      "40000", "65536",
+      "70000", "32768",
+      "$FFFF", "-0",
+      "$0",    std::string(32, '0') + "42",  // only the first 32 characters of a run count
+  };
+  PtySession session = Start();
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("3B\rO\r");
+  ASSERT_TRUE(session.WaitFor(kTurnsPrompt));
+  for (const std::string& typed : asked_again) {
+    SCOPED_TRACE("typed '" + typed + "'");
+    session.Type(typed + kEnter);
+    ASSERT_TRUE(session.WaitFor(typed + "\r\n" + kTurnsPrompt)) << session.text();
+  }
+  session.Type("25\rG\ry");
+  ASSERT_TRUE(Reports(session, kSaved));
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "B\r\nO\r\n25\r\n0\r\nG\r\n");
+}
+
+TEST_F(SettingsTest, TurnsInRangeAreTaken) {
+  struct Row {
+    std::string typed;
+    std::string stored;
+  };
+  for (const Row& row : {Row{"25", "25"}, Row{"  42  ", "42"}, Row{"$1F", "31"},
+                         Row{"32767", "32767"}, Row{"1", "1"}}) {
+    SCOPED_TRACE("typed '" + row.typed + "'");
+    ScratchDir directory;
+    PtySession session = Start(directory.path().string());
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type("3B\rO\r" + row.typed + kEnter);
+    ASSERT_TRUE(session.WaitFor(kTurnsPrompt + row.typed + "\r\n" + kGhettoPrompt))
+        << session.text();
+    session.Type("G\ry");
+    ASSERT_TRUE(Reports(session, kSaved));
+    session.Type("5");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(directory.Read("BTQ.CFG"), "B\r\nO\r\n" + row.stored + "\r\n0\r\nG\r\n");
+  }
+}
+
+TEST_F(SettingsTest, EmptyLinesAtTheTurnsPromptArePassedOver) {
+  PtySession session = Start();
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("3B\rO\r");
+  ASSERT_TRUE(session.WaitFor(kTurnsPrompt));
+  session.Type("\r\r   \r");
+  session.Type("25\r");
+  ASSERT_TRUE(session.WaitFor("\r\n\r\n   \r\n25\r\n" + std::string(kGhettoPrompt)))
+      << session.text();
+  session.Type("G\rn");
+  ASSERT_TRUE(Reports(session, kNotSaved));
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(Count(session.text(), kTurnsPrompt), 1) << session.text();
+}
+
+TEST_F(SettingsTest, NotANumberEndsWithRuntimeError106AndTouchesNoFile) {
+  for (bool with_earlier : {true, false}) {
+    SCOPED_TRACE(with_earlier ? "earlier file" : "no earlier file");
+    ScratchDir directory;
+    if (with_earlier) directory.Write("BTQ.CFG", kEarlier);
+    PtySession session = Start(directory.path().string());
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type("3B\rO\rabc\r");
+    EXPECT_EQ(session.WaitForExit(), 106);
+    EXPECT_TRUE(ShowsRuntimeError(session.text(), "106")) << session.text();
+    EXPECT_NE(session.text().find("Max turns in game? -> abc\r\nRuntime error 106 at "),
+              std::string::npos)
+        << session.text();
+    if (with_earlier) {
+      EXPECT_EQ(directory.Read("BTQ.CFG"), kEarlier);
+      EXPECT_EQ(Names(directory.path()), std::set<std::string>{"BTQ.CFG"});
+    } else {
+      EXPECT_EQ(Names(directory.path()), std::set<std::string>{});
+    }
+  }
+}
+
+TEST_F(SettingsTest, AnyKeyButYAtTheSaveQuestionLeavesTheFile) {
+  struct Row {
+    const char* name;
+    const char* key;
+  };
+  for (const Row& row : {Row{"Enter", kEnter}, Row{"n", "n"}, Row{"5", "5"}, Row{"N", "N"}}) {
+    SCOPED_TRACE(row.name);
+    ScratchDir directory;
+    directory.Write("BTQ.CFG", kEarlier);
+    PtySession session = Start(directory.path().string());
+    ASSERT_TRUE(Configure(session, {.save_key = row.key}));
+    // The key is the command's own: even '5' leads to the pause, not out of the program.
+    ASSERT_TRUE(Reports(session, kNotSaved)) << session.text();
+    session.Type("x");
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type("5");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(directory.Read("BTQ.CFG"), kEarlier);
+    EXPECT_EQ(Names(directory.path()), std::set<std::string>{"BTQ.CFG"});
+  }
+}
+
+TEST_F(SettingsTest, UpperCaseYSavesToo) {
+  PtySession session = Start();
+  ASSERT_TRUE(Configure(session, {.save_key = "Y"}));
+  ASSERT_TRUE(Reports(session, kSaved));
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+}
+
+TEST_F(SettingsTest, SavingTwiceLeavesOnlyTheSecondSet) {
+  PtySession session = Start();
+  ASSERT_TRUE(Configure(session, {.bbs = "A much longer name of a board", .turns = "300"}));
+  ASSERT_TRUE(Reports(session, kSaved));
+  session.Type("x");
+  ASSERT_TRUE(Configure(session, {.bbs = "B", .owner = "S", .turns = "2", .ghetto = "E"}));
+  ASSERT_TRUE(Reports(session, kSaved));
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "B\r\nS\r\n2\r\n0\r\nE\r\n");
+  EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
+}
+
+TEST_F(SettingsTest, EmptyTextsGiveEmptyLines) {
+  PtySession session = Start();
+  ASSERT_TRUE(Configure(session, {.bbs = "", .owner = "", .turns = "7", .ghetto = ""}));
+  ASSERT_TRUE(Reports(session, kSaved));
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "\r\n\r\n7\r\n0\r\n\r\n");
+}
+
+TEST_F(SettingsTest, CtrlFAtTheSecondPromptRecallsTheFirstAnswer) {
+  PtySession session = Start();
+  ASSERT_TRUE(Configure(session, {.owner = "\x06"}));
+  ASSERT_TRUE(Reports(session, kSaved));
+  EXPECT_NE(session.text().find("Pawn Shop Owner's name? -> Night Owl BBS\r\n"), std::string::npos)
+      << session.text();
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "Night Owl BBS\r\nNight Owl BBS\r\n25\r\n0\r\nEastside\r\n");
+}
+
+TEST_F(SettingsTest, KeepsThePermissionBitsOfTheEarlierFile) {
+  scratch_.Write("BTQ.CFG", kEarlier);
+  ASSERT_EQ(chmod(scratch_.File("BTQ.CFG").c_str(), 0640), 0);
+  PtySession session = Start();
+  ASSERT_TRUE(Configure(session, {}));
+  ASSERT_TRUE(Reports(session, kSaved));
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+  struct stat info {};
+  ASSERT_EQ(stat(scratch_.File("BTQ.CFG").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(SettingsTest, ReadOnlyEarlierFileEndsWithRuntimeError5) {
+  scratch_.Write("BTQ.CFG", kEarlier);
+  ASSERT_EQ(chmod(scratch_.File("BTQ.CFG").c_str(), 0444), 0);
+  PtySession session = Start();
+  ASSERT_TRUE(Configure(session, {}));
+  EXPECT_EQ(session.WaitForExit(), 5);
+  EXPECT_TRUE(ShowsRuntimeError(session.text(), "005")) << session.text();
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kEarlier);
+  EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
+}
+
+TEST_F(SettingsTest, FullDiskKeepsTheEarlierFile) {
+  ScratchMount mount("64k");
+  if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  const ScratchDir& disk = mount.dir();
+  disk.Write("BTQ.CFG", kEarlier);
+  FillUp(disk);
+  PtySession session = Start(disk.path().string());
+  ASSERT_TRUE(Configure(session, {}));
+  EXPECT_EQ(session.WaitForExit(), 101);
+  EXPECT_TRUE(ShowsRuntimeError(session.text(), "101")) << session.text();
+  EXPECT_EQ(session.text().find("Configuration file saved."), std::string::npos);
+  EXPECT_EQ(disk.Read("BTQ.CFG"), kEarlier);
+  EXPECT_EQ(Names(disk.path()), (std::set<std::string>{"BTQ.CFG", "filler"}));
+}
+
+TEST_F(SettingsTest, ReadOnlyFileSystemKeepsTheEarlierFile) {
+  ScratchMount mount("64k");
+  if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  const ScratchDir& disk = mount.dir();
+  disk.Write("BTQ.CFG", kEarlier);
+  ASSERT_TRUE(mount.SetReadOnly(true));
+  PtySession session = Start(disk.path().string());
+  ASSERT_TRUE(Configure(session, {}));
+  EXPECT_EQ(session.WaitForExit(), 150);
+  EXPECT_TRUE(ShowsRuntimeError(session.text(), "150")) << session.text();
+  EXPECT_EQ(disk.Read("BTQ.CFG"), kEarlier);
+  EXPECT_EQ(Names(disk.path()), std::set<std::string>{"BTQ.CFG"});
+  EXPECT_TRUE(mount.SetReadOnly(false));
+}
+
+TEST_F(SettingsTest, DirectoryTheUserCannotWriteKeepsTheEarlierFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  struct Row {
+    const char* name;
+    bool earlier;
+    bool earlier_belongs_to_user;  // so that only the directory refuses
+  };
+  for (const Row& row :
+       {Row{"own earlier file", true, true}, Row{"earlier file of another user", true, false},
+        Row{"no earlier file", false, false}}) {
+    SCOPED_TRACE(row.name);
+    ScratchDir directory;
+    // The directory belongs to root: "nobody" may enter it and read, but not add names.
+    ASSERT_EQ(chmod(directory.path().c_str(), 0755), 0);
+    const std::string file = directory.File("BTQ.CFG");
+    if (row.earlier) {
+      directory.Write("BTQ.CFG", kEarlier);
+      ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+      if (row.earlier_belongs_to_user) {
+        ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+      }
+    }
+    PtySession session = Start(directory.path().string(), /*as_unprivileged=*/true);
+    ASSERT_TRUE(Configure(session, {})) << session.text();
+    EXPECT_EQ(session.WaitForExit(), 5);
+    EXPECT_TRUE(ShowsRuntimeError(session.text(), "005")) << session.text();
+    if (row.earlier) {
+      EXPECT_EQ(directory.Read("BTQ.CFG"), kEarlier);
+      EXPECT_EQ(Names(directory.path()), std::set<std::string>{"BTQ.CFG"});
+    } else {
+      EXPECT_EQ(Names(directory.path()), std::set<std::string>{});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace btq::testing
