@@ -117,7 +117,8 @@ void CheckAppending(testing::MemoryFileSystem& files, const std::string& bytes,
   TextFile file(files);
   FUZZ_CHECK(file.OpenAppend(kName) == kIoOk);
   const ModelAppend model = ModelAppendCut(bytes);
-  FUZZ_CHECK(file.AppendsMidLine() == model.mid_line);
+  bool mid_line = false;
+  FUZZ_CHECK(file.AppendsMidLine(&mid_line) == kIoOk && mid_line == model.mid_line);
   FUZZ_CHECK(file.WriteLine(appended) == kIoOk);
   FUZZ_CHECK(file.Close() == kIoOk);
   FUZZ_CHECK(files.Get(kName) == bytes.substr(0, model.keep) + appended + "\r\n");

@@ -23,6 +23,7 @@ void TextFile::Bind(std::string name) {
   write_buffer_.clear();
   append_start_ = 0;
   appends_mid_line_ = false;
+  tail_error_ = kIoOk;
 }
 
 IoError TextFile::OpenRead(std::string name) {
@@ -45,15 +46,16 @@ IoError TextFile::OpenAppend(std::string name) {
   const std::uint64_t look = std::min(size, kAppendScan + 1);
   std::string tail(look, '\0');
   std::size_t got = 0;
-  bool tail_read = files_.Seek(handle_, size - look) == kIoOk;
-  while (tail_read && got < look) {
+  tail_error_ = files_.Seek(handle_, size - look);
+  while (tail_error_ == kIoOk && got < look) {
     std::size_t chunk = 0;
-    tail_read = files_.Read(handle_, tail.data() + got, look - got, &chunk) == kIoOk && chunk > 0;
+    tail_error_ = files_.Read(handle_, tail.data() + got, look - got, &chunk);
+    if (tail_error_ == kIoOk && chunk == 0) tail_error_ = kReadFault;  // the file shrank
     got += chunk;
   }
   // A tail that cannot be read holds no Ctrl-Z, as far as appending is concerned.
   std::uint64_t keep = size;
-  if (tail_read) {
+  if (tail_error_ == kIoOk) {
     const std::size_t scan_from = look - std::min(size, kAppendScan);
     const std::size_t ctrl_z = tail.find(kCtrlZ, scan_from);
     std::size_t end_of_kept = look;

@@ -54,8 +54,13 @@ class TextFile {
   // Writes out the buffer and closes the file; the file is closed even when writing fails.
   IoError Close();
 
-  // After OpenAppend: whether the data kept before the appended lines ends inside a line.
-  bool AppendsMidLine() const { return appends_mid_line_; }
+  // After OpenAppend: whether the data kept before the appended lines ends inside a line. When
+  // the file's last bytes could not be read this cannot be told, and the read's error is
+  // returned instead.
+  IoError AppendsMidLine(bool* mid_line) const {
+    *mid_line = appends_mid_line_;
+    return tail_error_;
+  }
   // After OpenAppend: drops what was appended, cutting the file back to the length it had before,
   // and closes it.
   IoError AbandonAppend();
@@ -89,6 +94,7 @@ class TextFile {
   std::string write_buffer_;
   std::uint64_t append_start_ = 0;
   bool appends_mid_line_ = false;
+  IoError tail_error_ = kIoOk;
 };
 
 }  // namespace btq

@@ -1,5 +1,6 @@
 #include "modlist/install.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -105,6 +106,32 @@ TEST_F(InstallTest, FailedAppendCutsTheListBackAndStops) {
         },
         ::testing::ExitedWithCode(row.error), "");
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
+  }
+}
+
+TEST_F(InstallTest, UnreadableListEndStopsInsteadOfJoiningTheLastLine) {
+  struct Row {
+    const char* name;
+    std::string list;
+  };
+  const Row rows[] = {
+      // The entry would have been joined onto "last".
+      {"last line without its end", "a\r\nlast"},
+      // The entry would have been written behind the Ctrl-Z, where the game never reads.
+      {"list ending in a Ctrl-Z", "a\r\n\x1a"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", row.list);
+    // The first seek is the one to the list's last bytes, which are read for the line end.
+    EXPECT_EXIT(
+        {
+          files_.FailAtWithErrno(1, EIO, {FaultyFileSystem::Operation::kSeek});
+          TypeGameDir(game_dir_.Dir());
+          InstallModule(program_);
+        },
+        ::testing::ExitedWithCode(kGeneralFailure), "");
+    EXPECT_EQ(game_dir_.Read("3rdparty.dat"), row.list);
   }
 }
 
