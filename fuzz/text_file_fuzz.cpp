@@ -124,6 +124,18 @@ void CheckAppending(testing::MemoryFileSystem& files, const std::string& bytes,
   FUZZ_CHECK(files.Get(kName) == bytes.substr(0, model.keep) + appended + "\r\n");
 }
 
+// An append given up leaves the file exactly as it was, a Ctrl-Z tail included.
+void CheckAbandoning(testing::MemoryFileSystem& files, const std::string& bytes,
+                     const std::string& appended) {
+  files.Put(kName, bytes);
+  TextFile file(files);
+  FUZZ_CHECK(file.OpenAppend(kName) == kIoOk);
+  FUZZ_CHECK(file.WriteLine(appended) == kIoOk);
+  FUZZ_CHECK(file.Sync() == kIoOk);
+  FUZZ_CHECK(file.AbandonAppend() == kIoOk);
+  FUZZ_CHECK(files.Get(kName) == bytes);
+}
+
 }  // namespace
 }  // namespace btq
 
@@ -138,7 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.Put(btq::kName, bytes);
   const std::vector<std::string> model = btq::ModelLines(bytes);
   btq::CheckReading(files, pattern, model);
-  btq::CheckAppending(files, bytes, model.empty() ? std::string() : model.front());
+  const std::string appended = model.empty() ? std::string() : model.front();
+  btq::CheckAppending(files, bytes, appended);
+  btq::CheckAbandoning(files, bytes, appended);
   FUZZ_CHECK(files.OpenCount() == 0);
   return 0;
 }

@@ -24,6 +24,7 @@ void TextFile::Bind(std::string name) {
   append_start_ = 0;
   appends_mid_line_ = false;
   tail_error_ = kIoOk;
+  cut_off_.clear();
 }
 
 IoError TextFile::OpenRead(std::string name) {
@@ -62,13 +63,25 @@ IoError TextFile::OpenAppend(std::string name) {
     if (ctrl_z != std::string::npos) {
       keep = size - look + ctrl_z;
       end_of_kept = ctrl_z;
+      cut_off_.assign(tail, ctrl_z);
       if (IoError error = files_.Truncate(handle_, keep)) return error;
     }
     appends_mid_line_ =
         end_of_kept > 0 && tail[end_of_kept - 1] != kCr && tail[end_of_kept - 1] != kLf;
   }
   append_start_ = keep;
-  return files_.Seek(handle_, keep);
+  if (IoError error = files_.Seek(handle_, keep)) {
+    static_cast<void>(PutBackCutOff());  // the first failure is the one reported
+    return error;
+  }
+  return kIoOk;
+}
+
+IoError TextFile::PutBackCutOff() {
+  if (IoError error = files_.Truncate(handle_, append_start_)) return error;
+  if (cut_off_.empty()) return kIoOk;
+  if (IoError error = files_.Seek(handle_, append_start_)) return error;
+  return files_.Write(handle_, cut_off_.data(), cut_off_.size());
 }
 
 IoError TextFile::Peek(std::optional<std::uint8_t>* byte) {
@@ -167,7 +180,7 @@ IoError TextFile::Close() {
 
 IoError TextFile::AbandonAppend() {
   write_buffer_.clear();
-  IoError error = files_.Truncate(handle_, append_start_);
+  IoError error = PutBackCutOff();
   IoError close_error = files_.Close(handle_);
   handle_ = FileHandle{};
   return error ? error : close_error;

@@ -61,8 +61,8 @@ class TextFile {
     *mid_line = appends_mid_line_;
     return tail_error_;
   }
-  // After OpenAppend: drops what was appended, cutting the file back to the length it had before,
-  // and closes it.
+  // After OpenAppend: drops what was appended and puts back a Ctrl-Z tail that was cut off, so
+  // that the file holds exactly what it held before, and closes it.
   IoError AbandonAppend();
 
   // Gives the open file the permission bits and owner of another file.
@@ -83,6 +83,8 @@ class TextFile {
   IoError Peek(std::optional<std::uint8_t>* byte);
   IoError WriteBytes(std::string_view bytes);
   IoError WriteOutBuffer();
+  // Cuts the file back to where appending began and writes back what the Ctrl-Z cut took off.
+  IoError PutBackCutOff();
   void Bind(std::string name);
 
   FileSystem& files_;
@@ -95,6 +97,7 @@ class TextFile {
   std::uint64_t append_start_ = 0;
   bool appends_mid_line_ = false;
   IoError tail_error_ = kIoOk;
+  std::string cut_off_;  // the Ctrl-Z and what followed it, cut off for appending
 };
 
 }  // namespace btq
