@@ -14,31 +14,13 @@
 
 #include "console/text_file.h"
 #include "fuzz_check.h"
+#include "line_model.h"
 #include "support/memory_file_system.h"
 
 namespace btq {
 namespace {
 
 constexpr char kName[] = "/mem/list.dat";
-
-// The line rules, written as plainly as possible: the data ends at the first Ctrl-Z or the
-// physical end; a line ends at a CR, and an LF right after that CR belongs to the line end; an LF
-// anywhere else is an ordinary character; the physical end ends the last line.
-std::vector<std::string> ModelLines(std::string_view bytes) {
-  const std::string_view data = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < data.size()) {
-    std::string line;
-    while (at < data.size() && data[at] != '\r') line.push_back(data[at++]);
-    if (at < data.size()) {
-      ++at;  // the CR
-      if (at < data.size() && data[at] == '\n') ++at;
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // What appending a line leaves in the file: cut at the first Ctrl-Z among the last 128 bytes.
 struct ModelAppend {
