@@ -5,17 +5,18 @@
 #   fuzz/run.sh              a short run of 20000 inputs per target, as the test command does
 #   fuzz/run.sh SECONDS      a long run: every target for SECONDS, all side by side
 #   FUZZ_WORKERS=2 fuzz/run.sh 600    the same with two processes per target
+#   FUZZ_BUILD=build/fuzz-long ...    in another build tree, e.g. beside a short run
 #
-# The seeds in fuzz/corpus/<target>/ are only read; what a run finds goes to
-# build/fuzz/corpus/<target>/, and an input that breaks a target to build/fuzz/crashes/. Exits
-# non-zero if any target failed.
+# The seeds in fuzz/corpus/<target>/ are only read; what a run finds goes to corpus/<target>/ in
+# the build tree (build/fuzz), and an input that breaks a target to crashes/ there. Prints the
+# runs and the corpus size of each target; exits non-zero if any target failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-tools.sh --fuzz
 
 seconds="${1:-}"
 workers="${FUZZ_WORKERS:-1}"
-build=build/fuzz
+build="${FUZZ_BUILD:-build/fuzz}"
 targets=(line_editor_fuzz number_reader_fuzz text_file_fuzz uninstall_fuzz)
 
 cmake -S . -B "$build" -DBTQCFG_FUZZ=ON -DBTQCFG_WERROR=ON -DBUILD_TESTING=OFF \
@@ -52,8 +53,8 @@ for i in "${!targets[@]}"; do
     status=FAILED
     failed=1
   fi
-  runs=$(grep -Eo '(Done [0-9]+ runs|stat::number_of_executed_units: *[0-9]+)' \
-    "$build/logs/$target.log" | grep -Eo '[0-9]+' | tail -1 || true)
+  # libFuzzer's status lines start with the number of inputs run so far ("#20000 DONE ...").
+  runs=$(grep -Eo '^#[0-9]+' "$build/logs/$target.log" | tail -1 | tr -d '#' || true)
   corpus=$(find "$build/corpus/$target" "fuzz/corpus/$target" -type f | wc -l)
   echo "$target: $status, ${runs:-?} runs, corpus $corpus inputs (log: $build/logs/$target.log)"
   [ "$status" = ok ] || grep -E 'broken|ERROR|SUMMARY' "$build/logs/$target.log" | head -5 || true
