@@ -1,1 +1,268 @@
+#include "console/console.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/stop.h"
+#include "support/death_test.h"
+#include "support/scripted_terminal.h"
+
+namespace btq {
+namespace {
+
+using testing::Exactly;
+using testing::ScriptedTerminal;
+
+// What the console has shown once it waits for the next key; output goes out before every read.
+std::string ShownAtNextKey(ScriptedTerminal& terminal, Console& console) {
+  terminal.Type(".");
+  console.AskKey();
+  return terminal.screen();
+}
+
+TEST(ConsoleTest, SayAndPrompt) {
+  ScriptedTerminal terminal;
+  Console console(terminal);
+  console.Say("abc");
+  console.Prompt("Name? -> ");
+  console.Say("");
+  console.Say("\xe4\x01\xff");
+  EXPECT_EQ(ShownAtNextKey(terminal, console), "abc\r\nName? -> \r\n\xe4\x01\xff\r\n");
+}
+
+TEST(ConsoleTest, ColoursInPcOrder) {
+  const char* const kSequences[16] = {
+      "\x1b[22;30m", "\x1b[22;34m", "\x1b[22;32m", "\x1b[22;36m",  // black blue green cyan
+      "\x1b[22;31m", "\x1b[22;35m", "\x1b[22;33m", "\x1b[22;37m",  // red magenta brown grey
+      "\x1b[90m",    "\x1b[94m",    "\x1b[92m",    "\x1b[96m",     // the bright forms
+      "\x1b[91m",    "\x1b[95m",    "\x1b[93m",    "\x1b[97m",
+  };
+  for (int colour = 0; colour < 16; ++colour) {
+    SCOPED_TRACE(colour);
+    ScriptedTerminal terminal;
+    Console console(terminal);
+    console.SetColour(colour);
+    EXPECT_EQ(ShownAtNextKey(terminal, console), kSequences[colour]);
+  }
+}
+
+TEST(ConsoleTest, ClearScreen) {
+  ScriptedTerminal terminal;
+  Console console(terminal);
+  console.ClearScreen();
+  EXPECT_EQ(ShownAtNextKey(terminal, console), "\x1b[H\x1b[2J");
+}
+
+TEST(ConsoleTest, NoEscapeSequencesWhenNotATerminal) {
+  ScriptedTerminal terminal(/*is_terminal=*/false);
+  Console console(terminal);
+  console.ClearScreen();
+  console.SetColour(10);
+  console.Say("title");
+  console.SetColour(2);
+  console.Prompt("> ");
+  EXPECT_EQ(ShownAtNextKey(terminal, console), "title\r\n> ");
+  console.Shutdown("bye");
+  EXPECT_EQ(terminal.screen(), "title\r\n> bye");
+}
+
+TEST(ConsoleTest, StartAndShutdownTheTerminal) {
+  ScriptedTerminal terminal;
+  Console console(terminal);
+  console.Start();
+  EXPECT_TRUE(terminal.raw());
+  console.SetColour(2);
+  console.Say("a");
+  console.Shutdown("end\r\n");
+  EXPECT_FALSE(terminal.raw());
+  // The colour goes back to the terminal's own foreground.
+  EXPECT_EQ(terminal.screen(),
+            "\x1b[22;32m"
+            "a\r\nend\r\n\x1b[39m");
+}
+
+TEST(ConsoleTest, AskLineEchoes) {
+  ScriptedTerminal terminal;
+  terminal.Type(
+      "Pz\x7f"
+      "ete\r");
+  Console console(terminal);
+  console.Prompt("> ");
+  EXPECT_EQ(console.AskLine(), "Pete");
+  EXPECT_EQ(ShownAtNextKey(terminal, console), "> Pz\b \bete\r\n");
+}
+
+TEST(ConsoleTest, AskLineKeepsTheBufferBetweenLines) {
+  ScriptedTerminal terminal;
+  terminal.Type("first\r\x06\r");
+  Console console(terminal);
+  EXPECT_EQ(console.AskLine(), "first");
+  EXPECT_EQ(console.AskLine(), "first");
+}
+
+TEST(ConsoleTest, AskLineFromAPipe) {
+  ScriptedTerminal terminal(/*is_terminal=*/false);
+  terminal.Type("one\ntwo\r\nthree\r");
+  Console console(terminal);
+  EXPECT_EQ(console.AskLine(), "one");
+  EXPECT_EQ(console.AskLine(), "two");
+  EXPECT_EQ(console.AskLine(), "three");
+}
+
+TEST(ConsoleTest, AskNumberPassesOverBlankLinesAndDropsTheRest) {
+  ScriptedTerminal terminal;
+  terminal.Type("\r  \r 42 17\rnext\r");
+  Console console(terminal);
+  std::int32_t number = 0;
+  EXPECT_EQ(console.AskNumber(&number), kIoOk);
+  EXPECT_EQ(number, 42);
+  EXPECT_EQ(console.AskLine(), "next");
+  EXPECT_EQ(ShownAtNextKey(terminal, console), "\r\n  \r\n 42 17\r\nnext\r\n");
+}
+
+TEST(ConsoleTest, AskNumberRejectsARunThatIsNoNumber) {
+  ScriptedTerminal terminal;
+  terminal.Type("abc\r");
+  Console console(terminal);
+  std::int32_t number = 7;
+  EXPECT_EQ(console.AskNumber(&number), kInvalidNumber);
+  EXPECT_EQ(number, 7);
+}
+
+TEST(ConsoleTest, AskKeyGivesCodesWithoutEcho) {
+  ScriptedTerminal terminal;
+  terminal.Type("a\x03\x1a");
+  terminal.Type("\x1b").Pause();
+  Console console(terminal);
+  EXPECT_EQ(console.AskKey(), 'a');
+  EXPECT_EQ(console.AskKey(), 3);  // Ctrl-C is an ordinary key
+  EXPECT_EQ(console.AskKey(), 26);
+  EXPECT_EQ(console.AskKey(), 27);
+  EXPECT_EQ(terminal.screen(), "");
+}
+
+TEST(ConsoleTest, AskKeyGivesZeroThenTheScanCode) {
+  ScriptedTerminal terminal;
+  terminal.Type("\x1bOP\x1b[B");
+  Console console(terminal);
+  EXPECT_EQ(console.AskKey(), 0);
+  EXPECT_EQ(console.AskKey(), 59);
+  EXPECT_EQ(console.AskKey(), 0);
+  EXPECT_TRUE(terminal.script_done());
+  // The scan code comes without another key: the input has ended.
+  EXPECT_EQ(console.AskKey(), 80);
+}
+
+TEST(ConsoleTest, AWaitingScanCodeIsDroppedByTheNextLineRead) {
+  ScriptedTerminal terminal;
+  terminal.Type("\x1b[Ahi\r\x1b[A42\rz");
+  Console console(terminal);
+  EXPECT_EQ(console.AskKey(), 0);
+  EXPECT_EQ(console.AskLine(), "hi");
+  EXPECT_EQ(console.AskKey(), 0);
+  std::int32_t number = 0;
+  EXPECT_EQ(console.AskNumber(&number), kIoOk);
+  EXPECT_EQ(number, 42);
+  EXPECT_EQ(console.AskKey(), 'z');
+}
+
+// The ways a break or the end of input ends the program: status 255 and "^C" on a line of its own,
+// after whatever was shown before.
+TEST(ConsoleDeathTest, BreakDuringAskKey) {
+  EXPECT_EXIT(
+      {
+        ScriptedTerminal terminal;
+        terminal.MirrorScreenToStderr();
+        Console console(terminal);
+        SetStopConsole(&console);
+        console.Prompt("Pick one -> ");
+        terminal.Break().Type("x");
+        console.AskKey();
+      },
+      ::testing::ExitedWithCode(255), Exactly("Pick one -> ^C\r\n"));
+}
+
+TEST(ConsoleDeathTest, BreakWhileWaitingForAKey) {
+  EXPECT_EXIT(
+      {
+        ScriptedTerminal terminal;
+        terminal.MirrorScreenToStderr().Type("a").Break();
+        Console console(terminal);
+        SetStopConsole(&console);
+        console.SetColour(2);
+        console.AskKey();
+        console.AskKey();
+      },
+      ::testing::ExitedWithCode(255), Exactly("\x1b[22;32m^C\r\n\x1b[39m"));
+}
+
+TEST(ConsoleDeathTest, BreakDuringSay) {
+  EXPECT_EXIT(
+      {
+        ScriptedTerminal terminal;
+        terminal.MirrorScreenToStderr();
+        Console console(terminal);
+        SetStopConsole(&console);
+        console.Say("one");
+        terminal.Break();
+        console.Say("two");
+      },
+      ::testing::ExitedWithCode(255), Exactly("one\r\n^C\r\n"));
+}
+
+TEST(ConsoleDeathTest, ClearScreenAndSetColourDoNotNoticeABreak) {
+  EXPECT_EXIT(
+      {
+        ScriptedTerminal terminal;
+        terminal.MirrorScreenToStderr().Break();
+        Console console(terminal);
+        SetStopConsole(&console);
+        console.ClearScreen();
+        console.SetColour(10);
+        console.Say("title");
+      },
+      ::testing::ExitedWithCode(255), Exactly("\x1b[H\x1b[2J\x1b[92m^C\r\n\x1b[39m"));
+}
+
+TEST(ConsoleDeathTest, BreakDuringAskLine) {
+  EXPECT_EXIT(
+      {
+        ScriptedTerminal terminal;
+        terminal.MirrorScreenToStderr().Type("ab").Break().Type("cd\r");
+        Console console(terminal);
+        SetStopConsole(&console);
+        console.AskLine();
+      },
+      // The echo of the key read last is the next text written, which notices the break.
+      ::testing::ExitedWithCode(255), Exactly("a^C\r\n"));
+}
+
+TEST(ConsoleDeathTest, EndOfInputDuringAskKey) {
+  EXPECT_EXIT(
+      {
+        ScriptedTerminal terminal;
+        terminal.MirrorScreenToStderr();
+        Console console(terminal);
+        SetStopConsole(&console);
+        console.Prompt("<hit a key>");
+        console.AskKey();
+      },
+      ::testing::ExitedWithCode(255), Exactly("<hit a key>^C\r\n"));
+}
+
+TEST(ConsoleDeathTest, EndOfInputDuringAskNumber) {
+  EXPECT_EXIT(
+      {
+        ScriptedTerminal terminal;
+        terminal.MirrorScreenToStderr().Type("\r4");
+        Console console(terminal);
+        SetStopConsole(&console);
+        std::int32_t number = 0;
+        console.AskNumber(&number);
+      },
+      ::testing::ExitedWithCode(255), Exactly("\r\n4^C\r\n"));
+}
+
+}  // namespace
+}  // namespace btq

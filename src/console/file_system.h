@@ -32,11 +32,11 @@ struct FileHandle {
 
 // What the program needs to know of an existing file to replace it faithfully.
 struct FileInfo {
-  bool read_only = false;     // the user took away its write permission
-  std::uint32_t mode = 0;     // permission bits
+  bool read_only = false;  // the user took away its write permission
+  std::uint32_t mode = 0;  // permission bits
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
-  std::uint64_t device = 0;   // the file system it lies on
+  std::uint64_t device = 0;  // the file system it lies on
 };
 
 // How Create treats a file that is already there.

@@ -19,16 +19,30 @@ int Fd(FileHandle file) { return static_cast<int>(file.value); }
 
 class PosixFileSystem final : public FileSystem {
  public:
+  // A directory opens for reading here, but it is no file: refused with access denied, as
+  // writing to it is, so that a probe for a file does not take a directory for one.
   IoError OpenRead(const std::string& path, FileHandle* file) override {
-    return Open(path, O_RDONLY, file);
+    if (IoError error = Open(path, O_RDONLY, file)) return error;
+    struct stat info;
+    if (fstat(Fd(*file), &info) != 0 || !S_ISDIR(info.st_mode)) return kIoOk;
+    const IoError close_error = Close(*file);
+    *file = FileHandle{};
+    if (close_error != kIoOk) return close_error;
+    return ErrorNumberFromErrno(EISDIR, FileOperation::kOther, path);
   }
 
   IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
     int flags = O_WRONLY | O_CREAT;
     switch (mode) {
-      case CreateMode::kReplace: flags |= O_TRUNC; break;
-      case CreateMode::kReplaceNoFollow: flags |= O_TRUNC | O_NOFOLLOW; break;
-      case CreateMode::kExclusive: flags |= O_EXCL; break;
+      case CreateMode::kReplace:
+        flags |= O_TRUNC;
+        break;
+      case CreateMode::kReplaceNoFollow:
+        flags |= O_TRUNC | O_NOFOLLOW;
+        break;
+      case CreateMode::kExclusive:
+        flags |= O_EXCL;
+        break;
     }
     return Open(path, flags, file);
   }
@@ -125,8 +139,8 @@ class PosixFileSystem final : public FileSystem {
     info->group = status.st_gid;
     info->device = status.st_dev;
     // Write permission taken away by the user, whoever runs the program (root included).
-    info->read_only = (status.st_mode & S_IWUSR) == 0 ||
-                      (access(path.c_str(), W_OK) != 0 && errno == EACCES);
+    info->read_only =
+        (status.st_mode & S_IWUSR) == 0 || (access(path.c_str(), W_OK) != 0 && errno == EACCES);
     return kIoOk;
   }
 

@@ -8,39 +8,33 @@ constexpr std::uint8_t kLf = 10;
 
 Key Extended(std::uint8_t scan_code) { return Key{0, scan_code}; }
 
-// The final byte of a CSI or SS3 sequence that names a key by itself ("ESC [ A", "ESC O P").
-std::optional<std::uint8_t> ScanForFinal(std::uint8_t final_byte) {
-  switch (final_byte) {
-    case 'A': return scan::kUp;
-    case 'B': return scan::kDown;
-    case 'C': return scan::kRight;
-    case 'D': return scan::kLeft;
-    case 'H': return scan::kHome;
-    case 'F': return scan::kEnd;
-    case 'P': return scan::kF1;
-    case 'Q': return scan::kF1 + 1;
-    case 'R': return scan::kF1 + 2;
-    case 'S': return scan::kF1 + 3;
-    case 'Z': return scan::kShiftTab;
-    default: return std::nullopt;
-  }
-}
+struct SequenceKey {
+  int name;  // the final byte, or the number of an "ESC [ n ~" sequence
+  std::uint8_t scan_code;
+};
 
-// The number of an "ESC [ n ~" sequence.
-std::optional<std::uint8_t> ScanForTilde(int number) {
-  switch (number) {
-    case 1: case 7: return scan::kHome;
-    case 2: return scan::kInsert;
-    case 3: return scan::kDelete;
-    case 4: case 8: return scan::kEnd;
-    case 5: return scan::kPageUp;
-    case 6: return scan::kPageDown;
-    case 11: case 12: case 13: case 14: case 15: return scan::kF1 + (number - 11);
-    case 17: case 18: case 19: case 20: case 21: return scan::kF1 + 5 + (number - 17);
-    case 23: return scan::kF11;
-    case 24: return scan::kF12;
-    default: return std::nullopt;
+// Keys named by the final byte of a CSI or SS3 sequence ("ESC [ A", "ESC O P").
+constexpr SequenceKey kByFinalByte[] = {
+    {'A', scan::kUp},     {'B', scan::kDown},   {'C', scan::kRight},    {'D', scan::kLeft},
+    {'H', scan::kHome},   {'F', scan::kEnd},    {'P', scan::kF1},       {'Q', scan::kF1 + 1},
+    {'R', scan::kF1 + 2}, {'S', scan::kF1 + 3}, {'Z', scan::kShiftTab},
+};
+
+// Keys named by the number of an "ESC [ n ~" sequence (VT220 and xterm forms).
+constexpr SequenceKey kByNumber[] = {
+    {1, scan::kHome},    {2, scan::kInsert},   {3, scan::kDelete},  {4, scan::kEnd},
+    {5, scan::kPageUp},  {6, scan::kPageDown}, {7, scan::kHome},    {8, scan::kEnd},
+    {11, scan::kF1},     {12, scan::kF1 + 1},  {13, scan::kF1 + 2}, {14, scan::kF1 + 3},
+    {15, scan::kF1 + 4}, {17, scan::kF1 + 5},  {18, scan::kF1 + 6}, {19, scan::kF1 + 7},
+    {20, scan::kF1 + 8}, {21, scan::kF1 + 9},  {23, scan::kF11},    {24, scan::kF12},
+};
+
+template <std::size_t N>
+std::optional<std::uint8_t> Find(const SequenceKey (&table)[N], int name) {
+  for (const SequenceKey& key : table) {
+    if (key.name == name) return key.scan_code;
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -76,7 +70,7 @@ bool KeyReader::ReadSequence(std::uint8_t introducer, Key* key) {
   }
   if (*byte < 0x40 || *byte > 0x7E) return false;
   std::optional<std::uint8_t> scan_code =
-      *byte == '~' && introducer == '[' ? ScanForTilde(first_number) : ScanForFinal(*byte);
+      *byte == '~' && introducer == '[' ? Find(kByNumber, first_number) : Find(kByFinalByte, *byte);
   if (!scan_code) return false;
   *key = Extended(*scan_code);
   return true;

@@ -1,1 +1,134 @@
+#include "console/posix_error.h"
+
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "console/system.h"
+#include "console/text_file.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
+
+namespace btq {
+namespace {
+
+using testing::kChildSetupFailed;
+using testing::RunInChild;
+using testing::ScratchDir;
+
+constexpr FileOperation kAllOperations[] = {FileOperation::kRead, FileOperation::kWrite,
+                                            FileOperation::kOther};
+
+struct Row {
+  int errno_value;
+  IoError error;
+};
+
+// The numbers that do not depend on what the call was doing.
+const Row kRows[] = {
+    {ENOTDIR, kPathNotFound},     {ENAMETOOLONG, kPathNotFound}, {EMFILE, kTooManyOpenFiles},
+    {ENFILE, kTooManyOpenFiles},  {EACCES, kAccessDenied},       {EPERM, kAccessDenied},
+    {EISDIR, kAccessDenied},      {ETXTBSY, kAccessDenied},      {EBUSY, kAccessDenied},
+    {EEXIST, kAccessDenied},      {ELOOP, kAccessDenied},        {EXDEV, kNotSameDevice},
+    {ENOSPC, kDiskWriteError},    {EDQUOT, kDiskWriteError},     {EFBIG, kDiskWriteError},
+    {EROFS, kDiskWriteProtected}, {ENXIO, kDriveNotReady},       {ENODEV, kDriveNotReady},
+    {ENOMEDIUM, kDriveNotReady},  {EINVAL, kGeneralFailure},     {EBADF, kGeneralFailure},
+    {ENOMEM, kGeneralFailure},
+};
+
+TEST(ErrorNumberTest, Table) {
+  for (const Row& row : kRows) {
+    for (FileOperation operation : kAllOperations) {
+      SCOPED_TRACE(std::string(strerrorname_np(row.errno_value)) + " in operation " +
+                   std::to_string(static_cast<int>(operation)));
+      EXPECT_EQ(ErrorNumberFromErrno(row.errno_value, operation, "/tmp/x"), row.error);
+    }
+  }
+}
+
+TEST(ErrorNumberTest, IoErrorByOperation) {
+  EXPECT_EQ(ErrorNumberFromErrno(EIO, FileOperation::kWrite, ""), kWriteFault);
+  EXPECT_EQ(ErrorNumberFromErrno(EIO, FileOperation::kRead, ""), kReadFault);
+  EXPECT_EQ(ErrorNumberFromErrno(EIO, FileOperation::kOther, ""), kGeneralFailure);
+}
+
+TEST(ErrorNumberTest, MissingFileOrMissingDirectory) {
+  ScratchDir dir;
+  dir.Write("plain.dat", "x");
+  const struct {
+    std::string path;
+    IoError error;
+  } kPaths[] = {
+      {dir.File("none.dat"), kFileNotFound},
+      {dir.File("none/none.dat"), kPathNotFound},
+      {dir.File("plain.dat/none.dat"), kPathNotFound},  // its "directory" is a file
+      {"/none.dat", kFileNotFound},
+      {"none-in-the-current-directory.dat", kFileNotFound},
+      {"no-such-directory-here/none.dat", kPathNotFound},
+  };
+  for (const auto& row : kPaths) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(ErrorNumberFromErrno(ENOENT, FileOperation::kOther, row.path), row.error);
+  }
+}
+
+TEST(ErrorNumberTest, RealFailures) {
+  ScratchDir dir;
+  TextFile file(SystemFileSystem());
+  EXPECT_EQ(file.OpenRead(dir.File(std::string(300, 'n'))), kPathNotFound);  // name too long
+
+  // A socket cannot be opened as a file: no such device.
+  const int socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(socket_fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = dir.File("socket");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(file.OpenRead(socket_path), kDriveNotReady);
+  close(socket_fd);
+}
+
+TEST(ErrorNumberTest, TooManyOpenFiles) {
+  ScratchDir dir;
+  dir.Write("list.dat", "x");
+  const int status = RunInChild([&] {
+    const rlimit few{16, 16};
+    if (setrlimit(RLIMIT_NOFILE, &few) != 0) return kChildSetupFailed;
+    FileHandle handle;
+    for (int opened = 0; opened < 32; ++opened) {
+      if (IoError error = SystemFileSystem().OpenRead(dir.File("list.dat"), &handle)) {
+        return error;
+      }
+    }
+    return 0;
+  });
+  if (status == kChildSetupFailed) GTEST_SKIP() << "cannot lower the open-file limit here";
+  EXPECT_EQ(status, kTooManyOpenFiles);
+}
+
+TEST(ErrorNumberTest, RenameToAnotherFileSystem) {
+  ScratchDir dir;
+  dir.Write("3rdparty.tmp", "x");
+  std::filesystem::create_directory(dir.File("other"));
+  const int status = RunInChild([&] {
+    if (!testing::EnterPrivateMounts() || !testing::MountScratchFileSystem(dir.File("other"))) {
+      return kChildSetupFailed;
+    }
+    return SystemFileSystem().Rename(dir.File("3rdparty.tmp"), dir.File("other/3rdparty.dat"));
+  });
+  if (status == kChildSetupFailed) GTEST_SKIP() << "cannot mount a scratch file system here";
+  EXPECT_EQ(status, kNotSameDevice);
+  EXPECT_TRUE(dir.Exists("3rdparty.tmp"));
+}
+
+}  // namespace
+}  // namespace btq

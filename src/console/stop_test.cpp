@@ -1,1 +1,88 @@
+#include "console/stop.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <source_location>
+#include <string>
+
+#include "console/console.h"
+#include "support/death_test.h"
+#include "support/scripted_terminal.h"
+
+namespace btq {
+namespace {
+
+using testing::Exactly;
+using testing::ScriptedTerminal;
+using testing::SendStdoutToStderr;
+
+std::string Hex4(unsigned value) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04X", value);
+  return digits;
+}
+
+TEST(RuntimeErrorLineTest, Format) {
+  const std::source_location here = std::source_location::current();
+  const struct {
+    IoError error;
+    const char* digits;
+  } kRows[] = {{2, "002"}, {5, "005"}, {17, "017"}, {101, "101"}, {106, "106"}, {162, "162"}};
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.error);
+    const std::string line = RuntimeErrorLine(row.error, here);
+    ASSERT_EQ(line.size(), 33u) << line;
+    // The first group numbers the source file, the second is the line of the failing call.
+    const std::string file_group = line.substr(21, 4);
+    EXPECT_EQ(file_group.find_first_not_of("0123456789ABCDEF"), std::string::npos) << line;
+    EXPECT_EQ(line, std::string("Runtime error ") + row.digits + " at " + file_group + ":" +
+                        Hex4(here.line()) + ".\r\n");
+  }
+}
+
+TEST(RuntimeErrorLineTest, SameLocationSameLine) {
+  const std::source_location first = std::source_location::current();
+  const std::source_location second = std::source_location::current();
+  EXPECT_EQ(RuntimeErrorLine(106, first), RuntimeErrorLine(106, first));
+  // Another line of the same file keeps the file's number.
+  EXPECT_EQ(RuntimeErrorLine(106, first).substr(0, 25),
+            RuntimeErrorLine(106, second).substr(0, 25));
+  EXPECT_NE(RuntimeErrorLine(106, first), RuntimeErrorLine(106, second));
+}
+
+TEST(IoCheckTest, SuccessReturns) { IoCheck(kIoOk); }
+
+TEST(IoCheckDeathTest, AFailureEndsTheProgramWithItsNumber) {
+  for (IoError error : {kFileNotFound, kAccessDenied, kDiskWriteError, kInvalidNumber,
+                        kDiskWriteProtected, kGeneralFailure}) {
+    SCOPED_TRACE(error);
+    const std::source_location where = std::source_location::current();
+    EXPECT_EXIT(
+        {
+          SetStopConsole(nullptr);
+          SendStdoutToStderr();
+          IoCheck(error, where);
+        },
+        ::testing::ExitedWithCode(error), Exactly(RuntimeErrorLine(error, where)));
+  }
+}
+
+TEST(IoCheckDeathTest, TheConsoleGoesOutFirst) {
+  const std::source_location where = std::source_location::current();
+  EXPECT_EXIT(
+      {
+        ScriptedTerminal terminal;
+        terminal.MirrorScreenToStderr();
+        Console console(terminal);
+        SetStopConsole(&console);
+        console.SetColour(2);
+        console.Prompt("Max turns? -> ");
+        IoCheck(kInvalidNumber, where);
+      },
+      ::testing::ExitedWithCode(kInvalidNumber),
+      Exactly("\x1b[22;32mMax turns? -> " + RuntimeErrorLine(kInvalidNumber, where) + "\x1b[39m"));
+}
+
+}  // namespace
+}  // namespace btq

@@ -1,1 +1,390 @@
+#include "console/text_file.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/system.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
+
+namespace btq {
+namespace {
+
+using testing::kChildSetupFailed;
+using testing::RunInChild;
+using testing::ScratchDir;
+
+const std::string kCtrlZ(1, TextFile::kCtrlZ);
+
+std::string Times(std::size_t count, char c) { return std::string(count, c); }
+
+// The lines of a file as ReadLine gives them until AtEnd. At the end, a further read gives an
+// empty line and the file stays at its end.
+std::vector<std::string> LinesOf(const std::string& path) {
+  TextFile file(SystemFileSystem());
+  std::vector<std::string> lines;
+  EXPECT_EQ(file.OpenRead(path), kIoOk);
+  for (bool at_end = false; file.AtEnd(&at_end) == kIoOk && !at_end;) {
+    Text line;
+    EXPECT_EQ(file.ReadLine(&line), kIoOk);
+    lines.push_back(line);
+  }
+  Text beyond = "untouched";
+  EXPECT_EQ(file.ReadLine(&beyond), kIoOk);
+  EXPECT_EQ(beyond, "");
+  bool at_end = false;
+  EXPECT_EQ(file.AtEnd(&at_end), kIoOk);
+  EXPECT_TRUE(at_end);
+  EXPECT_EQ(file.Close(), kIoOk);
+  return lines;
+}
+
+struct ReadRow {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+const ReadRow kReadRows[] = {
+    {"CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
+    {"bare CR", "ab\rcd\r", {"ab", "cd"}},
+    {"CR CR", "ab\r\rcd", {"ab", "", "cd"}},
+    {"CR LF LF", "ab\r\n\ncd", {"ab", "\ncd"}},
+    {"LF CR", "ab\n\rcd", {"ab\n", "cd"}},
+    {"bare LF is a character", "ab\ncd\n", {"ab\ncd\n"}},
+    {"bare LF lines cut at 255",
+     Times(200, 'a') + "\n" + Times(200, 'b') + "\n",
+     {Times(200, 'a') + "\n" + Times(54, 'b')}},
+    {"last line without an end", "ab\r\ncd", {"ab", "cd"}},
+    {"empty file", "", {}},
+    {"one empty line", "\r\n", {""}},
+    {"Ctrl-Z after a line", "AB\r\n" + kCtrlZ + "CD", {"AB"}},
+    {"Ctrl-Z inside a line", "AB" + kCtrlZ + "CD\r\nEF", {"AB"}},
+    {"Ctrl-Z between CR and LF", "AB\r" + kCtrlZ + "\nCD", {"AB"}},
+    {"Ctrl-Z first", kCtrlZ + "AB\r\n", {}},
+    {"other bytes kept",
+     std::string("a\0\x01\xe4\xff\tb\r\n", 9),
+     {std::string("a\0\x01\xe4\xff\tb", 7)}},
+    {"a 300-character line", Times(300, 'x') + "\r\nnext\r\n", {Times(255, 'x'), "next"}},
+    {"a 255-character line", Times(255, 'x') + "\r\nnext", {Times(255, 'x'), "next"}},
+    {"a line longer than the read buffer",
+     Times(5000, 'x') + "\r\nnext",
+     {Times(255, 'x'), "next"}},
+    {"CR LF across the read buffer's end",
+     Times(4095, 'x') + "\r\nnext",
+     {Times(255, 'x'), "next"}},
+    {"CR at the read buffer's end", Times(4095, 'x') + "\rnext", {Times(255, 'x'), "next"}},
+    {"Ctrl-Z after the read buffer", Times(4096, 'x') + kCtrlZ + "\r\nnext", {Times(255, 'x')}},
+};
+
+TEST(TextFileTest, LineRules) {
+  ScratchDir dir;
+  for (const ReadRow& row : kReadRows) {
+    SCOPED_TRACE(row.name);
+    dir.Write("list.dat", row.bytes);
+    EXPECT_EQ(LinesOf(dir.File("list.dat")), row.lines);
+  }
+}
+
+TEST(TextFileTest, ReadLineCanKeepTheWholeLine) {
+  ScratchDir dir;
+  dir.Write("long.dat", Times(300, 'x') + "\r\nnext");
+  TextFile file(SystemFileSystem());
+  ASSERT_EQ(file.OpenRead(dir.File("long.dat")), kIoOk);
+  std::string line;
+  EXPECT_EQ(file.ReadLine(&line, SIZE_MAX), kIoOk);
+  EXPECT_EQ(line, Times(300, 'x'));
+  EXPECT_EQ(file.ReadLine(&line, SIZE_MAX), kIoOk);
+  EXPECT_EQ(line, "next");
+}
+
+TEST(TextFileTest, SkipLine) {
+  ScratchDir dir;
+  dir.Write("list.dat", Times(5000, 'x') + "\r\ntwo\r\n");
+  TextFile file(SystemFileSystem());
+  ASSERT_EQ(file.OpenRead(dir.File("list.dat")), kIoOk);
+  EXPECT_EQ(file.SkipLine(), kIoOk);
+  Text line;
+  EXPECT_EQ(file.ReadLine(&line), kIoOk);
+  EXPECT_EQ(line, "two");
+  bool at_end = false;
+  EXPECT_EQ(file.SkipLine(), kIoOk);
+  EXPECT_EQ(file.AtEnd(&at_end), kIoOk);
+  EXPECT_TRUE(at_end);
+}
+
+TEST(TextFileTest, WriteLineBytes) {
+  ScratchDir dir;
+  TextFile file(SystemFileSystem());
+  ASSERT_EQ(file.Create(dir.File("out.dat")), kIoOk);
+  EXPECT_EQ(file.WriteLine("C:\\BBS\\BTQ\\BTQ.EXE * C:\\BBS\\VORN\\"), kIoOk);
+  EXPECT_EQ(file.WriteLine(""), kIoOk);
+  EXPECT_EQ(file.WriteLine("\xe4\x01"), kIoOk);
+  for (int number : {0, 7, -42, 2000, INT_MAX, INT_MIN}) EXPECT_EQ(file.WriteLine(number), kIoOk);
+  EXPECT_EQ(file.Close(), kIoOk);
+  EXPECT_EQ(dir.Read("out.dat"),
+            "C:\\BBS\\BTQ\\BTQ.EXE * C:\\BBS\\VORN\\\r\n\r\n\xe4\x01\r\n"
+            "0\r\n7\r\n-42\r\n2000\r\n2147483647\r\n-2147483648\r\n");
+}
+
+TEST(TextFileTest, CreateEmptiesAnExistingFile) {
+  ScratchDir dir;
+  dir.Write("out.dat", "old contents\r\n");
+  TextFile file(SystemFileSystem());
+  ASSERT_EQ(file.Create(dir.File("out.dat")), kIoOk);
+  EXPECT_EQ(dir.Read("out.dat"), "");
+  EXPECT_EQ(file.WriteLine("new"), kIoOk);
+  EXPECT_EQ(file.Close(), kIoOk);
+  EXPECT_EQ(dir.Read("out.dat"), "new\r\n");
+}
+
+TEST(TextFileTest, OutputReachesTheDiskIn128ByteBlocks) {
+  ScratchDir dir;
+  TextFile file(SystemFileSystem());
+  ASSERT_EQ(file.Create(dir.File("out.dat")), kIoOk);
+  EXPECT_EQ(file.WriteLine(Times(125, 'a')), kIoOk);  // 127 bytes
+  EXPECT_EQ(dir.Read("out.dat"), "");
+  EXPECT_EQ(file.WriteLine(""), kIoOk);  // the 128th byte fills the buffer; one byte is left
+  EXPECT_EQ(dir.Read("out.dat"), Times(125, 'a') + "\r\n\r");
+  EXPECT_EQ(file.WriteLine(Times(300, 'b')), kIoOk);
+  EXPECT_EQ(dir.Read("out.dat").size(), 3 * 128u);
+  EXPECT_EQ(file.Close(), kIoOk);
+  EXPECT_EQ(dir.Read("out.dat"), Times(125, 'a') + "\r\n\r\n" + Times(300, 'b') + "\r\n");
+}
+
+TEST(TextFileTest, AFileLeftOpenLosesItsBuffer) {
+  ScratchDir dir;
+  {
+    TextFile file(SystemFileSystem());
+    ASSERT_EQ(file.Create(dir.File("out.dat")), kIoOk);
+    EXPECT_EQ(file.WriteLine(Times(200, 'a')), kIoOk);
+  }
+  EXPECT_EQ(dir.Read("out.dat"), Times(128, 'a'));
+}
+
+struct AppendRow {
+  const char* name;
+  std::string before;
+  std::string after;  // once "new" is appended
+  bool mid_line;
+};
+
+const AppendRow kAppendRows[] = {
+    {"after CR LF", "a\r\n", "a\r\nnew\r\n", false},
+    {"empty file", "", "new\r\n", false},
+    {"last line without an end", "a", "anew\r\n", true},
+    {"after a bare CR", "a\r", "a\rnew\r\n", false},
+    {"CR LF Ctrl-Z", "a\r\n" + kCtrlZ, "a\r\nnew\r\n", false},
+    {"Ctrl-Z mid-line", "ab" + kCtrlZ, "abnew\r\n", true},
+    {"cut at the first Ctrl-Z", "a\r\n" + kCtrlZ + "junk" + kCtrlZ + "more", "a\r\nnew\r\n", false},
+    {"only a Ctrl-Z", kCtrlZ, "new\r\n", false},
+    {"Ctrl-Z first of 128 bytes", kCtrlZ + Times(127, 'x'), "new\r\n", false},
+    {"Ctrl-Z first of the last 128 bytes", "a\r\n" + kCtrlZ + Times(127, 'x'), "a\r\nnew\r\n",
+     false},
+    {"Ctrl-Z first of the last 128 bytes, mid-line", "ab" + kCtrlZ + Times(127, 'x'), "abnew\r\n",
+     true},
+    {"Ctrl-Z before the last 128 bytes", "a\r\n" + kCtrlZ + Times(128, 'x'),
+     "a\r\n" + kCtrlZ + Times(128, 'x') + "new\r\n", true},
+    {"an early Ctrl-Z kept, a late one cut", kCtrlZ + Times(200, 'x') + "\r\n" + kCtrlZ + "y",
+     kCtrlZ + Times(200, 'x') + "\r\nnew\r\n", false},
+};
+
+TEST(TextFileTest, OpenAppend) {
+  ScratchDir dir;
+  for (const AppendRow& row : kAppendRows) {
+    SCOPED_TRACE(row.name);
+    dir.Write("list.dat", row.before);
+    TextFile file(SystemFileSystem());
+    ASSERT_EQ(file.OpenAppend(dir.File("list.dat")), kIoOk);
+    EXPECT_EQ(file.AppendsMidLine(), row.mid_line);
+    EXPECT_EQ(file.WriteLine("new"), kIoOk);
+    EXPECT_EQ(file.Close(), kIoOk);
+    EXPECT_EQ(dir.Read("list.dat"), row.after);
+  }
+}
+
+TEST(TextFileTest, AbandonAppendCutsBack) {
+  ScratchDir dir;
+  dir.Write("list.dat", "a\r\nb\r\n");
+  TextFile file(SystemFileSystem());
+  ASSERT_EQ(file.OpenAppend(dir.File("list.dat")), kIoOk);
+  EXPECT_EQ(file.WriteLine(Times(300, 'x')), kIoOk);  // partly on the disk already
+  EXPECT_EQ(file.AbandonAppend(), kIoOk);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(dir.Read("list.dat"), "a\r\nb\r\n");
+}
+
+TEST(TextFileTest, Erase) {
+  ScratchDir dir;
+  dir.Write("gone.tmp", "x");
+  TextFile file(SystemFileSystem());
+  ASSERT_EQ(file.OpenRead(dir.File("gone.tmp")), kIoOk);
+  ASSERT_EQ(file.Close(), kIoOk);
+  EXPECT_EQ(file.Erase(), kIoOk);
+  EXPECT_FALSE(dir.Exists("gone.tmp"));
+  EXPECT_EQ(file.Erase(), kFileNotFound);
+}
+
+TEST(TextFileTest, RenameReplacesTheTarget) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.File("sub"));
+  dir.Write("3rdparty.tmp", "new\r\n");
+  dir.Write("sub/3rdparty.dat", "old\r\n");
+  TextFile file(SystemFileSystem());
+  ASSERT_EQ(file.Create(dir.File("3rdparty.tmp")), kIoOk);
+  ASSERT_EQ(file.WriteLine("new"), kIoOk);
+  ASSERT_EQ(file.Close(), kIoOk);
+  EXPECT_EQ(file.Rename(dir.File("sub/3rdparty.dat")), kIoOk);
+  EXPECT_EQ(file.name(), dir.File("sub/3rdparty.dat"));
+  EXPECT_FALSE(dir.Exists("3rdparty.tmp"));
+  EXPECT_EQ(dir.Read("sub/3rdparty.dat"), "new\r\n");
+  // Bound to the new name: erasing removes the moved file.
+  EXPECT_EQ(file.Erase(), kIoOk);
+  EXPECT_FALSE(dir.Exists("sub/3rdparty.dat"));
+}
+
+TEST(TextFileTest, FailedRenameKeepsTheName) {
+  ScratchDir dir;
+  dir.Write("a.tmp", "x");
+  TextFile file(SystemFileSystem());
+  ASSERT_EQ(file.OpenRead(dir.File("a.tmp")), kIoOk);
+  ASSERT_EQ(file.Close(), kIoOk);
+  EXPECT_EQ(file.Rename(dir.File("missing/b.dat")), kPathNotFound);
+  EXPECT_EQ(file.name(), dir.File("a.tmp"));
+  EXPECT_EQ(dir.Read("a.tmp"), "x");
+
+  TextFile missing(SystemFileSystem());
+  ASSERT_NE(missing.OpenRead(dir.File("none.tmp")), kIoOk);
+  EXPECT_EQ(missing.Rename(dir.File("b.dat")), kFileNotFound);
+}
+
+TEST(TextFileTest, NamesAreNotCut) {
+  ScratchDir dir;
+  const std::string name = Times(100, 'n') + ".dat";
+  TextFile file(SystemFileSystem());
+  ASSERT_EQ(file.Create(dir.File(name)), kIoOk);
+  EXPECT_EQ(file.WriteLine("x"), kIoOk);
+  EXPECT_EQ(file.Close(), kIoOk);
+  EXPECT_EQ(dir.Read(name), "x\r\n");
+  EXPECT_EQ(file.Rename(dir.File(Times(90, 'm'))), kIoOk);
+  EXPECT_EQ(dir.Read(Times(90, 'm')), "x\r\n");
+}
+
+TEST(TextFileTest, ErrorsOfFailedOpens) {
+  ScratchDir dir;
+  dir.Write("plain.dat", "x");
+  std::filesystem::create_directory(dir.File("sub"));
+  TextFile file(SystemFileSystem());
+  EXPECT_EQ(file.OpenRead(dir.File("none.dat")), kFileNotFound);
+  EXPECT_EQ(file.OpenRead(dir.File("none/3rdparty.dat")), kPathNotFound);
+  EXPECT_EQ(file.OpenRead(dir.File("plain.dat/3rdparty.dat")), kPathNotFound);
+  EXPECT_EQ(file.OpenAppend(dir.File("none.dat")), kFileNotFound);
+  EXPECT_EQ(file.Create(dir.File("none/BTQ.CFG")), kPathNotFound);
+  EXPECT_EQ(file.OpenRead(dir.File("sub")), kAccessDenied);  // a directory is no file
+  EXPECT_EQ(file.Create(dir.File("sub")), kAccessDenied);
+  EXPECT_EQ(file.OpenAppend(dir.File("sub")), kAccessDenied);
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(TextFileTest, CreateModesRefuseWhatIsThere) {
+  ScratchDir dir;
+  dir.Write("target.dat", "keep\r\n");
+  std::filesystem::create_symlink(dir.File("target.dat"), dir.File("link.dat"));
+  TextFile file(SystemFileSystem());
+  EXPECT_EQ(file.Create(dir.File("link.dat"), CreateMode::kReplaceNoFollow), kAccessDenied);
+  EXPECT_EQ(file.Create(dir.File("target.dat"), CreateMode::kExclusive), kAccessDenied);
+  EXPECT_EQ(file.Create(dir.File("link.dat"), CreateMode::kExclusive), kAccessDenied);
+  EXPECT_EQ(dir.Read("target.dat"), "keep\r\n");
+  EXPECT_EQ(file.Create(dir.File("fresh.dat"), CreateMode::kExclusive), kIoOk);
+  EXPECT_EQ(file.Close(), kIoOk);
+}
+
+TEST(TextFileTest, AFullDiskShowsAtClose) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full on this machine";
+  TextFile file(SystemFileSystem());
+  ASSERT_EQ(file.OpenAppend("/dev/full"), kIoOk);
+  EXPECT_EQ(file.WriteLine("entry"), kIoOk);
+  EXPECT_EQ(file.Close(), kDiskWriteError);
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(TextFileTest, AFullDiskShowsWhenTheBufferFills) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full on this machine";
+  TextFile file(SystemFileSystem());
+  ASSERT_EQ(file.OpenAppend("/dev/full"), kIoOk);
+  EXPECT_EQ(file.WriteLine(Times(126, 'x')), kDiskWriteError);
+}
+
+TEST(TextFileTest, AReadOnlyMountRefusesWrites) {
+  ScratchDir dir;
+  dir.Write("3rdparty.dat", "a\r\n");
+  const std::string directory = dir.path().string();
+  const int status = RunInChild([&] {
+    if (!testing::EnterPrivateMounts() || !testing::MakeReadOnlyMount(directory)) {
+      return kChildSetupFailed;
+    }
+    TextFile file(SystemFileSystem());
+    if (file.OpenAppend(dir.File("3rdparty.dat")) != kDiskWriteProtected) return 1;
+    if (file.Create(dir.File("BTQ.CFG")) != kDiskWriteProtected) return 2;
+    if (file.OpenRead(dir.File("3rdparty.dat")) != kIoOk) return 3;
+    return 0;
+  });
+  if (status == kChildSetupFailed) GTEST_SKIP() << "cannot mount a read-only bind mount here";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dir.Read("3rdparty.dat"), "a\r\n");
+}
+
+TEST(TextFileTest, WithoutPermissionAccessIsDenied) {
+  ScratchDir dir;
+  dir.Write("3rdparty.dat", "a\r\n");
+  dir.Write("secret.dat", "b\r\n");
+  chmod(dir.File("secret.dat").c_str(), 0);
+  chmod(dir.File("3rdparty.dat").c_str(), 0444);
+  chmod(dir.path().c_str(), 0555);
+  const int status = RunInChild([&] {
+    if (!testing::DropRootPrivileges()) return kChildSetupFailed;
+    TextFile file(SystemFileSystem());
+    if (file.Create(dir.File("BTQ.CFG")) != kAccessDenied) return 1;
+    if (file.OpenAppend(dir.File("3rdparty.dat")) != kAccessDenied) return 2;
+    if (file.OpenRead(dir.File("secret.dat")) != kAccessDenied) return 3;
+    if (file.OpenRead(dir.File("3rdparty.dat")) != kIoOk || file.Close() != kIoOk) return 4;
+    if (file.Erase() != kAccessDenied) return 5;
+    return 0;
+  });
+  chmod(dir.path().c_str(), 0700);
+  if (status == kChildSetupFailed) GTEST_SKIP() << "cannot drop root privileges here";
+  EXPECT_EQ(status, 0);
+}
+
+// Checked in a child, which may change its directory without disturbing the other tests.
+TEST(CurrentDirTest, TheDirectoryAsTheSystemReportsIt) {
+  ScratchDir dir;
+  const std::string scratch = std::filesystem::canonical(dir.path()).string();
+  const std::string deep = scratch + "/" + Times(100, 'a') + "/" + Times(100, 'b') + "/" +
+                           Times(100, 'c');  // longer than a first guess at its length
+  std::filesystem::create_directories(deep);
+  std::filesystem::create_directory(dir.File("gone"));
+  const int status = RunInChild([&] {
+    FileSystem& files = SystemFileSystem();
+    if (chdir(scratch.c_str()) != 0 || files.CurrentDir() != scratch) return 1;
+    if (chdir(deep.c_str()) != 0 || files.CurrentDir() != deep) return 2;
+    if (chdir("/") != 0 || files.CurrentDir() != "/") return 3;
+    // A directory that no longer exists cannot be told: the root stands for it.
+    if (chdir(dir.File("gone").c_str()) != 0 || rmdir(dir.File("gone").c_str()) != 0) {
+      return kChildSetupFailed;
+    }
+    if (files.CurrentDir() != "/") return 4;
+    return 0;
+  });
+  if (status == kChildSetupFailed) GTEST_SKIP() << "cannot remove the current directory here";
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace btq

@@ -1,7 +1,6 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
-
-#include <gtest/gtest.h>
 
 #include "e2e.h"
 #include "support/scratch_dir.h"

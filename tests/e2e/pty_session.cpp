@@ -102,7 +102,9 @@ void PtySession::Type(std::string_view keys) {
 
 bool PtySession::Pump(std::chrono::milliseconds wait) {
   if (closed_) return false;
-  struct pollfd ready {master_, POLLIN, 0};
+  struct pollfd ready {
+    master_, POLLIN, 0
+  };
   if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return true;
   char buffer[4096];
   const ssize_t n = read(master_, buffer, sizeof buffer);

@@ -13,8 +13,8 @@ namespace btq::testing {
 class PtySession {
  public:
   struct Options {
-    std::string directory;          // where the program starts
-    bool as_unprivileged = false;   // run as the user "nobody" (the tests may run as root)
+    std::string directory;         // where the program starts
+    bool as_unprivileged = false;  // run as the user "nobody" (the tests may run as root)
   };
 
   static constexpr std::chrono::milliseconds kPatience{10000};

@@ -30,8 +30,8 @@ class ScratchMount {
 
   // Makes the file system read-only (or writable again).
   bool SetReadOnly(bool read_only) {
-    return mount(nullptr, dir_.path().c_str(), nullptr,
-                 MS_REMOUNT | (read_only ? MS_RDONLY : 0), nullptr) == 0;
+    return mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT | (read_only ? MS_RDONLY : 0),
+                 nullptr) == 0;
   }
 
   const ScratchDir& dir() const { return dir_; }

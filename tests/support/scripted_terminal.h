@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -31,6 +32,13 @@ class ScriptedTerminal final : public Terminal {
     return *this;
   }
 
+  // Also copies everything written to the screen to standard error, where a death test sees what
+  // was shown before the program ended.
+  ScriptedTerminal& MirrorScreenToStderr() {
+    mirror_ = true;
+    return *this;
+  }
+
   const std::string& screen() const { return screen_; }
   bool raw() const { return raw_; }
   int discarded() const { return discarded_; }
@@ -55,7 +63,10 @@ class ScriptedTerminal final : public Terminal {
       }
     }
   }
-  void Write(std::string_view bytes) override { screen_.append(bytes); }
+  void Write(std::string_view bytes) override {
+    screen_.append(bytes);
+    if (mirror_) std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  }
   bool BreakPending() override {
     // A break queued right after the keys consumed so far counts as pressed now.
     if (!script_.empty() && script_.front().event == Event::kBreak) {
@@ -84,6 +95,7 @@ class ScriptedTerminal final : public Terminal {
   std::string screen_;
   bool break_ = false;
   bool raw_ = false;
+  bool mirror_ = false;
   int discarded_ = 0;
 };
 

@@ -1,0 +1,35 @@
+#include "large_list.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace btq::bench {
+
+void WriteLargeList(const std::string& path, long lines, const std::string& entry_command) {
+  std::ofstream list(path, std::ios::binary | std::ios::trunc);
+  const long entry_at = lines / 2 / 2 * 2;  // on a pair boundary, so entries stay paired
+  char line[64];
+  for (long i = 0; i < lines; i += 2) {
+    if (i == entry_at) {
+      list << entry_command << "\r\n" << kEntryTitle << "\r\n";
+      continue;
+    }
+    const long module = i / 2;
+    std::snprintf(line, sizeof line, "/srv/bbs/mod/m%06ld/MODULE.EXE * /srv/bbs/vorn/\r\n", module);
+    list << line;
+    if (i + 1 == lines) break;
+    std::snprintf(line, sizeof line, "`0Add-on module number %06ld of the sample list\r\n", module);
+    list << line;
+  }
+  if (!list.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+std::uint64_t FileSize(const std::string& path) { return std::filesystem::file_size(path); }
+
+}  // namespace btq::bench
