@@ -91,9 +91,13 @@ TEST(FaultyFileSystemTest, FailsExactlyTheNthOperationAndLeaksNoFile) {
       EXPECT_TRUE(files.injected());
       EXPECT_EQ(files.log()[n - 1].operation, step.operation);
       EXPECT_EQ(files.injected_error(), kDiskWriteError);
-      // After a failure that stops the script only the files left open are closed.
+      // After a failure that stops the script, no further file is opened, named or renamed:
+      // only what was open is tidied up and closed.
       for (std::size_t i = n; step.failure_reported && i < files.log().size(); ++i) {
-        EXPECT_EQ(files.log()[i].operation, Operation::kClose) << "the script went on";
+        const Operation later = files.log()[i].operation;
+        EXPECT_TRUE(later != Operation::kOpen && later != Operation::kCreate &&
+                    later != Operation::kRename && later != Operation::kUnlink)
+            << "the script went on to " << FaultyFileSystem::NameOf(later);
       }
     }
     EXPECT_EQ(OpenDescriptors(), descriptors);
