@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,8 @@ constexpr char kFileCalls[] =
     "fstat,access";
 
 bool StraceAvailable() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+// Whether strace may trace a process here (ptrace can be forbidden in a container).
+bool StraceCanTrace() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
 
 // Runs the program under strace with `strace_options`, in `directory`, typing `keys` through a
 // pipe. Returns the wait status, which is strace's: it ends as the program did.
@@ -47,6 +48,8 @@ int RunTraced(const std::vector<std::string>& strace_options, const std::string&
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
     if (chdir(directory.c_str()) != 0) _exit(125);
+    // LeakSanitizer cannot work under a tracer; the sanitizer build's program would fail.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     std::vector<std::string> words = {"strace", "-f", "-qq"};
     words.insert(words.end(), strace_options.begin(), strace_options.end());
     words.push_back("--");
@@ -74,11 +77,16 @@ std::map<std::string, int> CountCalls(const std::string& directory, const std::s
       RunTraced({"-o", log, "-e", std::string("trace=") + kFileCalls}, directory, keys);
   std::map<std::string, int> counts;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return counts;
+  // Each line is "PID NAME(ARGUMENTS) = RESULT"; other lines (signals, exits) have no '('.
   std::ifstream in(log);
-  const std::regex call(R"(^\d+\s+([a-z0-9_]+)\()");
-  std::smatch match;
   for (std::string line; std::getline(in, line);) {
-    if (std::regex_search(line, match, call)) ++counts[match[1]];
+    const std::size_t name_start = line.find_first_not_of("0123456789 ");
+    const std::size_t name_end = line.find('(');
+    if (name_start == std::string::npos || name_end == std::string::npos) continue;
+    const std::string name = line.substr(name_start, name_end - name_start);
+    if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos) {
+      ++counts[name];
+    }
   }
   return counts;
 }
@@ -131,14 +139,16 @@ std::string OtherModules(int count) {
 // the program directory is on another file system), and the settings file's temporary files,
 // whose names are random and never reused.
 bool MayStayAfterAKill(const std::string& name) {
-  return name == "3rdparty.tmp" || name == "3rdparty.new" || (name.rfind("BTQ.CFG.", 0) == 0 && name.size() > 12 &&
-                                    name.compare(name.size() - 4, 4, ".tmp") == 0);
+  return name == "3rdparty.tmp" || name == "3rdparty.new" ||
+         (name.rfind("BTQ.CFG.", 0) == 0 && name.size() > 12 &&
+          name.compare(name.size() - 4, 4, ".tmp") == 0);
 }
 
 class CrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!StraceAvailable()) GTEST_SKIP() << "strace is not installed";
+    if (!StraceCanTrace()) GTEST_SKIP() << "strace may not trace processes here (no ptrace)";
   }
 
   // Kills the scenario's run at every call of kFileCalls in turn.
@@ -151,7 +161,7 @@ class CrashTest : public ::testing::Test {
     LayOut(scenario, dirs);
     const std::string before = ScratchDir::ReadFile(watched);
     const std::map<std::string, int> counts = CountCalls(dirs.program, keys, log_.File("calls"));
-    if (counts.empty()) GTEST_SKIP() << "the program cannot be traced here (no ptrace?)";
+    ASSERT_FALSE(counts.empty()) << "the traced run without a kill failed";
     const std::string after = ScratchDir::ReadFile(watched);
     ASSERT_NE(before, after) << "the command changed nothing";
     const Listing after_program = ListDirectory(dirs.program);
