@@ -41,16 +41,7 @@ constexpr char kInstalled[] = "Beyond the quarry is now installed!";
 constexpr char kRemoved[] = "Beyond the Quarry has been removed!";
 constexpr char kSaved[] = "Configuration file saved.";
 
-// Every file in a directory, by name, with its bytes.
-using Listing = std::map<std::string, std::string>;
-
-Listing ListDirectory(const std::string& directory) {
-  Listing listing;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    listing[entry.path().filename().string()] = ScratchDir::ReadFile(entry.path().string());
-  }
-  return listing;
-}
+using Listing = ScratchDir::Listing;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -226,7 +217,9 @@ class FaultSweep {
     if (dirs_.game != dirs_.program) EmptyDirectory(dirs_.game);
     scenario_.lay_out(dirs_);
   }
-  Disk Snapshot() const { return {ListDirectory(dirs_.program), ListDirectory(dirs_.game)}; }
+  Disk Snapshot() const {
+    return {ScratchDir::ListDirectory(dirs_.program), ScratchDir::ListDirectory(dirs_.game)};
+  }
 
   void ExpectSame(const Disk& disk, const Disk& wanted, const char* when) const {
     ExpectSameListing(disk.program, wanted.program, "program", when);

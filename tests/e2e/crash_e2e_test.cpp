@@ -91,15 +91,7 @@ std::map<std::string, int> CountCalls(const std::string& directory, const std::s
   return counts;
 }
 
-using Listing = std::map<std::string, std::string>;
-
-Listing ListDirectory(const std::string& directory) {
-  Listing listing;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    listing[entry.path().filename().string()] = ScratchDir::ReadFile(entry.path().string());
-  }
-  return listing;
-}
+using Listing = ScratchDir::Listing;
 
 void EmptyDirectory(const std::string& directory) {
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
@@ -164,8 +156,8 @@ class CrashTest : public ::testing::Test {
     ASSERT_FALSE(counts.empty()) << "the traced run without a kill failed";
     const std::string after = ScratchDir::ReadFile(watched);
     ASSERT_NE(before, after) << "the command changed nothing";
-    const Listing after_program = ListDirectory(dirs.program);
-    const Listing after_game = ListDirectory(dirs.game);
+    const Listing after_program = ScratchDir::ListDirectory(dirs.program);
+    const Listing after_game = ScratchDir::ListDirectory(dirs.game);
 
     for (const auto& [call, count] : counts) {
       for (int n = 1; n <= count; ++n) {
