@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "large_list.h"
-#include "pty_program.h"
+#include "support/pty_session.h"
 
 namespace btq::bench {
 namespace {
@@ -45,6 +45,24 @@ struct Layout {
   std::string entry_command;  // the module's entry line for these directories
 };
 
+using testing::PtySession;
+using Clock = PtySession::Clock;
+
+// Starts the program in `directory`.
+PtySession Start(const std::string& program, const std::string& directory) {
+  return PtySession(program, {.directory = directory});
+}
+
+// Waits for `text` and returns the moment it showed; a benchmark cannot go on past a screen
+// that never shows.
+Clock::time_point Await(PtySession& run, std::string_view text) {
+  if (!run.WaitFor(text)) {
+    throw std::runtime_error("the program did not show \"" + std::string(text) +
+                             "\"; it showed: " + run.text());
+  }
+  return run.matched_at();
+}
+
 double Milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -57,8 +75,8 @@ double Median(std::vector<double> values) {
 
 // One start, from just before the fork to "Pick one -> " shown; then "5" ends the program.
 double StartupOnce(const std::string& program, const std::string& directory) {
-  PtyProgram run(program, directory);
-  const Clock::time_point shown = run.WaitFor("Pick one -> ");
+  PtySession run = Start(program, directory);
+  const Clock::time_point shown = Await(run, "Pick one -> ");
   run.Type("5");
   if (run.WaitForExit() != 0) throw std::runtime_error(program + " did not end with status 0");
   return Milliseconds(shown - run.started());
@@ -75,16 +93,16 @@ UninstallResult UninstallOnce(const Settings& settings, const Layout& layout,
                               const std::string& master) {
   CopyFile(master, layout.list);
   sync();  // nothing of the copy left to write out behind the measurement
-  PtyProgram run(settings.btqcfg, layout.program_dir);
-  run.WaitFor("Pick one -> ");
+  PtySession run = Start(settings.btqcfg, layout.program_dir);
+  Await(run, "Pick one -> ");
   run.Type("2");
-  run.WaitFor("Path to VORN -> ");
+  Await(run, "Path to VORN -> ");
   run.Type(layout.game_dir);
-  run.WaitFor(layout.game_dir);
+  Await(run, layout.game_dir);
   const Clock::time_point enter = Clock::now();
   run.Type("\r");
-  run.WaitFor("Beyond the Quarry has been removed!");
-  const Clock::time_point done = run.WaitFor("<hit a key>");
+  Await(run, "Beyond the Quarry has been removed!");
+  const Clock::time_point done = Await(run, "<hit a key>");
   const long peak_kib = run.PeakResidentKiB();
   run.Type("5");
   if (run.WaitForExit() != 0) throw std::runtime_error("btqcfg did not end with status 0");

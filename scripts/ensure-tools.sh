@@ -1,17 +1,41 @@
 #!/usr/bin/env bash
-# Installs what building (and, with --tests, testing; with --wine, building the Windows
-# executable and testing it under wine) needs when the machine lacks it.
+# Installs what building needs when the machine lacks it; with --tests also what the tests need
+# (GoogleTest, tmux, strace, and clang with libFuzzer for the fuzz targets); with --fuzz only the
+# fuzz targets' compiler; with --wine what the Windows executable is built and tested with
+# (mingw-w64, wine, tmux).
 set -euo pipefail
+
+want_tests=false
+want_fuzz=false
+want_wine=false
+for flag in "$@"; do
+  case "$flag" in
+    --tests) want_tests=true; want_fuzz=true ;;
+    --fuzz) want_fuzz=true ;;
+    --wine) want_wine=true ;;
+    *) echo "unknown option: $flag" >&2; exit 2 ;;
+  esac
+done
 
 packages=()
 command -v cmake >/dev/null || packages+=(cmake)
 command -v g++ >/dev/null || packages+=(g++)
 command -v make >/dev/null || packages+=(make)
-if [ "${1:-}" = --tests ]; then
+if $want_tests; then
   [ -f /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
   command -v tmux >/dev/null || packages+=(tmux)
+  command -v strace >/dev/null || packages+=(strace)
 fi
-if [ "${1:-}" = --wine ]; then
+if $want_fuzz; then
+  if ! command -v clang++ >/dev/null; then
+    packages+=(clang libclang-rt-14-dev)
+  else
+    runtime_dir="$(clang++ -print-resource-dir)/lib/linux"
+    [ -f "$runtime_dir/libclang_rt.fuzzer-$(uname -m).a" ] ||
+      packages+=("libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev")
+  fi
+fi
+if $want_wine; then
   command -v x86_64-w64-mingw32-g++ >/dev/null || packages+=(g++-mingw-w64-x86-64)
   command -v wine >/dev/null || packages+=(wine wine64)
   command -v tmux >/dev/null || packages+=(tmux)

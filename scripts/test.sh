@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit and end-to-end tests, then all of them again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target,
+# then the Windows executable end to end under wine. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-tools.sh --tests
@@ -15,6 +16,9 @@ for variant in test asan; do
   echo "== $variant tests"
   ctest --test-dir "build/$variant" --output-on-failure -j "$jobs"
 done
+
+echo "== fuzz targets (short run)"
+fuzz/run.sh
 
 # The Windows executable, cross-built with mingw-w64, end to end under wine.
 tests/wine/run.sh

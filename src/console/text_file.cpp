@@ -23,6 +23,8 @@ void TextFile::Bind(std::string name) {
   write_buffer_.clear();
   append_start_ = 0;
   appends_mid_line_ = false;
+  tail_error_ = kIoOk;
+  cut_off_.clear();
 }
 
 IoError TextFile::OpenRead(std::string name) {
@@ -45,28 +47,41 @@ IoError TextFile::OpenAppend(std::string name) {
   const std::uint64_t look = std::min(size, kAppendScan + 1);
   std::string tail(look, '\0');
   std::size_t got = 0;
-  bool tail_read = files_.Seek(handle_, size - look) == kIoOk;
-  while (tail_read && got < look) {
+  tail_error_ = files_.Seek(handle_, size - look);
+  while (tail_error_ == kIoOk && got < look) {
     std::size_t chunk = 0;
-    tail_read = files_.Read(handle_, tail.data() + got, look - got, &chunk) == kIoOk && chunk > 0;
+    tail_error_ = files_.Read(handle_, tail.data() + got, look - got, &chunk);
+    if (tail_error_ == kIoOk && chunk == 0) tail_error_ = kReadFault;  // the file shrank
     got += chunk;
   }
   // A tail that cannot be read holds no Ctrl-Z, as far as appending is concerned.
   std::uint64_t keep = size;
-  if (tail_read) {
+  if (tail_error_ == kIoOk) {
     const std::size_t scan_from = look - std::min(size, kAppendScan);
     const std::size_t ctrl_z = tail.find(kCtrlZ, scan_from);
     std::size_t end_of_kept = look;
     if (ctrl_z != std::string::npos) {
       keep = size - look + ctrl_z;
       end_of_kept = ctrl_z;
+      cut_off_.assign(tail, ctrl_z);
       if (IoError error = files_.Truncate(handle_, keep)) return error;
     }
     appends_mid_line_ =
         end_of_kept > 0 && tail[end_of_kept - 1] != kCr && tail[end_of_kept - 1] != kLf;
   }
   append_start_ = keep;
-  return files_.Seek(handle_, keep);
+  if (IoError error = files_.Seek(handle_, keep)) {
+    static_cast<void>(PutBackCutOff());  // the first failure is the one reported
+    return error;
+  }
+  return kIoOk;
+}
+
+IoError TextFile::PutBackCutOff() {
+  if (IoError error = files_.Truncate(handle_, append_start_)) return error;
+  if (cut_off_.empty()) return kIoOk;
+  if (IoError error = files_.Seek(handle_, append_start_)) return error;
+  return files_.Write(handle_, cut_off_.data(), cut_off_.size());
 }
 
 IoError TextFile::Peek(std::optional<std::uint8_t>* byte) {
@@ -165,7 +180,7 @@ IoError TextFile::Close() {
 
 IoError TextFile::AbandonAppend() {
   write_buffer_.clear();
-  IoError error = files_.Truncate(handle_, append_start_);
+  IoError error = PutBackCutOff();
   IoError close_error = files_.Close(handle_);
   handle_ = FileHandle{};
   return error ? error : close_error;

@@ -54,10 +54,15 @@ class TextFile {
   // Writes out the buffer and closes the file; the file is closed even when writing fails.
   IoError Close();
 
-  // After OpenAppend: whether the data kept before the appended lines ends inside a line.
-  bool AppendsMidLine() const { return appends_mid_line_; }
-  // After OpenAppend: drops what was appended, cutting the file back to the length it had before,
-  // and closes it.
+  // After OpenAppend: whether the data kept before the appended lines ends inside a line. When
+  // the file's last bytes could not be read this cannot be told, and the read's error is
+  // returned instead.
+  IoError AppendsMidLine(bool* mid_line) const {
+    *mid_line = appends_mid_line_;
+    return tail_error_;
+  }
+  // After OpenAppend: drops what was appended and puts back a Ctrl-Z tail that was cut off, so
+  // that the file holds exactly what it held before, and closes it.
   IoError AbandonAppend();
 
   // Gives the open file the permission bits and owner of another file.
@@ -78,6 +83,8 @@ class TextFile {
   IoError Peek(std::optional<std::uint8_t>* byte);
   IoError WriteBytes(std::string_view bytes);
   IoError WriteOutBuffer();
+  // Cuts the file back to where appending began and writes back what the Ctrl-Z cut took off.
+  IoError PutBackCutOff();
   void Bind(std::string name);
 
   FileSystem& files_;
@@ -89,6 +96,8 @@ class TextFile {
   std::string write_buffer_;
   std::uint64_t append_start_ = 0;
   bool appends_mid_line_ = false;
+  IoError tail_error_ = kIoOk;
+  std::string cut_off_;  // the Ctrl-Z and what followed it, cut off for appending
 };
 
 }  // namespace btq

@@ -202,7 +202,9 @@ TEST(TextFileTest, OpenAppend) {
     dir.Write("list.dat", row.before);
     TextFile file(SystemFileSystem());
     ASSERT_EQ(file.OpenAppend(dir.File("list.dat")), kIoOk);
-    EXPECT_EQ(file.AppendsMidLine(), row.mid_line);
+    bool mid_line = false;
+    EXPECT_EQ(file.AppendsMidLine(&mid_line), kIoOk);
+    EXPECT_EQ(mid_line, row.mid_line);
     EXPECT_EQ(file.WriteLine("new"), kIoOk);
     EXPECT_EQ(file.Close(), kIoOk);
     EXPECT_EQ(dir.Read("list.dat"), row.after);

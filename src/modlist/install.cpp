@@ -13,8 +13,11 @@ void AppendEntry(Program& program) {
   InspectListForWriting(program);
   TextFile list(program.files);
   IoCheck(list.OpenAppend(ModuleListPath(program)));
-  // A last line without a line end keeps its text; the entry goes on the next line.
-  IoError error = list.AppendsMidLine() ? list.WriteLine("") : kIoOk;
+  // A last line without a line end keeps its text; the entry goes on the next line. If the
+  // list's end cannot be read, nothing is written: the entry could join onto another line.
+  bool mid_line = false;
+  IoError error = list.AppendsMidLine(&mid_line);
+  if (error == kIoOk && mid_line) error = list.WriteLine("");
   if (error == kIoOk) error = list.WriteLine(EntryCommand(program));
   if (error == kIoOk) error = list.WriteLine(EntryTitle());
   if (error == kIoOk) error = list.Sync();

@@ -1,5 +1,6 @@
 #include "modlist/install.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -89,8 +90,7 @@ TEST_F(InstallTest, FailedAppendCutsTheListBackAndStops) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    // The Ctrl-Z is cut off for the append; what it ended is what the list held.
-    game_dir_.Write("3rdparty.dat", list + "\x1a");
+    game_dir_.Write("3rdparty.dat", list);
     // A program directory long enough for the entry to fill more than one buffer.
     program_.ProgramDir = program_dir_.Dir() + std::string(150, 'p') + "/";
     EXPECT_EXIT(
@@ -105,6 +105,62 @@ TEST_F(InstallTest, FailedAppendCutsTheListBackAndStops) {
         },
         ::testing::ExitedWithCode(row.error), "");
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
+  }
+}
+
+TEST_F(InstallTest, FailedAppendPutsBackTheCutOffCtrlZTail) {
+  // The Ctrl-Z and what follows it are cut off for the entry to take their place; a failure
+  // must give them back, as a later Ctrl-Z and the bytes behind it belong to the game's file.
+  const std::string list =
+      "a\r\n\x1a"
+      "old data\r\n";
+  struct Row {
+    const char* name;
+    FaultyFileSystem::Operation operation;
+    int n;  // which operation of that kind fails
+  };
+  const Row rows[] = {
+      {"seek to the cut", FaultyFileSystem::Operation::kSeek, 2},
+      {"write of the entry", FaultyFileSystem::Operation::kWrite, 1},
+      {"sync of the entry", FaultyFileSystem::Operation::kSync, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", list);
+    EXPECT_EXIT(
+        {
+          files_.FailAtWithErrno(row.n, ENOSPC, {row.operation});
+          TypeGameDir(game_dir_.Dir());
+          InstallModule(program_);
+        },
+        ::testing::ExitedWithCode(kDiskWriteError), "");
+    EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
+  }
+}
+
+TEST_F(InstallTest, UnreadableListEndStopsInsteadOfJoiningTheLastLine) {
+  struct Row {
+    const char* name;
+    std::string list;
+  };
+  const Row rows[] = {
+      // The entry would have been joined onto "last".
+      {"last line without its end", "a\r\nlast"},
+      // The entry would have been written behind the Ctrl-Z, where the game never reads.
+      {"list ending in a Ctrl-Z", "a\r\n\x1a"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", row.list);
+    // The first seek is the one to the list's last bytes, which are read for the line end.
+    EXPECT_EXIT(
+        {
+          files_.FailAtWithErrno(1, EIO, {FaultyFileSystem::Operation::kSeek});
+          TypeGameDir(game_dir_.Dir());
+          InstallModule(program_);
+        },
+        ::testing::ExitedWithCode(kGeneralFailure), "");
+    EXPECT_EQ(game_dir_.Read("3rdparty.dat"), row.list);
   }
 }
 

@@ -49,34 +49,48 @@ void CopyListWithoutEntry(Program& program, TextFile& copy) {
 }
 
 // Copies the finished copy line by line, which reproduces it byte for byte.
-void CopyLines(Program& program, const std::string& from_name, TextFile& to) {
-  TextFile from(program.files);
-  IoCheck(from.OpenRead(from_name));
+IoError CopyLines(FileSystem& files, const std::string& from_name, TextFile& to) {
+  TextFile from(files);
+  if (IoError error = from.OpenRead(from_name)) return error;
   std::string line;
   for (bool at_end = false;;) {
-    IoCheck(from.AtEnd(&at_end));
+    if (IoError error = from.AtEnd(&at_end)) return error;
     if (at_end) break;
-    IoCheck(from.ReadLine(&line, std::string::npos));
-    IoCheck(to.WriteLine(line));
+    if (IoError error = from.ReadLine(&line, std::string::npos)) return error;
+    if (IoError error = to.WriteLine(line)) return error;
   }
-  IoCheck(from.Close());
+  return from.Close();
+}
+
+// Fills the created copy beside the list from the finished copy, makes it durable and renames it
+// over the list.
+IoError FillNearCopyAndMoveOver(Program& program, const std::string& copy_name, TextFile& near_copy,
+                                const FileInfo& list_info) {
+  if (IoError error = near_copy.CopyAttributes(list_info)) return error;
+  if (IoError error = CopyLines(program.files, copy_name, near_copy)) return error;
+  if (IoError error = near_copy.Sync()) return error;
+  if (IoError error = near_copy.Close()) return error;
+  return near_copy.Rename(ModuleListPath(program));
 }
 
 // Puts the finished copy in the list's place with one rename. From another file system it is
 // first copied beside the list, and the copy in the program directory is removed at the end.
 void ReplaceList(Program& program, TextFile& copy, const FileInfo& list_info) {
-  const std::string list_name = ModuleListPath(program);
-  const IoError error = copy.Rename(list_name);
+  const IoError error = copy.Rename(ModuleListPath(program));
   if (error != kNotSameDevice) {
     IoCheck(error);
     IoCheck(program.files.SyncDirectory(program.GameDir));
     return;
   }
+  const std::string near_name = program.GameDir + kNearCopyName;
   TextFile near_copy(program.files);
-  CreateReplacement(near_copy, program.GameDir + kNearCopyName, list_info);
-  CopyLines(program, copy.name(), near_copy);
-  Finish(near_copy);
-  IoCheck(near_copy.Rename(list_name));
+  IoCheck(near_copy.Create(near_name, CreateMode::kReplaceNoFollow));
+  if (IoError failure = FillNearCopyAndMoveOver(program, copy.name(), near_copy, list_info)) {
+    // The list is untouched; nothing of this run stays in the game's directory. The first
+    // failure is the one reported.
+    static_cast<void>(program.files.Remove(near_name));
+    StopWithRuntimeError(failure);
+  }
   IoCheck(program.files.SyncDirectory(program.GameDir));
   IoCheck(copy.Erase());
 }

@@ -1,5 +1,6 @@
 #include "modlist/uninstall.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +179,37 @@ TEST_F(UninstallTest, FailureBeforeTheRenameLeavesTheListUntouched) {
         },
         ::testing::ExitedWithCode(row.error), "");
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
+  }
+}
+
+TEST_F(UninstallTest, FailedCopyBesideTheListLeavesNothingInTheGameDirectory) {
+  using Operation = FaultyFileSystem::Operation;
+  struct Row {
+    const char* name;
+    Operation operation;
+    int n;  // which operation of that kind fails; the first ones are on "3rdparty.tmp"
+  };
+  const Row rows[] = {
+      {"its permissions", Operation::kCopyAttributes, 2},
+      {"writing it", Operation::kWrite, 2},
+      {"its sync", Operation::kSync, 2},
+      {"its rename over the list", Operation::kRename, 1},
+  };
+  const std::string list = "a\r\n" + EntryLines() + "b\r\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", list);
+    EXPECT_EXIT(
+        {
+          // The copy's own rename fails as from another file system, and is not counted.
+          files_.FailNextRename(kNotSameDevice);
+          files_.FailAtWithErrno(row.n, ENOSPC, {row.operation});
+          TypeGameDir(game_dir_.Dir());
+          UninstallModule(program_);
+        },
+        ::testing::ExitedWithCode(kDiskWriteError), "");
+    EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.new"));
   }
 }
 

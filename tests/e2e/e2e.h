@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pty_session.h"
+#include "support/pty_session.h"
 
 namespace btq::testing {
 

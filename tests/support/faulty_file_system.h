@@ -1,63 +1,180 @@
 #pragma once
 
-#include <cstddef>
+#include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "console/file_system.h"
+#include "console/posix_error.h"
+#include "console/system.h"
 
 namespace btq::testing {
 
-// The real file services with failures on demand, and a log of the calls that change names on
-// the disk ("remove NAME", "rename FROM TO"), so that a test can see in what order a command
-// replaced a file.
+// A file system that hands every operation on to another one (the real one unless told
+// otherwise), counts them, and fails one chosen operation with a chosen error number, as a full
+// disk, a read-only mount or a failing device would. Every operation is logged with the name it
+// was about, so that a sweep can first count the operations of a command and then fail each of
+// them in turn. Standing failures can be set as well: every write from the N-th on, every sync,
+// the next rename. The calls that change names on the disk are also logged as "remove NAME" and
+// "rename FROM TO", so that a test can see in what order a command replaced a file.
+//
+// A failed operation has no effect, except where the system's own failure has one: a failed
+// write stores the first half of its bytes first (a full disk takes what fits), unless that is
+// switched off, and a failed close still closes the file.
 class FaultyFileSystem final : public FileSystem {
  public:
-  explicit FaultyFileSystem(FileSystem& real) : real_(real) {}
+  enum class Operation {
+    kOpen,  // for reading, or for writing an existing file
+    kCreate,
+    kRead,
+    kWrite,
+    kSync,
+    kClose,
+    kRename,
+    kUnlink,
+    kTruncate,
+    kSeek,
+    kInspect,  // the state of a file by its name, or the size of an open file
+    kCopyAttributes,
+    kSyncDirectory,
+  };
 
-  // The `number`-th write from now on (1 is the next one) and every later one fail with `error`.
+  struct Record {
+    Operation operation;
+    std::string path;  // the file's name, for an open file the name it was opened by
+  };
+
+  explicit FaultyFileSystem(FileSystem& inner = SystemFileSystem()) : inner_(inner) {}
+
+  static const char* NameOf(Operation operation) {
+    constexpr const char* kNames[] = {"open",          "create", "read",    "write",
+                                      "sync",          "close",  "rename",  "unlink",
+                                      "truncate",      "seek",   "inspect", "copy attributes",
+                                      "sync directory"};
+    return kNames[static_cast<int>(operation)];
+  }
+
+  // The error number that the system's failure `errno_value` gives for `operation`, by the
+  // program's own table (an EIO is a write fault for a write, a read fault for a read).
+  static IoError FromErrno(int errno_value, Operation operation, const std::string& path = "") {
+    FileOperation kind = FileOperation::kOther;
+    switch (operation) {
+      case Operation::kRead:
+        kind = FileOperation::kRead;
+        break;
+      case Operation::kWrite:
+      case Operation::kSync:
+      case Operation::kClose:
+      case Operation::kTruncate:
+      case Operation::kSyncDirectory:
+        kind = FileOperation::kWrite;
+        break;
+      default:
+        break;
+    }
+    return ErrorNumberFromErrno(errno_value, kind, path);
+  }
+
+  // Fails the `n`-th operation counted from now (1: the very next one) with `error`; with
+  // `only`, just operations of those kinds are counted. 0 fails nothing, and only counts.
+  void FailAt(int n, IoError error, std::initializer_list<Operation> only = {}) {
+    fail_at_ = n;
+    error_ = error;
+    errno_value_ = 0;
+    only_ = only;
+    count_ = 0;
+    injected_ = false;
+  }
+  // Likewise, with the error number that the system's `errno_value` gives for the operation hit.
+  void FailAtWithErrno(int n, int errno_value, std::initializer_list<Operation> only = {}) {
+    FailAt(n, kIoOk, only);
+    errno_value_ = errno_value;
+  }
+  // The `number`-th write from now on (1 is the next one) and every later one fail with `error`,
+  // storing nothing.
   void FailWritesFrom(int number, IoError error) {
     fail_write_from_ = writes_ + number;
     write_error_ = error;
   }
+  // Every sync fails with `error`.
   void FailSyncs(IoError error) { sync_error_ = error; }
   // The next rename fails with `error` and does nothing.
   void FailNextRename(IoError error) { rename_error_ = error; }
 
+  // Whether a failed write stores half of its bytes first (the default).
+  void SetTornWrites(bool torn) { torn_writes_ = torn; }
+
+  // Operations counted since FailAt (of the chosen kinds), and whether the failure happened.
+  int count() const { return count_; }
+  bool injected() const { return injected_; }
+  // The error number the failure gave, once it happened.
+  IoError injected_error() const { return injected_error_; }
+  // Every operation since the file system was made, counted or not.
+  const std::vector<Record>& log() const { return log_; }
+  // The removes and renames, as "remove NAME" and "rename FROM TO".
   const std::vector<std::string>& name_changes() const { return name_changes_; }
 
   IoError OpenRead(const std::string& path, FileHandle* file) override {
-    return real_.OpenRead(path, file);
+    if (IoError error = Check(Operation::kOpen, path)) return error;
+    return Opened(path, inner_.OpenRead(path, file), file);
   }
   IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
-    return real_.Create(path, mode, file);
+    if (IoError error = Check(Operation::kCreate, path)) return error;
+    return Opened(path, inner_.Create(path, mode, file), file);
   }
   IoError OpenWrite(const std::string& path, FileHandle* file) override {
-    return real_.OpenWrite(path, file);
+    if (IoError error = Check(Operation::kOpen, path)) return error;
+    return Opened(path, inner_.OpenWrite(path, file), file);
   }
   IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
-    return real_.Read(file, buffer, size, got);
+    if (IoError error = Check(Operation::kRead, PathOf(file))) return error;
+    return inner_.Read(file, buffer, size, got);
   }
   IoError Write(FileHandle file, const void* data, std::size_t size) override {
     ++writes_;
     if (fail_write_from_ > 0 && writes_ >= fail_write_from_) return write_error_;
-    return real_.Write(file, data, size);
+    if (IoError error = Check(Operation::kWrite, PathOf(file))) {
+      if (torn_writes_ && size / 2 > 0) inner_.Write(file, data, size / 2);
+      return error;
+    }
+    return inner_.Write(file, data, size);
   }
-  IoError Seek(FileHandle file, std::uint64_t offset) override { return real_.Seek(file, offset); }
-  IoError Size(FileHandle file, std::uint64_t* size) override { return real_.Size(file, size); }
+  IoError Seek(FileHandle file, std::uint64_t offset) override {
+    if (IoError error = Check(Operation::kSeek, PathOf(file))) return error;
+    return inner_.Seek(file, offset);
+  }
+  IoError Size(FileHandle file, std::uint64_t* size) override {
+    if (IoError error = Check(Operation::kInspect, PathOf(file))) return error;
+    return inner_.Size(file, size);
+  }
   IoError Truncate(FileHandle file, std::uint64_t size) override {
-    return real_.Truncate(file, size);
+    if (IoError error = Check(Operation::kTruncate, PathOf(file))) return error;
+    return inner_.Truncate(file, size);
   }
   IoError Sync(FileHandle file) override {
-    return sync_error_ != kIoOk ? sync_error_ : real_.Sync(file);
+    if (sync_error_ != kIoOk) return sync_error_;
+    if (IoError error = Check(Operation::kSync, PathOf(file))) return error;
+    return inner_.Sync(file);
   }
-  IoError Close(FileHandle file) override { return real_.Close(file); }
+  IoError Close(FileHandle file) override {
+    const std::string path = PathOf(file);
+    open_names_.erase(file.value);
+    if (IoError error = Check(Operation::kClose, path)) {
+      inner_.Close(file);
+      return error;
+    }
+    return inner_.Close(file);
+  }
   IoError CopyAttributes(FileHandle file, const FileInfo& like) override {
-    return real_.CopyAttributes(file, like);
+    if (IoError error = Check(Operation::kCopyAttributes, PathOf(file))) return error;
+    return inner_.CopyAttributes(file, like);
   }
   IoError Remove(const std::string& path) override {
     name_changes_.push_back("remove " + path);
-    return real_.Remove(path);
+    if (IoError error = Check(Operation::kUnlink, path)) return error;
+    return inner_.Remove(path);
   }
   IoError Rename(const std::string& from, const std::string& to) override {
     name_changes_.push_back("rename " + from + " " + to);
@@ -66,18 +183,50 @@ class FaultyFileSystem final : public FileSystem {
       rename_error_ = kIoOk;
       return error;
     }
-    return real_.Rename(from, to);
+    if (IoError error = Check(Operation::kRename, from + " -> " + to)) return error;
+    return inner_.Rename(from, to);
   }
   IoError Inspect(const std::string& path, FileInfo* info) override {
-    return real_.Inspect(path, info);
+    if (IoError error = Check(Operation::kInspect, path)) return error;
+    return inner_.Inspect(path, info);
   }
   IoError SyncDirectory(const std::string& directory) override {
-    return real_.SyncDirectory(directory);
+    if (IoError error = Check(Operation::kSyncDirectory, directory)) return error;
+    return inner_.SyncDirectory(directory);
   }
-  std::string CurrentDir() override { return real_.CurrentDir(); }
+  std::string CurrentDir() override { return inner_.CurrentDir(); }
 
  private:
-  FileSystem& real_;
+  // Logs and counts the operation; its error number if it is the one to fail.
+  IoError Check(Operation operation, const std::string& path) {
+    log_.push_back({operation, path});
+    if (!only_.empty() && only_.count(operation) == 0) return kIoOk;
+    ++count_;
+    if (injected_ || count_ != fail_at_) return kIoOk;
+    injected_ = true;
+    injected_error_ = errno_value_ != 0 ? FromErrno(errno_value_, operation, path) : error_;
+    return injected_error_;
+  }
+  IoError Opened(const std::string& path, IoError error, FileHandle* file) {
+    if (error == kIoOk) open_names_[file->value] = path;
+    return error;
+  }
+  std::string PathOf(FileHandle file) const {
+    auto found = open_names_.find(file.value);
+    return found == open_names_.end() ? "?" : found->second;
+  }
+
+  FileSystem& inner_;
+  int fail_at_ = 0;
+  IoError error_ = kIoOk;
+  int errno_value_ = 0;
+  std::set<Operation> only_;
+  bool torn_writes_ = true;
+  int count_ = 0;
+  bool injected_ = false;
+  IoError injected_error_ = kIoOk;
+  std::vector<Record> log_;
+  std::map<std::intptr_t, std::string> open_names_;
   int writes_ = 0;
   int fail_write_from_ = 0;
   IoError write_error_ = kIoOk;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,16 @@ class ScratchDir {
   }
   std::string Read(std::string_view name) const { return ReadFile(File(name)); }
   bool Exists(std::string_view name) const { return std::filesystem::exists(File(name)); }
+
+  // Every file in a directory, by name, with its bytes.
+  using Listing = std::map<std::string, std::string>;
+  static Listing ListDirectory(const std::string& directory) {
+    Listing listing;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      listing[entry.path().filename().string()] = ReadFile(entry.path().string());
+    }
+    return listing;
+  }
 
   static std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

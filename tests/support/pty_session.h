@@ -9,9 +9,13 @@
 
 namespace btq::testing {
 
-// The real program running in a pseudo-terminal of 80 by 25, typed into and read as a user would.
+// A program running in a pseudo-terminal of 80 by 25, with nothing in its environment but TERM,
+// typed into and read as a user would. The end-to-end tests and the benchmark drive the real
+// program through it.
 class PtySession {
  public:
+  using Clock = std::chrono::steady_clock;
+
   struct Options {
     std::string directory;         // where the program starts
     bool as_unprivileged = false;  // run as the user "nobody" (the tests may run as root)
@@ -41,6 +45,11 @@ class PtySession {
   const struct termios& modes_at_start() const { return modes_at_start_; }
   struct termios ModesNow() const;
   pid_t pid() const { return pid_; }
+  // The moment just before the program was started, and the moment the last WaitFor matched.
+  Clock::time_point started() const { return started_; }
+  Clock::time_point matched_at() const { return matched_at_; }
+  // The program's peak resident memory so far (VmHWM), in KiB; -1 when it cannot be read.
+  long PeakResidentKiB() const;
 
  private:
   // Reads what the program wrote, waiting at most `wait`; false once it has closed the terminal.
@@ -53,6 +62,8 @@ class PtySession {
   std::string output_;
   std::size_t matched_ = 0;  // where the next WaitFor starts looking, in text()
   struct termios modes_at_start_ {};
+  Clock::time_point started_;
+  Clock::time_point matched_at_;
 };
 
 // Text without the terminal's escape sequences (CSI and SS3 forms).

@@ -1,4 +1,4 @@
-#include "pty_session.h"
+#include "support/pty_session.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 
 namespace btq::testing {
@@ -73,6 +74,7 @@ PtySession::PtySession(const std::string& program, const Options& options) {
     throw std::runtime_error("openpty failed");
   }
   tcgetattr(slave, &modes_at_start_);
+  started_ = Clock::now();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -118,28 +120,25 @@ bool PtySession::Pump(std::chrono::milliseconds wait) {
 }
 
 bool PtySession::WaitFor(std::string_view wanted) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  const Clock::time_point deadline = Clock::now() + kPatience;
   for (;;) {
-    const std::string shown = text();
-    const std::size_t at = shown.find(wanted, matched_);
+    const std::size_t at = text().find(wanted, matched_);
     if (at != std::string::npos) {
       matched_ = at + wanted.size();
+      matched_at_ = Clock::now();
       return true;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !Pump(std::min(left, std::chrono::milliseconds(200)))) {
-      if (closed_) return text().find(wanted, matched_) != std::string::npos;
-      if (left.count() <= 0) return false;
-    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (closed_ || left.count() <= 0) return false;
+    Pump(std::min(left, std::chrono::milliseconds(200)));
   }
 }
 
 int PtySession::WaitForExit() {
   if (exit_status_ >= 0) return exit_status_;
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  const Clock::time_point deadline = Clock::now() + kPatience;
   while (Pump(std::chrono::milliseconds(200))) {
-    if (std::chrono::steady_clock::now() > deadline) kill(pid_, SIGKILL);
+    if (Clock::now() > deadline) kill(pid_, SIGKILL);
   }
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -149,6 +148,19 @@ int PtySession::WaitForExit() {
 }
 
 void PtySession::Signal(int signal_number) { kill(pid_, signal_number); }
+
+long PtySession::PeakResidentKiB() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string field;
+  while (status >> field) {
+    if (field == "VmHWM:") {
+      long kib = -1;
+      status >> kib;
+      return kib;
+    }
+  }
+  return -1;
+}
 
 std::string PtySession::text() const { return StripEscapes(output_); }
 

@@ -1,0 +1,140 @@
+// Fuzz target: the text-file line reader, and the Ctrl-Z cut of appending, on arbitrary bytes.
+//
+// Input: one byte that chooses how short the pieces are that the file system hands out per read
+// (0: whole reads), one byte whose bits choose the reading operations in turn, then the file's
+// bytes. The reader must agree line by line with the plain model below, never give a line over
+// 255 characters, never give anything behind a Ctrl-Z, and always come to its end.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/text_file.h"
+#include "fuzz_check.h"
+#include "line_model.h"
+#include "support/memory_file_system.h"
+
+namespace btq {
+namespace {
+
+constexpr char kName[] = "/mem/list.dat";
+
+// What appending a line leaves in the file: cut at the first Ctrl-Z among the last 128 bytes.
+struct ModelAppend {
+  std::size_t keep;
+  bool mid_line;
+};
+ModelAppend ModelAppendCut(std::string_view bytes) {
+  const std::size_t scan_from = bytes.size() > 128 ? bytes.size() - 128 : 0;
+  std::size_t keep = bytes.size();
+  for (std::size_t i = scan_from; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1a') {
+      keep = i;
+      break;
+    }
+  }
+  const bool mid_line = keep > 0 && bytes[keep - 1] != '\r' && bytes[keep - 1] != '\n';
+  return {keep, mid_line};
+}
+
+enum class Step { kReadText, kReadWhole, kSkip, kReadThenSkip };
+
+void CheckReading(testing::MemoryFileSystem& files, unsigned pattern,
+                  const std::vector<std::string>& model) {
+  TextFile file(files);
+  FUZZ_CHECK(file.OpenRead(kName) == kIoOk);
+  std::size_t next = 0;  // the model's line that the reader is at
+  for (unsigned step = 0;; ++step) {
+    bool at_end = false;
+    FUZZ_CHECK(file.AtEnd(&at_end) == kIoOk);
+    FUZZ_CHECK(at_end == (next >= model.size()));
+    if (at_end) break;
+    FUZZ_CHECK(step <= model.size());  // every step takes at least one line
+    const std::string& expected = model[next];
+    switch (static_cast<Step>((pattern >> (2 * (step % 4))) & 3)) {
+      case Step::kReadText: {
+        Text line;
+        FUZZ_CHECK(file.ReadLine(&line) == kIoOk);
+        FUZZ_CHECK(line.size() <= kMaxTextLength);
+        FUZZ_CHECK(line == expected.substr(0, kMaxTextLength));
+        next += 1;
+        break;
+      }
+      case Step::kReadWhole: {
+        std::string line;
+        FUZZ_CHECK(file.ReadLine(&line, std::string::npos) == kIoOk);
+        FUZZ_CHECK(line == expected);
+        next += 1;
+        break;
+      }
+      case Step::kSkip:
+        FUZZ_CHECK(file.SkipLine() == kIoOk);
+        next += 1;
+        break;
+      case Step::kReadThenSkip: {
+        // As the Uninstall filter does after an entry line: no look at the end in between.
+        Text line;
+        FUZZ_CHECK(file.ReadLine(&line) == kIoOk);
+        FUZZ_CHECK(line == expected.substr(0, kMaxTextLength));
+        FUZZ_CHECK(file.SkipLine() == kIoOk);
+        next += 2;
+        break;
+      }
+    }
+  }
+  // At the end, reading gives an empty line, skipping does nothing, and the end stays.
+  Text line = "x";
+  FUZZ_CHECK(file.ReadLine(&line) == kIoOk && line.empty());
+  FUZZ_CHECK(file.SkipLine() == kIoOk);
+  bool at_end = false;
+  FUZZ_CHECK(file.AtEnd(&at_end) == kIoOk && at_end);
+  FUZZ_CHECK(file.Close() == kIoOk);
+}
+
+void CheckAppending(testing::MemoryFileSystem& files, const std::string& bytes,
+                    const std::string& appended) {
+  TextFile file(files);
+  FUZZ_CHECK(file.OpenAppend(kName) == kIoOk);
+  const ModelAppend model = ModelAppendCut(bytes);
+  bool mid_line = false;
+  FUZZ_CHECK(file.AppendsMidLine(&mid_line) == kIoOk && mid_line == model.mid_line);
+  FUZZ_CHECK(file.WriteLine(appended) == kIoOk);
+  FUZZ_CHECK(file.Close() == kIoOk);
+  FUZZ_CHECK(files.Get(kName) == bytes.substr(0, model.keep) + appended + "\r\n");
+}
+
+// An append given up leaves the file exactly as it was, a Ctrl-Z tail included.
+void CheckAbandoning(testing::MemoryFileSystem& files, const std::string& bytes,
+                     const std::string& appended) {
+  files.Put(kName, bytes);
+  TextFile file(files);
+  FUZZ_CHECK(file.OpenAppend(kName) == kIoOk);
+  FUZZ_CHECK(file.WriteLine(appended) == kIoOk);
+  FUZZ_CHECK(file.Sync() == kIoOk);
+  FUZZ_CHECK(file.AbandonAppend() == kIoOk);
+  FUZZ_CHECK(files.Get(kName) == bytes);
+}
+
+}  // namespace
+}  // namespace btq
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::size_t read_piece = data[0];
+  const unsigned pattern = data[1];
+  const std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+
+  btq::testing::MemoryFileSystem files;
+  files.SetReadPiece(read_piece);
+  files.Put(btq::kName, bytes);
+  const std::vector<std::string> model = btq::ModelLines(bytes);
+  btq::CheckReading(files, pattern, model);
+  const std::string appended = model.empty() ? std::string() : model.front();
+  btq::CheckAppending(files, bytes, appended);
+  btq::CheckAbandoning(files, bytes, appended);
+  FUZZ_CHECK(files.OpenCount() == 0);
+  return 0;
+}

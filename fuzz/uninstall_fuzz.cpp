@@ -1,0 +1,92 @@
+// Fuzz target: the Uninstall command's filter on arbitrary list contents.
+//
+// Input: one byte of flags (bits 0 to 3: how short the pieces are that the file system hands out
+// per read, 0 for whole reads; bit 4: a program directory so long that the entry line is cut at
+// 255 characters), then the list's bytes, in which each 0xFE stands for this module's entry
+// command line (without its line end), so that entries come up often. The real UninstallModule
+// runs on a scripted console over files in memory. When the list holds the entry, the new list
+// must be exactly the model's: every line that is not a dropped entry (an entry line and the line
+// after it) comes out whole and in order, ending with CR LF, and nothing from a Ctrl-Z on. When it
+// does not, the list must be untouched.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/text.h"
+#include "fuzz_check.h"
+#include "line_model.h"
+#include "menu/program.h"
+#include "modlist/uninstall.h"
+#include "support/memory_file_system.h"
+#include "support/scripted_terminal.h"
+
+namespace btq {
+namespace {
+
+constexpr char kGameDir[] = "/game/";
+constexpr std::uint8_t kEntryMark = 0xFE;
+
+std::string ExpectedList(const std::vector<std::string>& lines, const Text& entry, bool* found) {
+  std::string kept;
+  *found = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].substr(0, kMaxTextLength) == entry) {
+      *found = true;
+      ++i;  // the line after an entry line goes with it, whatever it holds
+      continue;
+    }
+    kept += lines[i] + "\r\n";
+  }
+  return kept;
+}
+
+}  // namespace
+}  // namespace btq
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::size_t read_piece = data[0] & 0x0F;
+  const bool long_program_dir = (data[0] & 0x10) != 0;
+  const std::string program_dir =
+      long_program_dir ? "/" + std::string(250, 'p') + "/" : std::string("/btq/");
+  const std::string entry_line = program_dir + "BTQ.EXE * " + btq::kGameDir;
+  const btq::Text entry = btq::CutText(entry_line);
+
+  std::string list;
+  for (std::size_t i = 1; i < size; ++i) {
+    if (data[i] == btq::kEntryMark) {
+      list += entry_line;
+    } else {
+      list.push_back(static_cast<char>(data[i]));
+    }
+  }
+
+  btq::testing::MemoryFileSystem files;
+  files.SetReadPiece(read_piece);
+  const std::string list_name = std::string(btq::kGameDir) + "3rdparty.dat";
+  files.Put(list_name, list);
+  btq::testing::ScriptedTerminal terminal;
+  terminal.Type(std::string(btq::kGameDir) + "\r");
+  btq::Console console(terminal);
+  btq::Program program{console, files, program_dir, "", {}};
+  btq::UninstallModule(program);
+  console.Shutdown("");
+
+  bool found = false;
+  const std::string expected = btq::ExpectedList(btq::ModelLines(list), entry, &found);
+  const std::string& shown = terminal.screen();
+  if (found) {
+    FUZZ_CHECK(files.Get(list_name) == expected);
+    FUZZ_CHECK(shown.find("Beyond the Quarry has been removed!") != std::string::npos);
+  } else {
+    FUZZ_CHECK(files.Get(list_name) == list);
+    FUZZ_CHECK(shown.find("Beyond the quarry was not installed!") != std::string::npos);
+  }
+  FUZZ_CHECK(!files.Has(program_dir + "3rdparty.tmp"));
+  FUZZ_CHECK(files.OpenCount() == 0);
+  return 0;
+}

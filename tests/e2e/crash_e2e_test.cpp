@@ -1,0 +1,247 @@
+// Crash consistency of the real program: Uninstall and Configure are killed with SIGKILL at each
+// file system call in turn (strace stops the program at the N-th call of one kind), and every
+// time the list and the settings file must be exactly the old or exactly the new one, and a
+// later run must still do the job. The keys come through a pipe, which the program reads like a
+// terminal but with LF as a line end.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+#include "support/scratch_dir.h"
+#include "support/scratch_mount.h"
+
+namespace btq::testing {
+namespace {
+
+// The calls by which the program reads and changes files (and, on the way, the terminal).
+constexpr char kFileCalls[] =
+    "openat,read,write,lseek,close,fsync,ftruncate,rename,unlink,fchmod,fchown,newfstatat,"
+    "fstat,access";
+
+bool StraceAvailable() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+// Whether strace may trace a process here (ptrace can be forbidden in a container).
+bool StraceCanTrace() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
+
+// Runs the program under strace with `strace_options`, in `directory`, typing `keys` through a
+// pipe. Returns the wait status, which is strace's: it ends as the program did.
+int RunTraced(const std::vector<std::string>& strace_options, const std::string& directory,
+              const std::string& keys) {
+  int input[2];
+  if (pipe(input) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(input[0], STDIN_FILENO);
+    close(input[0]);
+    close(input[1]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    if (chdir(directory.c_str()) != 0) _exit(125);
+    // LeakSanitizer cannot work under a tracer; the sanitizer build's program would fail.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<std::string> words = {"strace", "-f", "-qq"};
+    words.insert(words.end(), strace_options.begin(), strace_options.end());
+    words.push_back("--");
+    words.push_back(ProgramPath());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp("strace", argv.data());
+    _exit(127);
+  }
+  close(input[0]);
+  // The program may die before it has read everything; a broken pipe is no failure here.
+  signal(SIGPIPE, SIG_IGN);
+  [[maybe_unused]] ssize_t written = write(input[1], keys.data(), keys.size());
+  close(input[1]);
+  int status = -1;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// How often the program makes each call of kFileCalls in a run without a kill.
+std::map<std::string, int> CountCalls(const std::string& directory, const std::string& keys,
+                                      const std::string& log) {
+  const int status =
+      RunTraced({"-o", log, "-e", std::string("trace=") + kFileCalls}, directory, keys);
+  std::map<std::string, int> counts;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return counts;
+  // Each line is "PID NAME(ARGUMENTS) = RESULT"; other lines (signals, exits) have no '('.
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t name_start = line.find_first_not_of("0123456789 ");
+    const std::size_t name_end = line.find('(');
+    if (name_start == std::string::npos || name_end == std::string::npos) continue;
+    const std::string name = line.substr(name_start, name_end - name_start);
+    if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos) {
+      ++counts[name];
+    }
+  }
+  return counts;
+}
+
+using Listing = ScratchDir::Listing;
+
+void EmptyDirectory(const std::string& directory) {
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    std::filesystem::remove_all(entry.path());
+  }
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Directories {
+  std::string program;  // ends with '/'
+  std::string game;     // ends with '/'
+};
+
+struct Scenario {
+  const char* name;
+  void (*lay_out)(const Directories&);
+  std::string (*keys)(const Directories&);  // from the menu to the end of the program
+  const char* watched;                      // the file the command replaces
+  bool watched_in_game_dir;
+};
+
+std::string OtherModules(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    lines += "/srv/bbs/doors/mod" + std::to_string(i) + "/MOD.EXE * /srv/bbs/vorn/\r\n`0Module " +
+             std::to_string(i) + "\r\n";
+  }
+  return lines;
+}
+
+// A name that a killed run may leave behind, as nothing can tidy up after a kill: the copies
+// of the list that the next Uninstall empties (in the program directory, and beside the list when
+// the program directory is on another file system), and the settings file's temporary files,
+// whose names are random and never reused.
+bool MayStayAfterAKill(const std::string& name) {
+  return name == "3rdparty.tmp" || name == "3rdparty.new" ||
+         (name.rfind("BTQ.CFG.", 0) == 0 && name.size() > 12 &&
+          name.compare(name.size() - 4, 4, ".tmp") == 0);
+}
+
+class CrashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!StraceAvailable()) GTEST_SKIP() << "strace is not installed";
+    if (!StraceCanTrace()) GTEST_SKIP() << "strace may not trace processes here (no ptrace)";
+  }
+
+  // Kills the scenario's run at every call of kFileCalls in turn.
+  void KillAtEveryCall(const Scenario& scenario, const Directories& dirs) {
+    SCOPED_TRACE(scenario.name);
+    const std::string keys = scenario.keys(dirs);
+    const std::string watched_dir = scenario.watched_in_game_dir ? dirs.game : dirs.program;
+    const std::string watched = watched_dir + scenario.watched;
+
+    LayOut(scenario, dirs);
+    const std::string before = ScratchDir::ReadFile(watched);
+    const std::map<std::string, int> counts = CountCalls(dirs.program, keys, log_.File("calls"));
+    ASSERT_FALSE(counts.empty()) << "the traced run without a kill failed";
+    const std::string after = ScratchDir::ReadFile(watched);
+    ASSERT_NE(before, after) << "the command changed nothing";
+    const Listing after_program = ScratchDir::ListDirectory(dirs.program);
+    const Listing after_game = ScratchDir::ListDirectory(dirs.game);
+
+    for (const auto& [call, count] : counts) {
+      for (int n = 1; n <= count; ++n) {
+        SCOPED_TRACE("killed at " + call + " number " + std::to_string(n) + " of " +
+                     std::to_string(count));
+        LayOut(scenario, dirs);
+        const int status =
+            RunTraced({"-o", "/dev/null", "-e", "trace=" + call, "-e",
+                       "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(n)},
+                      dirs.program, keys);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the program was not killed (status " << status << ")";
+
+        ASSERT_TRUE(std::filesystem::exists(watched)) << scenario.watched << " is missing";
+        const std::string now = ScratchDir::ReadFile(watched);
+        EXPECT_TRUE(now == before || now == after)
+            << scenario.watched << " is neither the old nor the new one (" << now.size()
+            << " bytes; old " << before.size() << ", new " << after.size() << ")";
+        ExpectOnlyKnownFiles(dirs.program, after_program);
+        ExpectOnlyKnownFiles(dirs.game, after_game);
+
+        // A later run is not tripped up by what the killed one left: it does the job.
+        const int rerun = RunTraced({"-o", "/dev/null", "-e", "trace=none"}, dirs.program, keys);
+        EXPECT_TRUE(WIFEXITED(rerun) && WEXITSTATUS(rerun) == 0) << "a later run failed";
+        EXPECT_EQ(ScratchDir::ReadFile(watched), after) << "a later run did not do the job";
+      }
+    }
+  }
+
+  void LayOut(const Scenario& scenario, const Directories& dirs) {
+    EmptyDirectory(dirs.program);
+    if (dirs.game != dirs.program) EmptyDirectory(dirs.game);
+    scenario.lay_out(dirs);
+  }
+
+  // Files present after a kill: those a complete run leaves, those a kill may leave, and the
+  // ones the command started with.
+  static void ExpectOnlyKnownFiles(const std::string& directory, const Listing& after) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      const std::string name = entry.path().filename().string();
+      if (after.count(name) || MayStayAfterAKill(name) || name == "3rdparty.dat" ||
+          name == "BTQ.CFG") {
+        continue;
+      }
+      ADD_FAILURE() << "left in " << directory << ": " << name;
+    }
+  }
+
+  ScratchDir program_dir_;
+  ScratchDir game_dir_;
+  ScratchDir log_;
+};
+
+std::string UninstallKeys(const Directories& dirs) { return "2" + dirs.game + "\n5"; }
+
+void LayOutListWithEntry(const Directories& dirs) {
+  // More than one read buffer of the list and many 128-byte writes of the copy.
+  WriteFile(dirs.game + "3rdparty.dat", OtherModules(40) + dirs.program + "BTQ.EXE * " + dirs.game +
+                                            "\r\n`0Beyond The Quarry\r\n" + OtherModules(40));
+}
+
+const Scenario kUninstall = {"uninstall", LayOutListWithEntry, UninstallKeys, "3rdparty.dat", true};
+
+const Scenario kConfigure = {
+    "configure over an earlier settings file",
+    [](const Directories& dirs) {
+      WriteFile(dirs.program + "BTQ.CFG", "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n");
+    },
+    [](const Directories&) -> std::string { return "3Night Owl BBS\nSal\n25\nEastside\ny5"; },
+    "BTQ.CFG", false};
+
+TEST_F(CrashTest, UninstallKilledAtEveryFileCallLeavesTheOldOrTheNewList) {
+  KillAtEveryCall(kUninstall, {program_dir_.Dir(), game_dir_.Dir()});
+}
+
+TEST_F(CrashTest, UninstallFromAnotherFileSystemKilledAtEveryFileCall) {
+  ScratchMount mount("4m");
+  if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  KillAtEveryCall(kUninstall, {mount.dir().Dir(), game_dir_.Dir()});
+}
+
+TEST_F(CrashTest, ConfigureKilledAtEveryFileCallLeavesTheOldOrTheNewSettings) {
+  KillAtEveryCall(kConfigure, {program_dir_.Dir(), game_dir_.Dir()});
+}
+
+}  // namespace
+}  // namespace btq::testing

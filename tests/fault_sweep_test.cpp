@@ -1,0 +1,377 @@
+// The fault sweep: each command that writes a file is run once to count its file operations, and
+// then once for every N, with the N-th operation failing. Every run must stop through the stop
+// path with the error number of the failure (or, where the command recovers from it, complete),
+// and leave the list and settings files exactly as before or exactly as after the command: never
+// missing, never partial. No temporary file may stay behind, except "3rdparty.tmp" in the program
+// directory, which the next Uninstall empties. This is repeated for the error numbers of a full
+// disk, a refused access, a read-only file system and a device error.
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/system.h"
+#include "menu/program.h"
+#include "modlist/install.h"
+#include "modlist/uninstall.h"
+#include "settings/configure.h"
+#include "support/faulty_file_system.h"
+#include "support/scratch_dir.h"
+#include "support/scratch_mount.h"
+#include "support/scripted_terminal.h"
+
+namespace btq::testing {
+namespace {
+
+using Operation = FaultyFileSystem::Operation;
+
+constexpr char kListName[] = "3rdparty.dat";
+constexpr char kCopyName[] = "3rdparty.tmp";
+constexpr char kSettingsName[] = "BTQ.CFG";
+constexpr char kTitle[] = "`0Beyond The Quarry";
+constexpr char kInstalled[] = "Beyond the quarry is now installed!";
+constexpr char kRemoved[] = "Beyond the Quarry has been removed!";
+constexpr char kSaved[] = "Configuration file saved.";
+
+using Listing = ScratchDir::Listing;
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void EmptyDirectory(const std::string& directory) {
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    std::filesystem::remove_all(entry.path());
+  }
+}
+
+std::string Show(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c >= 32 && c < 127) {
+      shown.push_back(static_cast<char>(c));
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    }
+  }
+  // The end is where a command writes.
+  return shown.size() > 160 ? "..." + shown.substr(shown.size() - 160) : shown;
+}
+
+// The two directories a command works in, which keep their names for the whole sweep, as the
+// entry line holds the program directory's name.
+struct Directories {
+  std::string program;  // ends with '/'
+  std::string game;     // ends with '/'
+};
+
+// One command on one layout of the disk.
+struct Scenario {
+  const char* name;
+  // Writes the files the command finds.
+  void (*lay_out)(const Directories&);
+  // The keys typed at the command's prompts.
+  std::string (*keys)(const Directories&);
+  void (*command)(Program&);
+  // What the command shows when it has done its job.
+  const char* success_message;
+};
+
+// The errors swept, as the system reports them; the program's number for each depends on the
+// operation that fails (a device error is a write fault for a write, a read fault for a read).
+struct SweptError {
+  const char* name;
+  int errno_value;
+};
+constexpr SweptError kSweptErrors[] = {
+    {"disk full", ENOSPC},
+    {"access denied", EACCES},
+    {"read-only file system", EROFS},
+    {"device error", EIO},
+};
+
+std::string Entry(const Directories& dirs) {
+  return dirs.program + "BTQ.EXE * " + dirs.game + "\r\n" + kTitle + "\r\n";
+}
+
+// Other modules' lines: enough of them that reading takes more than one buffer and writing
+// fills the 128-byte buffer many times.
+std::string OtherModules(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    lines += "/srv/bbs/doors/mod" + std::to_string(i) + "/MOD.EXE * /srv/bbs/vorn/\r\n`0Module " +
+             std::to_string(i) + "\r\n";
+  }
+  return lines;
+}
+
+std::string GameDirKeys(const Directories& dirs) { return dirs.game + "\r"; }
+
+std::string ConfigureKeys(const Directories&) { return "Night Owl BBS\rSal\r25\rEastside\ry"; }
+
+void RunInstall(Program& program) { InstallModule(program); }
+void RunUninstall(Program& program) { UninstallModule(program); }
+void RunConfigure(Program& program) { ConfigureModule(program); }
+
+// Runs the scenario's command on a scripted console and the faulty file system, which has been
+// told what to fail. Returns whether the command reported that it did its job.
+bool RunCommand(const Scenario& scenario, const Directories& dirs, FaultyFileSystem& files) {
+  ScriptedTerminal terminal;
+  terminal.Type(scenario.keys(dirs));
+  Console console(terminal);
+  Program program{console, files, dirs.program, "", {}};
+  scenario.command(program);
+  console.Shutdown("");  // writes out what waits for the screen
+  return terminal.screen().find(scenario.success_message) != std::string::npos;
+}
+
+// How a faulted run ended when it did not stop with a runtime error.
+constexpr int kDidItsJob = 0;
+constexpr int kDeclined = 98;     // ended without its success message
+constexpr int kNeverFailed = 99;  // the failing operation was never reached
+
+class FaultSweep {
+ public:
+  FaultSweep(const Scenario& scenario, Directories dirs) : scenario_(scenario), dirs_(dirs) {}
+
+  // Counts the operations of a run without failures and keeps the disk before and after it.
+  void Prepare() {
+    LayOut();
+    before_ = Snapshot();
+    FaultyFileSystem files;
+    files.FailAt(0, kIoOk);
+    ASSERT_TRUE(RunCommand(scenario_, dirs_, files)) << "no success message";
+    operations_ = files.log();
+    after_ = Snapshot();
+    ASSERT_NE(before_, after_) << "the command changed nothing";
+  }
+
+  // Fails each operation in turn with `error`, then checks that one past the last completes.
+  void Sweep(const SweptError& error) {
+    SCOPED_TRACE(error.name);
+    for (std::size_t n = 1; n <= operations_.size(); ++n) {
+      const FaultyFileSystem::Record& failing = operations_[n - 1];
+      SCOPED_TRACE("operation " + std::to_string(n) + " of " + std::to_string(operations_.size()) +
+                   ": " + FaultyFileSystem::NameOf(failing.operation) + " " + failing.path);
+      const IoError expected =
+          FaultyFileSystem::FromErrno(error.errno_value, failing.operation, failing.path);
+      LayOut();
+      int status = -1;
+      EXPECT_EXIT(
+          {
+            FaultyFileSystem files;
+            files.FailAtWithErrno(static_cast<int>(n), error.errno_value);
+            const bool did_its_job = RunCommand(scenario_, dirs_, files);
+            std::exit(!files.injected() ? kNeverFailed : did_its_job ? kDidItsJob : kDeclined);
+          },
+          [&status](int exit_status) {
+            status = exit_status;
+            return true;
+          },
+          "");
+      ASSERT_TRUE(WIFEXITED(status)) << "the program did not end through exit";
+      const int code = WEXITSTATUS(status);
+      const Disk disk = Snapshot();
+      if (code == kDidItsJob) {
+        // The command got past the failure; then it must have done its whole job.
+        ExpectSame(disk, after_, "after a run that went past the failure and reported success");
+      } else if (code == kDeclined) {
+        // It took the failure for a reason not to act (a list that cannot be opened is a missing
+        // list); then it must have changed nothing.
+        ExpectSame(disk, before_, "after a run that declined");
+      } else {
+        EXPECT_NE(code, kNeverFailed);
+        EXPECT_EQ(code, expected) << "the exit status is not the failure's error number";
+        ExpectOldOrNew(disk);
+      }
+    }
+    // One past the last operation: nothing fails and the command completes as before.
+    LayOut();
+    FaultyFileSystem files;
+    files.FailAtWithErrno(static_cast<int>(operations_.size()) + 1, error.errno_value);
+    EXPECT_TRUE(RunCommand(scenario_, dirs_, files));
+    EXPECT_FALSE(files.injected());
+    ExpectSame(Snapshot(), after_, "after a run without a failure");
+  }
+
+ private:
+  struct Disk {
+    Listing program;
+    Listing game;
+    bool operator==(const Disk&) const = default;
+  };
+
+  void LayOut() {
+    EmptyDirectory(dirs_.program);
+    if (dirs_.game != dirs_.program) EmptyDirectory(dirs_.game);
+    scenario_.lay_out(dirs_);
+  }
+  Disk Snapshot() const {
+    return {ScratchDir::ListDirectory(dirs_.program), ScratchDir::ListDirectory(dirs_.game)};
+  }
+
+  void ExpectSame(const Disk& disk, const Disk& wanted, const char* when) const {
+    ExpectSameListing(disk.program, wanted.program, "program", when);
+    ExpectSameListing(disk.game, wanted.game, "game", when);
+  }
+  static void ExpectSameListing(const Listing& now, const Listing& wanted, const char* where,
+                                const char* when) {
+    for (const auto& [name, bytes] : wanted) {
+      auto found = now.find(name);
+      if (found == now.end()) {
+        ADD_FAILURE() << name << " is missing in the " << where << " directory " << when;
+      } else if (found->second != bytes) {
+        ADD_FAILURE() << name << " in the " << where << " directory differs " << when
+                      << ":\n  now    " << Show(found->second) << "\n  wanted " << Show(bytes);
+      }
+    }
+    for (const auto& [name, bytes] : now) {
+      if (!wanted.count(name)) ADD_FAILURE() << "left in the " << where << " directory: " << name;
+    }
+  }
+
+  // Each watched file is exactly as before or exactly as after; every other file is one that was
+  // there before or after, or "3rdparty.tmp" in the program directory.
+  void ExpectOldOrNew(const Disk& disk) const {
+    ExpectWatchedFile(disk.game, before_.game, after_.game, kListName, "the list");
+    ExpectWatchedFile(disk.program, before_.program, after_.program, kSettingsName,
+                      "the settings file");
+    ExpectNoStrayFiles(disk.program, before_.program, after_.program, "program", true);
+    if (dirs_.game != dirs_.program) {
+      ExpectNoStrayFiles(disk.game, before_.game, after_.game, "game", false);
+    }
+  }
+
+  static void ExpectWatchedFile(const Listing& now, const Listing& before, const Listing& after,
+                                const std::string& name, const char* what) {
+    auto find = [&name](const Listing& listing) -> const std::string* {
+      auto found = listing.find(name);
+      return found == listing.end() ? nullptr : &found->second;
+    };
+    const std::string* is = find(now);
+    const std::string* was = find(before);
+    const std::string* will = find(after);
+    if (is == nullptr) {
+      EXPECT_TRUE(was == nullptr || will == nullptr) << what << " is missing";
+      return;
+    }
+    const bool as_before = was != nullptr && *is == *was;
+    const bool as_after = will != nullptr && *is == *will;
+    EXPECT_TRUE(as_before || as_after)
+        << what << " is neither the old nor the new one:\n  now    " << Show(*is) << "\n  before "
+        << (was ? Show(*was) : "(none)") << "\n  after  " << (will ? Show(*will) : "(none)");
+  }
+
+  static void ExpectNoStrayFiles(const Listing& now, const Listing& before, const Listing& after,
+                                 const char* where, bool copy_may_stay) {
+    for (const auto& [name, bytes] : now) {
+      if (before.count(name) || after.count(name)) continue;
+      if (copy_may_stay && name == kCopyName) continue;
+      ADD_FAILURE() << "left in the " << where << " directory: " << name;
+    }
+  }
+
+  const Scenario& scenario_;
+  const Directories dirs_;
+  std::vector<FaultyFileSystem::Record> operations_;
+  Disk before_;
+  Disk after_;
+};
+
+void SweepAll(const Scenario& scenario, const Directories& dirs) {
+  SCOPED_TRACE(scenario.name);
+  FaultSweep sweep(scenario, dirs);
+  ASSERT_NO_FATAL_FAILURE(sweep.Prepare());
+  for (const SweptError& error : kSweptErrors) sweep.Sweep(error);
+}
+
+class FaultSweepTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
+  Directories Separate() const { return {program_dir_.Dir(), game_dir_.Dir()}; }
+  ScratchDir program_dir_;
+  ScratchDir game_dir_;
+};
+
+const Scenario kInstallScenarios[] = {
+    {"install after a last line end",
+     [](const Directories& d) { WriteFile(d.game + kListName, OtherModules(40)); }, GameDirKeys,
+     RunInstall, kInstalled},
+    {"install after a last line without its end",
+     [](const Directories& d) {
+       WriteFile(d.game + kListName, OtherModules(3) + "/srv/LAST.EXE * /srv/vorn/");
+     },
+     GameDirKeys, RunInstall, kInstalled},
+    {"install where a Ctrl-Z stood",
+     [](const Directories& d) {
+       WriteFile(d.game + kListName, OtherModules(3) + "\x1a" + "old junk\r\n");
+     },
+     GameDirKeys, RunInstall, kInstalled},
+    {"install into an empty list", [](const Directories& d) { WriteFile(d.game + kListName, ""); },
+     GameDirKeys, RunInstall, kInstalled},
+};
+
+TEST_F(FaultSweepTest, Install) {
+  for (const Scenario& scenario : kInstallScenarios) SweepAll(scenario, Separate());
+}
+
+const Scenario kUninstallScenarios[] = {
+    {"uninstall among other modules",
+     [](const Directories& d) {
+       WriteFile(d.game + kListName, OtherModules(30) + Entry(d) + OtherModules(30));
+     },
+     GameDirKeys, RunUninstall, kRemoved},
+    {"uninstall of the only entry",
+     [](const Directories& d) { WriteFile(d.game + kListName, Entry(d)); }, GameDirKeys,
+     RunUninstall, kRemoved},
+    {"uninstall over a copy left by an earlier run",
+     [](const Directories& d) {
+       WriteFile(d.game + kListName, OtherModules(2) + Entry(d));
+       WriteFile(d.program + kCopyName, "left from a failed run\r\n");
+     },
+     GameDirKeys, RunUninstall, kRemoved},
+};
+
+TEST_F(FaultSweepTest, Uninstall) {
+  for (const Scenario& scenario : kUninstallScenarios) SweepAll(scenario, Separate());
+}
+
+TEST_F(FaultSweepTest, UninstallWithTheProgramInTheGameDirectory) {
+  const Directories same{game_dir_.Dir(), game_dir_.Dir()};
+  SweepAll(kUninstallScenarios[0], same);
+}
+
+TEST_F(FaultSweepTest, UninstallFromAnotherFileSystem) {
+  ScratchMount mount("4m");
+  if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  const Directories across{mount.dir().Dir(), game_dir_.Dir()};
+  SweepAll(kUninstallScenarios[0], across);
+}
+
+const Scenario kConfigureScenarios[] = {
+    {"configure without an earlier settings file", [](const Directories&) {}, ConfigureKeys,
+     RunConfigure, kSaved},
+    {"configure over an earlier settings file",
+     [](const Directories& d) {
+       WriteFile(d.program + kSettingsName, "Old\r\nOwner\r\n9\r\n0\r\nGhetto\r\n");
+     },
+     ConfigureKeys, RunConfigure, kSaved},
+};
+
+TEST_F(FaultSweepTest, Configure) {
+  for (const Scenario& scenario : kConfigureScenarios) SweepAll(scenario, Separate());
+}
+
+}  // namespace
+}  // namespace btq::testing

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "console/file_system.h"
+
+namespace btq::testing {
+
+// Files held in memory, for tests and fuzz targets that would otherwise touch the disk on every
+// run. Names are plain keys: there are no directories, links or permissions, every file lies on
+// one device, and the current directory is fixed. Reads may be cut into short pieces, as a
+// system may deliver them, so that a reader's handling of its buffer's edges is exercised.
+class MemoryFileSystem final : public FileSystem {
+ public:
+  explicit MemoryFileSystem(std::string current_dir = "/mem") : current_dir_(current_dir) {}
+
+  // At most this many bytes come back from one Read (0: as many as asked).
+  void SetReadPiece(std::size_t bytes) { read_piece_ = bytes; }
+
+  void Put(const std::string& path, std::string bytes) { files_[path] = std::move(bytes); }
+  bool Has(const std::string& path) const { return files_.count(path) != 0; }
+  const std::string& Get(const std::string& path) const { return files_.at(path); }
+  std::size_t OpenCount() const { return open_.size(); }
+
+  IoError OpenRead(const std::string& path, FileHandle* file) override {
+    return Open(path, false, file);
+  }
+  IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
+    if (mode == CreateMode::kExclusive && Has(path)) return kAccessDenied;
+    files_[path].clear();
+    return Open(path, true, file);
+  }
+  IoError OpenWrite(const std::string& path, FileHandle* file) override {
+    return Open(path, true, file);
+  }
+
+  IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
+    OpenFile* open = Find(file);
+    if (open == nullptr) return kGeneralFailure;
+    const std::string& bytes = files_[open->path];
+    std::size_t take = open->position < bytes.size() ? bytes.size() - open->position : 0;
+    take = std::min(take, size);
+    if (read_piece_ != 0) take = std::min(take, read_piece_);
+    if (take > 0) std::memcpy(buffer, bytes.data() + open->position, take);
+    open->position += take;
+    *got = take;
+    return kIoOk;
+  }
+  IoError Write(FileHandle file, const void* data, std::size_t size) override {
+    OpenFile* open = Find(file);
+    if (open == nullptr || !open->writable) return kAccessDenied;
+    std::string& bytes = files_[open->path];
+    if (bytes.size() < open->position + size) bytes.resize(open->position + size, '\0');
+    bytes.replace(open->position, size, static_cast<const char*>(data), size);
+    open->position += size;
+    return kIoOk;
+  }
+  IoError Seek(FileHandle file, std::uint64_t offset) override {
+    OpenFile* open = Find(file);
+    if (open == nullptr) return kGeneralFailure;
+    open->position = offset;
+    return kIoOk;
+  }
+  IoError Size(FileHandle file, std::uint64_t* size) override {
+    OpenFile* open = Find(file);
+    if (open == nullptr) return kGeneralFailure;
+    *size = files_[open->path].size();
+    return kIoOk;
+  }
+  IoError Truncate(FileHandle file, std::uint64_t size) override {
+    OpenFile* open = Find(file);
+    if (open == nullptr || !open->writable) return kAccessDenied;
+    files_[open->path].resize(size, '\0');
+    return kIoOk;
+  }
+  IoError Sync(FileHandle file) override { return Find(file) ? kIoOk : kGeneralFailure; }
+  IoError Close(FileHandle file) override {
+    return open_.erase(file.value) != 0 ? kIoOk : kGeneralFailure;
+  }
+  IoError CopyAttributes(FileHandle file, const FileInfo&) override {
+    return Find(file) ? kIoOk : kGeneralFailure;
+  }
+
+  IoError Remove(const std::string& path) override {
+    return files_.erase(path) != 0 ? kIoOk : kFileNotFound;
+  }
+  IoError Rename(const std::string& from, const std::string& to) override {
+    auto found = files_.find(from);
+    if (found == files_.end()) return kFileNotFound;
+    std::string bytes = std::move(found->second);
+    files_.erase(found);
+    files_[to] = std::move(bytes);
+    // Open files follow their data, as an open file on disk keeps its inode.
+    for (auto& [handle, open] : open_) {
+      if (open.path == from) open.path = to;
+    }
+    return kIoOk;
+  }
+  IoError Inspect(const std::string& path, FileInfo* info) override {
+    if (!Has(path)) return kFileNotFound;
+    *info = FileInfo{.read_only = false, .mode = 0644, .owner = 0, .group = 0, .device = 1};
+    return kIoOk;
+  }
+  IoError SyncDirectory(const std::string&) override { return kIoOk; }
+  std::string CurrentDir() override { return current_dir_; }
+
+ private:
+  struct OpenFile {
+    std::string path;
+    std::uint64_t position = 0;
+    bool writable = false;
+  };
+
+  IoError Open(const std::string& path, bool writable, FileHandle* file) {
+    if (!Has(path)) return kFileNotFound;
+    file->value = next_handle_++;
+    open_[file->value] = OpenFile{path, 0, writable};
+    return kIoOk;
+  }
+  OpenFile* Find(FileHandle file) {
+    auto found = open_.find(file.value);
+    return found == open_.end() ? nullptr : &found->second;
+  }
+
+  std::string current_dir_;
+  std::map<std::string, std::string> files_;
+  std::map<std::intptr_t, OpenFile> open_;
+  std::intptr_t next_handle_ = 3;
+  std::size_t read_piece_ = 0;
+};
+
+}  // namespace btq::testing
