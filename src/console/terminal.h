@@ -18,8 +18,9 @@ class Terminal {
   // program (Ctrl-Break) or no more input will come (the terminal is gone, a pipe was closed).
   virtual std::optional<Key> ReadKey() = 0;
 
-  // Writes the bytes to the screen. Console output cannot fail; a lost terminal shows as the
-  // end of input at the next read.
+  // Writes the bytes to the screen, at the latest before the next key is read and when the
+  // terminal is given back. Console output cannot fail; a lost terminal shows as the end of
+  // input at the next read.
   virtual void Write(std::string_view bytes) = 0;
 
   // Sets the foreground to a PC palette colour, 0 to 15, keeping the background; puts back the

@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "console/ansi_screen.h"
 #include "console/keys.h"
 #include "console/system.h"
@@ -47,6 +49,7 @@ class PosixTerminal final : public Terminal, private ByteSource {
   std::optional<Key> ReadKey() override { return keys_.Next(); }
 
   Input ReadByte(std::uint8_t* byte, int timeout_ms) override {
+    WriteOut();
     for (;;) {
       if (break_requested) return Input::kBreak;
       struct pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
@@ -71,18 +74,12 @@ class PosixTerminal final : public Terminal, private ByteSource {
     }
   }
 
-  void Write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-
-  void SetForeground(int pc_colour) override { Write(AnsiForeground(pc_colour)); }
-  void ResetForeground() override { Write(kAnsiDefaultForeground); }
-  void ClearScreen() override { Write(kAnsiClearScreen); }
+  // Text, colours and clearing collect into one screen's worth, written at once before the next
+  // read (and on leaving), so that the screen is drawn in one write and does not flicker.
+  void Write(std::string_view bytes) override { screen_.append(bytes); }
+  void SetForeground(int pc_colour) override { screen_.append(AnsiForeground(pc_colour)); }
+  void ResetForeground() override { screen_.append(kAnsiDefaultForeground); }
+  void ClearScreen() override { screen_.append(kAnsiClearScreen); }
 
   bool BreakPending() override { return break_requested != 0; }
 
@@ -110,13 +107,26 @@ class PosixTerminal final : public Terminal, private ByteSource {
   }
 
   void LeaveRawMode() override {
+    WriteOut();
     if (!raw_) return;
     tcsetattr(STDIN_FILENO, TCSANOW, &found_);
     raw_ = false;
   }
 
  private:
+  void WriteOut() {
+    std::string_view bytes = screen_;
+    while (!bytes.empty()) {
+      const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // the terminal is gone: the next read ends the program
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    screen_.clear();
+  }
+
   KeyReader keys_{*this};
+  std::string screen_;
   const bool input_is_terminal_;
   const bool output_is_terminal_;
   bool raw_ = false;
