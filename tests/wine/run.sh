@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds btqcfg.exe with mingw-w64 and runs its end-to-end scenarios under wine: the real program
 # in tmux (80x25), keys typed into it, the screen, its colours, the exit status and the files on
-# disk checked. Prints "N passed, M failed" and exits non-zero on any failure.
+# disk checked. Prints "N passed, M failed, K skipped" and exits non-zero on any failure.
 #   tests/wine/run.sh [--no-build] [SCENARIO...]
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -559,5 +559,5 @@ for name in "$@"; do
   run "$name"
 done
 
-echo "$passed passed, $failed failed ($skipped skipped)"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
