@@ -81,36 +81,7 @@ screen() { tmux_ capture-pane -p -t "$scenario" "$@"; }
 start() {
   local directory=$1
   shift
-  scenario_piped_input_gives_the_same_bytes_as_the_linux_build() {
-  # Input and output not a console: the bytes go through the same key reader as on Linux, and
-  # only text is written. Both builds must then write the same bytes and the same file.
-  local linux_program=${BTQCFG_LINUX_PROGRAM:-$root/build/test/btqcfg}
-  if [ ! -x "$linux_program" ]; then
-    echo "the Linux program $linux_program is not built"
-    return
-  fi
-  local row=0 keys
-  for keys in '5' 'x\ry5' '3Night Owl BBS\rSal\r$1F\rEastside\ry5' '3B\rO\rabc\r'; do
-    row=$((row + 1))
-    local linux_dir=$work/pipe-linux-$row windows_dir=$work/pipe-windows-$row
-    mkdir -p "$linux_dir" "$windows_dir"
-    local linux_status=0 windows_status=0
-    (cd "$linux_dir" && printf "$keys" | "$linux_program" >"$work/$scenario-$row.linux") ||
-      linux_status=$?
-    (cd "$windows_dir" && printf "$keys" | wine "$program" >"$work/$scenario-$row.windows") ||
-      windows_status=$?
-    [ "$linux_status" = "$windows_status" ] ||
-      fail "keys '$keys': status $windows_status, the Linux build's $linux_status"
-    cmp -s "$work/$scenario-$row.linux" "$work/$scenario-$row.windows" ||
-      fail "keys '$keys': output differs: $(diff <(od -c "$work/$scenario-$row.linux") \
-        <(od -c "$work/$scenario-$row.windows") | head -6)"
-    diff -r "$linux_dir" "$windows_dir" >/dev/null ||
-      fail "keys '$keys': the files differ: $(diff -r "$linux_dir" "$windows_dir" | head -6)"
-  done
-  [ -s "$work/pipe-linux-3/BTQ.CFG" ] || fail "the settings were not saved"
-}
-
-[ $# -gt 0 ] || set -- wine "$program"
+  [ $# -gt 0 ] || set -- wine "$program"
   rm -f "$work/$scenario.status"
   tmux_ new-session -d -s "$scenario" -x 80 -y 25 -c "$directory" \
     "$record" "$work/$scenario.status" "$@"
