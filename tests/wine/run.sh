@@ -88,19 +88,28 @@ start() {
   tmux_ pipe-pane -t "$scenario" "cat >>'$work/$scenario.out'"
 }
 
-# Waits until the program's output holds TEXT, then 0.3 seconds more so that the program is
-# waiting for keys again.
-wait_for() {
-  local text=$1 tries=${2:-300}
-  while ! output | grep -qF -- "$text"; do
+# Runs the command every 0.1 seconds until it succeeds, for 30 seconds at most; then fails with
+# WHAT and the screen.
+poll_until() {
+  local what=$1 tries=300
+  shift
+  until "$@"; do
     tries=$((tries - 1))
     if [ "$tries" -le 0 ]; then
-      fail "did not show '$text'; the screen was:"
+      fail "$what; the screen was:"
       screen | sed 's/^/    | /' >&2
       return 1
     fi
     sleep 0.1
   done
+}
+shows() { output | grep -qF -- "$1"; }
+has_ended() { [ -s "$work/$scenario.status" ]; }
+
+# Waits until the program's output holds TEXT, then 0.3 seconds more so that the program is
+# waiting for keys again.
+wait_for() {
+  poll_until "did not show '$1'" shows "$1" || return 1
   sleep 0.3
 }
 
@@ -111,16 +120,8 @@ type_keys() { tmux_ send-keys -t "$scenario" "$@"; }
 
 # Waits for the program to end and checks its exit status.
 expect_status() {
-  local want=$1 tries=300
-  while [ ! -s "$work/$scenario.status" ]; do
-    tries=$((tries - 1))
-    if [ "$tries" -le 0 ]; then
-      fail "did not end (wanted status $want); the screen was:"
-      screen | sed 's/^/    | /' >&2
-      return 1
-    fi
-    sleep 0.1
-  done
+  local want=$1
+  poll_until "did not end (wanted status $want)" has_ended || return 1
   local got
   got=$(cat "$work/$scenario.status")
   [ "$got" = "$want" ] || fail "exit status $got, wanted $want"
