@@ -72,8 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   btq::Console console(terminal);
   bool scan_code_due = false;
-  // The echo of a line's Enter waits in the console until the next key read writes it out.
-  bool line_end_waiting = false;
   for (unsigned call = 0; !terminal.script_done(); ++call) {
     const bool ask_key = ((pattern >> (call % 8)) & 1) != 0;
     const std::size_t screen_before = terminal.screen().size();
@@ -85,11 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       line = console.AskLine();
     }
     std::string_view shown = std::string_view(terminal.screen()).substr(screen_before);
-    if (line_end_waiting) {
-      FUZZ_CHECK(shown.substr(0, 2) == "\r\n");
-      shown.remove_prefix(2);
-    }
-    line_end_waiting = !ask_key;
 
     if (ask_key) {
       if (scan_code_due) FUZZ_CHECK(btq::IsKnownScanCode(code));
@@ -100,6 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scan_code_due = false;  // a line read drops a waiting scan code
     FUZZ_CHECK(line.size() <= btq::LineEditor::kMaxLineLength);
     for (char c : line) FUZZ_CHECK(static_cast<std::uint8_t>(c) >= 32);
+    // The echo of the line, then that of its Enter.
+    FUZZ_CHECK(shown.size() >= 2 && shown.substr(shown.size() - 2) == "\r\n");
+    shown.remove_suffix(2);
     FUZZ_CHECK(btq::Shown(shown) == line);
   }
   return 0;

@@ -9,28 +9,24 @@ Console::Console(Terminal& terminal) : terminal_(terminal) {}
 void Console::Start() { terminal_.EnterRawMode(); }
 
 void Console::Shutdown(std::string_view last_words) {
-  output_.append(last_words);
-  Flush();
+  terminal_.Write(last_words);
   if (colour_set_ && terminal_.OutputIsTerminal()) terminal_.ResetForeground();
   terminal_.LeaveRawMode();
 }
 
 void Console::ClearScreen() {
-  if (!terminal_.OutputIsTerminal()) return;
-  Flush();
-  terminal_.ClearScreen();
+  if (terminal_.OutputIsTerminal()) terminal_.ClearScreen();
 }
 
 void Console::SetColour(int colour) {
   if (!terminal_.OutputIsTerminal()) return;
-  Flush();
   terminal_.SetForeground(colour & 15);
   colour_set_ = true;
 }
 
 void Console::Write(std::string_view text) {
   if (terminal_.BreakPending()) BreakOff();
-  output_.append(text);
+  terminal_.Write(text);
 }
 
 void Console::Say(std::string_view text) {
@@ -40,19 +36,12 @@ void Console::Say(std::string_view text) {
 
 void Console::Prompt(std::string_view text) { Write(text); }
 
-void Console::Flush() {
-  if (output_.empty()) return;
-  terminal_.Write(output_);
-  output_.clear();
-}
-
 void Console::BreakOff() {
   terminal_.DiscardInput();
   StopProgram(kBreakExitStatus, "^C\r\n");
 }
 
 Key Console::NextKey() {
-  Flush();
   std::optional<Key> key = terminal_.ReadKey();
   if (!key) BreakOff();
   return *key;
@@ -84,7 +73,6 @@ IoError Console::AskNumber(std::int32_t* number) {
 }
 
 std::uint8_t Console::AskKey() {
-  Flush();
   if (terminal_.BreakPending()) BreakOff();
   if (waiting_scan_code_) {
     const std::uint8_t scan_code = *waiting_scan_code_;

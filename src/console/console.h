@@ -13,8 +13,8 @@
 
 namespace btq {
 
-// The program's screen and keyboard. Output collects in one buffer and goes out before every
-// key read and when the program ends. A break (Ctrl-Break) is noticed at the next key read or the
+// The program's screen and keyboard, over the platform's terminal, which shows the output at the
+// latest before the next key is read. A break (Ctrl-Break) is noticed at the next key read or the
 // next text written, and ends the program with "^C" and exit status 255.
 class Console {
  public:
@@ -22,8 +22,8 @@ class Console {
 
   // Takes over the terminal for the run; the stop path gives it back.
   void Start();
-  // Writes out what is waiting, then `last_words`, resets the colour and restores the terminal's
-  // modes. Used only on the way out of the program.
+  // Writes `last_words`, resets the colour and gives the terminal back in the modes it was
+  // found in. Used only on the way out of the program.
   void Shutdown(std::string_view last_words);
 
   // Fills the screen with spaces in the current colours and homes the cursor.
@@ -45,14 +45,12 @@ class Console {
 
  private:
   void Write(std::string_view text);
-  void Flush();
   Key NextKey();
   Text ReadEditedLine();
   [[noreturn]] void BreakOff();
 
   Terminal& terminal_;
   LineEditor editor_;
-  std::string output_;
   std::optional<std::uint8_t> waiting_scan_code_;
   bool colour_set_ = false;
 };
