@@ -105,6 +105,7 @@ poll_until() {
 }
 shows() { output | grep -qF -- "$1"; }
 has_ended() { [ -s "$work/$scenario.status" ]; }
+shows_twice() { [ "$(count_output "$1")" -ge 2 ]; }
 
 # Waits until the program's output holds TEXT, then 0.3 seconds more so that the program is
 # waiting for keys again.
@@ -195,11 +196,7 @@ scenario_other_key_pauses_and_shows_a_fresh_menu() {
   wait_for "$pause" || return
   output | tr -d '\r' | grep -qx "$pause" || fail "the pause is not on a line of its own"
   type_text y
-  local tries=50
-  while [ "$(count_output "$menu_prompt")" -lt 2 ] && [ "$tries" -gt 0 ]; do
-    sleep 0.1
-    tries=$((tries - 1))
-  done
+  poll_until "$menu_prompt did not show twice" shows_twice "$menu_prompt" || return
   [ "$(count_output "$menu_prompt")" -eq 2 ] || fail "no fresh menu after the pause"
   sleep 0.3
   ! screen | grep -qF "$pause" || fail "the fresh menu is not on a cleared screen"
@@ -213,11 +210,7 @@ scenario_function_key_at_the_menu_passes_the_pause() {
   type_keys F1
   # The pause takes the key's scan code, so a fresh menu follows without another key.
   wait_for "$pause" || return
-  local tries=50
-  while [ "$(count_output "$menu_prompt")" -lt 2 ] && [ "$tries" -gt 0 ]; do
-    sleep 0.1
-    tries=$((tries - 1))
-  done
+  poll_until "$menu_prompt did not show twice" shows_twice "$menu_prompt" || return
   [ "$(count_output "$menu_prompt")" -eq 2 ] || fail "no fresh menu after the pause"
   type_text 5
   expect_status 0
@@ -230,11 +223,7 @@ scenario_cursor_key_at_the_pause_is_the_next_menu_choice() {
   wait_for "$pause" || return
   type_keys Up
   # The next pass takes the scan code as its choice at once and pauses again.
-  local tries=50
-  while [ "$(count_output "$pause")" -lt 2 ] && [ "$tries" -gt 0 ]; do
-    sleep 0.1
-    tries=$((tries - 1))
-  done
+  poll_until "$pause did not show twice" shows_twice "$pause" || return
   [ "$(count_output "$pause")" -eq 2 ] || fail "the scan code was not the next choice"
   [ "$(count_output "$menu_prompt")" -eq 2 ] || fail "not two menus"
   type_text 5
