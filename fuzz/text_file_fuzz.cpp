@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/text_file.h"
+#include "files/text_file.h"
 #include "fuzz_check.h"
 #include "line_model.h"
 #include "support/memory_file_system.h"

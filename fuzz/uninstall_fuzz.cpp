@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "console/console.h"
-#include "console/text.h"
 #include "fuzz_check.h"
 #include "line_model.h"
-#include "menu/program.h"
 #include "modlist/uninstall.h"
+#include "program/program.h"
 #include "support/memory_file_system.h"
 #include "support/scripted_terminal.h"
 

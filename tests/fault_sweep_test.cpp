@@ -18,10 +18,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/system.h"
-#include "menu/program.h"
 #include "modlist/install.h"
 #include "modlist/uninstall.h"
+#include "program/program.h"
 #include "settings/configure.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"

@@ -1,7 +1,7 @@
 #include "console/console.h"
 
+#include "base/stop.h"
 #include "console/number_reader.h"
-#include "console/stop.h"
 
 namespace btq {
 Console::Console(Terminal& terminal) : terminal_(terminal) {}

@@ -5,18 +5,19 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_system.h"
+#include "base/io_error.h"
+#include "base/stop.h"
+#include "base/text.h"
 #include "console/key.h"
 #include "console/line_editor.h"
 #include "console/terminal.h"
-#include "console/text.h"
 
 namespace btq {
 
 // The program's screen and keyboard, over the platform's terminal, which shows the output at the
 // latest before the next key is read. A break (Ctrl-Break) is noticed at the next key read or the
 // next text written, and ends the program with "^C" and exit status 255.
-class Console {
+class Console final : public StopHandler {
  public:
   explicit Console(Terminal& terminal);
 
@@ -24,7 +25,7 @@ class Console {
   void Start();
   // Writes `last_words`, resets the colour and gives the terminal back in the modes it was
   // found in. Used only on the way out of the program.
-  void Shutdown(std::string_view last_words);
+  void Shutdown(std::string_view last_words) override;
 
   // Fills the screen with spaces in the current colours and homes the cursor.
   void ClearScreen();

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <source_location>
 #include <string>
 
-#include "console/stop.h"
+#include "base/stop.h"
 #include "support/death_test.h"
 #include "support/scripted_terminal.h"
 
@@ -175,7 +176,7 @@ TEST(ConsoleDeathTest, BreakDuringAskKey) {
         ScriptedTerminal terminal;
         terminal.MirrorScreenToStderr();
         Console console(terminal);
-        SetStopConsole(&console);
+        SetStopHandler(&console);
         console.Prompt("Pick one -> ");
         terminal.Break().Type("x");
         console.AskKey();
@@ -189,7 +190,7 @@ TEST(ConsoleDeathTest, BreakWhileWaitingForAKey) {
         ScriptedTerminal terminal;
         terminal.MirrorScreenToStderr().Type("a").Break();
         Console console(terminal);
-        SetStopConsole(&console);
+        SetStopHandler(&console);
         console.SetColour(2);
         console.AskKey();
         console.AskKey();
@@ -203,7 +204,7 @@ TEST(ConsoleDeathTest, BreakDuringSay) {
         ScriptedTerminal terminal;
         terminal.MirrorScreenToStderr();
         Console console(terminal);
-        SetStopConsole(&console);
+        SetStopHandler(&console);
         console.Say("one");
         terminal.Break();
         console.Say("two");
@@ -217,7 +218,7 @@ TEST(ConsoleDeathTest, ClearScreenAndSetColourDoNotNoticeABreak) {
         ScriptedTerminal terminal;
         terminal.MirrorScreenToStderr().Break();
         Console console(terminal);
-        SetStopConsole(&console);
+        SetStopHandler(&console);
         console.ClearScreen();
         console.SetColour(10);
         console.Say("title");
@@ -231,7 +232,7 @@ TEST(ConsoleDeathTest, BreakDuringAskLine) {
         ScriptedTerminal terminal;
         terminal.MirrorScreenToStderr().Type("ab").Break().Type("cd\r");
         Console console(terminal);
-        SetStopConsole(&console);
+        SetStopHandler(&console);
         console.AskLine();
       },
       // The echo of the key read last is the next text written, which notices the break.
@@ -244,7 +245,7 @@ TEST(ConsoleDeathTest, EndOfInputDuringAskKey) {
         ScriptedTerminal terminal;
         terminal.MirrorScreenToStderr();
         Console console(terminal);
-        SetStopConsole(&console);
+        SetStopHandler(&console);
         console.Prompt("<hit a key>");
         console.AskKey();
       },
@@ -257,11 +258,27 @@ TEST(ConsoleDeathTest, EndOfInputDuringAskNumber) {
         ScriptedTerminal terminal;
         terminal.MirrorScreenToStderr().Type("\r4");
         Console console(terminal);
-        SetStopConsole(&console);
+        SetStopHandler(&console);
         std::int32_t number = 0;
         console.AskNumber(&number);
       },
       ::testing::ExitedWithCode(255), Exactly("\r\n4^C\r\n"));
+}
+
+TEST(ConsoleDeathTest, GoesOutBeforeARuntimeErrorLine) {
+  const std::source_location where = std::source_location::current();
+  EXPECT_EXIT(
+      {
+        ScriptedTerminal terminal;
+        terminal.MirrorScreenToStderr();
+        Console console(terminal);
+        SetStopHandler(&console);
+        console.SetColour(2);
+        console.Prompt("Max turns? -> ");
+        IoCheck(kInvalidNumber, where);
+      },
+      ::testing::ExitedWithCode(kInvalidNumber),
+      Exactly("\x1b[22;32mMax turns? -> " + RuntimeErrorLine(kInvalidNumber, where) + "\x1b[39m"));
 }
 
 }  // namespace

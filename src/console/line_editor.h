@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/text.h"
 #include "console/key.h"
-#include "console/text.h"
 
 namespace btq {
 

@@ -46,4 +46,7 @@ class Terminal {
   virtual void LeaveRawMode() = 0;
 };
 
+// The platform's own terminal; one implementation per platform, the build picks the file.
+Terminal& SystemTerminal();
+
 }  // namespace btq

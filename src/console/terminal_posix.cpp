@@ -9,7 +9,7 @@
 
 #include "console/ansi_screen.h"
 #include "console/keys.h"
-#include "console/system.h"
+#include "console/terminal.h"
 
 namespace btq {
 namespace {

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "console/keys.h"
-#include "console/system.h"
+#include "console/terminal.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200

@@ -1,11 +1,12 @@
+#include "base/stop.h"
 #include "console/console.h"
-#include "console/stop.h"
-#include "console/system.h"
+#include "console/terminal.h"
+#include "files/file_system.h"
 #include "menu/main_menu.h"
 
 int main() {
   btq::Console console(btq::SystemTerminal());
-  btq::SetStopConsole(&console);
+  btq::SetStopHandler(&console);
   console.Start();
   btq::Program program{console, btq::SystemFileSystem(), {}, {}, {}};
   btq::MainMenu(program);

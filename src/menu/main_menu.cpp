@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "console/stop.h"
-#include "console/system.h"
+#include "base/stop.h"
+#include "files/path.h"
 #include "modlist/install.h"
 #include "modlist/uninstall.h"
 #include "settings/configure.h"

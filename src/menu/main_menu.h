@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menu/program.h"
+#include "program/program.h"
 
 namespace btq {
 

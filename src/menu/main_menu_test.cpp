@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "console/stop.h"
-#include "console/system.h"
+#include "base/stop.h"
+#include "files/file_system.h"
 #include "support/death_test.h"
 #include "support/scripted_terminal.h"
 
@@ -39,7 +39,7 @@ void RunMenu(const std::string& typed, bool is_terminal = true) {
   ScriptedTerminal terminal(is_terminal);
   terminal.MirrorScreenToStderr().Type(typed);
   Console console(terminal);
-  SetStopConsole(&console);
+  SetStopHandler(&console);
   Program program{console, SystemFileSystem(), {}, {}, {}};
   MainMenu(program);
 }

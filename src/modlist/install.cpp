@@ -1,7 +1,7 @@
 #include "modlist/install.h"
 
-#include "console/stop.h"
-#include "console/text_file.h"
+#include "base/stop.h"
+#include "files/text_file.h"
 #include "modlist/module_list.h"
 
 namespace btq {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/system.h"
-#include "menu/program.h"
+#include "files/file_system.h"
+#include "program/program.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_terminal.h"

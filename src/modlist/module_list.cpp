@@ -1,8 +1,8 @@
 #include "modlist/module_list.h"
 
-#include "console/stop.h"
-#include "console/system.h"
-#include "console/text_file.h"
+#include "base/stop.h"
+#include "files/path.h"
+#include "files/text_file.h"
 
 namespace btq {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_system.h"
-#include "console/text.h"
-#include "menu/program.h"
+#include "base/text.h"
+#include "files/file_system.h"
+#include "program/program.h"
 
 namespace btq {
 

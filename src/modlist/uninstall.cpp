@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/stop.h"
-#include "console/text_file.h"
+#include "base/stop.h"
+#include "files/text_file.h"
 #include "modlist/module_list.h"
 
 namespace btq {

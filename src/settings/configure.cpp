@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "console/stop.h"
+#include "base/stop.h"
 #include "settings/settings_file.h"
 
 namespace btq {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <random>
 
-#include "console/stop.h"
-#include "console/text_file.h"
+#include "base/stop.h"
+#include "files/text_file.h"
 
 namespace btq {
 namespace {

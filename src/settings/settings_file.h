@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "menu/program.h"
+#include "program/program.h"
 
 namespace btq {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/system.h"
+#include "files/file_system.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
 #include "support/scripted_terminal.h"

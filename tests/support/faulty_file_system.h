@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/file_system.h"
-#include "console/posix_error.h"
-#include "console/system.h"
+#include "files/file_system.h"
+#include "files/posix_error.h"
 
 namespace btq::testing {
 

@@ -1,20 +1,18 @@
-#include "console/stop.h"
+#include "base/stop.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <source_location>
 #include <string>
+#include <string_view>
 
-#include "console/console.h"
 #include "support/death_test.h"
-#include "support/scripted_terminal.h"
 
 namespace btq {
 namespace {
 
 using testing::Exactly;
-using testing::ScriptedTerminal;
 using testing::SendStdoutToStderr;
 
 std::string Hex4(unsigned value) {
@@ -60,7 +58,7 @@ TEST(IoCheckDeathTest, AFailureEndsTheProgramWithItsNumber) {
     const std::source_location where = std::source_location::current();
     EXPECT_EXIT(
         {
-          SetStopConsole(nullptr);
+          SetStopHandler(nullptr);
           SendStdoutToStderr();
           IoCheck(error, where);
         },
@@ -68,20 +66,20 @@ TEST(IoCheckDeathTest, AFailureEndsTheProgramWithItsNumber) {
   }
 }
 
-TEST(IoCheckDeathTest, TheConsoleGoesOutFirst) {
-  const std::source_location where = std::source_location::current();
+TEST(StopProgramDeathTest, TheHandlerHasTheLastWords) {
+  // A handler that shows what it was handed, as the console shows it on the screen.
+  struct Recorder final : StopHandler {
+    void Shutdown(std::string_view last_words) override {
+      std::fprintf(stderr, "[%.*s]", static_cast<int>(last_words.size()), last_words.data());
+    }
+  };
   EXPECT_EXIT(
       {
-        ScriptedTerminal terminal;
-        terminal.MirrorScreenToStderr();
-        Console console(terminal);
-        SetStopConsole(&console);
-        console.SetColour(2);
-        console.Prompt("Max turns? -> ");
-        IoCheck(kInvalidNumber, where);
+        static Recorder recorder;
+        SetStopHandler(&recorder);
+        StopProgram(7, "bye");
       },
-      ::testing::ExitedWithCode(kInvalidNumber),
-      Exactly("\x1b[22;32mMax turns? -> " + RuntimeErrorLine(kInvalidNumber, where) + "\x1b[39m"));
+      ::testing::ExitedWithCode(7), Exactly("[bye]"));
 }
 
 }  // namespace

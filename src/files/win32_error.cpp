@@ -1,4 +1,4 @@
-#include "console/win32_error.h"
+#include "files/win32_error.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "console/posix_error.h"
+#include "files/posix_error.h"
 
 #include <errno.h>
 #include <sys/stat.h>

@@ -4,19 +4,29 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_system.h"
+#include "base/io_error.h"
 
 namespace btq {
 
-class Console;
-
 inline constexpr int kBreakExitStatus = 255;
 
-// The console that the stop path writes out and gives back to the user; none in unit tests.
-void SetStopConsole(Console* console);
+// What must be put right before the program ends, however it ends: the console writes out what
+// it holds and `last_words`, and gives the terminal back to the user.
+class StopHandler {
+ public:
+  virtual void Shutdown(std::string_view last_words) = 0;
 
-// The one way the program ends: writes out the console and `last_words`, restores the terminal
-// and exits with `status`. Open files are not written out; the system closes them.
+ protected:
+  ~StopHandler() = default;
+};
+
+// The handler the stop path calls; none in unit tests, where the last words go to standard
+// output.
+void SetStopHandler(StopHandler* handler);
+
+// The one way the program ends: hands `last_words` to the stop handler, which writes them out
+// and restores the terminal, and exits with `status`. Open files are not written out; the system
+// closes them.
 [[noreturn]] void StopProgram(int status, std::string_view last_words);
 
 // The line "Runtime error NNN at XXXX:YYYY." of a failure; the location names the source file

@@ -1,4 +1,4 @@
-#include "console/text_file.h"
+#include "files/text_file.h"
 
 #include <algorithm>
 

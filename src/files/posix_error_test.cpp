@@ -1,4 +1,4 @@
-#include "console/posix_error.h"
+#include "files/posix_error.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "console/system.h"
-#include "console/text_file.h"
+#include "files/file_system.h"
+#include "files/text_file.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 

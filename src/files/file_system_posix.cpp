@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "console/posix_error.h"
-#include "console/system.h"
+#include "files/file_system.h"
+#include "files/path.h"
+#include "files/posix_error.h"
 
 namespace btq {
 

@@ -1,14 +1,12 @@
-#include "console/stop.h"
+#include "base/stop.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/console.h"
-
 namespace btq {
 namespace {
 
-Console* stop_console = nullptr;
+StopHandler* stop_handler = nullptr;
 
 // A stable 16-bit number for a source file, from its base name, so that the location does not
 // depend on where the sources were built.
@@ -22,11 +20,11 @@ unsigned SourceFileNumber(std::string_view path) {
 
 }  // namespace
 
-void SetStopConsole(Console* console) { stop_console = console; }
+void SetStopHandler(StopHandler* handler) { stop_handler = handler; }
 
 void StopProgram(int status, std::string_view last_words) {
-  if (stop_console != nullptr) {
-    stop_console->Shutdown(last_words);
+  if (stop_handler != nullptr) {
+    stop_handler->Shutdown(last_words);
   } else {
     std::fwrite(last_words.data(), 1, last_words.size(), stdout);
     std::fflush(stdout);

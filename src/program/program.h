@@ -3,8 +3,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/file_system.h"
-#include "settings/settings.h"
+#include "files/file_system.h"
+#include "program/settings_record.h"
 
 namespace btq {
 

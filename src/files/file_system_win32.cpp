@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "console/system.h"
-#include "console/win32_error.h"
+#include "files/file_system.h"
+#include "files/path.h"
+#include "files/win32_error.h"
 
 namespace btq {
 

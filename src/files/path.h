@@ -2,15 +2,9 @@
 
 #include <string>
 
-#include "console/file_system.h"
-#include "console/terminal.h"
-
 namespace btq {
 
-// The platform's own terminal and file services, and its directory separator. One
-// implementation of each per platform; the build picks the files.
-Terminal& SystemTerminal();
-FileSystem& SystemFileSystem();
+// The platform's directory separator; the build picks the file that defines it.
 extern const char kDirSeparator;
 
 // Appends the directory separator unless `directory` already ends with one. Names are not cut:

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_system.h"
-#include "console/text.h"
+#include "base/text.h"
+#include "files/file_system.h"
 
 namespace btq {
 

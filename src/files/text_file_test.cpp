@@ -1,4 +1,4 @@
-#include "console/text_file.h"
+#include "files/text_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/system.h"
+#include "files/file_system.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/file_system.h"
+#include "base/io_error.h"
 
 namespace btq {
 
