@@ -64,6 +64,8 @@ class FileSystem {
   // The current directory without a separator at its end, except at the root. It cannot fail:
   // when the system cannot tell, the root.
   virtual std::string CurrentDir() = 0;
+  // Makes `directory` the current directory; a directory that is not there is path not found.
+  virtual IoError ChangeDir(const std::string& directory) = 0;
 };
 
 // The platform's own file services; one implementation per platform, the build picks the file.

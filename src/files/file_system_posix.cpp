@@ -165,6 +165,12 @@ class PosixFileSystem final : public FileSystem {
     }
   }
 
+  IoError ChangeDir(const std::string& directory) override {
+    if (chdir(directory.c_str()) == 0) return kIoOk;
+    // Named with a separator at its end, a missing directory is a missing path, not a file.
+    return Failure(FileOperation::kOther, directory + "/");
+  }
+
  private:
   IoError Open(const std::string& path, int flags, FileHandle* file) {
     for (;;) {

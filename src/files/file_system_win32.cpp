@@ -189,6 +189,13 @@ class Win32FileSystem final : public FileSystem {
     return directory;
   }
 
+  IoError ChangeDir(const std::string& directory) override {
+    if (SetCurrentDirectoryA(directory.c_str())) return kIoOk;
+    const IoError error = LastError();
+    // A directory that is not there is a missing path, as on DOS.
+    return error == kFileNotFound ? kPathNotFound : error;
+  }
+
  private:
   static IoError Open(const std::string& path, DWORD access, DWORD disposition, DWORD flags,
                       FileHandle* file) {

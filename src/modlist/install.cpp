@@ -35,19 +35,28 @@ void InstallModule(Program& program) {
   Console& console = program.console;
   console.Say("");
   AskGameDir(program, "Path to VORN? -> ");
-  if (!FileExists(program, ModuleListPath(program))) {
-    console.Say("");
-    console.Say("3rdplayer.dat file NOT found, igm NOT installed!");
-    return;
-  }
-  if (IsInstalled(program)) {
-    console.Say("");
-    console.Say("Beyond the Quarry is already installed!");
-    return;
-  }
-  AppendEntry(program);
+  const InstallOutcome outcome = InstallEntry(program);
   console.Say("");
-  console.Say("Beyond the quarry is now installed!");
+  console.Say(InstallMessage(outcome));
+}
+
+InstallOutcome InstallEntry(Program& program) {
+  if (!FileExists(program, ModuleListPath(program))) return InstallOutcome::kListMissing;
+  if (IsInstalled(program)) return InstallOutcome::kAlreadyInstalled;
+  AppendEntry(program);
+  return InstallOutcome::kInstalled;
+}
+
+std::string_view InstallMessage(InstallOutcome outcome) {
+  switch (outcome) {
+    case InstallOutcome::kInstalled:
+      return "Beyond the quarry is now installed!";
+    case InstallOutcome::kAlreadyInstalled:
+      return "Beyond the Quarry is already installed!";
+    case InstallOutcome::kListMissing:
+      break;
+  }
+  return "3rdplayer.dat file NOT found, igm NOT installed!";
 }
 
 }  // namespace btq

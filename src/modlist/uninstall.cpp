@@ -100,24 +100,33 @@ void ReplaceList(Program& program, TextFile& copy, const FileInfo& list_info) {
 void UninstallModule(Program& program) {
   Console& console = program.console;
   AskGameDir(program, "Path to VORN -> ");
-  if (!FileExists(program, ModuleListPath(program))) {
-    console.Say("");
-    console.Say("3rdparty.dat file NOT found in that path, function aborted!");
-    return;
-  }
-  if (!IsInstalled(program)) {
-    console.Say("");
-    console.Say("Beyond the quarry was not installed!");
-    return;
-  }
+  const UninstallOutcome outcome = RemoveEntry(program);
+  console.Say("");
+  console.Say(UninstallMessage(outcome));
+}
+
+UninstallOutcome RemoveEntry(Program& program) {
+  if (!FileExists(program, ModuleListPath(program))) return UninstallOutcome::kListMissing;
+  if (!IsInstalled(program)) return UninstallOutcome::kWasNotInstalled;
   const FileInfo list_info = InspectListForWriting(program);
   TextFile copy(program.files);
   CreateReplacement(copy, program.ProgramDir + kCopyName, list_info);
   CopyListWithoutEntry(program, copy);
   Finish(copy);
   ReplaceList(program, copy, list_info);
-  console.Say("");
-  console.Say("Beyond the Quarry has been removed!");
+  return UninstallOutcome::kRemoved;
+}
+
+std::string_view UninstallMessage(UninstallOutcome outcome) {
+  switch (outcome) {
+    case UninstallOutcome::kRemoved:
+      return "Beyond the Quarry has been removed!";
+    case UninstallOutcome::kWasNotInstalled:
+      return "Beyond the quarry was not installed!";
+    case UninstallOutcome::kListMissing:
+      break;
+  }
+  return "3rdparty.dat file NOT found in that path, function aborted!";
 }
 
 }  // namespace btq
