@@ -19,7 +19,12 @@ CommandLine UsageError(std::string problem) {
   return wrong;
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted.push_back('\'');
+  return quoted;
+}
 
 // What is wrong with `text` as the value of `what`, or nothing when a typed line could hold it.
 std::optional<std::string> TextProblem(std::string_view what, std::string_view text) {
