@@ -235,6 +235,48 @@ TEST_F(CommandLineE2eTest, ModuleDirActsAsIfRunFromThere) {
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
 
+TEST_F(CommandLineE2eTest, BreakDuringACommandIsNoticedBeforeTheReport) {
+  if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not installed or may not trace processes here (no ptrace)";
+  }
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* call;    // the call at which the signal comes
+    const char* signal;  // as strace names it
+  };
+  const Row rows[] = {
+      {"SIGTERM while install syncs the list", {"install", GameDir()}, "fsync", "SIGTERM"},
+      {"SIGINT while install syncs the list", {"install", GameDir()}, "fsync", "SIGINT"},
+      {"SIGTERM while uninstall renames the copy", {"uninstall", GameDir()}, "rename", "SIGTERM"},
+      {"SIGHUP while configure renames the settings", Configure("Night Owl BBS", "25"), "rename",
+       "SIGHUP"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", row.arguments[0] == "uninstall" ? Entry() : "");
+    std::filesystem::remove(program_dir_.File("BTQ.CFG"));
+    std::vector<std::string> traced = {
+        "-f", "-qq",
+        "-o", "/dev/null",
+        "-e", std::string("inject=") + row.call + ":signal=" + row.signal + ":when=1",
+        "--", ProgramPath()};
+    traced.insert(traced.end(), row.arguments.begin(), row.arguments.end());
+    // LeakSanitizer cannot work under a tracer.
+    const ProgramRun run = RunProgram("/usr/bin/strace", traced, program_dir_.path().string(),
+                                      {"ASAN_OPTIONS=detect_leaks=0"});
+    // The command is never cut off halfway: it finishes, and the break takes the place of its
+    // report.
+    EXPECT_EQ(run.status, 255) << run.err;
+    EXPECT_EQ(run.out, "^C\n");
+    if (row.arguments[0] == "configure") {
+      EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+    } else {
+      EXPECT_EQ(List(), row.arguments[0] == "install" ? Entry() : "");
+    }
+  }
+}
+
 TEST_F(CommandLineE2eTest, MissingModuleDirIsRuntimeError3) {
   const ProgramRun run = Run({"-C", program_dir_.File("gone"), "install", GameDir()});
   EXPECT_EQ(run.status, 3);

@@ -20,9 +20,11 @@ struct ProgramRun {
 };
 
 // Runs `program` with `arguments` in `directory`, its standard input empty, its standard output
-// and error captured apart, with nothing in its environment but PATH, as a script would run it.
+// and error captured apart, with nothing in its environment but PATH and `environment`
+// ("NAME=value"), as a script would run it.
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::string& directory) {
+                             const std::string& directory,
+                             const std::vector<std::string>& environment = {}) {
   ProgramRun run;
   int out_pipe[2];
   int err_pipe[2];
@@ -41,9 +43,14 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> variables;
     char path[] = "PATH=/usr/bin:/bin";
-    char* environment[] = {path, nullptr};
-    execve(program.c_str(), argv.data(), environment);
+    variables.push_back(path);
+    for (const std::string& variable : environment) {
+      variables.push_back(const_cast<char*>(variable.c_str()));
+    }
+    variables.push_back(nullptr);
+    execve(program.c_str(), argv.data(), variables.data());
     _exit(127);
   }
   close(out_pipe[1]);
