@@ -24,6 +24,12 @@ Arguments Configure(const Arguments& before = {}, const Arguments& after = {}) {
   return arguments;
 }
 
+// Configure with `turns` as the number of turns, given last.
+Arguments WithTurns(const std::string& turns) {
+  return {"configure", "--bbs-name",  "B",  "--pawn-shop-owner", "S", "--ghetto-name",
+          "G",         "--max-turns", turns};
+}
+
 TEST(CommandLineTest, ReadsTheRequestsAndTheirValues) {
   struct Row {
     const char* name;
@@ -95,20 +101,9 @@ TEST(CommandLineTest, ReadsTheSettingsOfConfigure) {
         "--ghetto-name", "G"},
        "--max-turns",
        2},
-      {"turns in hexadecimal",
-       {"configure", "--max-turns", "$1F", "--bbs-name", "B", "--pawn-shop-owner", "S",
-        "--ghetto-name", "G"},
-       "B",
-       31},
-      {"turns with spaces and a sign",
-       {"configure", "--max-turns", "  +32767 ", "--bbs-name", "B", "--pawn-shop-owner", "S",
-        "--ghetto-name", "G"},
-       "B",
-       32767},
-      {"turns: the rest after the number is passed over, as at the prompt",
-       {"configure", "--max-turns", "42 17", "--bbs-name", "B", "--pawn-shop-owner", "S",
-        "--ghetto-name", "G"},
-       "B",
+      {"turns in hexadecimal", WithTurns("$1F"), "B", 31},
+      {"turns with spaces and a sign", WithTurns("  +32767 "), "B", 32767},
+      {"turns: the rest after the number is passed over, as at the prompt", WithTurns("42 17"), "B",
        42},
   };
   for (const Row& row : rows) {
@@ -128,10 +123,6 @@ TEST(CommandLineTest, NamesWhatIsWrong) {
     const char* name;
     Arguments arguments;
     std::string problem;
-  };
-  const auto turns = [](const std::string& value) {
-    return Arguments{"configure", "--bbs-name",  "B",  "--pawn-shop-owner", "S", "--ghetto-name",
-                     "G",         "--max-turns", value};
   };
   const std::string turns_problem = "--max-turns takes a whole number from 1 to 32767, not ";
   const Row rows[] = {
@@ -190,18 +181,18 @@ TEST(CommandLineTest, NamesWhatIsWrong) {
       {"line end in a name",
        {"configure", "--ghetto-name", "East\r\nside"},
        "--ghetto-name must not hold control characters"},
-      {"turns 0", turns("0"), turns_problem + "'0'"},
-      {"turns -5", turns("-5"), turns_problem + "'-5'"},
-      {"turns 32768", turns("32768"), turns_problem + "'32768'"},
-      {"turns 70000, which the low 16 bits would make 4464", turns("70000"),
+      {"turns 0", WithTurns("0"), turns_problem + "'0'"},
+      {"turns -5", WithTurns("-5"), turns_problem + "'-5'"},
+      {"turns 32768", WithTurns("32768"), turns_problem + "'32768'"},
+      {"turns 70000, which the low 16 bits would make 4464", WithTurns("70000"),
        turns_problem + "'70000'"},
-      {"turns 65536", turns("65536"), turns_problem + "'65536'"},
-      {"turns abc", turns("abc"), turns_problem + "'abc'"},
-      {"turns 12a", turns("12a"), turns_problem + "'12a'"},
-      {"turns empty", turns(""), turns_problem + "''"},
-      {"turns only spaces", turns("   "), turns_problem + "'   '"},
-      {"turns beyond 32 bits", turns("2147483648"), turns_problem + "'2147483648'"},
-      {"turns $", turns("$"), turns_problem + "'$'"},
+      {"turns 65536", WithTurns("65536"), turns_problem + "'65536'"},
+      {"turns abc", WithTurns("abc"), turns_problem + "'abc'"},
+      {"turns 12a", WithTurns("12a"), turns_problem + "'12a'"},
+      {"turns empty", WithTurns(""), turns_problem + "''"},
+      {"turns only spaces", WithTurns("   "), turns_problem + "'   '"},
+      {"turns beyond 32 bits", WithTurns("2147483648"), turns_problem + "'2147483648'"},
+      {"turns $", WithTurns("$"), turns_problem + "'$'"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

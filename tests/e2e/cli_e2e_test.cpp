@@ -31,6 +31,13 @@ bool IsRuntimeErrorLine(const std::string& out, int error) {
       out, std::regex(std::string("Runtime error ") + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"));
 }
 
+// Checks that `run` was a usage error that named `problem`, with nothing on standard output.
+void ExpectUsageError(const ProgramRun& run, const std::string& problem) {
+  EXPECT_EQ(run.status, 64);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "btqcfg: " + problem + "\n" + kTryHelp);
+}
+
 class CommandLineE2eTest : public ::testing::Test {
  protected:
   // Runs the program with `arguments` from the module directory.
@@ -85,10 +92,7 @@ TEST_F(CommandLineE2eTest, BadUsageIs64WithTheProblemOnStandardError) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.problem);
-    const ProgramRun run = Run(row.arguments);
-    EXPECT_EQ(run.status, 64);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "btqcfg: " + row.problem + "\n" + kTryHelp);
+    ExpectUsageError(Run(row.arguments), row.problem);
   }
   EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
 }
@@ -190,10 +194,7 @@ TEST_F(CommandLineE2eTest, BadSettingsAre64AndWriteNothing) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const ProgramRun run = Run(row.arguments);
-    EXPECT_EQ(run.status, 64);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "btqcfg: " + row.problem + "\n" + kTryHelp);
+    ExpectUsageError(Run(row.arguments), row.problem);
     EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
   }
   // An earlier file is left as it was.
