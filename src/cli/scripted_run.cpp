@@ -36,7 +36,7 @@ constexpr std::string_view kHelp[] = {
     "  --ghetto-name TEXT        the name of the ghetto",
     "  -h, --help                show this help and exit",
     "  --version                 show the version and exit",
-    "  --                        end the options, before a GAME_DIR that begins with -",
+    "  --                        end the options; a GAME_DIR may then begin with -",
     "A TEXT holds at most 126 characters and no control characters.",
     "",
     "Exit status: 0 when the list or the settings are as asked (also when the",
