@@ -90,9 +90,13 @@ std::optional<Key> KeyOfPress(const KEY_EVENT_RECORD& press) {
   if ((state & SHIFT_PRESSED) != 0) modifiers |= modifier::kShift;
   if (ctrl) modifiers |= modifier::kCtrl;
   if (alt) modifiers |= modifier::kAlt;
-  const auto code = static_cast<std::uint8_t>(press.uChar.AsciiChar);
+  auto code = static_cast<std::uint8_t>(press.uChar.AsciiChar);
   if (code != 0) {
-    if (ctrl && alt) return Key{code, 0};
+    const bool control_character = code < 32 || code == 127;
+    if (ctrl && alt && !control_character) return Key{code, 0};
+    // Ctrl-Backspace gives DEL; with Alt held too it is Alt-Backspace (wine reports a
+    // terminal's Esc DEL so).
+    if (alt && virtual_key == VK_BACK) code = kBackspaceCode;
     return WithModifiers(Key{code, 0}, modifiers);
   }
   // Some consoles (wine's among them) give Esc no character code.
