@@ -24,21 +24,18 @@ struct SequenceKey {
   unsigned modifiers = 0;
 };
 
-// Keys named by the final byte of a CSI sequence: xterm, the Linux console, screen and tmux,
+// Keys named by the final byte of a CSI or an SS3 sequence ("ESC [ A", "ESC O P").
+constexpr SequenceKey kByFinalByte[] = {
+    {'A', Extended(scan::kUp)},     {'B', Extended(scan::kDown)},   {'C', Extended(scan::kRight)},
+    {'D', Extended(scan::kLeft)},   {'H', Extended(scan::kHome)},   {'F', Extended(scan::kEnd)},
+    {'E', Extended(scan::kCentre)}, {'P', Extended(scan::kF1)},     {'Q', Extended(scan::kF1 + 1)},
+    {'R', Extended(scan::kF1 + 2)}, {'S', Extended(scan::kF1 + 3)},
+};
+
+// Keys named by the final byte of a CSI sequence only: the Linux console's keypad 5, Shift-Tab,
 // and rxvt's shifted cursor keys.
-constexpr SequenceKey kCsiByFinalByte[] = {
-    {'A', Extended(scan::kUp)},
-    {'B', Extended(scan::kDown)},
-    {'C', Extended(scan::kRight)},
-    {'D', Extended(scan::kLeft)},
-    {'H', Extended(scan::kHome)},
-    {'F', Extended(scan::kEnd)},
-    {'E', Extended(scan::kCentre)},
+constexpr SequenceKey kCsiOnlyByFinalByte[] = {
     {'G', Extended(scan::kCentre)},
-    {'P', Extended(scan::kF1)},
-    {'Q', Extended(scan::kF1 + 1)},
-    {'R', Extended(scan::kF1 + 2)},
-    {'S', Extended(scan::kF1 + 3)},
     {'Z', Char(kTabCode), modifier::kShift},
     {'a', Extended(scan::kUp), modifier::kShift},
     {'b', Extended(scan::kDown), modifier::kShift},
@@ -46,20 +43,9 @@ constexpr SequenceKey kCsiByFinalByte[] = {
     {'d', Extended(scan::kLeft), modifier::kShift},
 };
 
-// Keys named by the final byte of an SS3 sequence: application cursor keys, F1 to F4, the
-// keypad in application mode, and rxvt's cursor keys with Ctrl.
-constexpr SequenceKey kSs3ByFinalByte[] = {
-    {'A', Extended(scan::kUp)},
-    {'B', Extended(scan::kDown)},
-    {'C', Extended(scan::kRight)},
-    {'D', Extended(scan::kLeft)},
-    {'H', Extended(scan::kHome)},
-    {'F', Extended(scan::kEnd)},
-    {'E', Extended(scan::kCentre)},
-    {'P', Extended(scan::kF1)},
-    {'Q', Extended(scan::kF1 + 1)},
-    {'R', Extended(scan::kF1 + 2)},
-    {'S', Extended(scan::kF1 + 3)},
+// Keys named by the final byte of an SS3 sequence only: rxvt's cursor keys with Ctrl, and the
+// keypad in application mode.
+constexpr SequenceKey kSs3OnlyByFinalByte[] = {
     {'a', Extended(scan::kUp), modifier::kCtrl},
     {'b', Extended(scan::kDown), modifier::kCtrl},
     {'c', Extended(scan::kRight), modifier::kCtrl},
@@ -252,8 +238,9 @@ std::optional<KeyReader::Decoded> KeyReader::DecodeSequence(std::uint8_t introdu
     if (final_byte == '^' || final_byte == '@') modifiers |= modifier::kCtrl;
     return Decoded{key->key, modifiers};
   }
-  const SequenceKey* key =
-      introducer == '[' ? Find(kCsiByFinalByte, final_byte) : Find(kSs3ByFinalByte, final_byte);
+  const SequenceKey* key = introducer == '[' ? Find(kCsiOnlyByFinalByte, final_byte)
+                                             : Find(kSs3OnlyByFinalByte, final_byte);
+  if (key == nullptr) key = Find(kByFinalByte, final_byte);
   if (key == nullptr) return unknown;
   // The modifiers come last: "ESC [ 1 ; 5 A", and in older forms "ESC [ 5 A" and "ESC O 5 P".
   return Decoded{key->key, key->modifiers | ModifiersOf(parameters.Last())};

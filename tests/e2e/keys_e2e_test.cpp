@@ -15,14 +15,6 @@ constexpr char kBbsPrompt[] = "Name of BBS? -> ";
 constexpr char kInstallPrompt[] = "Path to VORN? -> ";
 constexpr char kErase[] = "\b \b";
 
-int Count(const std::string& text, const std::string& what) {
-  int count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 class KeysTest : public ::testing::Test {
  protected:
   PtySession Start() { return PtySession(ProgramPath(), {.directory = scratch_.path().string()}); }
@@ -134,7 +126,7 @@ TEST_F(KeysTest, UnknownAndModifiedKeysAtTheMenuPassThePause) {
     ASSERT_TRUE(session.WaitFor(kMenuPrompt));
     session.Type("5");
     EXPECT_EQ(session.WaitForExit(), 0);
-    EXPECT_EQ(Count(session.text(), kPause), 1);
+    EXPECT_EQ(Occurrences(session.text(), kPause), 1);
   }
 }
 
@@ -147,7 +139,7 @@ TEST_F(KeysTest, AUtf8CharacterAtTheMenuIsOneKey) {
   // quit at a second menu.
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
-  EXPECT_EQ(Count(session.text(), kMenuPrompt), 1);
+  EXPECT_EQ(Occurrences(session.text(), kMenuPrompt), 1);
 }
 
 TEST_F(KeysTest, AltFiveAtThePauseDoesNotQuit) {
@@ -163,8 +155,8 @@ TEST_F(KeysTest, AltFiveAtThePauseDoesNotQuit) {
   ASSERT_TRUE(session.WaitFor(kPause));
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
-  EXPECT_EQ(Count(session.text(), kMenuPrompt), 2);
-  EXPECT_EQ(Count(session.text(), kPause), 2);
+  EXPECT_EQ(Occurrences(session.text(), kMenuPrompt), 2);
+  EXPECT_EQ(Occurrences(session.text(), kPause), 2);
 }
 
 TEST_F(KeysTest, AltNAtThePauseStartsInstall) {

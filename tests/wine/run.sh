@@ -437,16 +437,21 @@ configure_answers() {
   type_keys Enter
 }
 
+# Answers the last question of Configure with "Eastside" and saves.
+save_as_eastside() {
+  wait_for "Name the Ghetto -> " || return 1
+  type_text "Eastside"
+  type_keys Enter
+  wait_for "Save this? (y/N) -> " || return 1
+  type_text y
+}
+
 scenario_configure_saves_the_settings() {
   local program_dir=$work/cfg
   mkdir -p "$program_dir"
   start "$program_dir"
   configure_answers 25 || return
-  wait_for "Name the Ghetto -> " || return
-  type_text "Eastside"
-  type_keys Enter
-  wait_for "Save this? (y/N) -> " || return
-  type_text y
+  save_as_eastside || return
   wait_for "$pause" || return
   expect_output "Configuration file saved."
   type_text 5
@@ -475,11 +480,7 @@ scenario_removed_program_directory_is_runtime_error_3() {
   wait_for "$menu_prompt" || return
   rmdir "$program_dir"
   configure_answers 25 || return
-  wait_for "Name the Ghetto -> " || return
-  type_text "Eastside"
-  type_keys Enter
-  wait_for "Save this? (y/N) -> " || return
-  type_text y
+  save_as_eastside || return
   expect_status 3
   wait_for "Runtime error" || return
   expect_runtime_error 003
@@ -505,11 +506,7 @@ scenario_alt_keys_are_ignored_in_a_line() {
   wait_for "Max turns in game? -> " || return
   type_text "25"
   type_keys Enter
-  wait_for "Name the Ghetto -> " || return
-  type_text "Eastside"
-  type_keys Enter
-  wait_for "Save this? (y/N) -> " || return
-  type_text y
+  save_as_eastside || return
   wait_for "$pause" || return
   type_text 5
   expect_status 0
