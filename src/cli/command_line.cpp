@@ -35,7 +35,7 @@ std::optional<std::string> TextProblem(std::string_view what, std::string_view t
   }
   if (text.size() > LineEditor::kMaxLineLength) {
     return std::string(what) + " takes at most " + std::to_string(LineEditor::kMaxLineLength) +
-           " characters, not " + std::to_string(text.size());
+           " bytes, not " + std::to_string(text.size());
   }
   return std::nullopt;
 }

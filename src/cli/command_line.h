@@ -34,7 +34,7 @@ struct CommandLine {
 //   [-C DIR] configure --bbs-name TEXT --pawn-shop-owner TEXT --max-turns N --ghetto-name TEXT
 // -C is also --module-dir, and a long option takes its value as the next argument or after "=".
 // "--" ends the options before GAME_DIR. Each text is what a typed line can hold (at most 126
-// characters, no control characters); the turns are read as a typed number and lie from 1 to
+// bytes, no control characters); the turns are read as a typed number and lie from 1 to
 // 32767. Anything else is a usage error, with the problem named.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 

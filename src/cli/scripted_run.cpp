@@ -37,7 +37,7 @@ constexpr std::string_view kHelp[] = {
     "  -h, --help                show this help and exit",
     "  --version                 show the version and exit",
     "  --                        end the options; a GAME_DIR may then begin with -",
-    "A TEXT holds at most 126 characters and no control characters.",
+    "A TEXT holds at most 126 bytes and no control characters.",
     "",
     "Exit status: 0 when the list or the settings are as asked (also when the",
     "module was already installed, or was not), 1 when the game's list is not",

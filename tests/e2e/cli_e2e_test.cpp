@@ -188,7 +188,7 @@ TEST_F(CommandLineE2eTest, BadSettingsAre64AndWriteNothing) {
       {"70000 turns", Configure("B", "70000"), turns + "'70000'"},
       {"abc turns", Configure("B", "abc"), turns + "'abc'"},
       {"127-character name", Configure(std::string(127, 'n'), "25"),
-       "--bbs-name takes at most 126 characters, not 127"},
+       "--bbs-name takes at most 126 bytes, not 127"},
       {"escape sequence in a name", Configure("B\x1b[2J", "25"),
        "--bbs-name must not hold control characters"},
   };
