@@ -25,7 +25,8 @@ options() { grep -oE -- '(^|[][ ,|])--?[A-Za-z][A-Za-z-]*|(^|[ ])--( |$)' | tr -
 commands() { grep -oE -- '\[-C (DIR|dir)\] [a-z]+' | awk '{print $3}' | sort -u; }
 
 help=$("$program" --help) || { echo "$program --help failed"; exit 1; }
-rendered=$(mandoc -T ascii "$page" | col -b)
+# col -x: runs of spaces stay spaces, not tabs.
+rendered=$(mandoc -T ascii "$page" | col -bx)
 
 compare() {
   local what=$1 from_help=$2 from_page=$3
