@@ -1,6 +1,7 @@
 #include "files/text_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace btq {
 namespace {
@@ -17,10 +18,10 @@ TextFile::~TextFile() {
 
 void TextFile::Bind(std::string name) {
   name_ = std::move(name);
-  read_buffer_.clear();
-  read_position_ = 0;
-  at_physical_end_ = false;
-  write_buffer_.clear();
+  read_begin_ = 0;
+  read_end_ = 0;
+  data_ended_ = false;
+  write_used_ = 0;
   append_start_ = 0;
   appends_mid_line_ = false;
   tail_error_ = kIoOk;
@@ -84,75 +85,125 @@ IoError TextFile::PutBackCutOff() {
   return files_.Write(handle_, cut_off_.data(), cut_off_.size());
 }
 
-IoError TextFile::Peek(std::optional<std::uint8_t>* byte) {
-  if (read_position_ == read_buffer_.size() && !at_physical_end_) {
-    read_buffer_.resize(kReadBufferSize);
-    std::size_t got = 0;
-    IoError error = files_.Read(handle_, read_buffer_.data(), kReadBufferSize, &got);
-    read_buffer_.resize(error == kIoOk ? got : 0);
-    read_position_ = 0;
-    if (error) return error;
-    at_physical_end_ = got == 0;
+// ===== Reading =====
+
+IoError TextFile::Fill() {
+  if (!read_buffer_) read_buffer_.reset(new char[kReadBufferSize]);
+  char* const buffer = read_buffer_.get();
+  const std::size_t kept = read_end_ - read_begin_;
+  std::memmove(buffer, buffer + read_begin_, kept);
+  read_begin_ = 0;
+  read_end_ = kept;
+  std::size_t got = 0;
+  if (IoError error = files_.Read(handle_, buffer + kept, kReadBufferSize - kept, &got)) {
+    return error;
   }
-  if (read_position_ == read_buffer_.size()) {
-    byte->reset();
-  } else {
-    *byte = static_cast<std::uint8_t>(read_buffer_[read_position_]);
+  if (got == 0) data_ended_ = true;
+  // Nothing from a Ctrl-Z on is ever read, so the data simply ends there.
+  if (const void* ctrl_z = std::memchr(buffer + kept, kCtrlZ, got)) {
+    got = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - (buffer + kept));
+    data_ended_ = true;
   }
+  read_end_ = kept + got;
+  return kIoOk;
+}
+
+template <typename Sink>
+IoError TextFile::TakeLine(Sink&& sink) {
+  for (;;) {
+    if (read_begin_ == read_end_) {
+      if (data_ended_) return kIoOk;
+      if (IoError error = Fill()) return error;
+      continue;
+    }
+    const char* const start = read_buffer_.get() + read_begin_;
+    const std::size_t available = read_end_ - read_begin_;
+    const void* const cr = std::memchr(start, kCr, available);
+    const std::size_t piece =
+        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : available;
+    read_begin_ += piece;
+    if (IoError error = sink(std::string_view(start, piece))) return error;
+    if (cr) {
+      ++read_begin_;
+      return PassOverLf();
+    }
+  }
+}
+
+IoError TextFile::PassOverLf() {
+  if (read_begin_ == read_end_ && !data_ended_) {
+    if (IoError error = Fill()) return error;
+  }
+  if (read_begin_ < read_end_ && read_buffer_[read_begin_] == kLf) ++read_begin_;
   return kIoOk;
 }
 
 IoError TextFile::ReadLine(std::string* line, std::size_t keep) {
   line->clear();
+  return TakeLine([line, keep](std::string_view piece) {
+    if (line->size() < keep) line->append(piece.substr(0, keep - line->size()));
+    return kIoOk;
+  });
+}
+
+IoError TextFile::PeekLine(Text* head) {
   for (;;) {
-    std::optional<std::uint8_t> byte;
-    if (IoError error = Peek(&byte)) return error;
-    if (!byte || *byte == kCtrlZ) return kIoOk;  // a Ctrl-Z stays unread: the data ends there
-    // Take the rest of this line from the buffer in one step.
-    const std::size_t start = read_position_;
-    std::size_t end = start;
-    while (end < read_buffer_.size() && read_buffer_[end] != kCr && read_buffer_[end] != kCtrlZ) {
-      ++end;
-    }
-    if (line->size() < keep) {
-      line->append(read_buffer_, start, std::min(end - start, keep - line->size()));
-    }
-    read_position_ = end;
-    if (end < read_buffer_.size() && read_buffer_[end] == kCr) {
-      ++read_position_;
-      if (IoError error = Peek(&byte)) return error;
-      if (byte == kLf) ++read_position_;
+    const std::size_t available = read_end_ - read_begin_;
+    if (available == 0 && data_ended_) {
+      head->clear();
       return kIoOk;
     }
+    if (available > 0) {
+      const char* const start = read_buffer_.get() + read_begin_;
+      const std::size_t look = std::min(available, kMaxTextLength);
+      const void* const cr = std::memchr(start, kCr, look);
+      if (cr || look == kMaxTextLength || data_ended_) {
+        head->assign(start,
+                     cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : look);
+        return kIoOk;
+      }
+    }
+    // Fewer than 255 bytes of the line are at hand: the rest of it is read in behind them.
+    if (IoError error = Fill()) return error;
   }
 }
 
 IoError TextFile::SkipLine() {
-  std::string nothing;
-  return ReadLine(&nothing, 0);
+  return TakeLine([](std::string_view) { return kIoOk; });
+}
+
+IoError TextFile::CopyLine(TextFile& to) {
+  if (IoError error = TakeLine([&to](std::string_view piece) { return to.WriteBytes(piece); })) {
+    return error;
+  }
+  return to.WriteBytes("\r\n");
 }
 
 IoError TextFile::AtEnd(bool* at_end) {
-  std::optional<std::uint8_t> byte;
-  if (IoError error = Peek(&byte)) return error;
-  *at_end = !byte || *byte == kCtrlZ;
+  if (read_begin_ == read_end_ && !data_ended_) {
+    if (IoError error = Fill()) return error;
+  }
+  *at_end = read_begin_ == read_end_;
   return kIoOk;
 }
 
+// ===== Writing =====
+
 IoError TextFile::WriteOutBuffer() {
-  if (write_buffer_.empty()) return kIoOk;
-  IoError error = files_.Write(handle_, write_buffer_.data(), write_buffer_.size());
-  write_buffer_.clear();
+  if (write_used_ == 0) return kIoOk;
+  IoError error = files_.Write(handle_, write_buffer_.get(), write_used_);
+  write_used_ = 0;
   return error;
 }
 
 IoError TextFile::WriteBytes(std::string_view bytes) {
+  if (!write_buffer_) write_buffer_.reset(new char[kWriteBufferSize]);
   while (!bytes.empty()) {
-    const std::size_t room = kWriteBufferSize - write_buffer_.size();
-    const std::size_t take = std::min(room, bytes.size());
-    write_buffer_.append(bytes.substr(0, take));
+    const std::size_t take = std::min(kWriteBufferSize - write_used_, bytes.size());
+    std::memcpy(write_buffer_.get() + write_used_, bytes.data(), take);
+    write_used_ += take;
     bytes.remove_prefix(take);
-    if (write_buffer_.size() == kWriteBufferSize) {
+    if (write_used_ == kWriteBufferSize) {
       if (IoError error = WriteOutBuffer()) return error;
     }
   }
@@ -179,7 +230,7 @@ IoError TextFile::Close() {
 }
 
 IoError TextFile::AbandonAppend() {
-  write_buffer_.clear();
+  write_used_ = 0;
   IoError error = PutBackCutOff();
   IoError close_error = files_.Close(handle_);
   handle_ = FileHandle{};

@@ -28,7 +28,10 @@ IoError RunScript(FileSystem& files, const ScratchDir& dir) {
   TextFile out(files);
   if (IoError e = out.Create(dir.File("new"), CreateMode::kExclusive)) return e;
   // Fills the buffer once, and ends in a Ctrl-Z for appending to cut off.
-  if (IoError e = out.WriteLine(std::string(200, 'x') + TextFile::kCtrlZ)) return e;
+  if (IoError e =
+          out.WriteLine(std::string(TextFile::kWriteBufferSize + 72, 'x') + TextFile::kCtrlZ)) {
+    return e;
+  }
   if (IoError e = out.Sync()) return e;
   FileInfo info;
   if (IoError e = files.Inspect(dir.File("old"), &info)) return e;
@@ -57,7 +60,8 @@ const std::vector<ScriptStep> kScript = {
     {Operation::kOpen, true},   {Operation::kInspect, true},  {Operation::kSeek, false},
     {Operation::kRead, false},  {Operation::kTruncate, true}, {Operation::kSeek, true},
     {Operation::kClose, true},  {Operation::kOpen, true},     {Operation::kRead, true},
-    {Operation::kRead, true},   {Operation::kClose, true},    {Operation::kUnlink, true},
+    {Operation::kRead, true},   {Operation::kRead, true},     {Operation::kClose, true},
+    {Operation::kUnlink, true},
 };
 
 TEST(FaultyFileSystemTest, CountsEveryOperationInTheOrderMade) {
