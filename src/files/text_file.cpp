@@ -146,26 +146,35 @@ IoError TextFile::ReadLine(std::string* line, std::size_t keep) {
   });
 }
 
-IoError TextFile::PeekLine(Text* head) {
+IoError TextFile::FillHead(std::size_t* length) {
   for (;;) {
     const std::size_t available = read_end_ - read_begin_;
-    if (available == 0 && data_ended_) {
-      head->clear();
-      return kIoOk;
-    }
     if (available > 0) {
       const char* const start = read_buffer_.get() + read_begin_;
       const std::size_t look = std::min(available, kMaxTextLength);
       const void* const cr = std::memchr(start, kCr, look);
       if (cr || look == kMaxTextLength || data_ended_) {
-        head->assign(start,
-                     cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : look);
+        *length = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : look;
         return kIoOk;
       }
+    } else if (data_ended_) {
+      *length = 0;
+      return kIoOk;
     }
     // Fewer than 255 bytes of the line are at hand: the rest of it is read in behind them.
     if (IoError error = Fill()) return error;
   }
+}
+
+IoError TextFile::PeekLine(Text* head) {
+  std::size_t length = 0;
+  if (IoError error = FillHead(&length)) return error;
+  if (length == 0) {
+    head->clear();
+  } else {
+    head->assign(read_buffer_.get() + read_begin_, length);
+  }
+  return kIoOk;
 }
 
 IoError TextFile::SkipLine() {
@@ -177,6 +186,60 @@ IoError TextFile::CopyLine(TextFile& to) {
     return error;
   }
   return to.WriteBytes("\r\n");
+}
+
+namespace {
+
+// Whether a line of `length` bytes at `line` starts with `stop` as its first 255 characters.
+bool HeadIs(const char* line, std::size_t length, std::string_view stop) {
+  return std::min(length, kMaxTextLength) == stop.size() &&
+         std::memcmp(line, stop.data(), stop.size()) == 0;
+}
+
+}  // namespace
+
+IoError TextFile::CopyBufferedLines(TextFile& to, std::string_view stop, bool* stopped) {
+  const char* const buffer = read_buffer_.get();
+  std::size_t run = read_begin_;   // where the bytes to copy as they are begin
+  std::size_t line = read_begin_;  // the line being looked at
+  while (line < read_end_) {
+    const void* const found = std::memchr(buffer + line, kCr, read_end_ - line);
+    if (!found) break;  // the line goes on behind the buffer
+    const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
+    if (cr + 1 == read_end_ && !data_ended_) break;  // an LF may follow in the next read
+    if (HeadIs(buffer + line, cr - line, stop)) {
+      *stopped = true;
+      break;
+    }
+    if (cr + 1 < read_end_ && buffer[cr + 1] == kLf) {
+      line = cr + 2;
+      continue;
+    }
+    // A bare CR: the line gets CR LF in the copy.
+    if (IoError error = to.WriteBytes(std::string_view(buffer + run, cr - run))) return error;
+    if (IoError error = to.WriteBytes("\r\n")) return error;
+    run = line = cr + 1;
+  }
+  read_begin_ = line;
+  return to.WriteBytes(std::string_view(buffer + run, line - run));
+}
+
+IoError TextFile::CopyLinesUpTo(TextFile& to, std::string_view stop) {
+  if (IoError error = CopyLine(to)) return error;
+  for (;;) {
+    bool at_end = false;
+    if (IoError error = AtEnd(&at_end)) return error;
+    if (at_end) return kIoOk;
+    bool stopped = false;
+    if (IoError error = CopyBufferedLines(to, stop, &stopped)) return error;
+    if (stopped) return kIoOk;
+    if (read_begin_ == read_end_) continue;
+    // A line that does not lie whole in the buffer.
+    std::size_t length = 0;
+    if (IoError error = FillHead(&length)) return error;
+    if (HeadIs(read_buffer_.get() + read_begin_, length, stop)) return kIoOk;
+    if (IoError error = CopyLine(to)) return error;
+  }
 }
 
 IoError TextFile::AtEnd(bool* at_end) {

@@ -51,6 +51,9 @@ class TextFile {
   IoError SkipLine();
   // Passes over the next line and writes it whole, with CR LF, to `to`, however long it is.
   IoError CopyLine(TextFile& to);
+  // Copies the next line, and the lines after it up to the end of the data or up to a line whose
+  // first 255 characters are `stop`, which is left unread: each whole, with CR LF, to `to`.
+  IoError CopyLinesUpTo(TextFile& to, std::string_view stop);
   // Whether nothing is left before the end of the data or a Ctrl-Z.
   IoError AtEnd(bool* at_end);
 
@@ -95,6 +98,11 @@ class TextFile {
   IoError TakeLine(Sink&& sink);
   // After a CR: passes over an LF right behind it.
   IoError PassOverLf();
+  // Reads until the next line's first 255 characters are at hand; `*length` is their number.
+  IoError FillHead(std::size_t* length);
+  // Copies the lines that lie whole in the read buffer, up to one that starts with `stop`
+  // (`*stopped`); runs of lines already ended with CR LF go out as they are.
+  IoError CopyBufferedLines(TextFile& to, std::string_view stop, bool* stopped);
   IoError WriteBytes(std::string_view bytes);
   IoError WriteOutBuffer();
   // Cuts the file back to where appending began and writes back what the Ctrl-Z cut took off.

@@ -43,7 +43,7 @@ void CopyListWithoutEntry(Program& program, TextFile& copy) {
       IoCheck(list.SkipLine());
       IoCheck(list.SkipLine());  // the title, whatever it holds
     } else {
-      IoCheck(list.CopyLine(copy));
+      IoCheck(list.CopyLinesUpTo(copy, entry));
     }
     IoCheck(list.AtEnd(&at_end));
   } while (!at_end);
