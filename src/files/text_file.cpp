@@ -139,6 +139,18 @@ IoError TextFile::PassOverLf() {
 }
 
 IoError TextFile::ReadLine(std::string* line, std::size_t keep) {
+  // Most lines lie whole in the buffer, their end included: taken in one step.
+  if (read_begin_ < read_end_) {
+    const char* const start = read_buffer_.get() + read_begin_;
+    const void* const cr = std::memchr(start, kCr, read_end_ - read_begin_);
+    const std::size_t at =
+        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - read_buffer_.get()) : 0;
+    if (cr && (at + 1 < read_end_ || data_ended_)) {
+      line->assign(start, std::min(at - read_begin_, keep));
+      read_begin_ = at + 1;
+      return PassOverLf();
+    }
+  }
   line->clear();
   return TakeLine([line, keep](std::string_view piece) {
     if (line->size() < keep) line->append(piece.substr(0, keep - line->size()));

@@ -23,8 +23,9 @@ namespace btq {
 class TextFile {
  public:
   // Every file the program writes is a copy renamed into place once whole, or an append cut back
-  // on failure, so the size of the write buffer shows nowhere on the disk.
-  static constexpr std::size_t kWriteBufferSize = 64 * 1024;
+  // on failure, so the size of the write buffer shows nowhere on the disk: a megabyte makes a
+  // million-line list some fifty writes. Reading measured best in blocks of 64 KiB.
+  static constexpr std::size_t kWriteBufferSize = 1024 * 1024;
   static constexpr std::size_t kReadBufferSize = 64 * 1024;
   static constexpr char kCtrlZ = 26;
 
