@@ -117,9 +117,14 @@ UninstallResult UninstallOnce(const Settings& settings, const Layout& layout,
   return {Milliseconds(done - enter), peak_kib};
 }
 
+struct DdResult {
+  double copy_ms;    // dd itself
+  double remove_ms;  // removing the synced copy afterwards, as replacing a list frees the old one
+};
+
 // The floor: dd copying a fresh copy of `master` in blocks of `block` ("1M", "128"), synced at
-// the end.
-double DdOnce(const Layout& layout, const std::string& master, const std::string& block) {
+// the end; then the copy is removed.
+DdResult DdOnce(const Layout& layout, const std::string& master, const std::string& block) {
   CopyFile(master, layout.list);
   sync();
   const std::string from = "if=" + layout.list;
@@ -138,7 +143,8 @@ double DdOnce(const Layout& layout, const std::string& master, const std::string
   const Clock::time_point end = Clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("dd failed");
   std::filesystem::remove(layout.dd_copy);
-  return Milliseconds(end - start);
+  const Clock::time_point removed = Clock::now();
+  return {Milliseconds(end - start), Milliseconds(removed - end)};
 }
 
 Layout MakeLayout(const std::filesystem::path& work) {
@@ -184,33 +190,40 @@ struct ListFigures {
   double program_ms = 0;
   double dd_1m_ms = 0;
   double dd_128_ms = 0;  // 0 where not measured
+  double remove_ms = 0;  // removing a file of the list's size
   long peak_kib = 0;
 };
 
 // Uninstalls a fresh copy of `master` `runs` times, each followed by the floors' copies of it.
 ListFigures MeasureList(const Settings& settings, const Layout& layout, const std::string& master,
                         int runs, bool with_dd_128) {
-  std::vector<double> program, dd_1m, dd_128, peak;
+  std::vector<double> program, dd_1m, dd_128, remove, peak;
   for (int i = 0; i < runs; ++i) {
     const UninstallResult result = UninstallOnce(settings, layout, master);
     program.push_back(result.milliseconds);
     peak.push_back(static_cast<double>(result.peak_kib));
-    dd_1m.push_back(DdOnce(layout, master, "1M"));
-    if (with_dd_128) dd_128.push_back(DdOnce(layout, master, "128"));
+    const DdResult dd = DdOnce(layout, master, "1M");
+    dd_1m.push_back(dd.copy_ms);
+    remove.push_back(dd.remove_ms);
+    if (with_dd_128) dd_128.push_back(DdOnce(layout, master, "128").copy_ms);
   }
   std::filesystem::remove(master);
-  return {Median(program), Median(dd_1m), with_dd_128 ? Median(dd_128) : 0,
+  return {Median(program), Median(dd_1m), with_dd_128 ? Median(dd_128) : 0, Median(remove),
           static_cast<long>(Median(peak))};
 }
 
-// Prints a list's time against the large-block floor, judged when `judged`, and against the
-// 128-byte floor where it was measured.
+// Prints a list's time against the large-block floor, judged when `judged`; against that floor
+// with the removal of a file of the list's size added, as Uninstall frees the old list; and
+// against the 128-byte floor where it was measured.
 bool PrintUninstall(const std::string& what, const ListFigures& figures, bool judged) {
   const double ratio = figures.program_ms / figures.dd_1m_ms;
   const bool holds = !judged || ratio <= kUninstallTarget;
   PrintRow(what, Format("%.1f ms", figures.program_ms), Format("%.1f ms", figures.dd_1m_ms),
            Format("%.2f", ratio), judged ? Format("<= %.2f", kUninstallTarget) : "",
            judged ? Holds(holds) : "");
+  const double with_removal = figures.dd_1m_ms + figures.remove_ms;
+  PrintRow("  against dd bs=1M, then rm", "", Format("%.1f ms", with_removal),
+           Format("%.2f", figures.program_ms / with_removal), "", "");
   if (figures.dd_128_ms > 0) {
     PrintRow("  against dd bs=128", "", Format("%.1f ms", figures.dd_128_ms),
              Format("%.2f", figures.program_ms / figures.dd_128_ms), "", "");
@@ -316,7 +329,8 @@ int Run(const Settings& settings) {
 
   std::printf(
       "\nFloors: start-up, a minimal C program doing the same terminal work (bench/minimal_menu.c);"
-      "\nUninstall, dd bs=1M conv=fsync copying the same list (and dd bs=128 conv=fsync).\n%s\n",
+      "\nUninstall, dd bs=1M conv=fsync copying the same list; beside it, that copy and then the"
+      "\nremoval of a file of the list's size, which replacing a list costs; and dd bs=128.\n%s\n",
       all_hold ? "All targets hold." : "Some targets do NOT hold.");
   return all_hold ? 0 : 1;
 }

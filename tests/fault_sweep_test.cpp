@@ -345,12 +345,12 @@ TEST_F(FaultSweepTest, Uninstall) {
   for (const Scenario& scenario : kUninstallScenarios) SweepAll(scenario, Separate());
 }
 
-// So many lines that reading takes many buffers and the copy fills the write buffer twice.
+// So many lines that reading takes several buffers and the copy fills the write buffer thrice.
 TEST_F(FaultSweepTest, UninstallOfAListLargerThanTheBuffers) {
-  const Scenario large = {"uninstall among some 34,000 modules",
+  const Scenario large = {"uninstall among some 3,400 modules",
                           [](const Directories& d) {
                             WriteFile(d.game + kListName,
-                                      OtherModules(17000) + Entry(d) + OtherModules(17000));
+                                      OtherModules(1700) + Entry(d) + OtherModules(1700));
                           },
                           GameDirKeys, RunUninstall, kRemoved};
   SweepAll(large, Separate());

@@ -23,9 +23,10 @@ namespace btq {
 class TextFile {
  public:
   // Every file the program writes is a copy renamed into place once whole, or an append cut back
-  // on failure, so the size of the write buffer shows nowhere on the disk: a megabyte makes a
-  // million-line list some fifty writes. Reading measured best in blocks of 64 KiB.
-  static constexpr std::size_t kWriteBufferSize = 1024 * 1024;
+  // on failure, so the size of the write buffer shows nowhere on the disk. 64 KiB measured as
+  // fast as larger buffers, whose pages a long list would touch one by one: memory would grow
+  // with the list up to their size.
+  static constexpr std::size_t kWriteBufferSize = 64 * 1024;
   static constexpr std::size_t kReadBufferSize = 64 * 1024;
   static constexpr char kCtrlZ = 26;
 

@@ -218,11 +218,11 @@ void LayOutListWithEntry(const Directories& dirs) {
                                             "\r\n`0Beyond The Quarry\r\n" + OtherModules(40));
 }
 
-// Many read buffers of the list, and more than one write buffer of the copy.
+// Several read buffers of the list, and more than one write buffer of the copy.
 void LayOutLargeListWithEntry(const Directories& dirs) {
-  WriteFile(dirs.game + "3rdparty.dat", OtherModules(9500) + dirs.program + "BTQ.EXE * " +
+  WriteFile(dirs.game + "3rdparty.dat", OtherModules(1700) + dirs.program + "BTQ.EXE * " +
                                             dirs.game + "\r\n`0Beyond The Quarry\r\n" +
-                                            OtherModules(9500));
+                                            OtherModules(1700));
 }
 
 const Scenario kUninstall = {"uninstall", LayOutListWithEntry, UninstallKeys, "3rdparty.dat", true};
