@@ -9,6 +9,8 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr std::uint64_t kAppendScan = 128;
+// How much a copy writes before the system is asked to start writing it out.
+constexpr std::uint64_t kWriteOutEvery = std::uint64_t{4} << 20;
 
 }  // namespace
 
@@ -22,6 +24,7 @@ void TextFile::Bind(std::string name) {
   read_end_ = 0;
   data_ended_ = false;
   write_used_ = 0;
+  written_since_write_out_ = 0;
   append_start_ = 0;
   appends_mid_line_ = false;
   tail_error_ = kIoOk;
@@ -267,7 +270,13 @@ IoError TextFile::AtEnd(bool* at_end) {
 IoError TextFile::WriteOutBuffer() {
   if (write_used_ == 0) return kIoOk;
   IoError error = files_.Write(handle_, write_buffer_.get(), write_used_);
+  written_since_write_out_ += write_used_;
   write_used_ = 0;
+  // A long copy goes to the disk while the rest of it is made, not all at the Sync.
+  if (written_since_write_out_ >= kWriteOutEvery) {
+    files_.StartWriteOut(handle_);
+    written_since_write_out_ = 0;
+  }
   return error;
 }
 

@@ -121,6 +121,7 @@ class TextFile {
   bool data_ended_ = false;     // nothing more is to be read from the file
   std::unique_ptr<char[]> write_buffer_;
   std::size_t write_used_ = 0;
+  std::uint64_t written_since_write_out_ = 0;
   std::uint64_t append_start_ = 0;
   bool appends_mid_line_ = false;
   IoError tail_error_ = kIoOk;
