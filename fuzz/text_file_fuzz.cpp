@@ -4,8 +4,9 @@
 // (0: whole reads), one byte whose bits choose the reading operations in turn, then the file's
 // bytes. The reader must agree line by line with the plain model below, never give a line over
 // 255 characters, never give anything behind a Ctrl-Z, and always come to its end; a look at the
-// line ahead must show what reading it then gives; and copying lines up to one that starts with a
-// given text must give each line whole with CR LF, stopping before that one.
+// line ahead must show what reading it then gives; copying lines up to one that starts with a
+// given text must give each line whole with CR LF, stopping before that one; and looking for such
+// a line must find the first one.
 
 #include <cstddef>
 #include <cstdint>
@@ -121,6 +122,22 @@ void CheckCopying(testing::MemoryFileSystem& files, const std::vector<std::strin
   FUZZ_CHECK(files.Get(kCopy) == expected);
 }
 
+// Looks for the first line whose head is `stop`, as the look for the entry does.
+void CheckFinding(testing::MemoryFileSystem& files, const std::vector<std::string>& model,
+                  const Text& stop) {
+  TextFile file(files);
+  FUZZ_CHECK(file.OpenRead(kName) == kIoOk);
+  bool found = false;
+  FUZZ_CHECK(file.FindLine(stop, &found) == kIoOk);
+  std::size_t at = 0;
+  while (at < model.size() && CutText(model[at]) != stop) ++at;
+  FUZZ_CHECK(found == (at < model.size()));
+  Text head = "x";
+  FUZZ_CHECK(file.PeekLine(&head) == kIoOk);
+  FUZZ_CHECK(head == (found ? stop : Text()));
+  FUZZ_CHECK(file.Close() == kIoOk);
+}
+
 void CheckAppending(testing::MemoryFileSystem& files, const std::string& bytes,
                     const std::string& appended) {
   TextFile file(files);
@@ -163,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const btq::Text stop =
       model.size() > 2 ? btq::CutText(model[1 + pattern % (model.size() - 1)]) : btq::Text("\xfe");
   btq::CheckCopying(files, model, stop);
+  btq::CheckFinding(files, model, stop);
   const std::string appended = model.empty() ? std::string() : model.front();
   btq::CheckAppending(files, bytes, appended);
   btq::CheckAbandoning(files, bytes, appended);

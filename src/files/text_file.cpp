@@ -213,7 +213,7 @@ bool HeadIs(const char* line, std::size_t length, std::string_view stop) {
 
 }  // namespace
 
-IoError TextFile::CopyBufferedLines(TextFile& to, std::string_view stop, bool* stopped) {
+IoError TextFile::PassBufferedLines(TextFile* to, std::string_view stop, bool* stopped) {
   const char* const buffer = read_buffer_.get();
   std::size_t run = read_begin_;   // where the bytes to copy as they are begin
   std::size_t line = read_begin_;  // the line being looked at
@@ -231,30 +231,44 @@ IoError TextFile::CopyBufferedLines(TextFile& to, std::string_view stop, bool* s
       continue;
     }
     // A bare CR: the line gets CR LF in the copy.
-    if (IoError error = to.WriteBytes(std::string_view(buffer + run, cr - run))) return error;
-    if (IoError error = to.WriteBytes("\r\n")) return error;
+    if (to) {
+      if (IoError error = to->WriteBytes(std::string_view(buffer + run, cr - run))) return error;
+      if (IoError error = to->WriteBytes("\r\n")) return error;
+    }
     run = line = cr + 1;
   }
   read_begin_ = line;
-  return to.WriteBytes(std::string_view(buffer + run, line - run));
+  return to ? to->WriteBytes(std::string_view(buffer + run, line - run)) : kIoOk;
 }
 
-IoError TextFile::CopyLinesUpTo(TextFile& to, std::string_view stop) {
-  if (IoError error = CopyLine(to)) return error;
+IoError TextFile::PassLinesUpTo(TextFile* to, std::string_view stop, bool* stopped) {
+  *stopped = false;
   for (;;) {
     bool at_end = false;
     if (IoError error = AtEnd(&at_end)) return error;
     if (at_end) return kIoOk;
-    bool stopped = false;
-    if (IoError error = CopyBufferedLines(to, stop, &stopped)) return error;
-    if (stopped) return kIoOk;
+    if (IoError error = PassBufferedLines(to, stop, stopped)) return error;
+    if (*stopped) return kIoOk;
     if (read_begin_ == read_end_) continue;
     // A line that does not lie whole in the buffer.
     std::size_t length = 0;
     if (IoError error = FillHead(&length)) return error;
-    if (HeadIs(read_buffer_.get() + read_begin_, length, stop)) return kIoOk;
-    if (IoError error = CopyLine(to)) return error;
+    if (HeadIs(read_buffer_.get() + read_begin_, length, stop)) {
+      *stopped = true;
+      return kIoOk;
+    }
+    if (IoError error = to ? CopyLine(*to) : SkipLine()) return error;
   }
+}
+
+IoError TextFile::CopyLinesUpTo(TextFile& to, std::string_view stop) {
+  if (IoError error = CopyLine(to)) return error;
+  bool stopped = false;
+  return PassLinesUpTo(&to, stop, &stopped);
+}
+
+IoError TextFile::FindLine(std::string_view head, bool* found) {
+  return PassLinesUpTo(nullptr, head, found);
 }
 
 IoError TextFile::AtEnd(bool* at_end) {

@@ -56,6 +56,9 @@ class TextFile {
   // Copies the next line, and the lines after it up to the end of the data or up to a line whose
   // first 255 characters are `stop`, which is left unread: each whole, with CR LF, to `to`.
   IoError CopyLinesUpTo(TextFile& to, std::string_view stop);
+  // Passes over lines up to the first whose first 255 characters are `head`, which is left
+  // unread (`*found`), or to the end of the data.
+  IoError FindLine(std::string_view head, bool* found);
   // Whether nothing is left before the end of the data or a Ctrl-Z.
   IoError AtEnd(bool* at_end);
 
@@ -102,9 +105,12 @@ class TextFile {
   IoError PassOverLf();
   // Reads until the next line's first 255 characters are at hand; `*length` is their number.
   IoError FillHead(std::size_t* length);
-  // Copies the lines that lie whole in the read buffer, up to one that starts with `stop`
-  // (`*stopped`); runs of lines already ended with CR LF go out as they are.
-  IoError CopyBufferedLines(TextFile& to, std::string_view stop, bool* stopped);
+  // Passes over lines up to the end of the data or up to one whose first 255 characters are
+  // `stop` (`*stopped`), copying each whole, with CR LF, to `to` where one is given.
+  IoError PassLinesUpTo(TextFile* to, std::string_view stop, bool* stopped);
+  // The same for the lines that lie whole in the read buffer; runs of lines already ended with
+  // CR LF are copied as they are.
+  IoError PassBufferedLines(TextFile* to, std::string_view stop, bool* stopped);
   IoError WriteBytes(std::string_view bytes);
   IoError WriteOutBuffer();
   // Cuts the file back to where appending began and writes back what the Ctrl-Z cut took off.
