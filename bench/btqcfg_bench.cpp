@@ -173,7 +173,7 @@ std::string Grouped(long n) {
 
 void PrintRow(const std::string& what, const std::string& program, const std::string& floor,
               const std::string& ratio, const std::string& target, const std::string& holds) {
-  std::printf("%-34s %12s %12s %7s %10s  %s\n", what.c_str(), program.c_str(), floor.c_str(),
+  std::printf("%-36s %12s %12s %7s %10s  %s\n", what.c_str(), program.c_str(), floor.c_str(),
               ratio.c_str(), target.c_str(), holds.c_str());
 }
 
