@@ -50,6 +50,10 @@ class FileSystem {
   virtual IoError Truncate(FileHandle file, std::uint64_t size) = 0;
   // Makes the written data durable.
   virtual IoError Sync(FileHandle file) = 0;
+  // Starts writing the file's data out to the disk without waiting for it, so that a later Sync
+  // has less left to wait for. Only a hint: where the system has no such call it does nothing,
+  // and a failure shows at the Sync.
+  virtual void StartWriteOut(FileHandle) {}
   virtual IoError Close(FileHandle file) = 0;
   // Gives the open file the permission bits, and where allowed the owner, of `like`.
   virtual IoError CopyAttributes(FileHandle file, const FileInfo& like) = 0;

@@ -101,6 +101,10 @@ class PosixFileSystem final : public FileSystem {
     return kIoOk;
   }
 
+  void StartWriteOut(FileHandle file) override {
+    sync_file_range(Fd(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
   // Errors reported by close belong to data written before it.
   IoError Close(FileHandle file) override {
     if (close(Fd(file)) != 0 && errno != EINTR) return Failure(FileOperation::kWrite);

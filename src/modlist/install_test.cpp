@@ -81,17 +81,16 @@ TEST_F(InstallTest, FailedAppendCutsTheListBackAndStops) {
     int failing_write;  // 0: the sync fails instead
     IoError error;
   };
-  // A list longer than the write buffer, so that the entry goes out in more than one write.
+  // The entry goes out in one write, which a failure leaves half stored.
   const std::string list = std::string(60, 'a') + "\r\nb";
   const Row rows[] = {
-      {"first write", 1, kDiskWriteError},
-      {"second write", 2, kDiskWriteError},
+      {"the write", 1, kDiskWriteError},
       {"sync", 0, kWriteFault},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     game_dir_.Write("3rdparty.dat", list);
-    // A program directory long enough for the entry to fill more than one buffer.
+    // A program directory long enough for a long entry.
     program_.ProgramDir = program_dir_.Dir() + std::string(150, 'p') + "/";
     EXPECT_EXIT(
         {

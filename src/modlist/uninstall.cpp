@@ -28,20 +28,22 @@ void Finish(TextFile& file) {
   IoCheck(file.Close());
 }
 
-// Copies the list into `copy` without the entry's lines. Lines are copied whole; a Ctrl-Z ends
-// the list.
+// Copies the list into `copy` without the entry's lines. Lines are copied whole, in pieces, so
+// that memory does not grow with a line; only a line's first 255 characters are compared with the
+// entry. A Ctrl-Z ends the list.
 void CopyListWithoutEntry(Program& program, TextFile& copy) {
   const Text entry = EntryCommand(program);
   TextFile list(program.files);
   IoCheck(list.OpenRead(ModuleListPath(program)));
-  std::string line;
+  Text head;
   bool at_end = false;
   do {
-    IoCheck(list.ReadLine(&line, std::string::npos));
-    if (CutText(line) == entry) {
+    IoCheck(list.PeekLine(&head));
+    if (head == entry) {
+      IoCheck(list.SkipLine());
       IoCheck(list.SkipLine());  // the title, whatever it holds
     } else {
-      IoCheck(copy.WriteLine(line));
+      IoCheck(list.CopyLinesUpTo(copy, entry));
     }
     IoCheck(list.AtEnd(&at_end));
   } while (!at_end);
@@ -52,12 +54,10 @@ void CopyListWithoutEntry(Program& program, TextFile& copy) {
 IoError CopyLines(FileSystem& files, const std::string& from_name, TextFile& to) {
   TextFile from(files);
   if (IoError error = from.OpenRead(from_name)) return error;
-  std::string line;
   for (bool at_end = false;;) {
     if (IoError error = from.AtEnd(&at_end)) return error;
     if (at_end) break;
-    if (IoError error = from.ReadLine(&line, std::string::npos)) return error;
-    if (IoError error = to.WriteLine(line)) return error;
+    if (IoError error = from.CopyLine(to)) return error;
   }
   return from.Close();
 }

@@ -204,6 +204,46 @@ TEST_F(ModuleListE2eTest, UninstallRemovesTheEntryAndKeepsTheRest) {
   }
 }
 
+// Memory does not grow with a line: a 64 MiB line before the entry, which the look for the entry
+// reads through, and another as the last line, without a line end, are copied whole while the
+// program's peak memory stays what it is for a short list.
+TEST_F(ModuleListE2eTest, UninstallCopies64MiBLinesWithoutGrowingInMemory) {
+  const std::string long_line(64 << 20, 'x');
+  struct Row {
+    const char* name;
+    std::string list;
+    std::string left;
+  };
+  const Row rows[] = {
+      {"a short list", "SOME.EXE\r\n" + Entry(), "SOME.EXE\r\n"},
+      {"two 64 MiB lines", long_line + "\r\n" + Entry() + long_line,
+       long_line + "\r\n" + long_line + "\r\n"},
+  };
+  long peak_kib[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", row.list);
+    PtySession session(ProgramPath(), InProgramDir());
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type("2");
+    ASSERT_TRUE(session.WaitFor(kUninstallPrompt));
+    session.Type(GameDir() + kEnter);
+    EXPECT_TRUE(session.WaitFor(kRemoved)) << session.text();
+    ASSERT_TRUE(session.WaitFor(kPause));
+    peak_kib[i] = session.PeakResidentKiB();
+    session.Type("5");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    const std::string left = List();
+    EXPECT_TRUE(left == row.left) << "the list holds " << left.size() << " bytes, not "
+                                  << row.left.size();
+  }
+  ASSERT_GT(peak_kib[0], 0) << "cannot read the program's peak memory";
+  EXPECT_LT(peak_kib[1] - peak_kib[0], 4096)
+      << "peak memory " << peak_kib[0] << " KiB for a short list, " << peak_kib[1]
+      << " KiB for 64 MiB lines";
+}
+
 TEST_F(ModuleListE2eTest, UninstallFromTheGameDirIsAPlainRename) {
   const std::string list = "SOME.EXE\r\n" + EntryLines(game_dir_.path(), GameDir());
   game_dir_.Write("3rdparty.dat", list);

@@ -157,6 +157,9 @@ class FaultyFileSystem final : public FileSystem {
     if (IoError error = Check(Operation::kSync, PathOf(file))) return error;
     return inner_.Sync(file);
   }
+  // A hint that cannot fail, passed on and not counted.
+  void StartWriteOut(FileHandle file) override { inner_.StartWriteOut(file); }
+
   IoError Close(FileHandle file) override {
     const std::string path = PathOf(file);
     open_names_.erase(file.value);
