@@ -72,7 +72,7 @@ void SaveSettings(Program& program) { SaveSettings(program, RandomTempName); }
 
 void SaveSettings(Program& program, const TempNameSource& temp_names) {
   FileSystem& files = program.files;
-  const std::string target = program.ProgramDir + std::string(kSettingsFileName);
+  const std::string target = ProgramDirInUse(program) + std::string(kSettingsFileName);
 
   FileInfo earlier;
   const IoError inspected = files.Inspect(target, &earlier);
