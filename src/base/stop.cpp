@@ -33,13 +33,36 @@ std::size_t FormatRuntimeErrorLine(char (&line)[kRuntimeErrorLineSize], IoError 
   return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
-[[noreturn]] void OnOutOfMemory() { StopWithRuntimeError(kHeapOverflow); }
+// Set aside at the start, given up when memory runs out within an OutOfMemoryHold.
+constexpr std::size_t kReserveSize = 64 * 1024;
+void* reserve = nullptr;
+int holds = 0;
+bool ran_out_in_hold = false;
+
+void OnOutOfMemory() {
+  if (holds > 0 && reserve != nullptr) {
+    std::free(reserve);
+    reserve = nullptr;
+    ran_out_in_hold = true;
+    return;  // the allocation is tried again
+  }
+  StopWithRuntimeError(kHeapOverflow);
+}
 
 }  // namespace
 
 void SetStopHandler(StopHandler* handler) { stop_handler = handler; }
 
-void StopWhenOutOfMemory() { std::set_new_handler(OnOutOfMemory); }
+void StopWhenOutOfMemory() {
+  if (reserve == nullptr) reserve = std::malloc(kReserveSize);
+  std::set_new_handler(OnOutOfMemory);
+}
+
+OutOfMemoryHold::OutOfMemoryHold() { ++holds; }
+
+OutOfMemoryHold::~OutOfMemoryHold() {
+  if (--holds == 0 && ran_out_in_hold) StopWithRuntimeError(kHeapOverflow);
+}
 
 void StopProgram(int status, std::string_view last_words) {
   if (stopping_with >= 0) std::_Exit(stopping_with);

@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace btq::testing {
 namespace {
@@ -39,9 +40,12 @@ constexpr uid_t kNobody = 65534;
   if (chdir(options.directory.c_str()) != 0) _exit(125);
   if (options.before_exec) options.before_exec();
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  char term[] = "TERM=xterm";
-  char* const envp[] = {term, nullptr};
-  execve(program.c_str(), argv, envp);
+  std::vector<std::string> environment = options.environment;
+  environment.push_back("TERM=xterm");
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  execve(program.c_str(), argv, envp.data());
   _exit(127);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace btq::testing {
 
@@ -23,6 +24,8 @@ class PtySession {
     // Run in the child just before the program starts in it, with the terminal as its standard
     // descriptors: to set a limit, close a descriptor, or start the program as a job.
     std::function<void()> before_exec = nullptr;
+    // More of the environment besides TERM, as "NAME=value".
+    std::vector<std::string> environment = {};
   };
 
   static constexpr std::chrono::milliseconds kPatience{10000};
