@@ -43,4 +43,20 @@ inline bool EndsWithRuntimeError(const std::string& text, int error) {
   return true;
 }
 
+// A list of `lines` lines of other modules with `entry` in the middle, and the list without it.
+struct ListAroundEntry {
+  std::string with_entry;
+  std::string without_entry;
+};
+inline ListAroundEntry LongListAroundEntry(int lines, const std::string& entry) {
+  ListAroundEntry lists;
+  for (int i = 0; i < lines; ++i) {
+    const std::string line = "/srv/bbs/mod" + std::to_string(i) + "/MOD.EXE * /srv/bbs/vorn/\r\n";
+    lists.with_entry += line;
+    lists.without_entry += line;
+    if (i == lines / 2) lists.with_entry += entry;
+  }
+  return lists;
+}
+
 }  // namespace btq::testing

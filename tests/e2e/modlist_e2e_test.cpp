@@ -375,14 +375,7 @@ TEST_F(ModuleListFaultTest, ReadOnlyListAndPlantedLink) {
 
 TEST_F(ModuleListE2eTest, KilledUninstallLeavesTheOldListOrTheNewOne) {
   // A list of thousands of lines with the entry in the middle.
-  std::string old_list;
-  std::string new_list;
-  for (int i = 0; i < 20000; ++i) {
-    const std::string line = "/srv/bbs/mod" + std::to_string(i) + "/MOD.EXE * /srv/bbs/vorn/\r\n";
-    old_list += line;
-    new_list += line;
-    if (i == 10000) old_list += Entry();
-  }
+  const auto [old_list, new_list] = LongListAroundEntry(20000, Entry());
   const std::string copy_name = program_dir_.File("3rdparty.tmp");
   const std::string list_name = game_dir_.File("3rdparty.dat");
   // Kill points: the copy grown to each twentieth of its full size (the last ones around its

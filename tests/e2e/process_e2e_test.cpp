@@ -488,14 +488,7 @@ TEST_F(JobControlTest, StopGivesTheTerminalBackAndContinueTakesIt) {
 
 TEST_F(JobControlTest, KeysTypedAheadOfAStopAreKept) {
   // A list long enough that Uninstall is still copying it when the stop comes.
-  std::string old_list;
-  std::string new_list;
-  for (int i = 0; i < 200000; ++i) {
-    const std::string line = "/srv/bbs/mod" + std::to_string(i) + "/MOD.EXE * /srv/vorn/\r\n";
-    old_list += line;
-    new_list += line;
-    if (i == 100000) old_list += Entry();
-  }
+  const auto [old_list, new_list] = LongListAroundEntry(200000, Entry());
   const std::string copy_name = program_dir_.File("3rdparty.tmp");
   // The stop may come only after the copy is done; such a run shows nothing and is tried again.
   int stopped_while_copying = 0;
