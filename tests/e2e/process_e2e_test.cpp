@@ -22,6 +22,7 @@
 
 #include "e2e.h"
 #include "support/scratch_dir.h"
+#include "support/scratch_mount.h"
 
 namespace btq::testing {
 namespace {
@@ -228,64 +229,90 @@ TEST_F(ProcessE2eTest, FileSizeLimitIsADiskFullError) {
 
 // ===== Memory running out =====
 
+#ifdef BTQCFG_FAILING_ALLOCATOR
+// A command run while memory runs out, and the list before and after it.
+struct OutOfMemoryRun {
+  const char* name;
+  std::string keys;  // typed at once, ahead of the prompts, ending with "5" at the pause
+  std::string old_list;
+  std::string new_list;
+};
+
+// Runs the command with memory running out at each allocation in turn, and staying out until the
+// program frees some, until a run needs fewer allocations and ends normally. Every other run
+// must stop with runtime error 203, give the terminal back and leave the files old or new, with
+// no temporary file but a partial "3rdparty.tmp" in the program directory.
+void SweepOutOfMemory(const OutOfMemoryRun& run, const ScratchDir& program_dir,
+                      const ScratchDir& game_dir) {
+  constexpr char kOldSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
+  bool finished = false;
+  for (int fail_from = 1; fail_from < 1000 && !finished; ++fail_from) {
+    SCOPED_TRACE(std::string(run.name) + ", out of memory from allocation " +
+                 std::to_string(fail_from));
+    game_dir.Write("3rdparty.dat", run.old_list);
+    program_dir.Write("BTQ.CFG", kOldSettings);
+    std::filesystem::remove(program_dir.File("3rdparty.tmp"));
+    PtySession::Options options = {.directory = program_dir.path().string()};
+    options.environment = {std::string("LD_PRELOAD=") + BTQCFG_FAILING_ALLOCATOR,
+                           "BTQCFG_FAIL_ALLOCATION=" + std::to_string(fail_from)};
+    PtySession session(ProgramPath(), options);
+    // Typed once the program has the terminal, so that Enter stays a CR; a program that runs
+    // out before shows no menu.
+    if (session.WaitFor(kMenuPrompt)) session.Type(run.keys);
+    const int status = session.WaitForExit();
+    ASSERT_TRUE(status == 203 || status == 0) << status << "\n" << session.text();
+    finished = status == 0;
+    if (!finished) {
+      // Stopped before it took the terminal, its line ends go out through the terminal's own
+      // output processing, which adds a CR.
+      std::string text = session.text();
+      for (std::size_t at; (at = text.find("\r\r\n")) != std::string::npos;) text.erase(at, 1);
+      EXPECT_TRUE(EndsWithRuntimeError(text, 203)) << session.text();
+    }
+    ExpectModesAsFound(session);
+    const std::string list = game_dir.Read("3rdparty.dat");
+    EXPECT_TRUE(list == run.old_list || list == run.new_list) << list;
+    if (finished) {
+      EXPECT_EQ(list, run.new_list);
+    }
+    const std::string settings = program_dir.Read("BTQ.CFG");
+    EXPECT_TRUE(settings == kOldSettings || settings == kNightOwl) << settings;
+    std::set<std::string> left = Names(program_dir.path());
+    left.erase("3rdparty.tmp");  // a partial copy, which the next Uninstall empties
+    EXPECT_EQ(left, std::set<std::string>{"BTQ.CFG"});
+    EXPECT_EQ(Names(game_dir.path()), std::set<std::string>{"3rdparty.dat"});
+  }
+  EXPECT_TRUE(finished) << run.name << " never ran to its end";
+}
+#endif
+
 TEST_F(ProcessE2eTest, RunningOutOfMemoryAnywhereIsError203) {
 #ifndef BTQCFG_FAILING_ALLOCATOR
   GTEST_SKIP() << "the sanitizers' allocator cannot be made to fail on demand";
 #else
-  struct Row {
-    const char* name;
-    std::string keys;  // typed at once, ahead of the prompts, ending with "5" at the pause
-    std::string old_list;
-    std::string new_list;
-  };
   const std::string entry = Entry();
-  const Row rows[] = {
+  const OutOfMemoryRun runs[] = {
       {"install", "1" + GameDir() + kEnter + "5", kOtherLines, kOtherLines + entry},
       {"uninstall", "2" + GameDir() + kEnter + "5", kOtherLines + entry, kOtherLines},
-      {"configure", std::string("3Night Owl BBS\rSal\r25\rEastside\ry5"), kOtherLines, kOtherLines},
+      {"configure", "3Night Owl BBS\rSal\r25\rEastside\ry5", kOtherLines, kOtherLines},
   };
-  constexpr char kOldSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
-  for (const Row& row : rows) {
-    // Memory runs out at each allocation in turn, and stays out, until a run needs fewer.
-    bool finished = false;
-    for (int fail_from = 1; fail_from < 1000 && !finished; ++fail_from) {
-      SCOPED_TRACE(std::string(row.name) + ", out of memory from allocation " +
-                   std::to_string(fail_from));
-      game_dir_.Write("3rdparty.dat", row.old_list);
-      program_dir_.Write("BTQ.CFG", kOldSettings);
-      std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
-      PtySession::Options options = InProgramDir();
-      options.environment = {std::string("LD_PRELOAD=") + BTQCFG_FAILING_ALLOCATOR,
-                             "BTQCFG_FAIL_ALLOCATION=" + std::to_string(fail_from)};
-      PtySession session(ProgramPath(), options);
-      // Typed once the program has the terminal, so that Enter stays a CR; a program that runs
-      // out before shows no menu.
-      if (session.WaitFor(kMenuPrompt)) session.Type(row.keys);
-      const int status = session.WaitForExit();
-      ASSERT_TRUE(status == 203 || status == 0) << status << "\n" << session.text();
-      finished = status == 0;
-      if (!finished) {
-        // Stopped before it took the terminal, its line ends go out through the terminal's
-        // own output processing, which adds a CR.
-        std::string text = session.text();
-        for (std::size_t at; (at = text.find("\r\r\n")) != std::string::npos;) text.erase(at, 1);
-        EXPECT_TRUE(EndsWithRuntimeError(text, 203)) << session.text();
-      }
-      ExpectModesAsFound(session);
-      const std::string list = List();
-      EXPECT_TRUE(list == row.old_list || list == row.new_list) << list;
-      if (finished) {
-        EXPECT_EQ(list, row.new_list);
-      }
-      const std::string settings = program_dir_.Read("BTQ.CFG");
-      EXPECT_TRUE(settings == kOldSettings || settings == kNightOwl) << settings;
-      std::set<std::string> left = Names(program_dir_.path());
-      left.erase("3rdparty.tmp");  // a partial copy, which the next Uninstall empties
-      EXPECT_EQ(left, std::set<std::string>{"BTQ.CFG"});
-      EXPECT_EQ(Names(game_dir_.path()), std::set<std::string>{"3rdparty.dat"});
-    }
-    EXPECT_TRUE(finished) << row.name << " never ran to its end";
-  }
+  for (const OutOfMemoryRun& run : runs) SweepOutOfMemory(run, program_dir_, game_dir_);
+#endif
+}
+
+TEST_F(ProcessE2eTest, RunningOutOfMemoryInAnUninstallFromAnotherFileSystem) {
+#ifndef BTQCFG_FAILING_ALLOCATOR
+  GTEST_SKIP() << "the sanitizers' allocator cannot be made to fail on demand";
+#else
+  ScratchMount program_mount;
+  if (!program_mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  const ScratchDir& program_dir = program_mount.dir();
+  // The copy is brought beside the list before the rename, and must not stay there.
+  const std::string entry =
+      RealDir(program_dir.path()) + "BTQ.EXE * " + GameDir() + "\r\n" + kTitleLine;
+  SweepOutOfMemory({"uninstall", "2" + GameDir() + kEnter + "5", kOtherLines + entry + kOtherLines,
+                    std::string(kOtherLines) + kOtherLines},
+                   program_dir, game_dir_);
 #endif
 }
 
