@@ -497,15 +497,17 @@ TEST_F(JobControlTest, StopGivesTheTerminalBackAndContinueTakesIt) {
   ExpectModesAsFound(session);
   // The colour the shell gets back is the terminal's own.
   ASSERT_TRUE(session.WaitForBytes(kDefaultForeground, before_stop));
-  // A key typed while the program is stopped waits for it, as in a shell.
+  // A key typed while the program is stopped waits for it (echoed by the terminal, if it comes
+  // before the program takes the terminal again).
   session.Type("x");
   kill(job_, SIGCONT);
   ASSERT_TRUE(WaitUntil([&] { return IsRaw(session); }));
   ASSERT_TRUE(session.WaitFor(kPause));
   const std::string after_stop = session.output().substr(before_stop);
   // The menu's colour is set again, and the menu is not drawn anew.
-  EXPECT_NE(after_stop.find(std::string(kDefaultForeground) + "x" + kGreen), std::string::npos)
-      << after_stop;
+  const std::size_t given_back = after_stop.find(kDefaultForeground);
+  ASSERT_NE(given_back, std::string::npos) << after_stop;
+  EXPECT_NE(after_stop.find(kGreen, given_back), std::string::npos) << after_stop;
   EXPECT_EQ(after_stop.find(kMenuPrompt), std::string::npos) << after_stop;
   // A key acts at once, without Enter.
   session.Type("5");
@@ -550,6 +552,32 @@ TEST_F(JobControlTest, ContinueAfterAStopItCouldNotSeeTakesTheTerminalAgain) {
   ASSERT_TRUE(WaitUntil([&] { return IsRaw(session); }));
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+TEST_F(ProcessE2eTest, StoppedAndBroughtBackByAShellTheProgramTakesKeysAtOnce) {
+  constexpr char kShell[] = "/bin/bash";
+  if (access(kShell, X_OK) != 0) GTEST_SKIP() << "bash is not installed";
+  PtySession::Options options = InProgramDir();
+  options.environment = {"HOME=/nonexistent"};  // no start-up file of the user's
+  PtySession shell(kShell, options);
+  // A prompt to wait for, which its own echo does not show.
+  shell.Type(std::string("PS1='sh''ell> '") + kEnter);
+  ASSERT_TRUE(shell.WaitFor("shell> ")) << shell.text();
+  shell.Type(ProgramPath() + kEnter);
+  ASSERT_TRUE(shell.WaitFor(kMenuPrompt));
+  ASSERT_TRUE(WaitUntil([&] { return shell.ForegroundGroup() != shell.pid(); }));
+  // As the terminal sends it to the foreground job for the suspend key.
+  kill(-shell.ForegroundGroup(), SIGTSTP);
+  ASSERT_TRUE(shell.WaitFor("Stopped"));
+  ASSERT_TRUE(shell.WaitFor("shell> "));
+  shell.Type(std::string("fg") + kEnter);
+  ASSERT_TRUE(WaitUntil([&] { return shell.ForegroundGroup() != shell.pid() && IsRaw(shell); }));
+  // Without Enter: the program has its own modes again.
+  shell.Type("5");
+  ASSERT_TRUE(shell.WaitFor("shell> "));
+  shell.Type(std::string("echo status=$?; exit") + kEnter);
+  EXPECT_TRUE(shell.WaitFor("status=0")) << shell.text();
+  shell.WaitForExit();
 }
 
 TEST_F(ProcessE2eTest, StopWithoutAShellToContinueGoesOn) {
