@@ -20,7 +20,7 @@ void AskGameDir(Program& program, std::string_view prompt_text) {
 }
 
 Text EntryCommand(const Program& program) {
-  return CutText(program.ProgramDir + kModuleProgram + program.GameDir);
+  return CutText(ProgramDirInUse(program) + kModuleProgram + program.GameDir);
 }
 
 Text EntryTitle() { return kModuleTitle; }

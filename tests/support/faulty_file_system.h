@@ -196,7 +196,7 @@ class FaultyFileSystem final : public FileSystem {
     if (IoError error = Check(Operation::kSyncDirectory, directory)) return error;
     return inner_.SyncDirectory(directory);
   }
-  std::string CurrentDir() override { return inner_.CurrentDir(); }
+  std::optional<std::string> CurrentDir() override { return inner_.CurrentDir(); }
 
  private:
   // Logs and counts the operation; its error number if it is the one to fail.
