@@ -1,5 +1,6 @@
 #include "cli/scripted_run.h"
 
+#include <optional>
 #include <string>
 
 #include "base/stop.h"
@@ -92,7 +93,9 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
       break;
   }
   if (!command_line.module_dir.empty()) IoCheck(program.files.ChangeDir(command_line.module_dir));
-  program.ProgramDir = WithSeparator(program.files.CurrentDir());
+  // As the menu takes it; a command stops with path not found if the system cannot tell it.
+  const std::optional<std::string> current_dir = program.files.CurrentDir();
+  program.ProgramDir = current_dir ? WithSeparator(*current_dir) : std::string();
   program.GameDir = GameDirFrom(command_line.game_dir);
   program.Settings = command_line.settings;
   if (command_line.request == Request::kInstall) return Install(program, output);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/io_error.h"
@@ -65,9 +66,9 @@ class FileSystem {
   // Makes the names in a directory durable after a rename.
   virtual IoError SyncDirectory(const std::string& directory) = 0;
 
-  // The current directory without a separator at its end, except at the root. It cannot fail:
-  // when the system cannot tell, the root.
-  virtual std::string CurrentDir() = 0;
+  // The current directory without a separator at its end, except at the root; nothing when the
+  // system cannot tell it (it was removed while the program ran).
+  virtual std::optional<std::string> CurrentDir() = 0;
   // Makes `directory` the current directory; a directory that is not there is path not found.
   virtual IoError ChangeDir(const std::string& directory) = 0;
 };

@@ -459,11 +459,11 @@ TEST(CurrentDirTest, TheDirectoryAsTheSystemReportsIt) {
     if (chdir(scratch.c_str()) != 0 || files.CurrentDir() != scratch) return 1;
     if (chdir(deep.c_str()) != 0 || files.CurrentDir() != deep) return 2;
     if (chdir("/") != 0 || files.CurrentDir() != "/") return 3;
-    // A directory that no longer exists cannot be told: the root stands for it.
+    // A directory that no longer exists cannot be told.
     if (chdir(dir.File("gone").c_str()) != 0 || rmdir(dir.File("gone").c_str()) != 0) {
       return kChildSetupFailed;
     }
-    if (files.CurrentDir() != "/") return 4;
+    if (files.CurrentDir().has_value()) return 4;
     return 0;
   });
   if (status == kChildSetupFailed) GTEST_SKIP() << "cannot remove the current directory here";

@@ -10,6 +10,8 @@
 #include "menu/main_menu.h"
 
 int main(int argc, char** argv) {
+  btq::StopWhenOutOfMemory();
+  // First, so that the terminal claims the standard descriptors before any file is opened.
   btq::Console console(btq::SystemTerminal());
   btq::SetStopHandler(&console);
   const btq::CommandLine command_line =

@@ -83,14 +83,19 @@ void ReplaceList(Program& program, TextFile& copy, const FileInfo& list_info) {
     return;
   }
   const std::string near_name = program.GameDir + kNearCopyName;
-  TextFile near_copy(program.files);
-  IoCheck(near_copy.Create(near_name, CreateMode::kReplaceNoFollow));
-  if (IoError failure = FillNearCopyAndMoveOver(program, copy.name(), near_copy, list_info)) {
+  IoError failure = kIoOk;
+  {
+    // A stop for memory while the copy beside the list exists would leave it in the game's
+    // directory; it waits until the copy is renamed or removed.
+    const OutOfMemoryHold hold;
+    TextFile near_copy(program.files);
+    IoCheck(near_copy.Create(near_name, CreateMode::kReplaceNoFollow));
+    failure = FillNearCopyAndMoveOver(program, copy.name(), near_copy, list_info);
     // The list is untouched; nothing of this run stays in the game's directory. The first
     // failure is the one reported.
-    static_cast<void>(program.files.Remove(near_name));
-    StopWithRuntimeError(failure);
+    if (failure != kIoOk) static_cast<void>(program.files.Remove(near_name));
   }
+  IoCheck(failure);
   IoCheck(program.files.SyncDirectory(program.GameDir));
   IoCheck(copy.Erase());
 }

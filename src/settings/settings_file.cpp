@@ -72,7 +72,7 @@ void SaveSettings(Program& program) { SaveSettings(program, RandomTempName); }
 
 void SaveSettings(Program& program, const TempNameSource& temp_names) {
   FileSystem& files = program.files;
-  const std::string target = program.ProgramDir + std::string(kSettingsFileName);
+  const std::string target = ProgramDirInUse(program) + std::string(kSettingsFileName);
 
   FileInfo earlier;
   const IoError inspected = files.Inspect(target, &earlier);
@@ -84,17 +84,20 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
   std::string temp_name;
   IoError error = kIoOk;
   {
-    TextFile temp(files);
-    IoCheck(CreateTemporary(temp, program.ProgramDir, temp_names));
-    temp_name = temp.name();
-    error = FillAndMoveOver(temp, replaces ? &earlier : nullptr, program.Settings, target);
-    // A file still open here is closed unwritten as `temp` goes.
-  }
-  if (error != kIoOk) {
+    // A stop for memory between creating the temporary file and its rename or removal would
+    // leave it behind; it waits until the file is gone.
+    const OutOfMemoryHold hold;
+    {
+      TextFile temp(files);
+      IoCheck(CreateTemporary(temp, program.ProgramDir, temp_names));
+      temp_name = temp.name();
+      error = FillAndMoveOver(temp, replaces ? &earlier : nullptr, program.Settings, target);
+      // A file still open here is closed unwritten as `temp` goes.
+    }
     // The first failure is the one reported; a failure to tidy up cannot be reported as well.
-    files.Remove(temp_name);
-    StopWithRuntimeError(error);
+    if (error != kIoOk) files.Remove(temp_name);
   }
+  if (error != kIoOk) StopWithRuntimeError(error);
   IoCheck(files.SyncDirectory(program.ProgramDir));
 }
 

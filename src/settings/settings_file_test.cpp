@@ -111,7 +111,7 @@ class FailingFileSystem final : public FileSystem {
     if (fault_ == Fault::kSyncDirectory) return error_;
     return real_.SyncDirectory(directory);
   }
-  std::string CurrentDir() override { return real_.CurrentDir(); }
+  std::optional<std::string> CurrentDir() override { return real_.CurrentDir(); }
   IoError ChangeDir(const std::string& directory) override { return real_.ChangeDir(directory); }
 
   const std::vector<CreateMode>& created_modes() const { return created_modes_; }

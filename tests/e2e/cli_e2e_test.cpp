@@ -278,6 +278,24 @@ TEST_F(CommandLineE2eTest, BreakDuringACommandIsNoticedBeforeTheReport) {
   }
 }
 
+TEST_F(CommandLineE2eTest, ClosedOutputNeverReachesTheFiles) {
+  // With standard output and error closed, the list and the settings file could be opened on
+  // their descriptors and get the report lines.
+  const std::string other = "SOME.EXE\r\n";
+  game_dir_.Write("3rdparty.dat", other);
+  const std::vector<std::vector<std::string>> commands = {
+      {"install", GameDir()}, Configure("Night Owl BBS", "25"), {"uninstall", GameDir()}};
+  const std::string after[] = {other + Entry(), other + Entry(), other};
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    SCOPED_TRACE(commands[i][0]);
+    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" >&- 2>&-", ProgramPath()};
+    shell.insert(shell.end(), commands[i].begin(), commands[i].end());
+    EXPECT_EQ(RunProgram("/bin/sh", shell, program_dir_.path().string()).status, 0);
+    EXPECT_EQ(List(), after[i]);
+  }
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+}
+
 TEST_F(CommandLineE2eTest, MissingModuleDirIsRuntimeError3) {
   const ProgramRun run = Run({"-C", program_dir_.File("gone"), "install", GameDir()});
   EXPECT_EQ(run.status, 3);

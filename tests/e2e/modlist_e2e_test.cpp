@@ -26,11 +26,6 @@ constexpr char kNotInstalled[] = "Beyond the quarry was not installed!";
 constexpr char kUninstallNoList[] = "3rdparty.dat file NOT found in that path, function aborted!";
 constexpr char kTitleLine[] = "`0Beyond The Quarry\r\n";
 
-// A directory as the program sees it from inside: its real path with the separator at its end.
-std::string RealDir(const std::filesystem::path& path) {
-  return std::filesystem::canonical(path).string() + "/";
-}
-
 // The two entry lines that a program run from `program_dir` writes for `game_dir` as typed.
 std::string EntryLines(const std::filesystem::path& program_dir, const std::string& game_dir) {
   return RealDir(program_dir) + "BTQ.EXE * " + game_dir + "\r\n" + kTitleLine;
@@ -63,25 +58,6 @@ std::string InstallDialogue(const std::string& typed, const std::string& message
 std::string UninstallDialogue(const std::string& typed, const std::string& message) {
   return std::string(kMenuPrompt) + "\r\n" + kUninstallPrompt + typed + "\r\n\r\n" + message +
          "\r\n\r\n" + kPause;
-}
-
-// Whether the screen ends with the runtime-error line of `error`: "Runtime error NNN at
-// XXXX:YYYY." and CR LF, the location in upper-case hexadecimal digits.
-bool EndsWithRuntimeError(const std::string& text, int error) {
-  char number[4];
-  std::snprintf(number, sizeof number, "%03d", error);
-  const std::string start = std::string("Runtime error ") + number + " at ";
-  const std::string location = "XXXX:XXXX";
-  const std::size_t at = text.rfind(start);
-  if (at == std::string::npos) return false;
-  const std::string rest = text.substr(at + start.size());
-  if (rest.size() != location.size() + 3 || rest.substr(location.size()) != ".\r\n") return false;
-  for (std::size_t i = 0; i < location.size(); ++i) {
-    const char c = rest[i];
-    const bool hex_digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-    if (location[i] == ':' ? c != ':' : !hex_digit) return false;
-  }
-  return true;
 }
 
 std::string WithoutSeparator(std::string dir) {
@@ -439,14 +415,7 @@ TEST_F(ModuleListFaultTest, ReadOnlyListAndPlantedLink) {
 
 TEST_F(ModuleListE2eTest, KilledUninstallLeavesTheOldListOrTheNewOne) {
   // A list of thousands of lines with the entry in the middle.
-  std::string old_list;
-  std::string new_list;
-  for (int i = 0; i < 20000; ++i) {
-    const std::string line = "/srv/bbs/mod" + std::to_string(i) + "/MOD.EXE * /srv/bbs/vorn/\r\n";
-    old_list += line;
-    new_list += line;
-    if (i == 10000) old_list += Entry();
-  }
+  const auto [old_list, new_list] = LongListAroundEntry(20000, Entry());
   const std::string copy_name = program_dir_.File("3rdparty.tmp");
   const std::string list_name = game_dir_.File("3rdparty.dat");
   // Kill points: the copy grown to each twentieth of its full size (the last ones around its

@@ -196,7 +196,7 @@ class FaultyFileSystem final : public FileSystem {
     if (IoError error = Check(Operation::kSyncDirectory, directory)) return error;
     return inner_.SyncDirectory(directory);
   }
-  std::string CurrentDir() override { return inner_.CurrentDir(); }
+  std::optional<std::string> CurrentDir() override { return inner_.CurrentDir(); }
   IoError ChangeDir(const std::string& directory) override { return inner_.ChangeDir(directory); }
 
  private:

@@ -106,7 +106,7 @@ class MemoryFileSystem final : public FileSystem {
     return kIoOk;
   }
   IoError SyncDirectory(const std::string&) override { return kIoOk; }
-  std::string CurrentDir() override { return current_dir_; }
+  std::optional<std::string> CurrentDir() override { return current_dir_; }
   IoError ChangeDir(const std::string& directory) override {
     current_dir_ = directory;
     return kIoOk;
