@@ -86,6 +86,9 @@ class FileSystem {
   virtual IoError Remove(const std::string& path) = 0;
   // Renames, replacing `to` in one step if it exists.
   virtual IoError Rename(const std::string& from, const std::string& to) = 0;
+  // Whether Rename can replace a file that is open. Windows refuses while any handle to the
+  // file is open, this program's own lock included.
+  virtual bool ReplacesOpenFiles() const { return true; }
   // What the file of that name is, following links.
   virtual IoError Inspect(const std::string& path, FileInfo* info) = 0;
   // Which file the name itself is; a link is not followed, and is no regular file.

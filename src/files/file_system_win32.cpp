@@ -194,6 +194,8 @@ class Win32FileSystem final : public FileSystem {
     return kIoOk;
   }
 
+  bool ReplacesOpenFiles() const override { return false; }
+
   IoError Inspect(const std::string& path, FileInfo* info) override {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return LastError();

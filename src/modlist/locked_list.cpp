@@ -27,6 +27,7 @@ IoError LockedList::UnchangedSince(const FileIdentity& seen, bool* unchanged) {
 }
 
 void LockedList::FollowRename() {
+  if (!file_.IsOpen()) return Acquire();
   FileIdentity named;
   const IoError error = program_.files.IdentifyName(path_, &named);
   if (error != kFileNotFound) IoCheck(error);
@@ -35,6 +36,12 @@ void LockedList::FollowRename() {
   Acquire();
 }
 
-void LockedList::Release() { IoCheck(file_.Close()); }
+void LockedList::ReadyForReplacement() {
+  if (!program_.files.ReplacesOpenFiles()) Release();
+}
+
+void LockedList::Release() {
+  if (file_.IsOpen()) IoCheck(file_.Close());
+}
 
 }  // namespace btq

@@ -25,8 +25,11 @@ class LockedList {
   FileIdentity Identity();
   // Whether the list's name still names the locked file, with the size and time of change seen.
   IoError UnchangedSince(const FileIdentity& seen, bool* unchanged);
-  // If another file has been renamed over the list's name, locks that one instead.
+  // If another file has been renamed over the list's name, locks that one instead; locks the
+  // list again if it was let go.
   void FollowRename();
+  // Lets the list go just before it is replaced, where the system cannot replace an open file.
+  void ReadyForReplacement();
   // Lets the list go.
   void Release();
 

@@ -68,12 +68,14 @@ IoError MoveOver(Program& program, LockedList& list, const FileIdentity& seen, T
   if (!near_copy.IsOpen()) {
     IoCheck(list.UnchangedSince(seen, &unchanged));
     if (!unchanged) return kIoOk;
+    list.ReadyForReplacement();
     const IoError renamed = copy.Rename(list.path());
     if (renamed != kNotSameDevice) {
       IoCheck(renamed);
       *replaced = true;
       return kIoOk;
     }
+    list.FollowRename();
     IoCheck(OpenLocked(program.files, near_copy, ListDirectory(list) + kNearCopyName,
                        LockedOpen::kOwnCopy));
     if (IoError error = near_copy.CopyAttributes(list_info)) return error;
@@ -84,6 +86,7 @@ IoError MoveOver(Program& program, LockedList& list, const FileIdentity& seen, T
   if (IoError error = near_copy.Sync()) return error;
   if (IoError error = list.UnchangedSince(seen, &unchanged)) return error;
   if (!unchanged) return kIoOk;
+  list.ReadyForReplacement();
   if (IoError error = near_copy.Rename(list.path())) return error;
   if (IoError error = near_copy.Close()) return error;
   *replaced = true;
