@@ -20,6 +20,7 @@
 #include "e2e.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
+#include "support/traced_run.h"
 
 namespace btq::testing {
 namespace {
@@ -29,45 +30,11 @@ constexpr char kFileCalls[] =
     "openat,read,write,lseek,close,fsync,ftruncate,rename,unlink,fchmod,fchown,newfstatat,"
     "fstat,access";
 
-bool StraceAvailable() { return std::system("strace -V >/dev/null 2>&1") == 0; }
-// Whether strace may trace a process here (ptrace can be forbidden in a container).
-bool StraceCanTrace() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
-
 // Runs the program under strace with `strace_options`, in `directory`, typing `keys` through a
 // pipe. Returns the wait status, which is strace's: it ends as the program did.
 int RunTraced(const std::vector<std::string>& strace_options, const std::string& directory,
               const std::string& keys) {
-  int input[2];
-  if (pipe(input) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(input[0], STDIN_FILENO);
-    close(input[0]);
-    close(input[1]);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    if (chdir(directory.c_str()) != 0) _exit(125);
-    // LeakSanitizer cannot work under a tracer; the sanitizer build's program would fail.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    std::vector<std::string> words = {"strace", "-f", "-qq"};
-    words.insert(words.end(), strace_options.begin(), strace_options.end());
-    words.push_back("--");
-    words.push_back(ProgramPath());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp("strace", argv.data());
-    _exit(127);
-  }
-  close(input[0]);
-  // The program may die before it has read everything; a broken pipe is no failure here.
-  signal(SIGPIPE, SIG_IGN);
-  [[maybe_unused]] ssize_t written = write(input[1], keys.data(), keys.size());
-  close(input[1]);
-  int status = -1;
-  waitpid(pid, &status, 0);
-  return status;
+  return TracedRun(ProgramPath(), strace_options, directory, keys).Wait();
 }
 
 // How often the program makes each call of kFileCalls in a run without a kill.
