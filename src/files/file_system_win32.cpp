@@ -220,33 +220,27 @@ class Win32FileSystem final : public FileSystem {
     return error;
   }
 
-  // The system follows the whole chain itself and names the file at its end.
+  // The system follows the whole chain itself and names the file at its end. Wine shows a POSIX
+  // symbolic link as no reparse point at all, but still names the file it leads to.
   IoError ResolveLinks(const std::string& path, std::string* resolved) override {
+    *resolved = path;
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-      *resolved = path;
-      return kIoOk;
-    }
+    if (attributes == INVALID_FILE_ATTRIBUTES) return kIoOk;  // reported by what is done with it
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     // A link that leads nowhere, or round in a loop.
-    if (handle == INVALID_HANDLE_VALUE) return kAccessDenied;
-    std::vector<char> buffer(MAX_PATH + 1);
-    DWORD n = 0;
-    for (;;) {
-      n = GetFinalPathNameByHandleA(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-      if (n < buffer.size()) break;
-      buffer.resize(n + 1);
-    }
-    const IoError error = n == 0 ? LastError() : kIoOk;
+    if (handle == INVALID_HANDLE_VALUE) return link ? kAccessDenied : kIoOk;
+    std::string final_name;
+    const IoError error = FinalName(handle, &final_name);
     CloseHandle(handle);
     if (error != kIoOk) return error;
-    std::string name(buffer.data(), n);
-    // The system's long form "\\?\C:\..." is the plain name with a prefix.
-    const std::string prefix = "\\\\?\\";
-    if (name.rfind(prefix, 0) == 0) name.erase(0, prefix.size());
-    *resolved = std::move(name);
+    // The name itself, spelt another way, is kept as the user gave it.
+    std::vector<char> full(MAX_PATH + 1);
+    const DWORD n =
+        GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    const bool same = n > 0 && n < full.size() && lstrcmpiA(full.data(), final_name.c_str()) == 0;
+    if (link || !same) *resolved = std::move(final_name);
     return kIoOk;
   }
 
@@ -284,6 +278,25 @@ class Win32FileSystem final : public FileSystem {
       return kAccessDenied;
     }
     file->value = reinterpret_cast<std::intptr_t>(handle);
+    return kIoOk;
+  }
+
+  // The name of an open file as the system knows it, without the long form's prefix \\?\.
+  static IoError FinalName(HANDLE handle, std::string* name) {
+    std::vector<char> buffer(MAX_PATH + 1);
+    for (;;) {
+      const DWORD n =
+          GetFinalPathNameByHandleA(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      if (n == 0) return LastError();
+      if (n < buffer.size()) {
+        name->assign(buffer.data(), n);
+        break;
+      }
+      buffer.resize(n + 1);
+    }
+    const std::string prefix = "\\\\?\\";
+    if (name->rfind(prefix, 0) == 0) name->erase(0, prefix.size());
     return kIoOk;
   }
 

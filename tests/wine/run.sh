@@ -344,6 +344,70 @@ scenario_uninstall_from_another_file_system() {
   umount "$program_dir" || umount -l "$program_dir"
 }
 
+# Runs Uninstall from PROGRAM_DIR on GAME_DIR and waits for the pause or the end.
+uninstall_from() {
+  local program_dir=$1 game_dir=$2
+  start "$program_dir"
+  wait_for "$menu_prompt" || return 1
+  type_text 2
+  wait_for "Path to VORN -> " || return 1
+  type_text "$(winpath "$game_dir")\\"
+  type_keys Enter
+}
+
+scenario_uninstall_through_a_link_changes_the_shared_list() {
+  # Wine shows a POSIX symbolic link as a plain file, but names the file it leads to: the
+  # shared list is replaced and the node's link stays.
+  local program_dir=$work/btq-link game_dir=$work/vorn-link shared=$work/shared-link
+  mkdir -p "$program_dir" "$game_dir" "$shared"
+  { printf 'SOME.EXE\r\n'
+    printf '%s\\BTQ.EXE * %s\\\r\n`0Beyond The Quarry\r\n' "$(winpath "$program_dir")" \
+      "$(winpath "$game_dir")"; } >"$shared/list.dat"
+  ln -s "$shared/list.dat" "$game_dir/3rdparty.dat"
+  uninstall_from "$program_dir" "$game_dir" || return
+  wait_for "$pause" || return
+  expect_output "Beyond the Quarry has been removed!"
+  type_text 5
+  expect_status 0
+  expect_file "$shared/list.dat" 'SOME.EXE\r\n'
+  [ -L "$game_dir/3rdparty.dat" ] || fail "the node's 3rdparty.dat is no longer a link"
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the program directory: $(ls -A "$program_dir")"
+  [ "$(ls -A "$shared")" = list.dat ] || fail "left beside the shared list: $(ls -A "$shared")"
+}
+
+scenario_planted_hard_link_at_the_copy_is_runtime_error_5() {
+  local program_dir=$work/btq-hard game_dir=$work/vorn-hard
+  mkdir -p "$program_dir" "$game_dir"
+  { printf 'SOME.EXE\r\n'
+    printf '%s\\BTQ.EXE * %s\\\r\n`0Beyond The Quarry\r\n' "$(winpath "$program_dir")" \
+      "$(winpath "$game_dir")"; } >"$game_dir/3rdparty.dat"
+  cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
+  ln "$game_dir/3rdparty.dat" "$program_dir/3rdparty.tmp"
+  uninstall_from "$program_dir" "$game_dir" || return
+  expect_status 5
+  wait_for "Runtime error" || return
+  expect_runtime_error 005
+  expect_no_output "Beyond the Quarry has been removed!"
+  cmp -s "$game_dir/3rdparty.dat" "$work/$scenario.before" || fail "the list was changed"
+}
+
+scenario_a_named_pipe_is_no_list() {
+  local program_dir=$work/btq-fifo game_dir=$work/vorn-fifo
+  mkdir -p "$program_dir" "$game_dir"
+  mkfifo "$game_dir/3rdparty.dat"
+  start "$program_dir"
+  wait_for "$menu_prompt" || return
+  type_text 1
+  wait_for "Path to VORN? -> " || return
+  type_text "$(winpath "$game_dir")\\"
+  type_keys Enter
+  wait_for "$pause" || return
+  expect_output "3rdplayer.dat file NOT found, igm NOT installed!"
+  type_text 5
+  expect_status 0
+  [ -p "$game_dir/3rdparty.dat" ] || fail "the pipe was replaced"
+}
+
 # Installs into GAME_DIR from PROGRAM_DIR and checks that the program stops with ERROR and
 # leaves the list byte for byte as it was.
 install_fails_with() {
