@@ -55,7 +55,8 @@ class Win32FileSystem final : public FileSystem {
     IoError error = kIoOk;
     if (!GetFileInformationByHandle(Handle(*file), &info)) {
       error = LastError();
-    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+               !NamedByItsOwnName(Handle(*file), path)) {
       error = kAccessDenied;
     } else if (mode == CreateMode::kReplaceNoFollow && !SetEndOfFile(Handle(*file))) {
       error = LastError();
@@ -298,6 +299,19 @@ class Win32FileSystem final : public FileSystem {
     const std::string prefix = "\\\\?\\";
     if (name->rfind(prefix, 0) == 0) name->erase(0, prefix.size());
     return kIoOk;
+  }
+
+  // Whether the open file's own name ends in the name it was opened by. Wine opens a POSIX
+  // symbolic link as the file it leads to without showing a reparse point; the file's own name
+  // then tells.
+  static bool NamedByItsOwnName(HANDLE handle, const std::string& path) {
+    std::string final_name;
+    if (FinalName(handle, &final_name) != kIoOk) return true;  // nothing to tell by
+    const auto last_part = [](const std::string& name) {
+      const std::size_t separator = name.find_last_of("\\/");
+      return separator == std::string::npos ? name : name.substr(separator + 1);
+    };
+    return lstrcmpiA(last_part(final_name).c_str(), last_part(path).c_str()) == 0;
   }
 
   // Whether the name is a device rather than a file on a disk.

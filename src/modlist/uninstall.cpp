@@ -60,7 +60,7 @@ std::string ListDirectory(const LockedList& list) { return DirectoryOf(list.path
 
 // Moves the finished copy over the list, unless the list has changed since `seen`. From another
 // file system the copy is first copied into `near_copy` beside the list, opened here the first
-// time. Returns whether the list was replaced.
+// time. Tells in `replaced` whether the list was replaced.
 IoError MoveOver(Program& program, LockedList& list, const FileIdentity& seen, TextFile& copy,
                  TextFile& near_copy, const FileInfo& list_info, bool* replaced) {
   *replaced = false;
@@ -88,9 +88,8 @@ IoError MoveOver(Program& program, LockedList& list, const FileIdentity& seen, T
   if (!unchanged) return kIoOk;
   list.ReadyForReplacement();
   if (IoError error = near_copy.Rename(list.path())) return error;
-  if (IoError error = near_copy.Close()) return error;
   *replaced = true;
-  return kIoOk;
+  return near_copy.Close();
 }
 
 // Puts a copy of the list without the entry in the list's place with one rename. The copy stays
@@ -107,7 +106,10 @@ void ReplaceList(Program& program, LockedList& list, TextFile& copy, const FileI
     IoCheck(copy.Sync());
     bool replaced = false;
     const IoError error = MoveOver(program, list, seen, copy, near_copy, list_info, &replaced);
-    if (error == kIoOk && replaced) break;
+    if (replaced) {
+      IoCheck(error);
+      break;
+    }
     if (error != kIoOk || attempt == kCopyAttempts) {
       // The list is untouched; nothing of this run stays in the game's directory. The first
       // failure is the one reported.

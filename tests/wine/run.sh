@@ -391,6 +391,22 @@ scenario_planted_hard_link_at_the_copy_is_runtime_error_5() {
   cmp -s "$game_dir/3rdparty.dat" "$work/$scenario.before" || fail "the list was changed"
 }
 
+scenario_planted_link_at_the_copy_is_runtime_error_5() {
+  # A POSIX symbolic link, which wine opens as the file it leads to.
+  local program_dir=$work/btq-symlink game_dir=$work/vorn-symlink
+  mkdir -p "$program_dir" "$game_dir"
+  { printf 'SOME.EXE\r\n'
+    printf '%s\\BTQ.EXE * %s\\\r\n`0Beyond The Quarry\r\n' "$(winpath "$program_dir")" \
+      "$(winpath "$game_dir")"; } >"$game_dir/3rdparty.dat"
+  printf 'precious\r\n' >"$program_dir/victim"
+  ln -s "$program_dir/victim" "$program_dir/3rdparty.tmp"
+  uninstall_from "$program_dir" "$game_dir" || return
+  expect_status 5
+  wait_for "Runtime error" || return
+  expect_runtime_error 005
+  expect_file "$program_dir/victim" 'precious\r\n'
+}
+
 scenario_a_named_pipe_is_no_list() {
   local program_dir=$work/btq-fifo game_dir=$work/vorn-fifo
   mkdir -p "$program_dir" "$game_dir"
