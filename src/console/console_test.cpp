@@ -155,6 +155,21 @@ TEST(ConsoleTest, AskKeyGivesZeroThenTheScanCode) {
   EXPECT_EQ(console.AskKey(), 80);
 }
 
+TEST(ConsoleTest, AskKeyGivesTheFirstByteOfAUtf8Character) {
+  ScriptedTerminal terminal;
+  terminal.Type(
+      "\xc3\xa9"
+      "5\x1b"
+      "5");
+  Console console(terminal);
+  EXPECT_EQ(console.AskKey(), 0xC3);
+  EXPECT_EQ(console.AskKey(), '5');  // not the character's second byte
+  // Alt-5: 0, then its scan code, and the input holds no other key.
+  EXPECT_EQ(console.AskKey(), 0);
+  EXPECT_EQ(console.AskKey(), 0x7C);
+  EXPECT_TRUE(terminal.script_done());
+}
+
 TEST(ConsoleTest, AWaitingScanCodeIsDroppedByTheNextLineRead) {
   ScriptedTerminal terminal;
   terminal.Type("\x1b[Ahi\r\x1b[A42\rz");

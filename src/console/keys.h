@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "console/key.h"
 
@@ -27,10 +29,16 @@ class ByteSource {
   virtual bool InputIsTerminal() const = 0;
 };
 
-// Turns the terminal's bytes into PC keys: escape sequences of cursor, editing and function keys
-// (xterm, VT100 and Linux console forms) become code 0 and the scan code; DEL, which most
-// terminals send for Backspace, becomes Backspace. A lone Esc is told from the start of a
-// sequence by a short wait, and an unknown or cut-off sequence is dropped whole.
+// Turns the terminal's bytes into PC keys:
+// - escape sequences of cursor, editing, function and keypad keys in the forms of xterm, the
+//   Linux console, rxvt, screen and tmux, and VT220, with xterm's and rxvt's modifier forms,
+//   become the PC's codes; any other well-formed sequence is one key with scan::kUnknown;
+// - Esc followed at once by a key is that key with Alt; a lone Esc is told from it by a short
+//   wait;
+// - a well-formed UTF-8 character is one key; any other byte is a character of its own;
+// - DEL, which most terminals send for Backspace, becomes Backspace.
+// A sequence cut off by the wait, the end of input or a control byte is dropped, or read as the
+// Alt key its first bytes make (Esc [ alone is Alt-[); the control byte is read as itself.
 class KeyReader {
  public:
   explicit KeyReader(ByteSource& bytes) : bytes_(bytes) {}
@@ -38,17 +46,32 @@ class KeyReader {
   // The next key, or nothing when the user broke off or the input ended.
   std::optional<Key> Next();
 
-  // How long a byte after Esc may take to count as part of a sequence.
+  // How long a byte after Esc may take to count as part of a sequence, and a byte of a UTF-8
+  // character to count as part of it.
   static constexpr int kSequenceWaitMs = 75;
 
+  // How many bytes have been read from the source but not yet decoded into a key.
+  std::size_t BytesHeld() const { return held_.size(); }
+
  private:
-  // Reads the rest of a sequence begun with Esc and `introducer`; false when it names no key.
-  bool ReadSequence(std::uint8_t introducer, Key* key);
-  std::optional<std::uint8_t> ReadSequenceByte();
+  // A key as decoded, with the modifiers its sequence names.
+  struct Decoded {
+    Key key;
+    unsigned modifiers = 0;
+  };
+
+  std::optional<std::uint8_t> Fetch(int timeout_ms);
+  std::optional<std::uint8_t> FetchInSequence();
+  void Unread(std::string_view bytes);
+
+  std::optional<Decoded> DecodeAfterEsc();
+  std::optional<Decoded> DecodeSequence(std::uint8_t introducer);
+  Key DecodeCharacter(std::uint8_t first);
 
   ByteSource& bytes_;
-  std::optional<std::uint8_t> pushed_back_;
-  bool after_cr_ = false;
+  std::string held_;  // bytes read ahead, decoded first
+  bool broken_off_ = false;
+  bool after_cr_ = false;  // the last byte from a pipe was CR
 };
 
 }  // namespace btq

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/utf8.h"
+
 namespace btq {
 namespace {
 
@@ -13,17 +15,32 @@ constexpr std::uint8_t kFirstPrintable = 32;
 
 }  // namespace
 
+void LineEditor::Store(std::string_view character, std::string* echo) {
+  std::copy(character.begin(), character.end(), buffer_.begin() + length_);
+  length_ += character.size();
+  filled_ = std::max(filled_, length_);
+  echo->append(character);
+}
+
 bool LineEditor::RecallOne(std::string* echo) {
   if (length_ >= filled_ || length_ >= kMaxLineLength) return false;
-  const char stored = buffer_[length_];
-  if (static_cast<std::uint8_t>(stored) < kFirstPrintable) return false;
-  echo->push_back(stored);
-  ++length_;
+  if (static_cast<std::uint8_t>(buffer_[length_]) < kFirstPrintable) return false;
+  const std::string_view stored(buffer_.data() + length_, filled_ - length_);
+  const std::size_t size = Utf8CharacterLength(stored);
+  if (length_ + size > kMaxLineLength) return false;
+  // Copied out first: Store writes over the place it comes from.
+  Store(std::string(stored.substr(0, size)), echo);
   return true;
 }
 
 void LineEditor::EraseOne(std::string* echo) {
-  --length_;
+  // The line read as characters from its start: the last of them goes.
+  const std::string_view line(buffer_.data(), length_);
+  std::size_t last = 0;
+  for (std::size_t at = 0; at < line.size(); at += Utf8CharacterLength(line.substr(at))) {
+    last = at;
+  }
+  length_ = last;
   echo->append("\b \b");
 }
 
@@ -53,10 +70,10 @@ bool LineEditor::Apply(Key key, std::string* echo) {
     default:
       break;
   }
-  if (key.code < kFirstPrintable || length_ >= kMaxLineLength) return false;
-  buffer_[length_++] = static_cast<char>(key.code);
-  filled_ = std::max(filled_, length_);
-  echo->push_back(static_cast<char>(key.code));
+  if (key.code < kFirstPrintable) return false;
+  const std::string character = key.Character();
+  if (length_ + character.size() > kMaxLineLength) return false;
+  Store(character, echo);
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "base/text.h"
 #include "console/key.h"
@@ -11,16 +12,17 @@ namespace btq {
 
 // The editing of a typed line, kept apart from the terminal so that it can be driven by keys.
 //
-// Printable characters are added at the end while the line holds fewer than 126; Backspace or
-// Ctrl-S removes the last one, Esc or Ctrl-A all of them; Enter ends the line. The line buffer
-// outlives the line: it holds the previous line and, over it, what was typed in this one, erased
-// characters included, so Ctrl-D takes back the character stored at the current position and
-// Ctrl-F all of them up to the farthest position ever filled or the next control character (such
-// as the end of the previous line). Every other control key and every key without a character
-// code is ignored.
+// The line holds at most 126 bytes. A character is one byte, or the bytes of a well-formed UTF-8
+// character (see utf8.h), which count as one character on the screen. Printable characters are
+// added at the end when they fit whole; Backspace or Ctrl-S removes the last one, Esc or Ctrl-A
+// all of them, each with one "\b \b"; Enter ends the line. The line buffer outlives the line: it
+// holds the previous line and, over it, what was typed in this one, erased characters included,
+// so Ctrl-D takes back the character stored at the current position and Ctrl-F all of them up to
+// the farthest position ever filled or the next control character (such as the end of the
+// previous line). Every other control key and every key without a character code is ignored.
 class LineEditor {
  public:
-  static constexpr std::size_t kMaxLineLength = 126;
+  static constexpr std::size_t kMaxLineLength = 126;  // in bytes
 
   // Applies one key to the line and appends what the screen must show to `*echo`. Returns true
   // when the key ended the line; the line is then taken with TakeLine.
@@ -32,6 +34,7 @@ class LineEditor {
  private:
   bool RecallOne(std::string* echo);
   void EraseOne(std::string* echo);
+  void Store(std::string_view character, std::string* echo);
 
   std::array<char, kMaxLineLength + 1> buffer_{};
   std::size_t length_ = 0;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+
+#include "console/utf8.h"
 
 namespace btq {
 namespace {
@@ -10,11 +13,16 @@ namespace {
 using namespace std::string_literals;
 
 // Keys are written as the PC keyboard gives them: a byte for a key with a character code, and
-// NUL followed by the scan code for a key without one.
+// NUL followed by the scan code for a key without one; a well-formed UTF-8 character is one key,
+// as the key reader gives it.
 const std::string kUp = "\0H"s;
 const std::string kF1 = "\0;"s;
 const std::string kDel = "\0S"s;
 const std::string kCtrlAt = "\0\x03"s;
+const std::string kAltX = "\0\x2d"s;
+const std::string kAltBackspace = "\0\x0e"s;
+const std::string kAltUp = "\0\x98"s;
+const std::string kUnknown = "\0\xff"s;
 const std::string kBackspace = "\b";
 const std::string kCtrlA = "\x01";
 const std::string kCtrlD = "\x04";
@@ -35,6 +43,10 @@ Typed Type(LineEditor& editor, const std::string& keys) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     Key key{static_cast<std::uint8_t>(keys[i]), 0};
     if (key.code == 0 && i + 1 < keys.size()) key.scan = static_cast<std::uint8_t>(keys[++i]);
+    const std::size_t size = Utf8CharacterLength(std::string_view(keys).substr(i));
+    for (std::size_t more = 1; more < size; ++more) {
+      key.more_bytes[key.more_count++] = static_cast<std::uint8_t>(keys[++i]);
+    }
     typed.ended = editor.Apply(key, &typed.echo);
     if (typed.ended && i + 1 < keys.size()) {
       editor.TakeLine();
@@ -95,6 +107,39 @@ const Row kRows[] = {
      "ab", "ab\r\n"},
     {"keys without a character ignored whole", "a" + kUp + kF1 + kDel + kCtrlAt + "b\r", "ab",
      "ab\r\n"},
+    {"Alt keys and unknown keys ignored whole",
+     "a" + kAltX + kAltBackspace + kAltUp + kUnknown + "b\r", "ab", "ab\r\n"},
+    // UTF-8: a character of several bytes is stored, echoed and erased whole
+    {"UTF-8 characters", "Caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80\r",
+     "Caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80", "Caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80\r\n"},
+    {"Backspace erases a whole character", "x\xc3\xa9" + kBackspace + kBackspace + "\r", "",
+     "x\xc3\xa9" + kErase + kErase + "\r\n"},
+    {"Ctrl-S erases a whole character", "a\xe2\x82\xac" + kCtrlS + "b\r", "ab",
+     "a\xe2\x82\xac" + kErase + "b\r\n"},
+    {"Esc erases character by character",
+     "\xc3\xa9\xf0\x9f\x98\x80"
+     "a" +
+         kEsc + "\r",
+     "",
+     "\xc3\xa9\xf0\x9f\x98\x80"
+     "a" +
+         kErase + kErase + kErase + "\r\n"},
+    {"eight-bit bytes erased one by one", "\xe4\x80\xff" + kBackspace + kBackspace + "\r", "\xe4",
+     "\xe4\x80\xff" + kErase + kErase + "\r\n"},
+    {"Ctrl-D takes back a whole character", "\xc3\xa9x" + kEsc + kCtrlD + "\r", "\xc3\xa9",
+     "\xc3\xa9x" + kErase + kErase + "\xc3\xa9\r\n"},
+    {"Ctrl-F takes back whole characters", "caf\xc3\xa9\r" + kCtrlF + "\r", "caf\xc3\xa9",
+     "caf\xc3\xa9\r\n"},
+    {"typed over, the rest of a character is a byte of its own", "\xc3\xa9z\rx" + kCtrlF + "\r",
+     "x\xa9z", "x\xa9z\r\n"},
+    {"a character that fits exactly", Times(124, 'a') + "\xc3\xa9\r", Times(124, 'a') + "\xc3\xa9",
+     Times(124, 'a') + "\xc3\xa9\r\n"},
+    {"a character that does not fit whole is refused",
+     Times(125, 'a') + "\xc3\xa9"
+                       "b\r",
+     Times(125, 'a') + "b", Times(125, 'a') + "b\r\n"},
+    {"a four-byte character refused at 123", Times(123, 'a') + "\xf0\x9f\x98\x80\xc3\xa9\r",
+     Times(123, 'a') + "\xc3\xa9", Times(123, 'a') + "\xc3\xa9\r\n"},
 };
 
 TEST(LineEditorTest, Editing) {
@@ -106,6 +151,18 @@ TEST(LineEditorTest, Editing) {
     EXPECT_EQ(typed.line, row.line);
     EXPECT_EQ(typed.echo, row.echo);
   }
+}
+
+// A lead byte and a continuation byte that came as keys of their own are shown by a UTF-8
+// terminal as one character, and Backspace takes both.
+TEST(LineEditorTest, BytesThatMakeACharacterTogetherAreErasedTogether) {
+  LineEditor editor;
+  std::string echo;
+  for (std::uint8_t code : {std::uint8_t{0xC3}, std::uint8_t{0xA9}, kBackspaceCode})
+    editor.Apply(Key{code, 0}, &echo);
+  editor.Apply(Key{kEnterCode, 0}, &echo);
+  EXPECT_EQ(editor.TakeLine(), "");
+  EXPECT_EQ(echo, "\xc3\xa9" + kErase + "\r\n");
 }
 
 }  // namespace

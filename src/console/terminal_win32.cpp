@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "console/keys.h"
+#include "console/pc_keys.h"
 #include "console/terminal.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
@@ -77,19 +78,32 @@ bool IsModifier(WORD virtual_key) {
   }
 }
 
-// The PC key of a key press: its character code, or 0 and the scan code.
+// The PC key of a key press: its character code, or 0 and the scan code; Shift, Ctrl and Alt
+// give the PC's codes for the combination. AltGr (reported as Ctrl and Alt together) makes
+// characters, which stay as they are.
 std::optional<Key> KeyOfPress(const KEY_EVENT_RECORD& press) {
   const WORD virtual_key = press.wVirtualKeyCode;
-  const bool shift = (press.dwControlKeyState & SHIFT_PRESSED) != 0;
-  const bool ctrl = (press.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
-  if (virtual_key == VK_TAB && shift) return Key{0, scan::kShiftTab};
-  const auto code = static_cast<std::uint8_t>(press.uChar.AsciiChar);
-  if (code != 0) return Key{code, 0};
+  const DWORD state = press.dwControlKeyState;
+  const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+  const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+  unsigned modifiers = 0;
+  if ((state & SHIFT_PRESSED) != 0) modifiers |= modifier::kShift;
+  if (ctrl) modifiers |= modifier::kCtrl;
+  if (alt) modifiers |= modifier::kAlt;
+  auto code = static_cast<std::uint8_t>(press.uChar.AsciiChar);
+  if (code != 0) {
+    const bool control_character = code < 32 || code == 127;
+    if (ctrl && alt && !control_character) return Key{code, 0};
+    // Ctrl-Backspace gives DEL; with Alt held too it is Alt-Backspace (wine reports a
+    // terminal's Esc DEL so).
+    if (alt && virtual_key == VK_BACK) code = kBackspaceCode;
+    return WithModifiers(Key{code, 0}, modifiers);
+  }
   // Some consoles (wine's among them) give Esc no character code.
-  if (virtual_key == VK_ESCAPE) return Key{kEscCode, 0};
+  if (virtual_key == VK_ESCAPE) return WithModifiers(Key{kEscCode, 0}, modifiers);
   if (IsModifier(virtual_key)) return std::nullopt;
   for (const ScanCodeOf& key : kExtendedKeys) {
-    if (key.virtual_key == virtual_key) return Key{0, key.scan_code};
+    if (key.virtual_key == virtual_key) return WithModifiers(Key{0, key.scan_code}, modifiers);
   }
   if (virtual_key == '2' && ctrl) return Key{0, scan::kCtrlAt};
   if (press.wVirtualScanCode != 0 && press.wVirtualScanCode < 256) {

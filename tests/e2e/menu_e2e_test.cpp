@@ -20,14 +20,6 @@ class MenuTest : public ::testing::Test {
   ScratchDir scratch_;
 };
 
-int Count(const std::string& text, const std::string& what) {
-  int count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 TEST_F(MenuTest, ShowsTheMenuAndQuitsAtOnceOnFive) {
   PtySession session = Start();
   ASSERT_TRUE(session.WaitFor(kMenuScreen));
@@ -57,7 +49,7 @@ TEST_F(MenuTest, FiveAtThePauseEndsTheProgram) {
   ASSERT_TRUE(session.WaitFor(kPause));
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
-  EXPECT_EQ(Count(session.text(), kMenuPrompt), 1);
+  EXPECT_EQ(Occurrences(session.text(), kMenuPrompt), 1);
 }
 
 TEST_F(MenuTest, FunctionKeyAtTheMenuPassesThePauseWithItsScanCode) {
@@ -137,7 +129,7 @@ TEST_F(MenuTest, KeysTypedAheadAreKept) {
   // Typed before the program has even drawn its menu.
   session.Type("x5");
   EXPECT_EQ(session.WaitForExit(), 0);
-  EXPECT_EQ(Count(session.text(), kMenuPrompt), 1);
+  EXPECT_EQ(Occurrences(session.text(), kMenuPrompt), 1);
 }
 
 TEST_F(MenuTest, TitleIsLightGreenAndTheMenuGreen) {

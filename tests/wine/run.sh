@@ -517,16 +517,21 @@ configure_answers() {
   type_keys Enter
 }
 
+# Answers the last question of Configure with "Eastside" and saves.
+save_as_eastside() {
+  wait_for "Name the Ghetto -> " || return 1
+  type_text "Eastside"
+  type_keys Enter
+  wait_for "Save this? (y/N) -> " || return 1
+  type_text y
+}
+
 scenario_configure_saves_the_settings() {
   local program_dir=$work/cfg
   mkdir -p "$program_dir"
   start "$program_dir"
   configure_answers 25 || return
-  wait_for "Name the Ghetto -> " || return
-  type_text "Eastside"
-  type_keys Enter
-  wait_for "Save this? (y/N) -> " || return
-  type_text y
+  save_as_eastside || return
   wait_for "$pause" || return
   expect_output "Configuration file saved."
   type_text 5
@@ -555,15 +560,63 @@ scenario_removed_program_directory_is_runtime_error_3() {
   wait_for "$menu_prompt" || return
   rmdir "$program_dir"
   configure_answers 25 || return
-  wait_for "Name the Ghetto -> " || return
-  type_text "Eastside"
-  type_keys Enter
-  wait_for "Save this? (y/N) -> " || return
-  type_text y
+  save_as_eastside || return
   expect_status 3
   wait_for "Runtime error" || return
   expect_runtime_error 003
   expect_no_output "Configuration file saved."
+}
+
+# Alt combinations: a terminal sends Alt-x as Esc and x, which wine's console hands on as the
+# key with Alt held. In a line, Alt-x, Alt-Backspace, Alt-Up and Ctrl-Up are ignored whole.
+scenario_alt_keys_are_ignored_in_a_line() {
+  local program_dir=$work/alt-line
+  mkdir -p "$program_dir"
+  start "$program_dir"
+  wait_for "$menu_prompt" || return
+  type_text 3
+  wait_for "Name of BBS? -> " || return
+  type_text "ab"
+  type_keys M-x M-BSpace M-Up C-Up
+  type_text "c"
+  type_keys Enter
+  wait_for "Pawn Shop Owner's name? -> " || return
+  type_text "Sal"
+  type_keys Enter
+  wait_for "Max turns in game? -> " || return
+  type_text "25"
+  type_keys Enter
+  save_as_eastside || return
+  wait_for "$pause" || return
+  type_text 5
+  expect_status 0
+  expect_file "$program_dir/BTQ.CFG" 'abc\r\nSal\r\n25\r\n0\r\nEastside\r\n'
+}
+
+scenario_alt_5_at_the_pause_does_not_quit() {
+  start "$work"
+  wait_for "$menu_prompt" || return
+  type_text x
+  wait_for "$pause" || return
+  # Alt-5 is a key without a character: the next menu takes its scan code and pauses again.
+  type_keys M-5
+  poll_until "$pause did not show twice" shows_twice "$pause" || return
+  has_ended && fail "Alt-5 ended the program"
+  [ "$(count_output "$menu_prompt")" -eq 2 ] || fail "not two menus"
+  type_text 5
+  expect_status 0
+}
+
+scenario_alt_n_at_the_pause_starts_install() {
+  start "$work"
+  wait_for "$menu_prompt" || return
+  type_text x
+  wait_for "$pause" || return
+  # Alt-N's scan code is the code of '1': the next menu takes it as Install.
+  type_keys M-n
+  wait_for "Path to VORN? -> " || return
+  type_keys C-c
+  expect_status 255
 }
 
 scenario_piped_input_gives_the_same_bytes_as_the_linux_build() {

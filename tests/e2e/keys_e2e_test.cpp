@@ -1,0 +1,176 @@
+// Keys as terminals send them, typed into the real program: Alt combinations (Esc and the key),
+// the modifier forms of the common dialects, the keypad in application mode and UTF-8.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "e2e.h"
+#include "support/scratch_dir.h"
+
+namespace btq::testing {
+namespace {
+
+constexpr char kBbsPrompt[] = "Name of BBS? -> ";
+constexpr char kInstallPrompt[] = "Path to VORN? -> ";
+constexpr char kErase[] = "\b \b";
+
+class KeysTest : public ::testing::Test {
+ protected:
+  PtySession Start() { return PtySession(ProgramPath(), {.directory = scratch_.path().string()}); }
+
+  // Picks Configure, types `bbs_keys` as they are at the first prompt (they end the line
+  // themselves), answers the rest plainly and saves. Returns the first line of the settings
+  // file, the name of the BBS as stored, and leaves what the screen showed in `*shown`.
+  std::string StoredBbsName(const std::string& bbs_keys, std::string* shown = nullptr) {
+    PtySession session = Start();
+    EXPECT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type("3");
+    EXPECT_TRUE(session.WaitFor(kBbsPrompt));
+    session.Type(bbs_keys);
+    for (const char* prompt : {"Pawn Shop Owner's name? -> ", "Max turns in game? -> ",
+                               "Name the Ghetto -> ", "Save this? (y/N) -> "}) {
+      EXPECT_TRUE(session.WaitFor(prompt)) << prompt;
+      session.Type(std::string(prompt[0] == 'S' ? "y" : prompt[0] == 'M' ? "25\r" : "z\r"));
+    }
+    EXPECT_TRUE(session.WaitFor(kPause));
+    session.Type("5");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    if (shown != nullptr) *shown = session.output();
+    const std::string settings = scratch_.Read("BTQ.CFG");
+    return settings.substr(0, settings.find("\r\n"));
+  }
+
+  ScratchDir scratch_;
+};
+
+TEST_F(KeysTest, AltKeysAndOtherKeysWithoutACharacterAreIgnoredWholeInALine) {
+  struct Row {
+    const char* name;
+    std::string keys;  // typed between "ab" and "c"
+  };
+  const Row rows[] = {
+      {"Alt-x", "\x1bx"},
+      {"Alt-Backspace", "\x1b\x7f"},
+      {"Alt-Up, Esc first", "\x1b\x1b[A"},
+      {"Alt-Up, xterm", "\x1b[1;3A"},
+      {"Alt-Enter", "\x1b\r"},
+      {"Alt with a UTF-8 character", "\x1b\xc3\xa9"},
+      {"Shift-F3, Linux console", "\x1b[25~"},
+      {"rxvt Shift-Up", "\x1b[a"},
+      {"rxvt Ctrl-Up", "\x1bOa"},
+      {"rxvt Ctrl-F1", "\x1b[11^"},
+      {"an unknown sequence", "\x1b[99~"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    scratch_.Write("BTQ.CFG", "");
+    EXPECT_EQ(StoredBbsName("ab" + row.keys + "c\r"), "abc");
+  }
+}
+
+TEST_F(KeysTest, AControlByteEndsAnUnfinishedSequenceAndCounts) {
+  // The Enter cuts "ESC [ 1 ;" off: the sequence is dropped and the Enter ends the line.
+  EXPECT_EQ(StoredBbsName("abc\x1b[1;\r"), "abc");
+}
+
+TEST_F(KeysTest, LoneEscStillClearsTheLine) {
+  PtySession session = Start();
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("3");
+  ASSERT_TRUE(session.WaitFor(kBbsPrompt));
+  session.Type("abc");
+  ASSERT_TRUE(session.WaitFor("abc"));
+  session.Type("\x1b");
+  // The erasing shows once the wait after Esc has run out with nothing behind it.
+  ASSERT_TRUE(session.WaitFor(std::string(kErase) + kErase + kErase));
+  session.Type("xy\r");
+  ASSERT_TRUE(session.WaitFor("Pawn Shop Owner's name? -> "));
+  session.Signal(SIGTERM);
+  EXPECT_EQ(session.WaitForExit(), 255);
+  EXPECT_NE(session.output().find(std::string("abc") + kErase + kErase + kErase + "xy\r\n"),
+            std::string::npos);
+}
+
+TEST_F(KeysTest, KeypadEnterEndsALine) {
+  EXPECT_EQ(StoredBbsName("Night Owl\x1bOM"), "Night Owl");
+  // And the keypad's characters in application mode are characters.
+  EXPECT_EQ(StoredBbsName("\x1bOq\x1bOr\x1bOk\x1bOs\x1bOM"), "12+3");
+}
+
+TEST_F(KeysTest, Utf8CharactersAreStoredEchoedAndErasedWhole) {
+  std::string shown;
+  EXPECT_EQ(StoredBbsName("x\xc3\xa9\x7f\x7f\r", &shown), "");
+  // Each Backspace erases one glyph on the screen: "x" and "é".
+  EXPECT_NE(shown.find(std::string(kBbsPrompt) + "x\xc3\xa9" + kErase + kErase + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(StoredBbsName("Caf\xc3\xa9\r", &shown), "Caf\xc3\xa9");
+  EXPECT_NE(shown.find(std::string(kBbsPrompt) + "Caf\xc3\xa9\r\n"), std::string::npos);
+  // Recalled whole from the line buffer: Esc clears, Ctrl-F takes every character back.
+  EXPECT_EQ(StoredBbsName("\xe2\x82\xac\xc3\xa9\x1b\x06\r"), "\xe2\x82\xac\xc3\xa9");
+}
+
+TEST_F(KeysTest, AnUnfittingCharacterIsRefusedWhole) {
+  // 125 bytes leave room for one more byte, not for the two of "é".
+  EXPECT_EQ(StoredBbsName(std::string(125, 'a') + "\xc3\xa9" + "b\r"), std::string(125, 'a') + "b");
+}
+
+TEST_F(KeysTest, UnknownAndModifiedKeysAtTheMenuPassThePause) {
+  for (const char* keys : {"\x1b[25~", "\x1b[a", "\x1bOa", "\x1b[11^", "\x1b[99~", "\x1b\x1b[A"}) {
+    SCOPED_TRACE(::testing::PrintToString(keys));
+    PtySession session = Start();
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type(keys);
+    // A key without a character: the pause takes its second code, a fresh menu follows.
+    ASSERT_TRUE(session.WaitFor(kPause));
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type("5");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(Occurrences(session.text(), kPause), 1);
+  }
+}
+
+TEST_F(KeysTest, AUtf8CharacterAtTheMenuIsOneKey) {
+  PtySession session = Start();
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("\xc3\xa9");
+  ASSERT_TRUE(session.WaitFor(kPause));
+  // Had the second byte been a key of its own, the pause would have taken it and "5" would
+  // quit at a second menu.
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(Occurrences(session.text(), kMenuPrompt), 1);
+}
+
+TEST_F(KeysTest, AltFiveAtThePauseDoesNotQuit) {
+  PtySession session = Start();
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("x");
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type(
+      "\x1b"
+      "5");
+  // Alt-5 is 0 and 0x7C: the next menu takes 0x7C as its choice and pauses again.
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(Occurrences(session.text(), kMenuPrompt), 2);
+  EXPECT_EQ(Occurrences(session.text(), kPause), 2);
+}
+
+TEST_F(KeysTest, AltNAtThePauseStartsInstall) {
+  PtySession session = Start();
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("x");
+  ASSERT_TRUE(session.WaitFor(kPause));
+  // Alt-N's scan code 0x31 is the code of '1', which the next menu takes as Install.
+  session.Type("\x1bn");
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  ASSERT_TRUE(session.WaitFor(kInstallPrompt));
+  session.Signal(SIGTERM);
+  EXPECT_EQ(session.WaitForExit(), 255);
+}
+
+}  // namespace
+}  // namespace btq::testing
