@@ -173,6 +173,14 @@ class ConcurrencyTest : public ::testing::Test {
     return shown;
   }
 
+  // Waits until the held Uninstall's copy holds all of its `size` bytes: it is then at its sync.
+  bool CopyFinished(std::uintmax_t size) const {
+    return WaitUntil([&] {
+      std::error_code none;
+      return std::filesystem::file_size(program_dir_.File("3rdparty.tmp"), none) == size;
+    });
+  }
+
   static bool Shows(const std::string& shown, const char* message) {
     return shown.find(message) != std::string::npos;
   }
@@ -202,10 +210,7 @@ TEST_F(ConcurrencyTest, TwoUninstallsFromOneModuleDirectoryNeverShareTheCopy) {
     Sampler second_list(other_game_dir_.File(kListName));
 
     auto held = Start(program_dir_, '2', game_dir_, HeldBeforeTheRename(), logs_.File("held"));
-    ASSERT_TRUE(WaitUntil([&] {
-      std::error_code none;
-      return std::filesystem::file_size(program_dir_.File("3rdparty.tmp"), none) == new_list.size();
-    })) << "the held run never finished its copy";
+    ASSERT_TRUE(CopyFinished(new_list.size())) << "the held run never finished its copy";
     std::this_thread::sleep_for(moment);
     auto second = Start(program_dir_, '2', other_game_dir_, {}, logs_.File("second"));
     const std::string second_shown = Ended(*second, logs_.File("second"));
@@ -279,10 +284,7 @@ TEST_F(ConcurrencyTest, InstallWhileAnUninstallOfTheSameListWaitsForItsRename) {
     game_dir_.Write(kListName, old_list);
     Sampler list(game_dir_.File(kListName));
     auto uninstall = Start(program_dir_, '2', game_dir_, HeldBeforeTheRename(), logs_.File("u"));
-    ASSERT_TRUE(WaitUntil([&] {
-      std::error_code none;
-      return std::filesystem::file_size(program_dir_.File("3rdparty.tmp"), none) == new_list.size();
-    }));
+    ASSERT_TRUE(CopyFinished(new_list.size()));
     std::this_thread::sleep_for(moment);
     auto install = Start(other_program_dir_, '1', game_dir_, {}, logs_.File("i"));
     const std::string install_shown = Ended(*install, logs_.File("i"));
@@ -335,10 +337,7 @@ TEST_F(ConcurrencyTest, ALineAnotherProgramAppendsDuringTheCopyIsKept) {
     game_dir_.Write(kListName, old_list);
     Sampler list(game_dir_.File(kListName));
     auto uninstall = Start(program_dir_, '2', game_dir_, HeldBeforeTheRename(), logs_.File("u"));
-    ASSERT_TRUE(WaitUntil([&] {
-      std::error_code none;
-      return std::filesystem::file_size(program_dir_.File("3rdparty.tmp"), none) == new_list.size();
-    }));
+    ASSERT_TRUE(CopyFinished(new_list.size()));
     std::this_thread::sleep_for(moment);
     AppendTo(game_dir_.File(kListName), appended);
     EXPECT_TRUE(Shows(Ended(*uninstall, logs_.File("u")), kRemoved));
