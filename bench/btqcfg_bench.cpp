@@ -1,12 +1,14 @@
 // Measures the release btqcfg against floors for the same work and prints a table with the
 // targets: start-up to the menu against a minimal C program, Uninstall of large lists against a
-// dd copy of the same bytes through 128-byte writes, and peak memory after those Uninstalls.
+// dd copy of the same bytes in 1 MiB blocks (and, for comparison, in 128-byte blocks), and peak
+// memory after those Uninstalls, a list of one 64 MiB line among them.
 //
 // Usage: btqcfg_bench BTQCFG MINIMAL_MENU WORK_DIR [--quick | --startup-only]
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -21,11 +23,12 @@ namespace btq::bench {
 namespace {
 
 constexpr double kStartupTarget = 1.2;       // btqcfg / minimal C program
-constexpr double kUninstallTarget = 1.3;     // btqcfg / dd, at a million lines
-constexpr double kLinearTarget = 1.25;       // time per line at 1M / at 100k lines
+constexpr double kUninstallTarget = 1.5;     // btqcfg / dd bs=1M, at a million lines
+constexpr double kLinearTarget = 1.25;       // time per line at 1M / at 100k lines, 10M / 1M
 constexpr long kMemoryTargetKiB = 4 * 1024;  // peak resident memory after an Uninstall
-constexpr long kMemoryGrowthTargetKiB = 64;  // 1M lines against 10k lines: no growth
-constexpr long kListSizes[] = {10'000, 100'000, 1'000'000};
+constexpr long kMemoryGrowthTargetKiB = 64;  // against 10k lines: no growth
+constexpr std::uint64_t kLongLineBytes = 64 << 20;
+constexpr long kTenMillion = 10'000'000;
 
 struct Settings {
   std::string btqcfg;
@@ -34,6 +37,7 @@ struct Settings {
   int startup_runs = 201;
   int uninstall_runs = 5;
   bool startup_only = false;
+  bool ten_million = true;  // the 10M-line list, in the full run only
 };
 
 // The directories of one Uninstall: the program runs in program_dir, the list is in game_dir.
@@ -113,17 +117,25 @@ UninstallResult UninstallOnce(const Settings& settings, const Layout& layout,
   return {Milliseconds(done - enter), peak_kib};
 }
 
-// The floor: dd copying a fresh copy of `master` in 128-byte blocks, synced at the end.
-double DdOnce(const Layout& layout, const std::string& master) {
+struct DdResult {
+  double copy_ms;    // dd itself
+  double remove_ms;  // removing the synced copy afterwards, as replacing a list frees the old one
+};
+
+// The floor: dd copying a fresh copy of `master` in blocks of `block` ("1M", "128"), synced at
+// the end; then the copy is removed.
+DdResult DdOnce(const Layout& layout, const std::string& master, const std::string& block) {
   CopyFile(master, layout.list);
   sync();
   const std::string from = "if=" + layout.list;
   const std::string to = "of=" + layout.dd_copy;
+  const std::string block_size = "bs=" + block;
   const Clock::time_point start = Clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    execlp("dd", "dd", from.c_str(), to.c_str(), "bs=128", "conv=fsync", "status=none", nullptr);
+    execlp("dd", "dd", from.c_str(), to.c_str(), block_size.c_str(), "conv=fsync", "status=none",
+           nullptr);
     _exit(127);
   }
   int status = 0;
@@ -131,7 +143,8 @@ double DdOnce(const Layout& layout, const std::string& master) {
   const Clock::time_point end = Clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("dd failed");
   std::filesystem::remove(layout.dd_copy);
-  return Milliseconds(end - start);
+  const Clock::time_point removed = Clock::now();
+  return {Milliseconds(end - start), Milliseconds(removed - end)};
 }
 
 Layout MakeLayout(const std::filesystem::path& work) {
@@ -160,7 +173,7 @@ std::string Grouped(long n) {
 
 void PrintRow(const std::string& what, const std::string& program, const std::string& floor,
               const std::string& ratio, const std::string& target, const std::string& holds) {
-  std::printf("%-30s %12s %12s %7s %10s  %s\n", what.c_str(), program.c_str(), floor.c_str(),
+  std::printf("%-36s %12s %12s %7s %10s  %s\n", what.c_str(), program.c_str(), floor.c_str(),
               ratio.c_str(), target.c_str(), holds.c_str());
 }
 
@@ -172,10 +185,79 @@ std::string Format(const char* format, double value) {
 
 const char* Holds(bool holds) { return holds ? "yes" : "NO"; }
 
+// The medians of one list's runs: the program, its floors, its peak memory.
+struct ListFigures {
+  double program_ms = 0;
+  double dd_1m_ms = 0;
+  double dd_128_ms = 0;  // 0 where not measured
+  double remove_ms = 0;  // removing a file of the list's size
+  long peak_kib = 0;
+};
+
+// Uninstalls a fresh copy of `master` `runs` times, each followed by the floors' copies of it.
+ListFigures MeasureList(const Settings& settings, const Layout& layout, const std::string& master,
+                        int runs, bool with_dd_128) {
+  std::vector<double> program, dd_1m, dd_128, remove, peak;
+  for (int i = 0; i < runs; ++i) {
+    const UninstallResult result = UninstallOnce(settings, layout, master);
+    program.push_back(result.milliseconds);
+    peak.push_back(static_cast<double>(result.peak_kib));
+    const DdResult dd = DdOnce(layout, master, "1M");
+    dd_1m.push_back(dd.copy_ms);
+    remove.push_back(dd.remove_ms);
+    if (with_dd_128) dd_128.push_back(DdOnce(layout, master, "128").copy_ms);
+  }
+  std::filesystem::remove(master);
+  return {Median(program), Median(dd_1m), with_dd_128 ? Median(dd_128) : 0, Median(remove),
+          static_cast<long>(Median(peak))};
+}
+
+// Prints a list's time against the large-block floor, judged when `judged`; against that floor
+// with the removal of a file of the list's size added, as Uninstall frees the old list; and
+// against the 128-byte floor where it was measured.
+bool PrintUninstall(const std::string& what, const ListFigures& figures, bool judged) {
+  const double ratio = figures.program_ms / figures.dd_1m_ms;
+  const bool holds = !judged || ratio <= kUninstallTarget;
+  PrintRow(what, Format("%.1f ms", figures.program_ms), Format("%.1f ms", figures.dd_1m_ms),
+           Format("%.2f", ratio), judged ? Format("<= %.2f", kUninstallTarget) : "",
+           judged ? Holds(holds) : "");
+  const double with_removal = figures.dd_1m_ms + figures.remove_ms;
+  PrintRow("  against dd bs=1M, then rm", "", Format("%.1f ms", with_removal),
+           Format("%.2f", figures.program_ms / with_removal), "", "");
+  if (figures.dd_128_ms > 0) {
+    PrintRow("  against dd bs=128", "", Format("%.1f ms", figures.dd_128_ms),
+             Format("%.2f", figures.program_ms / figures.dd_128_ms), "", "");
+  }
+  return holds;
+}
+
+bool PrintLinear(const std::string& what, double small_ms, long small_lines, double large_ms,
+                 long large_lines) {
+  const double growth =
+      (large_ms / static_cast<double>(large_lines)) / (small_ms / static_cast<double>(small_lines));
+  const bool holds = growth <= kLinearTarget;
+  PrintRow(what, "", "", Format("%.2f", growth), Format("<= %.2f", kLinearTarget), Holds(holds));
+  return holds;
+}
+
+bool PrintPeak(const std::string& what, long peak_kib) {
+  const bool holds = peak_kib < kMemoryTargetKiB;
+  PrintRow("Peak memory, " + what, Format("%.0f KiB", static_cast<double>(peak_kib)), "", "",
+           Format("< %.0f KiB", kMemoryTargetKiB), Holds(holds));
+  return holds;
+}
+
+bool PrintGrowth(const std::string& what, long growth_kib) {
+  const bool holds = growth_kib <= kMemoryGrowthTargetKiB;
+  PrintRow("Peak memory, " + what, Format("%+.0f KiB", static_cast<double>(growth_kib)), "", "",
+           Format("<= %.0f KiB", kMemoryGrowthTargetKiB), Holds(holds));
+  return holds;
+}
+
 int Run(const Settings& settings) {
   const Layout layout = MakeLayout(settings.work);
   bool all_hold = true;
-  std::printf("btqcfg benchmark: medians of %d start-ups and of %d Uninstalls per list size\n\n",
+  std::printf("btqcfg benchmark: medians of %d start-ups and of %d Uninstalls per list\n\n",
               settings.startup_runs, settings.uninstall_runs);
   PrintRow("", "btqcfg", "floor", "ratio", "target", "holds");
 
@@ -204,53 +286,51 @@ int Run(const Settings& settings) {
 
   if (settings.startup_only) return all_hold ? 0 : 1;
 
-  std::vector<double> uninstall_ms;
-  std::vector<long> peak_kib;
-  for (long lines : kListSizes) {
+  std::vector<long> sizes = {10'000, 100'000, 1'000'000};
+  if (settings.ten_million) sizes.push_back(kTenMillion);
+  std::vector<ListFigures> figures;
+  for (long lines : sizes) {
     const std::string master =
         (settings.work / ("list-" + std::to_string(lines) + ".dat")).string();
     WriteLargeList(master, lines, layout.entry_command);
-    std::vector<double> program, floor, peak;
-    for (int i = 0; i < settings.uninstall_runs; ++i) {
-      const UninstallResult result = UninstallOnce(settings, layout, master);
-      program.push_back(result.milliseconds);
-      peak.push_back(static_cast<double>(result.peak_kib));
-      floor.push_back(DdOnce(layout, master));
-    }
-    std::filesystem::remove(master);
-    const double ratio = Median(program) / Median(floor);
-    const bool judged = lines == kListSizes[std::size(kListSizes) - 1];
-    if (judged) all_hold &= ratio <= kUninstallTarget;
-    PrintRow("Uninstall, " + Grouped(lines) + " lines", Format("%.1f ms", Median(program)),
-             Format("%.1f ms", Median(floor)), Format("%.2f", ratio),
-             judged ? Format("<= %.2f", kUninstallTarget) : "",
-             judged ? Holds(ratio <= kUninstallTarget) : "");
-    uninstall_ms.push_back(Median(program));
-    peak_kib.push_back(static_cast<long>(Median(peak)));
+    // The largest list in fewer runs, and without the 128-byte copy that takes seconds each.
+    const bool largest = lines == kTenMillion;
+    figures.push_back(MeasureList(
+        settings, layout, master,
+        largest ? std::min(3, settings.uninstall_runs) : settings.uninstall_runs, !largest));
+    all_hold &= PrintUninstall("Uninstall, " + Grouped(lines) + " lines", figures.back(),
+                               lines == 1'000'000);
   }
+  const std::string long_master = (settings.work / "list-long-line.dat").string();
+  WriteLongLineList(long_master, kLongLineBytes, layout.entry_command);
+  const ListFigures long_line =
+      MeasureList(settings, layout, long_master, settings.uninstall_runs, false);
+  PrintUninstall("Uninstall, one 64 MiB line", long_line, false);
   std::filesystem::remove(layout.list);
 
-  // Linear: the time per line does not rise from 100,000 to 1,000,000 lines.
-  const double per_line_growth = (uninstall_ms[2] / 1'000'000) / (uninstall_ms[1] / 100'000);
-  all_hold &= per_line_growth <= kLinearTarget;
-  PrintRow("Uninstall per line, 1M / 100k", "", "", Format("%.2f", per_line_growth),
-           Format("<= %.2f", kLinearTarget), Holds(per_line_growth <= kLinearTarget));
-
-  for (std::size_t i = 0; i < peak_kib.size(); ++i) {
-    const bool holds = peak_kib[i] < kMemoryTargetKiB;
-    all_hold &= holds;
-    PrintRow("Peak memory, " + Grouped(kListSizes[i]) + " lines",
-             Format("%.0f KiB", static_cast<double>(peak_kib[i])), "", "",
-             Format("< %.0f KiB", kMemoryTargetKiB), Holds(holds));
+  // Linear: the time per line does not rise from 100,000 to 1,000,000 lines, nor to 10,000,000.
+  all_hold &= PrintLinear("Uninstall per line, 1M / 100k", figures[1].program_ms, sizes[1],
+                          figures[2].program_ms, sizes[2]);
+  if (settings.ten_million) {
+    all_hold &= PrintLinear("Uninstall per line, 10M / 1M", figures[2].program_ms, sizes[2],
+                            figures[3].program_ms, sizes[3]);
   }
-  const long growth = peak_kib.back() - peak_kib.front();
-  all_hold &= growth <= kMemoryGrowthTargetKiB;
-  PrintRow("Peak memory, 1M - 10k lines", Format("%+.0f KiB", static_cast<double>(growth)), "", "",
-           Format("<= %.0f KiB", kMemoryGrowthTargetKiB), Holds(growth <= kMemoryGrowthTargetKiB));
+
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    all_hold &= PrintPeak(Grouped(sizes[i]) + " lines", figures[i].peak_kib);
+  }
+  all_hold &= PrintPeak("one 64 MiB line", long_line.peak_kib);
+  const long base_kib = figures.front().peak_kib;
+  all_hold &= PrintGrowth("1M - 10k lines", figures[2].peak_kib - base_kib);
+  if (settings.ten_million) {
+    all_hold &= PrintGrowth("10M - 10k lines", figures[3].peak_kib - base_kib);
+  }
+  all_hold &= PrintGrowth("64 MiB line - 10k lines", long_line.peak_kib - base_kib);
 
   std::printf(
       "\nFloors: start-up, a minimal C program doing the same terminal work (bench/minimal_menu.c);"
-      "\nUninstall, dd bs=128 conv=fsync copying the same list.\n%s\n",
+      "\nUninstall, dd bs=1M conv=fsync copying the same list; beside it, that copy and then the"
+      "\nremoval of a file of the list's size, which replacing a list costs; and dd bs=128.\n%s\n",
       all_hold ? "All targets hold." : "Some targets do NOT hold.");
   return all_hold ? 0 : 1;
 }
@@ -273,6 +353,7 @@ int main(int argc, char** argv) {
   if (option == "--quick") {
     settings.startup_runs = 51;
     settings.uninstall_runs = 3;
+    settings.ten_million = false;
   }
   settings.startup_only = option == "--startup-only";
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows show as they are measured

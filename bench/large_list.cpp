@@ -1,5 +1,6 @@
 #include "large_list.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,19 @@ void WriteLargeList(const std::string& path, long lines, const std::string& entr
     std::snprintf(line, sizeof line, "`0Add-on module number %06ld of the sample list\r\n", module);
     list << line;
   }
+  if (!list.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+void WriteLongLineList(const std::string& path, std::uint64_t bytes,
+                       const std::string& entry_command) {
+  std::ofstream list(path, std::ios::binary | std::ios::trunc);
+  const std::string block(1 << 20, 'x');
+  for (std::uint64_t left = bytes; left > 0;) {
+    const std::uint64_t take = std::min<std::uint64_t>(left, block.size());
+    list.write(block.data(), static_cast<std::streamsize>(take));
+    left -= take;
+  }
+  list << "\r\n" << entry_command << "\r\n" << kEntryTitle << "\r\n";
   if (!list.flush()) throw std::runtime_error("cannot write " + path);
 }
 

@@ -12,6 +12,11 @@ inline constexpr std::string_view kEntryTitle = "`0Beyond The Quarry";
 // but for this module's two lines (`entry_command`, then kEntryTitle) in the middle.
 void WriteLargeList(const std::string& path, long lines, const std::string& entry_command);
 
+// Writes a module list of one line of `bytes` bytes, CR LF ended, followed by this module's two
+// lines: every scan of the list goes through the long line.
+void WriteLongLineList(const std::string& path, std::uint64_t bytes,
+                       const std::string& entry_command);
+
 // Copies a file in large blocks, replacing `to`.
 void CopyFile(const std::string& from, const std::string& to);
 

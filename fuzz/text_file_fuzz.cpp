@@ -3,7 +3,10 @@
 // Input: one byte that chooses how short the pieces are that the file system hands out per read
 // (0: whole reads), one byte whose bits choose the reading operations in turn, then the file's
 // bytes. The reader must agree line by line with the plain model below, never give a line over
-// 255 characters, never give anything behind a Ctrl-Z, and always come to its end.
+// 255 characters, never give anything behind a Ctrl-Z, and always come to its end; a look at the
+// line ahead must show what reading it then gives; copying lines up to one that starts with a
+// given text must give each line whole with CR LF, stopping before that one; and looking for such
+// a line must find the first one.
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +61,9 @@ void CheckReading(testing::MemoryFileSystem& files, unsigned pattern,
     const std::string& expected = model[next];
     switch (static_cast<Step>((pattern >> (2 * (step % 4))) & 3)) {
       case Step::kReadText: {
+        Text head;
+        FUZZ_CHECK(file.PeekLine(&head) == kIoOk);
+        FUZZ_CHECK(head == expected.substr(0, kMaxTextLength));
         Text line;
         FUZZ_CHECK(file.ReadLine(&line) == kIoOk);
         FUZZ_CHECK(line.size() <= kMaxTextLength);
@@ -93,6 +99,44 @@ void CheckReading(testing::MemoryFileSystem& files, unsigned pattern,
   FUZZ_CHECK(file.SkipLine() == kIoOk);
   bool at_end = false;
   FUZZ_CHECK(file.AtEnd(&at_end) == kIoOk && at_end);
+  FUZZ_CHECK(file.Close() == kIoOk);
+}
+
+// Copies from the start up to the first line after the first whose head is `stop`, as Uninstall
+// copies up to its entry, and checks what was copied and that the stop line is the one ahead.
+void CheckCopying(testing::MemoryFileSystem& files, const std::vector<std::string>& model,
+                  const Text& stop) {
+  constexpr char kCopy[] = "/mem/copy.dat";
+  TextFile from(files);
+  TextFile to(files);
+  FUZZ_CHECK(from.OpenRead(kName) == kIoOk);
+  FUZZ_CHECK(to.Create(kCopy) == kIoOk);
+  FUZZ_CHECK(from.CopyLinesUpTo(to, stop) == kIoOk);
+  // The first line always; at the end of the data, an empty one.
+  std::string expected = (model.empty() ? std::string() : model.front()) + "\r\n";
+  std::size_t next = 1;
+  while (next < model.size() && CutText(model[next]) != stop) expected += model[next++] + "\r\n";
+  Text head = "x";
+  FUZZ_CHECK(from.PeekLine(&head) == kIoOk);
+  FUZZ_CHECK(head == (next < model.size() ? stop : Text()));
+  FUZZ_CHECK(from.Close() == kIoOk);
+  FUZZ_CHECK(to.Close() == kIoOk);
+  FUZZ_CHECK(files.Get(kCopy) == expected);
+}
+
+// Looks for the first line whose head is `stop`, as the look for the entry does.
+void CheckFinding(testing::MemoryFileSystem& files, const std::vector<std::string>& model,
+                  const Text& stop) {
+  TextFile file(files);
+  FUZZ_CHECK(file.OpenRead(kName) == kIoOk);
+  bool found = false;
+  FUZZ_CHECK(file.FindLine(stop, &found) == kIoOk);
+  std::size_t at = 0;
+  while (at < model.size() && CutText(model[at]) != stop) ++at;
+  FUZZ_CHECK(found == (at < model.size()));
+  Text head = "x";
+  FUZZ_CHECK(file.PeekLine(&head) == kIoOk);
+  FUZZ_CHECK(head == (found ? stop : Text()));
   FUZZ_CHECK(file.Close() == kIoOk);
 }
 
@@ -134,6 +178,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.Put(btq::kName, bytes);
   const std::vector<std::string> model = btq::ModelLines(bytes);
   btq::CheckReading(files, pattern, model);
+  // A line that comes again later, where there is one, so that copying stops at times.
+  const btq::Text stop =
+      model.size() > 2 ? btq::CutText(model[1 + pattern % (model.size() - 1)]) : btq::Text("\xfe");
+  btq::CheckCopying(files, model, stop);
+  btq::CheckFinding(files, model, stop);
   const std::string appended = model.empty() ? std::string() : model.front();
   btq::CheckAppending(files, bytes, appended);
   btq::CheckAbandoning(files, bytes, appended);

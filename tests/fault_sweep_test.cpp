@@ -106,8 +106,7 @@ std::string Entry(const Directories& dirs) {
   return dirs.program + "BTQ.EXE * " + dirs.game + "\r\n" + kTitle + "\r\n";
 }
 
-// Other modules' lines: enough of them that reading takes more than one buffer and writing
-// fills the 128-byte buffer many times.
+// Other modules' lines, some 62 bytes for each module.
 std::string OtherModules(int count) {
   std::string lines;
   for (int i = 0; i < count; ++i) {
@@ -388,6 +387,17 @@ const Scenario kUninstallScenarios[] = {
 
 TEST_F(FaultSweepTest, Uninstall) {
   for (const Scenario& scenario : kUninstallScenarios) SweepAll(scenario, Separate());
+}
+
+// So many lines that reading takes several buffers and the copy fills the write buffer thrice.
+TEST_F(FaultSweepTest, UninstallOfAListLargerThanTheBuffers) {
+  const Scenario large = {"uninstall among some 3,400 modules",
+                          [](const Directories& d) {
+                            WriteFile(d.game + kListName,
+                                      OtherModules(1700) + Entry(d) + OtherModules(1700));
+                          },
+                          GameDirKeys, RunUninstall, kRemoved};
+  SweepAll(large, Separate());
 }
 
 TEST_F(FaultSweepTest, UninstallWithTheProgramInTheGameDirectory) {

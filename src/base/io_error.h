@@ -14,6 +14,7 @@ inline constexpr IoError kAccessDenied = 5;
 inline constexpr IoError kNotSameDevice = 17;
 inline constexpr IoError kDiskWriteError = 101;
 inline constexpr IoError kInvalidNumber = 106;
+inline constexpr IoError kHeapOverflow = 203;  // out of memory
 inline constexpr IoError kDiskWriteProtected = 150;
 inline constexpr IoError kDriveNotReady = 152;
 inline constexpr IoError kWriteFault = 160;

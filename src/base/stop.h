@@ -24,9 +24,25 @@ class StopHandler {
 // output.
 void SetStopHandler(StopHandler* handler);
 
+// From now on, memory that cannot be had ends the program with runtime error 203 through the
+// stop path, wherever it is asked for. The stop path itself asks for none.
+void StopWhenOutOfMemory();
+
+// Holds off the stop for memory running out over a few steps that must not be cut short (from
+// creating a temporary file to renaming or removing it): a reserve set aside at the start is
+// given up so that the steps can go on, and the program stops with error 203 when the hold ends.
+// Running out again within the hold stops at once.
+class OutOfMemoryHold {
+ public:
+  OutOfMemoryHold();
+  ~OutOfMemoryHold();
+  OutOfMemoryHold(const OutOfMemoryHold&) = delete;
+  OutOfMemoryHold& operator=(const OutOfMemoryHold&) = delete;
+};
+
 // The one way the program ends: hands `last_words` to the stop handler, which writes them out
 // and restores the terminal, and exits with `status`. Open files are not written out; the system
-// closes them.
+// closes them. It allocates no memory, so that it works when none is left.
 [[noreturn]] void StopProgram(int status, std::string_view last_words);
 
 // The line "Runtime error NNN at XXXX:YYYY." of a failure; the location names the source file

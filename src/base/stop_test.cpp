@@ -1,8 +1,11 @@
 #include "base/stop.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
+#include <new>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -63,6 +66,38 @@ TEST(IoCheckDeathTest, AFailureEndsTheProgramWithItsNumber) {
           IoCheck(error, where);
         },
         ::testing::ExitedWithCode(error), Exactly(RuntimeErrorLine(error, where)));
+  }
+}
+
+// Asks for more memory than any allocator gives.
+void AskForTooMuch() {
+  volatile std::size_t too_much = std::numeric_limits<std::size_t>::max() / 2;
+  ::operator delete(::operator new(too_much));
+}
+
+TEST(OutOfMemoryDeathTest, EndsTheProgramWithRuntimeError203) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' allocator reports a failed allocation itself";
+#endif
+  // Inside a hold the reserve cannot make up for so much either: the stop comes at once.
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "in a hold" : "not held");
+    EXPECT_EXIT(
+        {
+          SetStopHandler(nullptr);
+          SendStdoutToStderr();
+          StopWhenOutOfMemory();
+          if (held) {
+            const OutOfMemoryHold hold;
+            AskForTooMuch();
+          } else {
+            AskForTooMuch();
+          }
+          std::fprintf(stderr, "went on");
+        },
+        ::testing::ExitedWithCode(kHeapOverflow),
+        ::testing::AllOf(::testing::StartsWith("Runtime error 203 at "),
+                         ::testing::EndsWith(".\r\n"), ::testing::SizeIs(33)));
   }
 }
 

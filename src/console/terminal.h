@@ -46,7 +46,10 @@ class Terminal {
   virtual void LeaveRawMode() = 0;
 };
 
-// The platform's own terminal; one implementation per platform, the build picks the file.
+// The platform's own terminal; one implementation per platform, the build picks the file. The
+// first call, which comes before the program opens any file, puts the null device in place of a
+// standard input or output that the program was started without, so that none of the program's
+// own files takes its place; a missing input then reads as the end of input.
 Terminal& SystemTerminal();
 
 }  // namespace btq

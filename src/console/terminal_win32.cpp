@@ -78,6 +78,24 @@ bool IsModifier(WORD virtual_key) {
   }
 }
 
+// A standard handle the program was started without (none, or one that names nothing open) is
+// replaced by the null device, so that a handle of the program's own files can never be taken
+// for it: a missing input then reads as the end of input, and a missing output takes what is
+// written and loses it.
+HANDLE ClaimStandardHandle(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+    SetLastError(NO_ERROR);
+    if (GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR) return handle;
+  }
+  const DWORD access = which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE;
+  const HANDLE null_device = CreateFileA("NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr);
+  if (null_device == INVALID_HANDLE_VALUE) return handle;
+  SetStdHandle(which, null_device);
+  return null_device;
+}
+
 // The PC key of a key press: its character code, or 0 and the scan code; Shift, Ctrl and Alt
 // give the PC's codes for the combination. AltGr (reported as Ctrl and Alt together) makes
 // characters, which stay as they are.
@@ -118,7 +136,9 @@ std::optional<Key> KeyOfPress(const KEY_EVENT_RECORD& press) {
 class Win32Terminal final : public Terminal, private ByteSource {
  public:
   Win32Terminal()
-      : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+      : input_(ClaimStandardHandle(STD_INPUT_HANDLE)),
+        output_(ClaimStandardHandle(STD_OUTPUT_HANDLE)) {
+    ClaimStandardHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     input_is_console_ = GetConsoleMode(input_, &mode) != 0;
     CONSOLE_SCREEN_BUFFER_INFO screen;

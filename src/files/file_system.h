@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/io_error.h"
@@ -75,6 +76,10 @@ class FileSystem {
   virtual IoError Truncate(FileHandle file, std::uint64_t size) = 0;
   // Makes the written data durable.
   virtual IoError Sync(FileHandle file) = 0;
+  // Starts writing the file's data out to the disk without waiting for it, so that a later Sync
+  // has less left to wait for. Only a hint: where the system has no such call it does nothing,
+  // and a failure shows at the Sync.
+  virtual void StartWriteOut(FileHandle) {}
   virtual IoError Close(FileHandle file) = 0;
   // Gives the open file the permission bits, and where allowed the owner, of `like`.
   virtual IoError CopyAttributes(FileHandle file, const FileInfo& like) = 0;
@@ -100,9 +105,9 @@ class FileSystem {
   // Makes the names in a directory durable after a rename.
   virtual IoError SyncDirectory(const std::string& directory) = 0;
 
-  // The current directory without a separator at its end, except at the root. It cannot fail:
-  // when the system cannot tell, the root.
-  virtual std::string CurrentDir() = 0;
+  // The current directory without a separator at its end, except at the root; nothing when the
+  // system cannot tell it (it was removed while the program ran).
+  virtual std::optional<std::string> CurrentDir() = 0;
 };
 
 // The platform's own file services; one implementation per platform, the build picks the file.

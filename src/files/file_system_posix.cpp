@@ -107,6 +107,10 @@ class PosixFileSystem final : public FileSystem {
     return kIoOk;
   }
 
+  void StartWriteOut(FileHandle file) override {
+    sync_file_range(Fd(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
   // Errors reported by close belong to data written before it.
   IoError Close(FileHandle file) override {
     if (close(Fd(file)) != 0 && errno != EINTR) return Failure(FileOperation::kWrite);
@@ -200,6 +204,9 @@ class PosixFileSystem final : public FileSystem {
 
   IoError SyncDirectory(const std::string& directory) override {
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A directory the user may write and enter but not list cannot be opened to sync it; the
+    // data was synced and renamed, which is all that can be done there.
+    if (fd < 0 && errno == EACCES) return kIoOk;
     if (fd < 0) return Failure(FileOperation::kOther, directory);
     // Some file systems cannot sync a directory; the rename is then as durable as they make it.
     const bool failed = fsync(fd) != 0 && errno != EINVAL && errno != EROFS;
@@ -209,11 +216,11 @@ class PosixFileSystem final : public FileSystem {
     return kIoOk;
   }
 
-  std::string CurrentDir() override {
+  std::optional<std::string> CurrentDir() override {
     std::vector<char> buffer(256);
     for (;;) {
-      if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
-      if (errno != ERANGE) return "/";
+      if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+      if (errno != ERANGE) return std::nullopt;  // removed, or out of reach
       buffer.resize(buffer.size() * 2);
     }
   }

@@ -249,11 +249,11 @@ class Win32FileSystem final : public FileSystem {
   IoError SyncDirectory(const std::string&) override { return kIoOk; }
 
   // As "C:\BBS\BTQ", with an upper-case drive letter, and "C:\" at the root.
-  std::string CurrentDir() override {
+  std::optional<std::string> CurrentDir() override {
     std::vector<char> buffer(MAX_PATH + 1);
     for (;;) {
       const DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
-      if (n == 0) return "C:\\";
+      if (n == 0) return std::nullopt;
       if (n < buffer.size()) break;
       buffer.resize(n + 1);
     }

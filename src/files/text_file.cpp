@@ -1,6 +1,7 @@
 #include "files/text_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace btq {
 namespace {
@@ -8,6 +9,8 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr std::uint64_t kAppendScan = 128;
+// How much a copy writes before the system is asked to start writing it out.
+constexpr std::uint64_t kWriteOutEvery = std::uint64_t{4} << 20;
 
 }  // namespace
 
@@ -17,10 +20,11 @@ TextFile::~TextFile() {
 
 void TextFile::Bind(std::string name) {
   name_ = std::move(name);
-  read_buffer_.clear();
-  read_position_ = 0;
-  at_physical_end_ = false;
-  write_buffer_.clear();
+  read_begin_ = 0;
+  read_end_ = 0;
+  data_ended_ = false;
+  write_used_ = 0;
+  written_since_write_out_ = 0;
   append_start_ = 0;
   appends_mid_line_ = false;
   tail_error_ = kIoOk;
@@ -87,75 +91,220 @@ IoError TextFile::PutBackCutOff() {
   return files_.Write(handle_, cut_off_.data(), cut_off_.size());
 }
 
-IoError TextFile::Peek(std::optional<std::uint8_t>* byte) {
-  if (read_position_ == read_buffer_.size() && !at_physical_end_) {
-    read_buffer_.resize(kReadBufferSize);
-    std::size_t got = 0;
-    IoError error = files_.Read(handle_, read_buffer_.data(), kReadBufferSize, &got);
-    read_buffer_.resize(error == kIoOk ? got : 0);
-    read_position_ = 0;
-    if (error) return error;
-    at_physical_end_ = got == 0;
+// ===== Reading =====
+
+IoError TextFile::Fill() {
+  if (!read_buffer_) read_buffer_.reset(new char[kReadBufferSize]);
+  char* const buffer = read_buffer_.get();
+  const std::size_t kept = read_end_ - read_begin_;
+  std::memmove(buffer, buffer + read_begin_, kept);
+  read_begin_ = 0;
+  read_end_ = kept;
+  std::size_t got = 0;
+  if (IoError error = files_.Read(handle_, buffer + kept, kReadBufferSize - kept, &got)) {
+    return error;
   }
-  if (read_position_ == read_buffer_.size()) {
-    byte->reset();
-  } else {
-    *byte = static_cast<std::uint8_t>(read_buffer_[read_position_]);
+  if (got == 0) data_ended_ = true;
+  // Nothing from a Ctrl-Z on is ever read, so the data simply ends there.
+  if (const void* ctrl_z = std::memchr(buffer + kept, kCtrlZ, got)) {
+    got = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - (buffer + kept));
+    data_ended_ = true;
   }
+  read_end_ = kept + got;
+  return kIoOk;
+}
+
+template <typename Sink>
+IoError TextFile::TakeLine(Sink&& sink) {
+  for (;;) {
+    if (read_begin_ == read_end_) {
+      if (data_ended_) return kIoOk;
+      if (IoError error = Fill()) return error;
+      continue;
+    }
+    const char* const start = read_buffer_.get() + read_begin_;
+    const std::size_t available = read_end_ - read_begin_;
+    const void* const cr = std::memchr(start, kCr, available);
+    const std::size_t piece =
+        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : available;
+    read_begin_ += piece;
+    if (IoError error = sink(std::string_view(start, piece))) return error;
+    if (cr) {
+      ++read_begin_;
+      return PassOverLf();
+    }
+  }
+}
+
+IoError TextFile::PassOverLf() {
+  if (read_begin_ == read_end_ && !data_ended_) {
+    if (IoError error = Fill()) return error;
+  }
+  if (read_begin_ < read_end_ && read_buffer_[read_begin_] == kLf) ++read_begin_;
   return kIoOk;
 }
 
 IoError TextFile::ReadLine(std::string* line, std::size_t keep) {
+  // Most lines lie whole in the buffer, their end included: taken in one step.
+  if (read_begin_ < read_end_) {
+    const char* const start = read_buffer_.get() + read_begin_;
+    const void* const cr = std::memchr(start, kCr, read_end_ - read_begin_);
+    const std::size_t at =
+        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - read_buffer_.get()) : 0;
+    if (cr && (at + 1 < read_end_ || data_ended_)) {
+      line->assign(start, std::min(at - read_begin_, keep));
+      read_begin_ = at + 1;
+      return PassOverLf();
+    }
+  }
   line->clear();
+  return TakeLine([line, keep](std::string_view piece) {
+    if (line->size() < keep) line->append(piece.substr(0, keep - line->size()));
+    return kIoOk;
+  });
+}
+
+IoError TextFile::FillHead(std::size_t* length) {
   for (;;) {
-    std::optional<std::uint8_t> byte;
-    if (IoError error = Peek(&byte)) return error;
-    if (!byte || *byte == kCtrlZ) return kIoOk;  // a Ctrl-Z stays unread: the data ends there
-    // Take the rest of this line from the buffer in one step.
-    const std::size_t start = read_position_;
-    std::size_t end = start;
-    while (end < read_buffer_.size() && read_buffer_[end] != kCr && read_buffer_[end] != kCtrlZ) {
-      ++end;
-    }
-    if (line->size() < keep) {
-      line->append(read_buffer_, start, std::min(end - start, keep - line->size()));
-    }
-    read_position_ = end;
-    if (end < read_buffer_.size() && read_buffer_[end] == kCr) {
-      ++read_position_;
-      if (IoError error = Peek(&byte)) return error;
-      if (byte == kLf) ++read_position_;
+    const std::size_t available = read_end_ - read_begin_;
+    if (available > 0) {
+      const char* const start = read_buffer_.get() + read_begin_;
+      const std::size_t look = std::min(available, kMaxTextLength);
+      const void* const cr = std::memchr(start, kCr, look);
+      if (cr || look == kMaxTextLength || data_ended_) {
+        *length = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : look;
+        return kIoOk;
+      }
+    } else if (data_ended_) {
+      *length = 0;
       return kIoOk;
     }
+    // Fewer than 255 bytes of the line are at hand: the rest of it is read in behind them.
+    if (IoError error = Fill()) return error;
   }
 }
 
-IoError TextFile::SkipLine() {
-  std::string nothing;
-  return ReadLine(&nothing, 0);
-}
-
-IoError TextFile::AtEnd(bool* at_end) {
-  std::optional<std::uint8_t> byte;
-  if (IoError error = Peek(&byte)) return error;
-  *at_end = !byte || *byte == kCtrlZ;
+IoError TextFile::PeekLine(Text* head) {
+  std::size_t length = 0;
+  if (IoError error = FillHead(&length)) return error;
+  if (length == 0) {
+    head->clear();
+  } else {
+    head->assign(read_buffer_.get() + read_begin_, length);
+  }
   return kIoOk;
 }
 
+IoError TextFile::SkipLine() {
+  return TakeLine([](std::string_view) { return kIoOk; });
+}
+
+IoError TextFile::CopyLine(TextFile& to) {
+  if (IoError error = TakeLine([&to](std::string_view piece) { return to.WriteBytes(piece); })) {
+    return error;
+  }
+  return to.WriteBytes("\r\n");
+}
+
+namespace {
+
+// Whether a line of `length` bytes at `line` starts with `stop` as its first 255 characters.
+bool HeadIs(const char* line, std::size_t length, std::string_view stop) {
+  return std::min(length, kMaxTextLength) == stop.size() &&
+         std::memcmp(line, stop.data(), stop.size()) == 0;
+}
+
+}  // namespace
+
+IoError TextFile::PassBufferedLines(TextFile* to, std::string_view stop, bool* stopped) {
+  const char* const buffer = read_buffer_.get();
+  std::size_t run = read_begin_;   // where the bytes to copy as they are begin
+  std::size_t line = read_begin_;  // the line being looked at
+  while (line < read_end_) {
+    const void* const found = std::memchr(buffer + line, kCr, read_end_ - line);
+    if (!found) break;  // the line goes on behind the buffer
+    const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
+    if (cr + 1 == read_end_ && !data_ended_) break;  // an LF may follow in the next read
+    if (HeadIs(buffer + line, cr - line, stop)) {
+      *stopped = true;
+      break;
+    }
+    if (cr + 1 < read_end_ && buffer[cr + 1] == kLf) {
+      line = cr + 2;
+      continue;
+    }
+    // A bare CR: the line gets CR LF in the copy.
+    if (to) {
+      if (IoError error = to->WriteBytes(std::string_view(buffer + run, cr - run))) return error;
+      if (IoError error = to->WriteBytes("\r\n")) return error;
+    }
+    run = line = cr + 1;
+  }
+  read_begin_ = line;
+  return to ? to->WriteBytes(std::string_view(buffer + run, line - run)) : kIoOk;
+}
+
+IoError TextFile::PassLinesUpTo(TextFile* to, std::string_view stop, bool* stopped) {
+  *stopped = false;
+  for (;;) {
+    bool at_end = false;
+    if (IoError error = AtEnd(&at_end)) return error;
+    if (at_end) return kIoOk;
+    if (IoError error = PassBufferedLines(to, stop, stopped)) return error;
+    if (*stopped) return kIoOk;
+    if (read_begin_ == read_end_) continue;
+    // A line that does not lie whole in the buffer.
+    std::size_t length = 0;
+    if (IoError error = FillHead(&length)) return error;
+    if (HeadIs(read_buffer_.get() + read_begin_, length, stop)) {
+      *stopped = true;
+      return kIoOk;
+    }
+    if (IoError error = to ? CopyLine(*to) : SkipLine()) return error;
+  }
+}
+
+IoError TextFile::CopyLinesUpTo(TextFile& to, std::string_view stop) {
+  if (IoError error = CopyLine(to)) return error;
+  bool stopped = false;
+  return PassLinesUpTo(&to, stop, &stopped);
+}
+
+IoError TextFile::FindLine(std::string_view head, bool* found) {
+  return PassLinesUpTo(nullptr, head, found);
+}
+
+IoError TextFile::AtEnd(bool* at_end) {
+  if (read_begin_ == read_end_ && !data_ended_) {
+    if (IoError error = Fill()) return error;
+  }
+  *at_end = read_begin_ == read_end_;
+  return kIoOk;
+}
+
+// ===== Writing =====
+
 IoError TextFile::WriteOutBuffer() {
-  if (write_buffer_.empty()) return kIoOk;
-  IoError error = files_.Write(handle_, write_buffer_.data(), write_buffer_.size());
-  write_buffer_.clear();
+  if (write_used_ == 0) return kIoOk;
+  IoError error = files_.Write(handle_, write_buffer_.get(), write_used_);
+  written_since_write_out_ += write_used_;
+  write_used_ = 0;
+  // A long copy goes to the disk while the rest of it is made, not all at the Sync.
+  if (written_since_write_out_ >= kWriteOutEvery) {
+    files_.StartWriteOut(handle_);
+    written_since_write_out_ = 0;
+  }
   return error;
 }
 
 IoError TextFile::WriteBytes(std::string_view bytes) {
+  if (!write_buffer_) write_buffer_.reset(new char[kWriteBufferSize]);
   while (!bytes.empty()) {
-    const std::size_t room = kWriteBufferSize - write_buffer_.size();
-    const std::size_t take = std::min(room, bytes.size());
-    write_buffer_.append(bytes.substr(0, take));
+    const std::size_t take = std::min(kWriteBufferSize - write_used_, bytes.size());
+    std::memcpy(write_buffer_.get() + write_used_, bytes.data(), take);
+    write_used_ += take;
     bytes.remove_prefix(take);
-    if (write_buffer_.size() == kWriteBufferSize) {
+    if (write_used_ == kWriteBufferSize) {
       if (IoError error = WriteOutBuffer()) return error;
     }
   }
@@ -192,7 +341,7 @@ IoError TextFile::Close() {
 }
 
 IoError TextFile::AbandonAppend() {
-  write_buffer_.clear();
+  write_used_ = 0;
   IoError error = PutBackCutOff();
   IoError close_error = files_.Close(handle_);
   handle_ = FileHandle{};
@@ -208,7 +357,8 @@ IoError TextFile::Lock() { return files_.Lock(handle_); }
 IoError TextFile::Identify(FileIdentity* identity) { return files_.Identify(handle_, identity); }
 
 IoError TextFile::Empty() {
-  write_buffer_.clear();
+  write_used_ = 0;
+  written_since_write_out_ = 0;
   if (IoError error = files_.Truncate(handle_, 0)) return error;
   return files_.Seek(handle_, 0);
 }

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,14 +14,21 @@ namespace btq {
 
 // A DOS text file: lines end with CR LF when written; when read, a line ends at a CR (an LF right
 // after it belongs to the line end, an LF elsewhere is an ordinary character), and a Ctrl-Z or
-// the physical end ends the data. Output collects in a 128-byte buffer that goes to the disk when
-// full and at Close. Every operation returns an error number (kIoOk on success).
+// the physical end ends the data. Reading and writing go through large buffers, so that a long
+// list takes few system calls; output goes to the disk when its buffer is full and at Close.
+// Memory does not grow with a line: a line is copied in pieces. Every operation returns an error
+// number (kIoOk on success).
 //
 // A file still open when the object goes away is closed without its buffer being written out,
 // as the system does for a program that stops.
 class TextFile {
  public:
-  static constexpr std::size_t kWriteBufferSize = 128;
+  // Every file the program writes is a copy renamed into place once whole, or an append cut back
+  // on failure, so the size of the write buffer shows nowhere on the disk. 64 KiB measured as
+  // fast as larger buffers, whose pages a long list would touch one by one: memory would grow
+  // with the list up to their size.
+  static constexpr std::size_t kWriteBufferSize = 64 * 1024;
+  static constexpr std::size_t kReadBufferSize = 64 * 1024;
   static constexpr char kCtrlZ = 26;
 
   explicit TextFile(FileSystem& files) : files_(files) {}
@@ -42,8 +49,18 @@ class TextFile {
   IoError ReadLine(Text* line) { return ReadLine(line, kMaxTextLength); }
   // The next line with at most `keep` of its characters.
   IoError ReadLine(std::string* line, std::size_t keep);
+  // The next line's first 255 characters, without passing over the line.
+  IoError PeekLine(Text* head);
   // Passes over the next line and its end; nothing at the end of the data.
   IoError SkipLine();
+  // Passes over the next line and writes it whole, with CR LF, to `to`, however long it is.
+  IoError CopyLine(TextFile& to);
+  // Copies the next line, and the lines after it up to the end of the data or up to a line whose
+  // first 255 characters are `stop`, which is left unread: each whole, with CR LF, to `to`.
+  IoError CopyLinesUpTo(TextFile& to, std::string_view stop);
+  // Passes over lines up to the first whose first 255 characters are `head`, which is left
+  // unread (`*found`), or to the end of the data.
+  IoError FindLine(std::string_view head, bool* found);
   // Whether nothing is left before the end of the data or a Ctrl-Z.
   IoError AtEnd(bool* at_end);
 
@@ -88,10 +105,23 @@ class TextFile {
   bool IsOpen() const { return handle_.IsOpen(); }
 
  private:
-  static constexpr std::size_t kReadBufferSize = 4096;
-
-  // The next byte without taking it, or nothing at the physical end.
-  IoError Peek(std::optional<std::uint8_t>* byte);
+  // Reads more of the file behind the bytes not yet taken, which move to the buffer's start. At
+  // the physical end, or once a Ctrl-Z is among the bytes read, the data has ended.
+  IoError Fill();
+  // Passes over the rest of the next line and its end, handing each piece of it to `sink`
+  // (an IoError(std::string_view) callable).
+  template <typename Sink>
+  IoError TakeLine(Sink&& sink);
+  // After a CR: passes over an LF right behind it.
+  IoError PassOverLf();
+  // Reads until the next line's first 255 characters are at hand; `*length` is their number.
+  IoError FillHead(std::size_t* length);
+  // Passes over lines up to the end of the data or up to one whose first 255 characters are
+  // `stop` (`*stopped`), copying each whole, with CR LF, to `to` where one is given.
+  IoError PassLinesUpTo(TextFile* to, std::string_view stop, bool* stopped);
+  // The same for the lines that lie whole in the read buffer; runs of lines already ended with
+  // CR LF are copied as they are.
+  IoError PassBufferedLines(TextFile* to, std::string_view stop, bool* stopped);
   IoError WriteBytes(std::string_view bytes);
   IoError WriteOutBuffer();
   // Cuts the file back to where appending began and writes back what the Ctrl-Z cut took off.
@@ -101,10 +131,14 @@ class TextFile {
   FileSystem& files_;
   std::string name_;
   FileHandle handle_;
-  std::string read_buffer_;
-  std::size_t read_position_ = 0;
-  bool at_physical_end_ = false;
-  std::string write_buffer_;
+  // Both buffers are taken when first needed and kept for the object's life.
+  std::unique_ptr<char[]> read_buffer_;
+  std::size_t read_begin_ = 0;  // the next byte not yet taken
+  std::size_t read_end_ = 0;    // the end of what was read, or the Ctrl-Z
+  bool data_ended_ = false;     // nothing more is to be read from the file
+  std::unique_ptr<char[]> write_buffer_;
+  std::size_t write_used_ = 0;
+  std::uint64_t written_since_write_out_ = 0;
   std::uint64_t append_start_ = 0;
   bool appends_mid_line_ = false;
   IoError tail_error_ = kIoOk;

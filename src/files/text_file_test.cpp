@@ -24,6 +24,8 @@ using testing::ScratchDir;
 using testing::ScratchMount;
 
 const std::string kCtrlZ(1, TextFile::kCtrlZ);
+constexpr std::size_t kReadBuffer = TextFile::kReadBufferSize;
+constexpr std::size_t kWriteBuffer = TextFile::kWriteBufferSize;
 
 std::string Times(std::size_t count, char c) { return std::string(count, c); }
 
@@ -84,6 +86,24 @@ const ReadRow kReadRows[] = {
      {Times(255, 'x'), "next"}},
     {"CR at the read buffer's end", Times(4095, 'x') + "\rnext", {Times(255, 'x'), "next"}},
     {"Ctrl-Z after the read buffer", Times(4096, 'x') + kCtrlZ + "\r\nnext", {Times(255, 'x')}},
+    {"a line longer than the large read buffer",
+     Times(2 * kReadBuffer + 5000, 'x') + "\r\nnext",
+     {Times(255, 'x'), "next"}},
+    {"CR LF across the large read buffer's end",
+     Times(kReadBuffer - 1, 'x') + "\r\nnext",
+     {Times(255, 'x'), "next"}},
+    {"CR at the large read buffer's end",
+     Times(kReadBuffer - 1, 'x') + "\rnext",
+     {Times(255, 'x'), "next"}},
+    {"Ctrl-Z right after the large read buffer",
+     Times(kReadBuffer, 'x') + kCtrlZ + "\r\nnext",
+     {Times(255, 'x')}},
+    {"a line's first 255 characters across the read buffer's end",
+     Times(kReadBuffer - 102, 'a') + "\r\n" + Times(300, 'b') + "\r\nc",
+     {Times(255, 'a'), Times(255, 'b'), "c"}},
+    {"a short line across the read buffer's end",
+     Times(kReadBuffer - 12, 'a') + "\r\n" + Times(30, 'b') + "\rc",
+     {Times(255, 'a'), Times(30, 'b'), "c"}},
 };
 
 TEST(TextFileTest, LineRules) {
@@ -92,6 +112,67 @@ TEST(TextFileTest, LineRules) {
     SCOPED_TRACE(row.name);
     dir.Write("list.dat", row.bytes);
     EXPECT_EQ(LinesOf(dir.File("list.dat")), row.lines);
+  }
+}
+
+// PeekLine shows the start of the line that ReadLine then gives, and passes over nothing.
+TEST(TextFileTest, PeekLineShowsTheLineAheadWithoutPassingOverIt) {
+  ScratchDir dir;
+  for (const ReadRow& row : kReadRows) {
+    SCOPED_TRACE(row.name);
+    dir.Write("list.dat", row.bytes);
+    TextFile file(SystemFileSystem());
+    ASSERT_EQ(file.OpenRead(dir.File("list.dat")), kIoOk);
+    std::vector<std::string> lines;
+    for (bool at_end = false; file.AtEnd(&at_end) == kIoOk && !at_end;) {
+      Text head, again;
+      EXPECT_EQ(file.PeekLine(&head), kIoOk);
+      EXPECT_EQ(file.PeekLine(&again), kIoOk);
+      EXPECT_EQ(again, head);
+      Text line;
+      EXPECT_EQ(file.ReadLine(&line), kIoOk);
+      EXPECT_EQ(head, line);
+      lines.push_back(line);
+    }
+    EXPECT_EQ(lines, row.lines);
+    Text beyond = "untouched";
+    EXPECT_EQ(file.PeekLine(&beyond), kIoOk);
+    EXPECT_EQ(beyond, "");
+    EXPECT_EQ(file.Close(), kIoOk);
+  }
+}
+
+TEST(TextFileTest, CopyLineCopiesLinesWholeWithCrLf) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::string copied;  // once every line is copied
+  };
+  const Row rows[] = {
+      {"CR LF lines", "ab\r\ncd\r\n", "ab\r\ncd\r\n"},
+      {"bare CR and a last line without an end", "ab\rcd", "ab\r\ncd\r\n"},
+      {"bare LFs kept inside the line", "a\nb\n\r\n\nc", "a\nb\n\r\n\nc\r\n"},
+      {"empty lines", "\r\n\r\r\n", "\r\n\r\n\r\n"},
+      {"nothing from a Ctrl-Z on", "ab\r\ncd" + kCtrlZ + "ef\r\n", "ab\r\ncd\r\n"},
+      {"a line longer than both buffers", Times(3 * kReadBuffer + 7, 'x') + "\ry",
+       Times(3 * kReadBuffer + 7, 'x') + "\r\ny\r\n"},
+      {"CR LF across the read buffer's end", Times(kReadBuffer - 1, 'x') + "\r\ny",
+       Times(kReadBuffer - 1, 'x') + "\r\ny\r\n"},
+  };
+  ScratchDir dir;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    dir.Write("list.dat", row.bytes);
+    TextFile from(SystemFileSystem());
+    TextFile to(SystemFileSystem());
+    ASSERT_EQ(from.OpenRead(dir.File("list.dat")), kIoOk);
+    ASSERT_EQ(to.Create(dir.File("copy.dat")), kIoOk);
+    for (bool at_end = false; from.AtEnd(&at_end) == kIoOk && !at_end;) {
+      ASSERT_EQ(from.CopyLine(to), kIoOk);
+    }
+    EXPECT_EQ(from.Close(), kIoOk);
+    EXPECT_EQ(to.Close(), kIoOk);
+    EXPECT_EQ(dir.Read("copy.dat"), row.copied);
   }
 }
 
@@ -147,18 +228,19 @@ TEST(TextFileTest, CreateEmptiesAnExistingFile) {
   EXPECT_EQ(dir.Read("out.dat"), "new\r\n");
 }
 
-TEST(TextFileTest, OutputReachesTheDiskIn128ByteBlocks) {
+TEST(TextFileTest, OutputReachesTheDiskWhenTheBufferIsFull) {
   ScratchDir dir;
   TextFile file(SystemFileSystem());
   ASSERT_EQ(file.Create(dir.File("out.dat")), kIoOk);
-  EXPECT_EQ(file.WriteLine(Times(125, 'a')), kIoOk);  // 127 bytes
+  EXPECT_EQ(file.WriteLine(Times(kWriteBuffer - 3, 'a')), kIoOk);  // one byte short of full
   EXPECT_EQ(dir.Read("out.dat"), "");
-  EXPECT_EQ(file.WriteLine(""), kIoOk);  // the 128th byte fills the buffer; one byte is left
-  EXPECT_EQ(dir.Read("out.dat"), Times(125, 'a') + "\r\n\r");
-  EXPECT_EQ(file.WriteLine(Times(300, 'b')), kIoOk);
-  EXPECT_EQ(dir.Read("out.dat").size(), 3 * 128u);
+  EXPECT_EQ(file.WriteLine(""), kIoOk);  // the last byte fills the buffer; one byte is left
+  EXPECT_EQ(dir.Read("out.dat"), Times(kWriteBuffer - 3, 'a') + "\r\n\r");
+  EXPECT_EQ(file.WriteLine(Times(2 * kWriteBuffer + 44, 'b')), kIoOk);
+  EXPECT_EQ(dir.Read("out.dat").size(), 3 * kWriteBuffer);
   EXPECT_EQ(file.Close(), kIoOk);
-  EXPECT_EQ(dir.Read("out.dat"), Times(125, 'a') + "\r\n\r\n" + Times(300, 'b') + "\r\n");
+  EXPECT_EQ(dir.Read("out.dat"),
+            Times(kWriteBuffer - 3, 'a') + "\r\n\r\n" + Times(2 * kWriteBuffer + 44, 'b') + "\r\n");
 }
 
 TEST(TextFileTest, AFileLeftOpenLosesItsBuffer) {
@@ -166,9 +248,9 @@ TEST(TextFileTest, AFileLeftOpenLosesItsBuffer) {
   {
     TextFile file(SystemFileSystem());
     ASSERT_EQ(file.Create(dir.File("out.dat")), kIoOk);
-    EXPECT_EQ(file.WriteLine(Times(200, 'a')), kIoOk);
+    EXPECT_EQ(file.WriteLine(Times(kWriteBuffer + 72, 'a')), kIoOk);
   }
-  EXPECT_EQ(dir.Read("out.dat"), Times(128, 'a'));
+  EXPECT_EQ(dir.Read("out.dat"), Times(kWriteBuffer, 'a'));
 }
 
 struct AppendRow {
@@ -344,7 +426,7 @@ TEST(TextFileTest, AFullDiskShowsWhenTheBufferFills) {
   if (!disk.Ready()) GTEST_SKIP() << ScratchMount::WhyNot();
   TextFile file(SystemFileSystem());
   ASSERT_EQ(file.OpenAppend(disk.File()), kIoOk);
-  EXPECT_EQ(file.WriteLine(Times(126, 'x')), kDiskWriteError);
+  EXPECT_EQ(file.WriteLine(Times(kWriteBuffer - 2, 'x')), kDiskWriteError);
 }
 
 TEST(TextFileTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
@@ -421,11 +503,11 @@ TEST(CurrentDirTest, TheDirectoryAsTheSystemReportsIt) {
     if (chdir(scratch.c_str()) != 0 || files.CurrentDir() != scratch) return 1;
     if (chdir(deep.c_str()) != 0 || files.CurrentDir() != deep) return 2;
     if (chdir("/") != 0 || files.CurrentDir() != "/") return 3;
-    // A directory that no longer exists cannot be told: the root stands for it.
+    // A directory that no longer exists cannot be told.
     if (chdir(dir.File("gone").c_str()) != 0 || rmdir(dir.File("gone").c_str()) != 0) {
       return kChildSetupFailed;
     }
-    if (files.CurrentDir() != "/") return 4;
+    if (files.CurrentDir().has_value()) return 4;
     return 0;
   });
   if (status == kChildSetupFailed) GTEST_SKIP() << "cannot remove the current directory here";

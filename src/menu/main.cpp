@@ -5,6 +5,8 @@
 #include "menu/main_menu.h"
 
 int main() {
+  btq::StopWhenOutOfMemory();
+  // First, so that the terminal claims the standard descriptors before any file is opened.
   btq::Console console(btq::SystemTerminal());
   btq::SetStopHandler(&console);
   console.Start();

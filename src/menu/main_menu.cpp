@@ -1,6 +1,8 @@
 #include "menu/main_menu.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "base/stop.h"
 #include "files/path.h"
@@ -51,7 +53,8 @@ void MainMenu(Program& program) {
   std::uint8_t choice = 0;
   do {
     console.ClearScreen();
-    program.ProgramDir = WithSeparator(program.files.CurrentDir());
+    const std::optional<std::string> current_dir = program.files.CurrentDir();
+    program.ProgramDir = current_dir ? WithSeparator(*current_dir) : std::string();
     DrawMenu(console);
     console.Prompt("Pick one -> ");
     choice = console.AskKey();

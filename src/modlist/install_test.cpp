@@ -88,6 +88,7 @@ TEST_F(InstallTest, FailedAppendCutsTheListBackAndStops) {
     int failing_write;  // 0: the sync fails instead
     IoError error;
   };
+  // The entry goes out in one write, which a failure leaves half stored.
   const std::string list = std::string(60, 'a') + "\r\nb";
   const Row rows[] = {
       {"the write", 1, kDiskWriteError},
@@ -96,7 +97,7 @@ TEST_F(InstallTest, FailedAppendCutsTheListBackAndStops) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     game_dir_.Write("3rdparty.dat", list);
-    // A program directory long enough for the entry to fill more than one buffer.
+    // A program directory long enough for a long entry.
     program_.ProgramDir = program_dir_.Dir() + std::string(150, 'p') + "/";
     EXPECT_EXIT(
         {

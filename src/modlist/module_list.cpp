@@ -20,7 +20,7 @@ void AskGameDir(Program& program, std::string_view prompt_text) {
 }
 
 Text EntryCommand(const Program& program) {
-  return CutText(program.ProgramDir + kModuleProgram + program.GameDir);
+  return CutText(ProgramDirInUse(program) + kModuleProgram + program.GameDir);
 }
 
 Text EntryTitle() { return kModuleTitle; }
@@ -36,15 +36,10 @@ bool IsInstalled(Program& program) {
   const Text entry = EntryCommand(program);
   TextFile list(program.files);
   IoCheck(list.OpenRead(ModuleListPath(program)));
-  Text line;
-  bool at_end = false;
-  do {
-    IoCheck(list.ReadLine(&line));
-    if (line == entry) break;
-    IoCheck(list.AtEnd(&at_end));
-  } while (!at_end);
+  bool found = false;
+  IoCheck(list.FindLine(entry, &found));
   IoCheck(list.Close());
-  return line == entry;
+  return found;
 }
 
 FileInfo InspectListForWriting(Program& program) {

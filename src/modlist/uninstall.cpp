@@ -1,5 +1,6 @@
 #include "modlist/uninstall.h"
 
+#include <optional>
 #include <string>
 
 #include "base/stop.h"
@@ -21,20 +22,22 @@ constexpr char kNearCopyName[] = "3rdparty.new";
 // How often the list may be found changed by another program before the copy is given up.
 constexpr int kCopyAttempts = 3;
 
-// Copies the list into `copy` without the entry's lines. Lines are copied whole; a Ctrl-Z ends
-// the list.
+// Copies the list into `copy` without the entry's lines. Lines are copied whole, in pieces, so
+// that memory does not grow with a line; only a line's first 255 characters are compared with the
+// entry. A Ctrl-Z ends the list.
 void CopyListWithoutEntry(Program& program, TextFile& copy) {
   const Text entry = EntryCommand(program);
   TextFile list(program.files);
   IoCheck(list.OpenRead(ModuleListPath(program)));
-  std::string line;
+  Text head;
   bool at_end = false;
   do {
-    IoCheck(list.ReadLine(&line, std::string::npos));
-    if (CutText(line) == entry) {
+    IoCheck(list.PeekLine(&head));
+    if (head == entry) {
+      IoCheck(list.SkipLine());
       IoCheck(list.SkipLine());  // the title, whatever it holds
     } else {
-      IoCheck(copy.WriteLine(line));
+      IoCheck(list.CopyLinesUpTo(copy, entry));
     }
     IoCheck(list.AtEnd(&at_end));
   } while (!at_end);
@@ -45,12 +48,10 @@ void CopyListWithoutEntry(Program& program, TextFile& copy) {
 IoError CopyLines(FileSystem& files, const std::string& from_name, TextFile& to) {
   TextFile from(files);
   if (IoError error = from.OpenRead(from_name)) return error;
-  std::string line;
   for (bool at_end = false;;) {
     if (IoError error = from.AtEnd(&at_end)) return error;
     if (at_end) break;
-    if (IoError error = from.ReadLine(&line, std::string::npos)) return error;
-    if (IoError error = to.WriteLine(line)) return error;
+    if (IoError error = from.CopyLine(to)) return error;
   }
   return from.Close();
 }
@@ -58,11 +59,21 @@ IoError CopyLines(FileSystem& files, const std::string& from_name, TextFile& to)
 // The list's directory, where a replacement must lie for its last step to be one rename.
 std::string ListDirectory(const LockedList& list) { return DirectoryOf(list.path()); }
 
+// The copy brought beside the list when the program directory lies on another file system.
+struct NearCopy {
+  explicit NearCopy(FileSystem& files) : file(files) {}
+  // A stop for memory while it exists would leave it in the game's directory; it waits until the
+  // copy is renamed or removed.
+  std::optional<OutOfMemoryHold> hold;
+  TextFile file;
+};
+
 // Moves the finished copy over the list, unless the list has changed since `seen`. From another
 // file system the copy is first copied into `near_copy` beside the list, opened here the first
 // time. Tells in `replaced` whether the list was replaced.
 IoError MoveOver(Program& program, LockedList& list, const FileIdentity& seen, TextFile& copy,
-                 TextFile& near_copy, const FileInfo& list_info, bool* replaced) {
+                 NearCopy& near, const FileInfo& list_info, bool* replaced) {
+  TextFile& near_copy = near.file;
   *replaced = false;
   bool unchanged = false;
   if (!near_copy.IsOpen()) {
@@ -76,6 +87,7 @@ IoError MoveOver(Program& program, LockedList& list, const FileIdentity& seen, T
       return kIoOk;
     }
     list.FollowRename();
+    near.hold.emplace();
     IoCheck(OpenLocked(program.files, near_copy, ListDirectory(list) + kNearCopyName,
                        LockedOpen::kOwnCopy));
     if (IoError error = near_copy.CopyAttributes(list_info)) return error;
@@ -98,14 +110,14 @@ IoError MoveOver(Program& program, LockedList& list, const FileIdentity& seen, T
 // from the start; after kCopyAttempts changed copies the program stops with access denied and
 // leaves the list as it is.
 void ReplaceList(Program& program, LockedList& list, TextFile& copy, const FileInfo& list_info) {
-  TextFile near_copy(program.files);
+  NearCopy near(program.files);
   for (int attempt = 1;; ++attempt) {
     const FileIdentity seen = list.Identity();
     if (attempt > 1) IoCheck(copy.Empty());
     CopyListWithoutEntry(program, copy);
     IoCheck(copy.Sync());
     bool replaced = false;
-    const IoError error = MoveOver(program, list, seen, copy, near_copy, list_info, &replaced);
+    const IoError error = MoveOver(program, list, seen, copy, near, list_info, &replaced);
     if (replaced) {
       IoCheck(error);
       break;
@@ -113,7 +125,7 @@ void ReplaceList(Program& program, LockedList& list, TextFile& copy, const FileI
     if (error != kIoOk || attempt == kCopyAttempts) {
       // The list is untouched; nothing of this run stays in the game's directory. The first
       // failure is the one reported.
-      if (near_copy.IsOpen()) static_cast<void>(program.files.Remove(near_copy.name()));
+      if (near.file.IsOpen()) static_cast<void>(program.files.Remove(near.file.name()));
       StopWithRuntimeError(error != kIoOk ? error : kAccessDenied);
     }
     list.FollowRename();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <source_location>
 #include <string>
 
+#include "base/stop.h"
 #include "console/console.h"
 #include "files/file_system.h"
 #include "program/settings_record.h"
@@ -15,10 +17,21 @@ struct Program {
   Console& console;
   FileSystem& files;
   // The directory the program runs from, ending with the separator; taken afresh at every menu.
+  // Empty when the system could not tell it; commands take it through ProgramDirInUse.
   std::string ProgramDir;
   // The host game's directory as the user typed it, ending with the separator.
   std::string GameDir;
   SettingsRecord Settings;
 };
+
+// The program directory for a command that is about to name a file in it. The directory may have
+// been removed since the menu took it; once the system cannot tell the current directory, the
+// program stops with path not found (3) before the command writes anything, rather than naming
+// files in a directory that is gone.
+inline const std::string& ProgramDirInUse(
+    const Program& program, const std::source_location& where = std::source_location::current()) {
+  if (!program.files.CurrentDir()) StopWithRuntimeError(kPathNotFound, where);
+  return program.ProgramDir;
+}
 
 }  // namespace btq

@@ -75,7 +75,7 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
   FileSystem& files = program.files;
   // A linked settings file is replaced where the links lead; the links stay as they are.
   std::string target;
-  IoCheck(files.ResolveLinks(program.ProgramDir + std::string(kSettingsFileName), &target));
+  IoCheck(files.ResolveLinks(ProgramDirInUse(program) + std::string(kSettingsFileName), &target));
   const std::string directory = DirectoryOf(target);
 
   FileInfo earlier;
@@ -89,17 +89,20 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
   std::string temp_name;
   IoError error = kIoOk;
   {
-    TextFile temp(files);
-    IoCheck(CreateTemporary(temp, directory, temp_names));
-    temp_name = temp.name();
-    error = FillAndMoveOver(temp, replaces ? &earlier : nullptr, program.Settings, target);
-    // A file still open here is closed unwritten as `temp` goes.
-  }
-  if (error != kIoOk) {
+    // A stop for memory between creating the temporary file and its rename or removal would
+    // leave it behind; it waits until the file is gone.
+    const OutOfMemoryHold hold;
+    {
+      TextFile temp(files);
+      IoCheck(CreateTemporary(temp, directory, temp_names));
+      temp_name = temp.name();
+      error = FillAndMoveOver(temp, replaces ? &earlier : nullptr, program.Settings, target);
+      // A file still open here is closed unwritten as `temp` goes.
+    }
     // The first failure is the one reported; a failure to tidy up cannot be reported as well.
-    files.Remove(temp_name);
-    StopWithRuntimeError(error);
+    if (error != kIoOk) files.Remove(temp_name);
   }
+  if (error != kIoOk) StopWithRuntimeError(error);
   IoCheck(files.SyncDirectory(directory));
 }
 

@@ -121,7 +121,7 @@ class FailingFileSystem final : public FileSystem {
     if (fault_ == Fault::kSyncDirectory) return error_;
     return real_.SyncDirectory(directory);
   }
-  std::string CurrentDir() override { return real_.CurrentDir(); }
+  std::optional<std::string> CurrentDir() override { return real_.CurrentDir(); }
 
   const std::vector<CreateMode>& created_modes() const { return created_modes_; }
 

@@ -196,12 +196,20 @@ class CrashTest : public ::testing::Test {
 std::string UninstallKeys(const Directories& dirs) { return "2" + dirs.game + "\n5"; }
 
 void LayOutListWithEntry(const Directories& dirs) {
-  // More than one read buffer of the list and many 128-byte writes of the copy.
   WriteFile(dirs.game + "3rdparty.dat", OtherModules(40) + dirs.program + "BTQ.EXE * " + dirs.game +
                                             "\r\n`0Beyond The Quarry\r\n" + OtherModules(40));
 }
 
+// Several read buffers of the list, and more than one write buffer of the copy.
+void LayOutLargeListWithEntry(const Directories& dirs) {
+  WriteFile(dirs.game + "3rdparty.dat", OtherModules(1700) + dirs.program + "BTQ.EXE * " +
+                                            dirs.game + "\r\n`0Beyond The Quarry\r\n" +
+                                            OtherModules(1700));
+}
+
 const Scenario kUninstall = {"uninstall", LayOutListWithEntry, UninstallKeys, "3rdparty.dat", true};
+const Scenario kUninstallLarge = {"uninstall of a list larger than the buffers",
+                                  LayOutLargeListWithEntry, UninstallKeys, "3rdparty.dat", true};
 
 const Scenario kConfigure = {
     "configure over an earlier settings file",
@@ -282,6 +290,10 @@ TEST_F(CrashTest, UninstallOfALinkedListFromAnotherFileSystemKilledAtEveryFileCa
 
 TEST_F(CrashTest, UninstallKilledAtEveryFileCallLeavesTheOldOrTheNewList) {
   KillAtEveryCall(kUninstall, {program_dir_.Dir(), game_dir_.Dir()});
+}
+
+TEST_F(CrashTest, UninstallOfALargeListKilledAtEveryFileCallLeavesTheOldOrTheNewList) {
+  KillAtEveryCall(kUninstallLarge, {program_dir_.Dir(), game_dir_.Dir()});
 }
 
 TEST_F(CrashTest, UninstallFromAnotherFileSystemKilledAtEveryFileCall) {

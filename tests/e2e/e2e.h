@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "support/pty_session.h"
@@ -25,5 +27,45 @@ inline int Occurrences(const std::string& text, const std::string& what) {
 inline constexpr char kF1[] = "\x1bOP";
 inline constexpr char kUp[] = "\x1b[A";
 inline constexpr char kEnter[] = "\r";
+
+// A directory as the program sees it from inside: its real path with the separator at its end.
+inline std::string RealDir(const std::filesystem::path& path) {
+  return std::filesystem::canonical(path).string() + "/";
+}
+
+// Whether the screen ends with the runtime-error line of `error`: "Runtime error NNN at
+// XXXX:YYYY." and CR LF, the location in upper-case hexadecimal digits.
+inline bool EndsWithRuntimeError(const std::string& text, int error) {
+  char number[4];
+  std::snprintf(number, sizeof number, "%03d", error);
+  const std::string start = std::string("Runtime error ") + number + " at ";
+  const std::string location = "XXXX:XXXX";
+  const std::size_t at = text.rfind(start);
+  if (at == std::string::npos) return false;
+  const std::string rest = text.substr(at + start.size());
+  if (rest.size() != location.size() + 3 || rest.substr(location.size()) != ".\r\n") return false;
+  for (std::size_t i = 0; i < location.size(); ++i) {
+    const char c = rest[i];
+    const bool hex_digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (location[i] == ':' ? c != ':' : !hex_digit) return false;
+  }
+  return true;
+}
+
+// A list of `lines` lines of other modules with `entry` in the middle, and the list without it.
+struct ListAroundEntry {
+  std::string with_entry;
+  std::string without_entry;
+};
+inline ListAroundEntry LongListAroundEntry(int lines, const std::string& entry) {
+  ListAroundEntry lists;
+  for (int i = 0; i < lines; ++i) {
+    const std::string line = "/srv/bbs/mod" + std::to_string(i) + "/MOD.EXE * /srv/bbs/vorn/\r\n";
+    lists.with_entry += line;
+    lists.without_entry += line;
+    if (i == lines / 2) lists.with_entry += entry;
+  }
+  return lists;
+}
 
 }  // namespace btq::testing

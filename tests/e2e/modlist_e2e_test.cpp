@@ -26,11 +26,6 @@ constexpr char kNotInstalled[] = "Beyond the quarry was not installed!";
 constexpr char kUninstallNoList[] = "3rdparty.dat file NOT found in that path, function aborted!";
 constexpr char kTitleLine[] = "`0Beyond The Quarry\r\n";
 
-// A directory as the program sees it from inside: its real path with the separator at its end.
-std::string RealDir(const std::filesystem::path& path) {
-  return std::filesystem::canonical(path).string() + "/";
-}
-
 // The two entry lines that a program run from `program_dir` writes for `game_dir` as typed.
 std::string EntryLines(const std::filesystem::path& program_dir, const std::string& game_dir) {
   return RealDir(program_dir) + "BTQ.EXE * " + game_dir + "\r\n" + kTitleLine;
@@ -63,25 +58,6 @@ std::string InstallDialogue(const std::string& typed, const std::string& message
 std::string UninstallDialogue(const std::string& typed, const std::string& message) {
   return std::string(kMenuPrompt) + "\r\n" + kUninstallPrompt + typed + "\r\n\r\n" + message +
          "\r\n\r\n" + kPause;
-}
-
-// Whether the screen ends with the runtime-error line of `error`: "Runtime error NNN at
-// XXXX:YYYY." and CR LF, the location in upper-case hexadecimal digits.
-bool EndsWithRuntimeError(const std::string& text, int error) {
-  char number[4];
-  std::snprintf(number, sizeof number, "%03d", error);
-  const std::string start = std::string("Runtime error ") + number + " at ";
-  const std::string location = "XXXX:XXXX";
-  const std::size_t at = text.rfind(start);
-  if (at == std::string::npos) return false;
-  const std::string rest = text.substr(at + start.size());
-  if (rest.size() != location.size() + 3 || rest.substr(location.size()) != ".\r\n") return false;
-  for (std::size_t i = 0; i < location.size(); ++i) {
-    const char c = rest[i];
-    const bool hex_digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-    if (location[i] == ':' ? c != ':' : !hex_digit) return false;
-  }
-  return true;
 }
 
 std::string WithoutSeparator(std::string dir) {
@@ -204,6 +180,46 @@ TEST_F(ModuleListE2eTest, UninstallRemovesTheEntryAndKeepsTheRest) {
     EXPECT_EQ(List(), row.left);
     EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
   }
+}
+
+// Memory does not grow with a line: a 64 MiB line before the entry, which the look for the entry
+// reads through, and another as the last line, without a line end, are copied whole while the
+// program's peak memory stays what it is for a short list.
+TEST_F(ModuleListE2eTest, UninstallCopies64MiBLinesWithoutGrowingInMemory) {
+  const std::string long_line(64 << 20, 'x');
+  struct Row {
+    const char* name;
+    std::string list;
+    std::string left;
+  };
+  const Row rows[] = {
+      {"a short list", "SOME.EXE\r\n" + Entry(), "SOME.EXE\r\n"},
+      {"two 64 MiB lines", long_line + "\r\n" + Entry() + long_line,
+       long_line + "\r\n" + long_line + "\r\n"},
+  };
+  long peak_kib[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", row.list);
+    PtySession session(ProgramPath(), InProgramDir());
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type("2");
+    ASSERT_TRUE(session.WaitFor(kUninstallPrompt));
+    session.Type(GameDir() + kEnter);
+    EXPECT_TRUE(session.WaitFor(kRemoved)) << session.text();
+    ASSERT_TRUE(session.WaitFor(kPause));
+    peak_kib[i] = session.PeakResidentKiB();
+    session.Type("5");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    const std::string left = List();
+    EXPECT_TRUE(left == row.left) << "the list holds " << left.size() << " bytes, not "
+                                  << row.left.size();
+  }
+  ASSERT_GT(peak_kib[0], 0) << "cannot read the program's peak memory";
+  EXPECT_LT(peak_kib[1] - peak_kib[0], 4096)
+      << "peak memory " << peak_kib[0] << " KiB for a short list, " << peak_kib[1]
+      << " KiB for 64 MiB lines";
 }
 
 TEST_F(ModuleListE2eTest, UninstallFromTheGameDirIsAPlainRename) {
@@ -580,14 +596,7 @@ TEST_F(LinkedListE2eTest, ALinkThatLeadsNowhereIsNoList) {
 
 TEST_F(ModuleListE2eTest, KilledUninstallLeavesTheOldListOrTheNewOne) {
   // A list of thousands of lines with the entry in the middle.
-  std::string old_list;
-  std::string new_list;
-  for (int i = 0; i < 20000; ++i) {
-    const std::string line = "/srv/bbs/mod" + std::to_string(i) + "/MOD.EXE * /srv/bbs/vorn/\r\n";
-    old_list += line;
-    new_list += line;
-    if (i == 10000) old_list += Entry();
-  }
+  const auto [old_list, new_list] = LongListAroundEntry(20000, Entry());
   const std::string copy_name = program_dir_.File("3rdparty.tmp");
   const std::string list_name = game_dir_.File("3rdparty.dat");
   // Kill points: the copy grown to each twentieth of its full size (the last ones around its

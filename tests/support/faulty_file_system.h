@@ -165,6 +165,9 @@ class FaultyFileSystem final : public FileSystem {
     if (IoError error = Check(Operation::kSync, PathOf(file))) return error;
     return inner_.Sync(file);
   }
+  // A hint that cannot fail, passed on and not counted.
+  void StartWriteOut(FileHandle file) override { inner_.StartWriteOut(file); }
+
   IoError Close(FileHandle file) override {
     const std::string path = PathOf(file);
     open_names_.erase(file.value);
@@ -217,7 +220,7 @@ class FaultyFileSystem final : public FileSystem {
     if (IoError error = Check(Operation::kSyncDirectory, directory)) return error;
     return inner_.SyncDirectory(directory);
   }
-  std::string CurrentDir() override { return inner_.CurrentDir(); }
+  std::optional<std::string> CurrentDir() override { return inner_.CurrentDir(); }
 
  private:
   // Logs and counts the operation; its error number if it is the one to fail.

@@ -23,12 +23,15 @@ int OpenDescriptors() {
   return count;
 }
 
+// Longer than the write buffer, so that writing it fills the buffer once.
+constexpr std::size_t kLineBytes = TextFile::kWriteBufferSize + 72;
+
 // A little of everything a command does, stopping at the first failure, whose error it returns.
 IoError RunScript(FileSystem& files, const ScratchDir& dir) {
   TextFile out(files);
   if (IoError e = out.Create(dir.File("new"), CreateMode::kExclusive)) return e;
   // Fills the buffer once, and ends in a Ctrl-Z for appending to cut off.
-  if (IoError e = out.WriteLine(std::string(200, 'x') + TextFile::kCtrlZ)) return e;
+  if (IoError e = out.WriteLine(std::string(kLineBytes, 'x') + TextFile::kCtrlZ)) return e;
   if (IoError e = out.Sync()) return e;
   FileInfo info;
   if (IoError e = files.Inspect(dir.File("old"), &info)) return e;
@@ -50,15 +53,23 @@ struct ScriptStep {
   Operation operation;
   bool failure_reported;  // false inside appending's look for a Ctrl-Z, which takes it as none
 };
-const std::vector<ScriptStep> kScript = {
-    {Operation::kCreate, true}, {Operation::kWrite, true},    {Operation::kWrite, true},
-    {Operation::kSync, true},   {Operation::kInspect, true},  {Operation::kCopyAttributes, true},
-    {Operation::kClose, true},  {Operation::kRename, true},   {Operation::kSyncDirectory, true},
-    {Operation::kOpen, true},   {Operation::kInspect, true},  {Operation::kSeek, false},
-    {Operation::kRead, false},  {Operation::kTruncate, true}, {Operation::kSeek, true},
-    {Operation::kClose, true},  {Operation::kOpen, true},     {Operation::kRead, true},
-    {Operation::kRead, true},   {Operation::kClose, true},    {Operation::kUnlink, true},
-};
+// Reading the line back takes a read for each read buffer it fills, and one that finds the end.
+constexpr std::size_t kLineReads =
+    (kLineBytes + TextFile::kReadBufferSize - 1) / TextFile::kReadBufferSize + 1;
+
+const std::vector<ScriptStep> kScript = [] {
+  std::vector<ScriptStep> script = {
+      {Operation::kCreate, true}, {Operation::kWrite, true},    {Operation::kWrite, true},
+      {Operation::kSync, true},   {Operation::kInspect, true},  {Operation::kCopyAttributes, true},
+      {Operation::kClose, true},  {Operation::kRename, true},   {Operation::kSyncDirectory, true},
+      {Operation::kOpen, true},   {Operation::kInspect, true},  {Operation::kSeek, false},
+      {Operation::kRead, false},  {Operation::kTruncate, true}, {Operation::kSeek, true},
+      {Operation::kClose, true},  {Operation::kOpen, true},
+  };
+  script.insert(script.end(), kLineReads, {Operation::kRead, true});
+  script.insert(script.end(), {{Operation::kClose, true}, {Operation::kUnlink, true}});
+  return script;
+}();
 
 TEST(FaultyFileSystemTest, CountsEveryOperationInTheOrderMade) {
   ScratchDir dir;

@@ -147,7 +147,7 @@ class MemoryFileSystem final : public FileSystem {
     return kIoOk;
   }
   IoError SyncDirectory(const std::string&) override { return kIoOk; }
-  std::string CurrentDir() override { return current_dir_; }
+  std::optional<std::string> CurrentDir() override { return current_dir_; }
 
  private:
   struct OpenFile {

@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace btq::testing {
 namespace {
@@ -37,10 +38,14 @@ constexpr uid_t kNobody = 65534;
     }
   }
   if (chdir(options.directory.c_str()) != 0) _exit(125);
+  if (options.before_exec) options.before_exec();
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  char term[] = "TERM=xterm";
-  char* const envp[] = {term, nullptr};
-  execve(program.c_str(), argv, envp);
+  std::vector<std::string> environment = options.environment;
+  environment.push_back("TERM=xterm");
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  execve(program.c_str(), argv, envp.data());
   _exit(127);
 }
 
@@ -134,6 +139,16 @@ bool PtySession::WaitFor(std::string_view wanted) {
   }
 }
 
+bool PtySession::WaitForBytes(std::string_view bytes, std::size_t from) {
+  const Clock::time_point deadline = Clock::now() + kPatience;
+  for (;;) {
+    if (output_.find(bytes, from) != std::string::npos) return true;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (closed_ || left.count() <= 0) return false;
+    Pump(std::min(left, std::chrono::milliseconds(200)));
+  }
+}
+
 int PtySession::WaitForExit() {
   if (exit_status_ >= 0) return exit_status_;
   const Clock::time_point deadline = Clock::now() + kPatience;
@@ -163,6 +178,10 @@ long PtySession::PeakResidentKiB() const {
 }
 
 std::string PtySession::text() const { return StripEscapes(output_); }
+
+void PtySession::SetModes(const struct termios& modes) { tcsetattr(master_, TCSANOW, &modes); }
+
+pid_t PtySession::ForegroundGroup() const { return tcgetpgrp(master_); }
 
 struct termios PtySession::ModesNow() const {
   struct termios modes {};

@@ -4,8 +4,10 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace btq::testing {
 
@@ -19,6 +21,11 @@ class PtySession {
   struct Options {
     std::string directory;         // where the program starts
     bool as_unprivileged = false;  // run as the user "nobody" (the tests may run as root)
+    // Run in the child just before the program starts in it, with the terminal as its standard
+    // descriptors: to set a limit, close a descriptor, or start the program as a job.
+    std::function<void()> before_exec = nullptr;
+    // More of the environment besides TERM, as "NAME=value".
+    std::vector<std::string> environment = {};
   };
 
   static constexpr std::chrono::milliseconds kPatience{10000};
@@ -33,6 +40,8 @@ class PtySession {
   // Waits until the text, escape sequences left out, shows after what earlier waits matched.
   // False when it has not appeared within kPatience or the program ended without it.
   bool WaitFor(std::string_view text);
+  // Waits until the bytes, escape sequences included, show in the output after `from`.
+  bool WaitForBytes(std::string_view bytes, std::size_t from = 0);
   // Waits for the program to end and returns its exit status (128 + signal when killed).
   int WaitForExit();
   // Sends a signal to the program.
@@ -44,7 +53,11 @@ class PtySession {
   // The terminal's modes before the program started and now.
   const struct termios& modes_at_start() const { return modes_at_start_; }
   struct termios ModesNow() const;
+  // Sets the terminal's modes from outside, as a shell does between jobs.
+  void SetModes(const struct termios& modes);
   pid_t pid() const { return pid_; }
+  // The terminal's foreground process group.
+  pid_t ForegroundGroup() const;
   // The moment just before the program was started, and the moment the last WaitFor matched.
   Clock::time_point started() const { return started_; }
   Clock::time_point matched_at() const { return matched_at_; }

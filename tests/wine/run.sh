@@ -551,6 +551,26 @@ scenario_removed_program_directory_is_runtime_error_3() {
   expect_no_output "Configuration file saved."
 }
 
+scenario_closed_standard_handles_leave_the_program_working() {
+  # Started without standard input the program reads the end of input at once; without its
+  # output or error it runs as usual. (Under wine, closing input and output together hands the
+  # program one pipe of wine's own for both, which it cannot tell from a real one.)
+  local dir=$work/closed
+  mkdir -p "$dir"
+  local status=0
+  (cd "$dir" && wine "$program" <&- >"$work/$scenario.in") || status=$?
+  [ "$status" = 255 ] || fail "without input: status $status, wanted 255"
+  tr -d '\r' <"$work/$scenario.in" | grep -qxF "$menu_prompt^C" ||
+    fail "without input: no '^C' after the menu"
+  status=0
+  (cd "$dir" && printf 'x5' | wine "$program" >&-) || status=$?
+  [ "$status" = 0 ] || fail "without output: status $status, wanted 0"
+  status=0
+  (cd "$dir" && printf '3B\rO\r25\rG\ry5' | wine "$program" 2>&- >/dev/null) || status=$?
+  [ "$status" = 0 ] || fail "without error output: status $status, wanted 0"
+  expect_file "$dir/BTQ.CFG" 'B\r\nO\r\n25\r\n0\r\nG\r\n'
+}
+
 # Alt combinations: a terminal sends Alt-x as Esc and x, which wine's console hands on as the
 # key with Alt held. In a line, Alt-x, Alt-Backspace, Alt-Up and Ctrl-Up are ignored whole.
 scenario_alt_keys_are_ignored_in_a_line() {
