@@ -335,7 +335,7 @@ TEST_F(FaultSweepTest, Install) {
   for (const Scenario& scenario : kInstallScenarios) SweepAll(scenario, Separate());
 }
 
-TEST_F(FaultSweepTest, InstallOfAnEntryLongerThanTheWriteBuffer) {
+TEST_F(FaultSweepTest, InstallOfAnEntryLongerThan128Bytes) {
   // A program directory whose name makes the entry longer than 128 bytes.
   const std::string program = program_dir_.Dir() + std::string(150, 'p') + "/";
   std::filesystem::create_directory(program);
