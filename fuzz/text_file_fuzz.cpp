@@ -39,7 +39,9 @@ ModelAppend ModelAppendCut(std::string_view bytes) {
       break;
     }
   }
-  const bool mid_line = keep > 0 && bytes[keep - 1] != '\r' && bytes[keep - 1] != '\n';
+  // A CR ends a line, and so does CR LF; a bare LF does not.
+  const bool ends_with_cr_lf = keep >= 2 && bytes[keep - 2] == '\r' && bytes[keep - 1] == '\n';
+  const bool mid_line = keep > 0 && bytes[keep - 1] != '\r' && !ends_with_cr_lf;
   return {keep, mid_line};
 }
 

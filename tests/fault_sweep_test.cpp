@@ -85,6 +85,8 @@ struct Scenario {
   void (*command)(Program&);
   // What the command shows when it has done its job.
   const char* success_message;
+  // Whether the game's "3rdparty.dat" is a link to "shared.dat" beside it, which must stay.
+  bool list_linked = false;
 };
 
 // The errors swept, as the system reports them; the program's number for each depends on the
@@ -181,6 +183,7 @@ class FaultSweep {
       ASSERT_TRUE(WIFEXITED(status)) << "the program did not end through exit";
       const int code = WEXITSTATUS(status);
       const Disk disk = Snapshot();
+      if (scenario_.list_linked) ExpectLinkIntact();
       if (code == kDidItsJob) {
         // The command got past the failure; then it must have done its whole job.
         ExpectSame(disk, after_, "after a run that went past the failure and reported success");
@@ -209,6 +212,14 @@ class FaultSweep {
     Listing game;
     bool operator==(const Disk&) const = default;
   };
+
+  void ExpectLinkIntact() const {
+    const std::string list = dirs_.game + kListName;
+    EXPECT_TRUE(std::filesystem::is_symlink(list)) << "the list's link was replaced";
+    if (std::filesystem::is_symlink(list)) {
+      EXPECT_EQ(std::filesystem::read_symlink(list), std::filesystem::path("shared.dat"));
+    }
+  }
 
   void LayOut() {
     EmptyDirectory(dirs_.program);
@@ -322,6 +333,39 @@ const Scenario kInstallScenarios[] = {
 
 TEST_F(FaultSweepTest, Install) {
   for (const Scenario& scenario : kInstallScenarios) SweepAll(scenario, Separate());
+}
+
+TEST_F(FaultSweepTest, InstallOfAnEntryLongerThan128Bytes) {
+  // A program directory whose name makes the entry longer than 128 bytes.
+  const std::string program = program_dir_.Dir() + std::string(150, 'p') + "/";
+  std::filesystem::create_directory(program);
+  for (const Scenario& scenario : kInstallScenarios) SweepAll(scenario, {program, game_dir_.Dir()});
+}
+
+// A list kept under another name beside a link to it, "3rdparty.dat".
+void LayOutLinkedList(const Directories& d, const std::string& bytes) {
+  WriteFile(d.game + "shared.dat", bytes);
+  std::filesystem::create_symlink("shared.dat", d.game + kListName);
+}
+
+const Scenario kLinkedListScenarios[] = {
+    {"install through a link", [](const Directories& d) { LayOutLinkedList(d, OtherModules(40)); },
+     GameDirKeys, RunInstall, kInstalled, true},
+    {"uninstall through a link",
+     [](const Directories& d) {
+       LayOutLinkedList(d, OtherModules(30) + Entry(d) + OtherModules(30));
+     },
+     GameDirKeys, RunUninstall, kRemoved, true},
+};
+
+TEST_F(FaultSweepTest, ALinkedList) {
+  for (const Scenario& scenario : kLinkedListScenarios) SweepAll(scenario, Separate());
+}
+
+TEST_F(FaultSweepTest, ALinkedListFromAnotherFileSystem) {
+  ScratchMount mount("4m");
+  if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  SweepAll(kLinkedListScenarios[1], {mount.dir().Dir(), game_dir_.Dir()});
 }
 
 const Scenario kUninstallScenarios[] = {

@@ -22,6 +22,25 @@ struct FileInfo {
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   std::uint64_t device = 0;  // the file system it lies on
+  bool regular = true;       // a plain file, not a device, a pipe or a directory
+};
+
+// Which file a name or an open file is, and the state of its data: enough to tell that a name
+// still names a file, and that nobody has written to it since.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;  // the file's number on its device
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // the time of the last change of the data, in nanoseconds
+  std::uint32_t links = 0;    // how many names the file has
+  bool regular = false;       // a plain file, not a device, a pipe, a directory or a link
+
+  bool SameFile(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+  bool Unchanged(const FileIdentity& other) const {
+    return SameFile(other) && size == other.size && modified == other.modified;
+  }
 };
 
 // How Create treats a file that is already there.
@@ -29,6 +48,9 @@ enum class CreateMode {
   kReplace,          // empty it, following a symbolic link like any program would
   kReplaceNoFollow,  // empty it, but refuse a symbolic link (access denied)
   kExclusive,        // fail if any file or link of that name exists (access denied)
+  // Open it, or make it if it is missing, but neither follow a link (access denied) nor empty
+  // it: the caller first locks it and checks what it is.
+  kKeepNoFollow,
 };
 
 // The file services of the operating system, each reporting an error number. Abstract so that
@@ -37,10 +59,13 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
+  // The opens never wait: a name that is not a regular file (a pipe, a device, a directory) is
+  // refused with access denied without being waited on.
   virtual IoError OpenRead(const std::string& path, FileHandle* file) = 0;
   virtual IoError Create(const std::string& path, CreateMode mode, FileHandle* file) = 0;
-  // Opens an existing file for writing, positioned at its start.
-  virtual IoError OpenWrite(const std::string& path, FileHandle* file) = 0;
+  // Opens an existing file for reading and appending: every write goes to the file's end as it
+  // is at the moment of writing, wherever the file position stands.
+  virtual IoError OpenAppend(const std::string& path, FileHandle* file) = 0;
 
   // Reads up to `size` bytes; `*got` is 0 at the end of the file.
   virtual IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) = 0;
@@ -58,11 +83,25 @@ class FileSystem {
   virtual IoError Close(FileHandle file) = 0;
   // Gives the open file the permission bits, and where allowed the owner, of `like`.
   virtual IoError CopyAttributes(FileHandle file, const FileInfo& like) = 0;
+  // Takes an exclusive lock on the open file, held until it is closed, against other runs of
+  // this program. It does not wait: a lock held elsewhere is access denied.
+  virtual IoError Lock(FileHandle file) = 0;
+  virtual IoError Identify(FileHandle file, FileIdentity* identity) = 0;
 
   virtual IoError Remove(const std::string& path) = 0;
   // Renames, replacing `to` in one step if it exists.
   virtual IoError Rename(const std::string& from, const std::string& to) = 0;
+  // Whether Rename can replace a file that is open. Windows refuses while any handle to the
+  // file is open, this program's own lock included.
+  virtual bool ReplacesOpenFiles() const { return true; }
+  // What the file of that name is, following links.
   virtual IoError Inspect(const std::string& path, FileInfo* info) = 0;
+  // Which file the name itself is; a link is not followed, and is no regular file.
+  virtual IoError IdentifyName(const std::string& path, FileIdentity* identity) = 0;
+  // The name of the file that `path` finally leads to, following a symbolic link and every link
+  // it leads to; `path` itself when it is no link or names nothing. A link that leads nowhere, or
+  // a chain of links that loops, is access denied.
+  virtual IoError ResolveLinks(const std::string& path, std::string* resolved) = 0;
   // Makes the names in a directory durable after a rename.
   virtual IoError SyncDirectory(const std::string& directory) = 0;
 

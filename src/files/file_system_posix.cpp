@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,37 +21,42 @@ int Fd(FileHandle file) { return static_cast<int>(file.value); }
 
 class PosixFileSystem final : public FileSystem {
  public:
-  // A directory opens for reading here, but it is no file: refused with access denied, as
-  // writing to it is, so that a probe for a file does not take a directory for one.
   IoError OpenRead(const std::string& path, FileHandle* file) override {
-    if (IoError error = Open(path, O_RDONLY, file)) return error;
-    struct stat info;
-    if (fstat(Fd(*file), &info) != 0 || !S_ISDIR(info.st_mode)) return kIoOk;
-    const IoError close_error = Close(*file);
-    *file = FileHandle{};
-    if (close_error != kIoOk) return close_error;
-    return ErrorNumberFromErrno(EISDIR, FileOperation::kOther, path);
+    return Open(path, O_RDONLY, file);
   }
 
   IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
     int flags = O_WRONLY | O_CREAT;
+    bool empty_it = false;
     switch (mode) {
       case CreateMode::kReplace:
-        flags |= O_TRUNC;
+        empty_it = true;
         break;
       case CreateMode::kReplaceNoFollow:
-        flags |= O_TRUNC | O_NOFOLLOW;
+        flags |= O_NOFOLLOW;
+        empty_it = true;
         break;
       case CreateMode::kExclusive:
         flags |= O_EXCL;
         break;
+      case CreateMode::kKeepNoFollow:
+        flags = O_RDWR | O_CREAT | O_NOFOLLOW;
+        break;
     }
-    return Open(path, flags, file);
+    if (IoError error = Open(path, flags, file)) return error;
+    // Emptied only once it is known to be a regular file.
+    if (empty_it && ftruncate(Fd(*file), 0) != 0) {
+      const int saved = errno;
+      close(Fd(*file));
+      *file = FileHandle{};
+      return ErrorNumberFromErrno(saved, FileOperation::kWrite, path);
+    }
+    return kIoOk;
   }
 
   // Read and write, as appending first looks at the file's last bytes.
-  IoError OpenWrite(const std::string& path, FileHandle* file) override {
-    return Open(path, O_RDWR, file);
+  IoError OpenAppend(const std::string& path, FileHandle* file) override {
+    return Open(path, O_RDWR | O_APPEND, file);
   }
 
   IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
@@ -122,6 +128,24 @@ class PosixFileSystem final : public FileSystem {
     return kIoOk;
   }
 
+  IoError Lock(FileHandle file) override {
+    for (;;) {
+      if (flock(Fd(file), LOCK_EX | LOCK_NB) == 0) return kIoOk;
+      if (errno == EINTR) continue;
+      // A file system without locks (some network ones): the run goes on unlocked, as any
+      // other program there must.
+      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return kIoOk;
+      return Failure(FileOperation::kOther);
+    }
+  }
+
+  IoError Identify(FileHandle file, FileIdentity* identity) override {
+    struct stat status;
+    if (fstat(Fd(file), &status) != 0) return Failure(FileOperation::kOther);
+    *identity = IdentityOf(status);
+    return kIoOk;
+  }
+
   IoError Remove(const std::string& path) override {
     if (unlink(path.c_str()) != 0) return Failure(FileOperation::kOther, path);
     return kIoOk;
@@ -143,9 +167,38 @@ class PosixFileSystem final : public FileSystem {
     info->owner = status.st_uid;
     info->group = status.st_gid;
     info->device = status.st_dev;
+    info->regular = S_ISREG(status.st_mode);
     // Write permission taken away by the user, whoever runs the program (root included).
     info->read_only =
         (status.st_mode & S_IWUSR) == 0 || (access(path.c_str(), W_OK) != 0 && errno == EACCES);
+    return kIoOk;
+  }
+
+  IoError IdentifyName(const std::string& path, FileIdentity* identity) override {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0) return Failure(FileOperation::kOther, path);
+    *identity = IdentityOf(status);
+    return kIoOk;
+  }
+
+  IoError ResolveLinks(const std::string& path, std::string* resolved) override {
+    std::string name = path;
+    for (int hops = 0;; ++hops) {
+      struct stat status;
+      if (lstat(name.c_str(), &status) != 0) {
+        // A name that is not there, or cannot be looked at, is reported by what is done with it.
+        if (hops == 0) break;
+        return ErrorNumberFromErrno(ELOOP, FileOperation::kOther, name);  // leads nowhere
+      }
+      if (!S_ISLNK(status.st_mode)) break;
+      if (hops == kMaxLinkHops) return ErrorNumberFromErrno(ELOOP, FileOperation::kOther, name);
+      std::string target;
+      if (IoError error = ReadLink(name, &target)) return error;
+      // A relative target is taken from the link's own directory.
+      if (target.empty() || target[0] != '/') target = DirectoryOf(name) + target;
+      name = std::move(target);
+    }
+    *resolved = std::move(name);
     return kIoOk;
   }
 
@@ -179,15 +232,69 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  // As many links as the system itself follows in one name.
+  static constexpr int kMaxLinkHops = 40;
+
+  // Opens without waiting, so that a pipe or a device cannot hold the program up, and keeps only
+  // a regular file; the descriptor then blocks again, as files always do.
   IoError Open(const std::string& path, int flags, FileHandle* file) {
+    int fd = -1;
     for (;;) {
-      const int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        file->value = fd;
+      fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+      if (fd >= 0) break;
+      if (errno == EINTR) continue;
+      // Only what is not a regular file fails so: a pipe without a reader, an absent device.
+      if (errno == ENXIO) return NotARegularFile(path);
+      return Failure(FileOperation::kOther, path);
+    }
+    struct stat info;
+    IoError error = kIoOk;
+    if (fstat(fd, &info) != 0) {
+      error = Failure(FileOperation::kOther, path);
+    } else if (!S_ISREG(info.st_mode)) {
+      error = NotARegularFile(path);
+    } else {
+      const int status_flags = fcntl(fd, F_GETFL);
+      if (status_flags < 0 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+        error = Failure(FileOperation::kOther, path);
+      }
+    }
+    if (error != kIoOk) {
+      close(fd);
+      return error;
+    }
+    file->value = fd;
+    return kIoOk;
+  }
+
+  // A directory, a pipe or a device where a file is wanted: refused, as writing to it would be.
+  static IoError NotARegularFile(const std::string& path) {
+    return ErrorNumberFromErrno(EACCES, FileOperation::kOther, path);
+  }
+
+  static IoError ReadLink(const std::string& path, std::string* target) {
+    std::vector<char> buffer(256);
+    for (;;) {
+      const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+      if (n < 0) return Failure(FileOperation::kOther, path);
+      if (static_cast<std::size_t>(n) < buffer.size()) {
+        target->assign(buffer.data(), static_cast<std::size_t>(n));
         return kIoOk;
       }
-      if (errno != EINTR) return Failure(FileOperation::kOther, path);
+      buffer.resize(buffer.size() * 2);
     }
+  }
+
+  static FileIdentity IdentityOf(const struct stat& status) {
+    FileIdentity identity;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = static_cast<std::uint64_t>(status.st_size);
+    identity.modified =
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    identity.links = static_cast<std::uint32_t>(status.st_nlink);
+    identity.regular = S_ISREG(status.st_mode);
+    return identity;
   }
 
   static IoError Failure(FileOperation operation, const std::string& path = "") {

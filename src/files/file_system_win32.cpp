@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 class Win32FileSystem final : public FileSystem {
  public:
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open: access denied, so that a
-  // probe for a file does not take a directory for one.
+  // probe for a file does not take a directory for one. A device is refused as well.
   IoError OpenRead(const std::string& path, FileHandle* file) override {
     return Open(path, GENERIC_READ, OPEN_EXISTING, 0, file);
   }
@@ -41,21 +42,23 @@ class Win32FileSystem final : public FileSystem {
       case CreateMode::kExclusive:
         return Open(path, GENERIC_WRITE, CREATE_NEW, 0, file);
       case CreateMode::kReplaceNoFollow:
+      case CreateMode::kKeepNoFollow:
         break;
     }
     // Opens the name itself rather than what a reparse point (a symbolic link or a junction)
-    // leads to, and refuses it if it is one; otherwise empties it.
-    if (IoError error =
-            Open(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, file)) {
+    // leads to, and refuses it if it is one; otherwise empties it if asked to.
+    if (IoError error = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
+                             FILE_FLAG_OPEN_REPARSE_POINT, file)) {
       return error;
     }
     BY_HANDLE_FILE_INFORMATION info;
     IoError error = kIoOk;
     if (!GetFileInformationByHandle(Handle(*file), &info)) {
       error = LastError();
-    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+               !NamedByItsOwnName(Handle(*file), path)) {
       error = kAccessDenied;
-    } else if (!SetEndOfFile(Handle(*file))) {
+    } else if (mode == CreateMode::kReplaceNoFollow && !SetEndOfFile(Handle(*file))) {
       error = LastError();
     }
     if (error != kIoOk) {
@@ -65,9 +68,14 @@ class Win32FileSystem final : public FileSystem {
     return error;
   }
 
-  // Read and write, as appending first looks at the file's last bytes.
-  IoError OpenWrite(const std::string& path, FileHandle* file) override {
-    return Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, 0, file);
+  // Read and write, as appending first looks at the file's last bytes; the writes go to the
+  // end (see Write).
+  IoError OpenAppend(const std::string& path, FileHandle* file) override {
+    if (IoError error = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, 0, file)) {
+      return error;
+    }
+    appending_.insert(file->value);
+    return kIoOk;
   }
 
   IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
@@ -84,12 +92,20 @@ class Win32FileSystem final : public FileSystem {
     return kIoOk;
   }
 
+  // On a file opened for appending, each write goes to the end of the file as it is then, as
+  // O_APPEND does on POSIX: the offset of all ones is the system's "end of file".
   IoError Write(FileHandle file, const void* data, std::size_t size) override {
+    const bool at_end = appending_.count(file.value) != 0;
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
       DWORD n = 0;
       const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-      if (!WriteFile(Handle(file), bytes, chunk, &n, nullptr)) return LastError();
+      OVERLAPPED end_of_file{};
+      end_of_file.Offset = 0xFFFFFFFF;
+      end_of_file.OffsetHigh = 0xFFFFFFFF;
+      if (!WriteFile(Handle(file), bytes, chunk, &n, at_end ? &end_of_file : nullptr)) {
+        return LastError();
+      }
       if (n == 0) return kDiskWriteError;
       bytes += n;
       size -= n;
@@ -128,6 +144,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
   IoError Close(FileHandle file) override {
+    appending_.erase(file.value);
     if (!CloseHandle(Handle(file))) return LastError();
     return kIoOk;
   }
@@ -140,6 +157,26 @@ class Win32FileSystem final : public FileSystem {
     if (!SetFileInformationByHandle(Handle(file), FileBasicInfo, &info, sizeof info)) {
       return LastError();
     }
+    return kIoOk;
+  }
+
+  // A lock on one byte far beyond any data: Windows locks keep other handles from the bytes they
+  // cover, and the list must stay readable and appendable by the game meanwhile.
+  IoError Lock(FileHandle file) override {
+    OVERLAPPED far_away{};
+    far_away.Offset = 0xFFFFFFFE;
+    far_away.OffsetHigh = 0x7FFFFFFF;
+    if (!LockFileEx(Handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &far_away)) {
+      return LastError();
+    }
+    return kIoOk;
+  }
+
+  IoError Identify(FileHandle file, FileIdentity* identity) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(Handle(file), &info)) return LastError();
+    *identity = IdentityOf(info, GetFileType(Handle(file)) == FILE_TYPE_DISK);
     return kIoOk;
   }
 
@@ -158,6 +195,8 @@ class Win32FileSystem final : public FileSystem {
     return kIoOk;
   }
 
+  bool ReplacesOpenFiles() const override { return false; }
+
   IoError Inspect(const std::string& path, FileInfo* info) override {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return LastError();
@@ -165,6 +204,44 @@ class Win32FileSystem final : public FileSystem {
     info->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     info->owner = info->group = 0;
     info->device = 0;
+    info->regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !IsDevice(path);
+    return kIoOk;
+  }
+
+  IoError IdentifyName(const std::string& path, FileIdentity* identity) override {
+    const HANDLE handle =
+        CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool got = GetFileInformationByHandle(handle, &info);
+    const IoError error = got ? kIoOk : LastError();
+    if (got) *identity = IdentityOf(info, GetFileType(handle) == FILE_TYPE_DISK);
+    CloseHandle(handle);
+    return error;
+  }
+
+  // The system follows the whole chain itself and names the file at its end. Wine shows a POSIX
+  // symbolic link as no reparse point at all, but still names the file it leads to.
+  IoError ResolveLinks(const std::string& path, std::string* resolved) override {
+    *resolved = path;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return kIoOk;  // reported by what is done with it
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // A link that leads nowhere, or round in a loop.
+    if (handle == INVALID_HANDLE_VALUE) return link ? kAccessDenied : kIoOk;
+    std::string final_name;
+    const IoError error = FinalName(handle, &final_name);
+    CloseHandle(handle);
+    if (error != kIoOk) return error;
+    // The name itself, spelt another way, is kept as the user gave it.
+    std::vector<char> full(MAX_PATH + 1);
+    const DWORD n =
+        GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    const bool same = n > 0 && n < full.size() && lstrcmpiA(full.data(), final_name.c_str()) == 0;
+    if (link || !same) *resolved = std::move(final_name);
     return kIoOk;
   }
 
@@ -197,14 +274,80 @@ class Win32FileSystem final : public FileSystem {
   }
 
  private:
+  // Opens a file, and only a file on a disk: a device name ("CON", "NUL", a serial port) or a
+  // pipe is refused like a directory.
   static IoError Open(const std::string& path, DWORD access, DWORD disposition, DWORD flags,
                       FileHandle* file) {
     const HANDLE handle = CreateFileA(path.c_str(), access, kShareAll, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+      CloseHandle(handle);
+      return kAccessDenied;
+    }
     file->value = reinterpret_cast<std::intptr_t>(handle);
     return kIoOk;
   }
+
+  // The name of an open file as the system knows it, without the long form's prefix \\?\.
+  static IoError FinalName(HANDLE handle, std::string* name) {
+    std::vector<char> buffer(MAX_PATH + 1);
+    for (;;) {
+      const DWORD n =
+          GetFinalPathNameByHandleA(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      if (n == 0) return LastError();
+      if (n < buffer.size()) {
+        name->assign(buffer.data(), n);
+        break;
+      }
+      buffer.resize(n + 1);
+    }
+    const std::string prefix = "\\\\?\\";
+    if (name->rfind(prefix, 0) == 0) name->erase(0, prefix.size());
+    return kIoOk;
+  }
+
+  // Whether the open file's own name ends in the name it was opened by. Wine opens a POSIX
+  // symbolic link as the file it leads to without showing a reparse point; the file's own name
+  // then tells.
+  static bool NamedByItsOwnName(HANDLE handle, const std::string& path) {
+    std::string final_name;
+    if (FinalName(handle, &final_name) != kIoOk) return true;  // nothing to tell by
+    const auto last_part = [](const std::string& name) {
+      const std::size_t separator = name.find_last_of("\\/");
+      return separator == std::string::npos ? name : name.substr(separator + 1);
+    };
+    return lstrcmpiA(last_part(final_name).c_str(), last_part(path).c_str()) == 0;
+  }
+
+  // Whether the name is a device rather than a file on a disk.
+  static bool IsDevice(const std::string& path) {
+    const HANDLE handle = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool device = GetFileType(handle) != FILE_TYPE_DISK;
+    CloseHandle(handle);
+    return device;
+  }
+
+  static FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info, bool on_disk) {
+    FileIdentity identity;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    // In 100-nanosecond steps; only equality matters.
+    identity.modified = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+        info.ftLastWriteTime.dwLowDateTime);
+    identity.links = info.nNumberOfLinks;
+    identity.regular = on_disk && (info.dwFileAttributes &
+                                   (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    return identity;
+  }
+
+  // The open files whose writes go to the end.
+  std::set<std::intptr_t> appending_;
 };
 
 }  // namespace

@@ -14,4 +14,10 @@ inline std::string WithSeparator(std::string directory) {
   return directory;
 }
 
+// The directory part of a file's name, with its separator at the end; empty for a bare name.
+inline std::string DirectoryOf(const std::string& path) {
+  const std::size_t separator = path.find_last_of(kDirSeparator);
+  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
 }  // namespace btq

@@ -33,6 +33,7 @@ IoError ErrorNumberFromErrno(int errno_value, FileOperation operation, const std
     case EBUSY:
     case EEXIST:
     case ELOOP:
+    case EWOULDBLOCK:  // a lock that another run holds
       return kAccessDenied;
     case EXDEV:
       return kNotSameDevice;

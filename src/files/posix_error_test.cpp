@@ -84,7 +84,7 @@ TEST(ErrorNumberTest, RealFailures) {
   TextFile file(SystemFileSystem());
   EXPECT_EQ(file.OpenRead(dir.File(std::string(300, 'n'))), kPathNotFound);  // name too long
 
-  // A socket cannot be opened as a file: no such device.
+  // A socket is no file: refused, as everything but a regular file is.
   const int socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(socket_fd, 0);
   sockaddr_un address{};
@@ -93,7 +93,7 @@ TEST(ErrorNumberTest, RealFailures) {
   ASSERT_LT(socket_path.size(), sizeof address.sun_path);
   std::strcpy(address.sun_path, socket_path.c_str());
   ASSERT_EQ(bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(file.OpenRead(socket_path), kDriveNotReady);
+  EXPECT_EQ(file.OpenRead(socket_path), kAccessDenied);
   close(socket_fd);
 }
 

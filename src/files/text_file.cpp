@@ -43,12 +43,13 @@ IoError TextFile::Create(std::string name, CreateMode mode) {
 
 IoError TextFile::OpenAppend(std::string name) {
   Bind(std::move(name));
-  if (IoError error = files_.OpenWrite(name_, &handle_)) return error;
+  if (IoError error = files_.OpenAppend(name_, &handle_)) return error;
   std::uint64_t size = 0;
   if (IoError error = files_.Size(handle_, &size)) return error;
 
-  // Look at the last 128 bytes, and the one before them so that the byte ahead of a cut is known.
-  const std::uint64_t look = std::min(size, kAppendScan + 1);
+  // Look at the last 128 bytes, and the two before them so that the line end ahead of a cut is
+  // known.
+  const std::uint64_t look = std::min(size, kAppendScan + 2);
   std::string tail(look, '\0');
   std::size_t got = 0;
   tail_error_ = files_.Seek(handle_, size - look);
@@ -70,8 +71,10 @@ IoError TextFile::OpenAppend(std::string name) {
       cut_off_.assign(tail, ctrl_z);
       if (IoError error = files_.Truncate(handle_, keep)) return error;
     }
-    appends_mid_line_ =
-        end_of_kept > 0 && tail[end_of_kept - 1] != kCr && tail[end_of_kept - 1] != kLf;
+    // A line ends at a CR, and an LF belongs to the line end only right after a CR.
+    const bool ends_with_cr_lf =
+        end_of_kept >= 2 && tail[end_of_kept - 1] == kLf && tail[end_of_kept - 2] == kCr;
+    appends_mid_line_ = end_of_kept > 0 && tail[end_of_kept - 1] != kCr && !ends_with_cr_lf;
   }
   append_start_ = keep;
   if (IoError error = files_.Seek(handle_, keep)) {
@@ -315,6 +318,16 @@ IoError TextFile::WriteLine(std::string_view text) {
 
 IoError TextFile::WriteLine(int number) { return WriteLine(std::to_string(number)); }
 
+IoError TextFile::WriteLinesAtOnce(std::initializer_list<std::string_view> lines) {
+  if (IoError error = WriteOutBuffer()) return error;
+  std::string bytes;
+  for (std::string_view line : lines) {
+    bytes.append(line);
+    bytes.append("\r\n");
+  }
+  return files_.Write(handle_, bytes.data(), bytes.size());
+}
+
 IoError TextFile::Sync() {
   if (IoError error = WriteOutBuffer()) return error;
   return files_.Sync(handle_);
@@ -337,6 +350,17 @@ IoError TextFile::AbandonAppend() {
 
 IoError TextFile::CopyAttributes(const FileInfo& like) {
   return files_.CopyAttributes(handle_, like);
+}
+
+IoError TextFile::Lock() { return files_.Lock(handle_); }
+
+IoError TextFile::Identify(FileIdentity* identity) { return files_.Identify(handle_, identity); }
+
+IoError TextFile::Empty() {
+  write_used_ = 0;
+  written_since_write_out_ = 0;
+  if (IoError error = files_.Truncate(handle_, 0)) return error;
+  return files_.Seek(handle_, 0);
 }
 
 IoError TextFile::Erase() { return files_.Remove(name_); }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,8 +40,9 @@ class TextFile {
   IoError OpenRead(std::string name);
   // Creates the file, or empties an existing one, and opens it for writing.
   IoError Create(std::string name, CreateMode mode = CreateMode::kReplace);
-  // Opens an existing file for writing at its end. A Ctrl-Z among its last 128 bytes is cut off,
-  // with all after it, so that new lines take its place.
+  // Opens an existing file for writing at its end, as the end is at the moment of each write. A
+  // Ctrl-Z among its last 128 bytes is cut off, with all after it, so that new lines take its
+  // place.
   IoError OpenAppend(std::string name);
 
   // The next line, cut to 255 characters; the rest of it and its line end are passed over.
@@ -65,13 +67,17 @@ class TextFile {
   // Writes the text, or the number in decimal, and CR LF.
   IoError WriteLine(std::string_view text);
   IoError WriteLine(int number);
+  // Writes out the buffer, then the lines, each with CR LF, in one single write, so that a file
+  // that is appended to never holds a part of them.
+  IoError WriteLinesAtOnce(std::initializer_list<std::string_view> lines);
 
   // Writes out the buffer and makes the file's data durable.
   IoError Sync();
   // Writes out the buffer and closes the file; the file is closed even when writing fails.
   IoError Close();
 
-  // After OpenAppend: whether the data kept before the appended lines ends inside a line. When
+  // After OpenAppend: whether the data kept before the appended lines ends inside a line (a bare
+  // LF ends no line). When
   // the file's last bytes could not be read this cannot be told, and the read's error is
   // returned instead.
   IoError AppendsMidLine(bool* mid_line) const {
@@ -84,6 +90,11 @@ class TextFile {
 
   // Gives the open file the permission bits and owner of another file.
   IoError CopyAttributes(const FileInfo& like);
+  // Locks the open file against other runs, without waiting (see FileSystem::Lock).
+  IoError Lock();
+  IoError Identify(FileIdentity* identity);
+  // Empties the file open for writing and starts writing again at its beginning.
+  IoError Empty();
 
   // Deletes the closed file by its name.
   IoError Erase();

@@ -6,12 +6,14 @@
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "files/file_system.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
+#include "support/scratch_mount.h"
 
 namespace btq {
 namespace {
@@ -19,6 +21,7 @@ namespace {
 using testing::kChildSetupFailed;
 using testing::RunInChild;
 using testing::ScratchDir;
+using testing::ScratchMount;
 
 const std::string kCtrlZ(1, TextFile::kCtrlZ);
 constexpr std::size_t kReadBuffer = TextFile::kReadBufferSize;
@@ -389,20 +392,61 @@ TEST(TextFileTest, CreateModesRefuseWhatIsThere) {
   EXPECT_EQ(file.Close(), kIoOk);
 }
 
+// A file on a tmpfs that is full: it fills its last page exactly, so that any byte appended needs
+// a page that is not there. (A device such as /dev/full is no file the program opens.)
+class FullDisk {
+ public:
+  FullDisk() : mount_("64k") {
+    if (!mount_.Mounted()) return;
+    mount_.dir().Write("list", Times(4096, 'x'));
+    std::ofstream filler(mount_.dir().File("filler"), std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+  bool Ready() const { return mount_.Mounted(); }
+  std::string File() const { return mount_.dir().File("list"); }
+
+ private:
+  ScratchMount mount_;
+};
+
 TEST(TextFileTest, AFullDiskShowsAtClose) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full on this machine";
+  FullDisk disk;
+  if (!disk.Ready()) GTEST_SKIP() << ScratchMount::WhyNot();
   TextFile file(SystemFileSystem());
-  ASSERT_EQ(file.OpenAppend("/dev/full"), kIoOk);
+  ASSERT_EQ(file.OpenAppend(disk.File()), kIoOk);
   EXPECT_EQ(file.WriteLine("entry"), kIoOk);
   EXPECT_EQ(file.Close(), kDiskWriteError);
   EXPECT_FALSE(file.IsOpen());
 }
 
 TEST(TextFileTest, AFullDiskShowsWhenTheBufferFills) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full on this machine";
+  FullDisk disk;
+  if (!disk.Ready()) GTEST_SKIP() << ScratchMount::WhyNot();
   TextFile file(SystemFileSystem());
-  ASSERT_EQ(file.OpenAppend("/dev/full"), kIoOk);
+  ASSERT_EQ(file.OpenAppend(disk.File()), kIoOk);
   EXPECT_EQ(file.WriteLine(Times(kWriteBuffer - 2, 'x')), kDiskWriteError);
+}
+
+TEST(TextFileTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  // A pipe without a writer, or without a reader, would hold a plain open up for good.
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0666), 0);
+  struct Row {
+    const char* name;
+    std::string path;
+  };
+  const Row rows[] = {{"named pipe", dir.File("pipe")}, {"device", "/dev/zero"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TextFile file(SystemFileSystem());
+    EXPECT_EQ(file.OpenRead(row.path), kAccessDenied);
+    EXPECT_EQ(file.OpenAppend(row.path), kAccessDenied);
+    EXPECT_EQ(file.Create(row.path, CreateMode::kReplaceNoFollow), kAccessDenied);
+    EXPECT_EQ(file.Create(row.path, CreateMode::kKeepNoFollow), kAccessDenied);
+    EXPECT_FALSE(file.IsOpen());
+  }
 }
 
 TEST(TextFileTest, AReadOnlyMountRefusesWrites) {

@@ -17,9 +17,12 @@ enum class InstallOutcome {
 void InstallModule(Program& program);
 
 // Appends this module's entry to the module list in `program.GameDir`, unless the list is missing
-// or already holds the entry. The entry starts on a line of its own, and the call returns only
-// once the list is closed and on the disk; a failed append cuts the list back to what it held
-// and stops the program.
+// (or is no regular file) or already holds the entry. The list is locked against other runs from
+// before the entry is looked for (a list another run holds stops the program with access denied),
+// and a linked list is appended to where its links lead. The entry starts on a line of its own (a
+// bare LF ends no line) and goes to the list's end, as the end is at that moment, in one write;
+// the call returns only once the list is closed and on the disk; a failed append cuts the list
+// back to what it held and stops the program.
 InstallOutcome InstallEntry(Program& program);
 
 // The line that reports the outcome.

@@ -1,9 +1,13 @@
 #include "modlist/install.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "modlist/modlist_test_setup.h"
@@ -34,7 +38,10 @@ TEST_F(InstallTest, AppendsTheEntryOnALineOfItsOwn) {
       {"last line without line end", "a\r\nb", "a\r\nb\r\n"},
       {"line end cut off by a Ctrl-Z", "a\r\nb\x1a", "a\r\nb\r\n"},
       {"ends with a bare CR", "a\r", "a\r"},
-      {"ends with a bare LF", "a\n", "a\n"},
+      // A bare LF ends no line: the entry would join the last one.
+      {"ends with a bare LF", "a\n", "a\n\r\n"},
+      {"ends with CR LF after a bare LF", "a\n\r\n", "a\n\r\n"},
+      {"a Ctrl-Z right after a bare LF", "a\n\x1a", "a\n\r\n"},
       {"long line kept whole", long_line + "\r\n", long_line + "\r\n"},
   };
   for (const Row& row : rows) {
@@ -105,6 +112,47 @@ TEST_F(InstallTest, FailedAppendCutsTheListBackAndStops) {
         ::testing::ExitedWithCode(row.error), "");
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
   }
+}
+
+TEST_F(InstallTest, TheWholeEntryGoesToTheListInOneWrite) {
+  // An entry longer than the 128-byte buffer, and a line end before it: a kill between two
+  // writes would leave a part of it in the list for good.
+  game_dir_.Write("3rdparty.dat", "a\r\nlast");
+  program_.ProgramDir = program_dir_.Dir() + std::string(150, 'p') + "/";
+  TypeGameDir(game_dir_.Dir());
+  InstallModule(program_);
+  const std::string list = game_dir_.File("3rdparty.dat");
+  int writes = 0;
+  for (const auto& record : files_.log()) {
+    writes += record.operation == FaultyFileSystem::Operation::kWrite && record.path == list;
+  }
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\nlast\r\n" + program_.ProgramDir + "BTQ.EXE * " +
+                                                game_dir_.Dir() + "\r\n`0Beyond The Quarry\r\n");
+}
+
+TEST_F(InstallTest, ALineAppendedByAnotherProgramMeanwhileIsKept) {
+  // The other program writes after Install has looked at the list's end, just before the entry
+  // goes out: the entry goes after its line, not over it.
+  game_dir_.Write("3rdparty.dat", "a\r\n");
+  const std::string list = game_dir_.File("3rdparty.dat");
+  files_.DoBefore(FaultyFileSystem::Operation::kWrite, 1, [&list] {
+    std::ofstream(list, std::ios::binary | std::ios::app) << "OTHER.EXE\r\n";
+  });
+  TypeGameDir(game_dir_.Dir());
+  InstallModule(program_);
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\nOTHER.EXE\r\n" + EntryLines());
+}
+
+TEST_F(InstallTest, AListLockedByAnotherRunIsRefusedAndLeftAlone) {
+  game_dir_.Write("3rdparty.dat", "a\r\n");
+  const int other_run = open(game_dir_.File("3rdparty.dat").c_str(), O_RDONLY);
+  ASSERT_GE(other_run, 0);
+  ASSERT_EQ(flock(other_run, LOCK_EX | LOCK_NB), 0);
+  TypeGameDir(game_dir_.Dir());
+  EXPECT_EXIT(InstallModule(program_), ::testing::ExitedWithCode(kAccessDenied), "");
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\n");
+  close(other_run);
 }
 
 TEST_F(InstallTest, FailedAppendPutsBackTheCutOffCtrlZTail) {

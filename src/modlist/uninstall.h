@@ -20,8 +20,13 @@ void UninstallModule(Program& program);
 // module list in `program.GameDir`. The other lines are copied whole into "3rdparty.tmp" in the
 // program directory, which is synced and then renamed over the list in one step, so that at every
 // moment the game has either its old list or the new one. The new list keeps the old one's
-// permission bits (and owner, where allowed). A read-only list, or a "3rdparty.tmp" that is a
-// symbolic link, stops the program with access denied.
+// permission bits (and owner, where allowed). A linked list has the file its links lead to
+// replaced, and the links stay.
+//
+// The list and the copy are locked against other runs until the list is replaced; a list another
+// program changed while it was copied is copied again. A read-only list, a list or copy another
+// run holds, a list that keeps changing, or a "3rdparty.tmp" that is a link, a second name of
+// another file or no regular file, stops the program with access denied.
 UninstallOutcome RemoveEntry(Program& program);
 
 // The line that reports the outcome.

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -211,6 +214,84 @@ TEST_F(UninstallTest, FailedCopyBesideTheListLeavesNothingInTheGameDirectory) {
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
     EXPECT_FALSE(game_dir_.Exists("3rdparty.new"));
   }
+}
+
+TEST_F(UninstallTest, AListChangedWhileItWasCopiedIsCopiedAgain) {
+  using Operation = FaultyFileSystem::Operation;
+  const std::string others = "a\r\n" + std::string(300, 'b') + "\r\n";
+  struct Row {
+    const char* name;
+    // What another program does to the list once the copy is written, before it is synced.
+    void (*meddle)(const std::string& list, const std::string& entry);
+    std::string left;  // the list afterwards, without the entry
+  };
+  const Row rows[] = {
+      {"a line appended",
+       [](const std::string& list, const std::string&) {
+         std::ofstream(list, std::ios::binary | std::ios::app) << "LATE.EXE\r\n";
+       },
+       others + "LATE.EXE\r\n"},
+      {"a new list renamed over it",
+       [](const std::string& list, const std::string& entry) {
+         std::ofstream(list + ".other", std::ios::binary) << "NEW.EXE\r\n" + entry;
+         ASSERT_EQ(std::rename((list + ".other").c_str(), list.c_str()), 0);
+       },
+       "NEW.EXE\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedTerminal terminal;
+    Console console(terminal);
+    FaultyFileSystem files;
+    Program program{console, files, program_dir_.Dir(), "", {}};
+    game_dir_.Write("3rdparty.dat", others + EntryLines());
+    const std::string list = ListName();
+    const std::string entry = EntryLines();
+    files.DoBefore(Operation::kSync, 1, [&] { row.meddle(list, entry); });
+    terminal.Type(game_dir_.Dir() + "\r");
+    UninstallModule(program);
+    EXPECT_EQ(game_dir_.Read("3rdparty.dat"), row.left);
+    EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
+    EXPECT_EQ(Screen(console, terminal), Dialogue("Beyond the Quarry has been removed!"));
+  }
+}
+
+TEST_F(UninstallTest, AListThatKeepsChangingIsLeftAsItIsWithError5) {
+  using Operation = FaultyFileSystem::Operation;
+  const std::string list = "a\r\n" + EntryLines();
+  game_dir_.Write("3rdparty.dat", list);
+  const std::string name = ListName();
+  for (int sync = 1; sync <= 3; ++sync) {
+    files_.DoBefore(Operation::kSync, sync, [&name, sync] {
+      std::ofstream(name, std::ios::binary | std::ios::app) << "LINE" << sync << "\r\n";
+    });
+  }
+  TypeGameDir(game_dir_.Dir());
+  EXPECT_EXIT(UninstallModule(program_), ::testing::ExitedWithCode(kAccessDenied), "");
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list + "LINE1\r\nLINE2\r\nLINE3\r\n");
+}
+
+TEST_F(UninstallTest, TheCopyStaysOpenAndLockedUntilItHasReplacedTheList) {
+  // Closed before the rename, the finished copy could be locked and emptied by another run
+  // before it lands.
+  game_dir_.Write("3rdparty.dat", "a\r\n" + EntryLines());
+  TypeGameDir(game_dir_.Dir());
+  UninstallModule(program_);
+  std::vector<std::string> steps;
+  for (const auto& record : files_.log()) {
+    using Operation = FaultyFileSystem::Operation;
+    const bool on_copy = record.path == CopyName() || record.path == ListName();
+    if (record.operation == Operation::kRename) steps.push_back("rename");
+    if (on_copy && (record.operation == Operation::kLock || record.operation == Operation::kClose ||
+                    record.operation == Operation::kSync)) {
+      steps.push_back(FaultyFileSystem::NameOf(record.operation));
+    }
+  }
+  // The list's lock, its probe's close, the copy's lock, its sync, the rename, and the closes.
+  const auto rename = std::find(steps.begin(), steps.end(), "rename");
+  ASSERT_NE(rename, steps.end());
+  EXPECT_EQ(std::count(steps.begin(), rename, "lock"), 2) << ::testing::PrintToString(steps);
+  EXPECT_EQ(std::count(rename, steps.end(), "close"), 2) << ::testing::PrintToString(steps);
 }
 
 TEST_F(UninstallTest, MissingListOrEntryIsReportedAndNothingChanges) {

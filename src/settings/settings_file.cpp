@@ -6,6 +6,7 @@
 #include <random>
 
 #include "base/stop.h"
+#include "files/path.h"
 #include "files/text_file.h"
 
 namespace btq {
@@ -72,14 +73,18 @@ void SaveSettings(Program& program) { SaveSettings(program, RandomTempName); }
 
 void SaveSettings(Program& program, const TempNameSource& temp_names) {
   FileSystem& files = program.files;
-  const std::string target = ProgramDirInUse(program) + std::string(kSettingsFileName);
+  // A linked settings file is replaced where the links lead; the links stay as they are.
+  std::string target;
+  IoCheck(files.ResolveLinks(ProgramDirInUse(program) + std::string(kSettingsFileName), &target));
+  const std::string directory = DirectoryOf(target);
 
   FileInfo earlier;
   const IoError inspected = files.Inspect(target, &earlier);
   const bool replaces = inspected == kIoOk;
   if (inspected != kFileNotFound) IoCheck(inspected);
-  // The user protected the file; creating it anew would have been refused the same way.
-  if (replaces && earlier.read_only) StopWithRuntimeError(kAccessDenied);
+  // The user protected the file; creating it anew would have been refused the same way. A pipe
+  // or a device of that name is no settings file to replace.
+  if (replaces && (earlier.read_only || !earlier.regular)) StopWithRuntimeError(kAccessDenied);
 
   std::string temp_name;
   IoError error = kIoOk;
@@ -89,7 +94,7 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
     const OutOfMemoryHold hold;
     {
       TextFile temp(files);
-      IoCheck(CreateTemporary(temp, program.ProgramDir, temp_names));
+      IoCheck(CreateTemporary(temp, directory, temp_names));
       temp_name = temp.name();
       error = FillAndMoveOver(temp, replaces ? &earlier : nullptr, program.Settings, target);
       // A file still open here is closed unwritten as `temp` goes.
@@ -98,7 +103,7 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
     if (error != kIoOk) files.Remove(temp_name);
   }
   if (error != kIoOk) StopWithRuntimeError(error);
-  IoCheck(files.SyncDirectory(program.ProgramDir));
+  IoCheck(files.SyncDirectory(directory));
 }
 
 }  // namespace btq

@@ -67,8 +67,8 @@ class FailingFileSystem final : public FileSystem {
     if (fault_ == Fault::kCreate) return error_;
     return real_.Create(path, mode, file);
   }
-  IoError OpenWrite(const std::string& path, FileHandle* file) override {
-    return real_.OpenWrite(path, file);
+  IoError OpenAppend(const std::string& path, FileHandle* file) override {
+    return real_.OpenAppend(path, file);
   }
   IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
     return real_.Read(file, buffer, size, got);
@@ -99,6 +99,10 @@ class FailingFileSystem final : public FileSystem {
     if (fault_ == Fault::kCopyAttributes) return error_;
     return real_.CopyAttributes(file, like);
   }
+  IoError Lock(FileHandle file) override { return real_.Lock(file); }
+  IoError Identify(FileHandle file, FileIdentity* identity) override {
+    return real_.Identify(file, identity);
+  }
   IoError Remove(const std::string& path) override { return real_.Remove(path); }
   IoError Rename(const std::string& from, const std::string& to) override {
     if (fault_ == Fault::kRename) return error_;
@@ -106,6 +110,12 @@ class FailingFileSystem final : public FileSystem {
   }
   IoError Inspect(const std::string& path, FileInfo* info) override {
     return real_.Inspect(path, info);
+  }
+  IoError IdentifyName(const std::string& path, FileIdentity* identity) override {
+    return real_.IdentifyName(path, identity);
+  }
+  IoError ResolveLinks(const std::string& path, std::string* resolved) override {
+    return real_.ResolveLinks(path, resolved);
   }
   IoError SyncDirectory(const std::string& directory) override {
     if (fault_ == Fault::kSyncDirectory) return error_;

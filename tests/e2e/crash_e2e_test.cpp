@@ -20,6 +20,7 @@
 #include "e2e.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
+#include "support/traced_run.h"
 
 namespace btq::testing {
 namespace {
@@ -27,47 +28,13 @@ namespace {
 // The calls by which the program reads and changes files (and, on the way, the terminal).
 constexpr char kFileCalls[] =
     "openat,read,write,lseek,close,fsync,ftruncate,rename,unlink,fchmod,fchown,newfstatat,"
-    "fstat,access";
-
-bool StraceAvailable() { return std::system("strace -V >/dev/null 2>&1") == 0; }
-// Whether strace may trace a process here (ptrace can be forbidden in a container).
-bool StraceCanTrace() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
+    "fstat,access,flock,fcntl,readlink";
 
 // Runs the program under strace with `strace_options`, in `directory`, typing `keys` through a
 // pipe. Returns the wait status, which is strace's: it ends as the program did.
 int RunTraced(const std::vector<std::string>& strace_options, const std::string& directory,
               const std::string& keys) {
-  int input[2];
-  if (pipe(input) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(input[0], STDIN_FILENO);
-    close(input[0]);
-    close(input[1]);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    if (chdir(directory.c_str()) != 0) _exit(125);
-    // LeakSanitizer cannot work under a tracer; the sanitizer build's program would fail.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    std::vector<std::string> words = {"strace", "-f", "-qq"};
-    words.insert(words.end(), strace_options.begin(), strace_options.end());
-    words.push_back("--");
-    words.push_back(ProgramPath());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp("strace", argv.data());
-    _exit(127);
-  }
-  close(input[0]);
-  // The program may die before it has read everything; a broken pipe is no failure here.
-  signal(SIGPIPE, SIG_IGN);
-  [[maybe_unused]] ssize_t written = write(input[1], keys.data(), keys.size());
-  close(input[1]);
-  int status = -1;
-  waitpid(pid, &status, 0);
-  return status;
+  return TracedRun(ProgramPath(), strace_options, directory, keys).Wait();
 }
 
 // How often the program makes each call of kFileCalls in a run without a kill.
@@ -115,6 +82,10 @@ struct Scenario {
   std::string (*keys)(const Directories&);  // from the menu to the end of the program
   const char* watched;                      // the file the command replaces
   bool watched_in_game_dir;
+  // A content a kill may leave besides the old and the new one, or none.
+  std::string (*also_allowed)(const Directories&) = nullptr;
+  // Whether the game's "3rdparty.dat" is a link to "shared.dat" beside it, which must stay.
+  bool list_linked = false;
 };
 
 std::string OtherModules(int count) {
@@ -173,17 +144,28 @@ class CrashTest : public ::testing::Test {
 
         ASSERT_TRUE(std::filesystem::exists(watched)) << scenario.watched << " is missing";
         const std::string now = ScratchDir::ReadFile(watched);
-        EXPECT_TRUE(now == before || now == after)
+        const bool also_allowed = scenario.also_allowed && now == scenario.also_allowed(dirs);
+        EXPECT_TRUE(now == before || now == after || also_allowed)
             << scenario.watched << " is neither the old nor the new one (" << now.size()
             << " bytes; old " << before.size() << ", new " << after.size() << ")";
         ExpectOnlyKnownFiles(dirs.program, after_program);
         ExpectOnlyKnownFiles(dirs.game, after_game);
+        if (scenario.list_linked) ExpectLinkIntact(dirs);
 
         // A later run is not tripped up by what the killed one left: it does the job.
         const int rerun = RunTraced({"-o", "/dev/null", "-e", "trace=none"}, dirs.program, keys);
         EXPECT_TRUE(WIFEXITED(rerun) && WEXITSTATUS(rerun) == 0) << "a later run failed";
         EXPECT_EQ(ScratchDir::ReadFile(watched), after) << "a later run did not do the job";
+        if (scenario.list_linked) ExpectLinkIntact(dirs);
       }
+    }
+  }
+
+  static void ExpectLinkIntact(const Directories& dirs) {
+    const std::string list = dirs.game + "3rdparty.dat";
+    EXPECT_TRUE(std::filesystem::is_symlink(list)) << "the list's link was replaced";
+    if (std::filesystem::is_symlink(list)) {
+      EXPECT_EQ(std::filesystem::read_symlink(list), std::filesystem::path("shared.dat"));
     }
   }
 
@@ -236,6 +218,75 @@ const Scenario kConfigure = {
     },
     [](const Directories&) -> std::string { return "3Night Owl BBS\nSal\n25\nEastside\ny5"; },
     "BTQ.CFG", false};
+
+std::string InstallKeys(const Directories& dirs) { return "1" + dirs.game + "\n5"; }
+
+std::string EntryOf(const Directories& dirs) {
+  return dirs.program + "BTQ.EXE * " + dirs.game + "\r\n`0Beyond The Quarry\r\n";
+}
+
+// A list whose game directory holds it under another name, "shared.dat", and a link to it.
+void LayOutLinkedListWithEntry(const Directories& dirs) {
+  WriteFile(dirs.game + "shared.dat", OtherModules(40) + EntryOf(dirs) + OtherModules(40));
+  std::filesystem::create_symlink("shared.dat", dirs.game + "3rdparty.dat");
+}
+
+const Scenario kUninstallLinked = {"uninstall through a link",
+                                   LayOutLinkedListWithEntry,
+                                   UninstallKeys,
+                                   "3rdparty.dat",
+                                   true,
+                                   nullptr,
+                                   true};
+
+const std::string kLastLine = "/srv/LAST.EXE * /srv/vorn/";
+
+const Scenario kInstallScenarios[] = {
+    // The entry, longer than one 128-byte buffer, and the line end before it go in one write.
+    {"install after a last line without its end",
+     [](const Directories& dirs) {
+       WriteFile(dirs.game + "3rdparty.dat", OtherModules(3) + kLastLine);
+     },
+     InstallKeys, "3rdparty.dat", true},
+    // The Ctrl-Z is cut off before the entry is written where it stood: a kill in between leaves
+    // the list cut at its Ctrl-Z, which reads as the old list, as nothing after a Ctrl-Z is read.
+    {"install where a Ctrl-Z stood",
+     [](const Directories& dirs) {
+       WriteFile(dirs.game + "3rdparty.dat", OtherModules(3) + "\x1a" + "old junk\r\n");
+     },
+     InstallKeys, "3rdparty.dat", true,
+     [](const Directories&) -> std::string { return OtherModules(3); }},
+    {"install through a link",
+     [](const Directories& dirs) {
+       WriteFile(dirs.game + "shared.dat", OtherModules(3));
+       std::filesystem::create_symlink("shared.dat", dirs.game + "3rdparty.dat");
+     },
+     InstallKeys, "3rdparty.dat", true, nullptr, true},
+};
+
+// A program directory whose name makes the entry longer than the 128-byte write buffer.
+std::string LongProgramDir(const ScratchDir& base) {
+  const std::string dir = base.Dir() + std::string(150, 'p') + "/";
+  std::filesystem::create_directory(dir);
+  return dir;
+}
+
+TEST_F(CrashTest, InstallKilledAtEveryFileCallLeavesTheOldOrTheNewList) {
+  const std::string program = LongProgramDir(program_dir_);
+  for (const Scenario& scenario : kInstallScenarios) {
+    KillAtEveryCall(scenario, {program, game_dir_.Dir()});
+  }
+}
+
+TEST_F(CrashTest, UninstallOfALinkedListKilledAtEveryFileCall) {
+  KillAtEveryCall(kUninstallLinked, {program_dir_.Dir(), game_dir_.Dir()});
+}
+
+TEST_F(CrashTest, UninstallOfALinkedListFromAnotherFileSystemKilledAtEveryFileCall) {
+  ScratchMount mount("4m");
+  if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  KillAtEveryCall(kUninstallLinked, {mount.dir().Dir(), game_dir_.Dir()});
+}
 
 TEST_F(CrashTest, UninstallKilledAtEveryFileCallLeavesTheOldOrTheNewList) {
   KillAtEveryCall(kUninstall, {program_dir_.Dir(), game_dir_.Dir()});

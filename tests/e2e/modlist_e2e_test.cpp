@@ -100,6 +100,8 @@ TEST_F(ModuleListE2eTest, InstallAppendsTheEntryAfterTheLastLine) {
       {"last line without a line end", "SOME.EXE\r\n`0Some Module", true,
        "SOME.EXE\r\n`0Some Module\r\n"},
       {"game directory typed without the final separator", "SOME.EXE\r\n", false, "SOME.EXE\r\n"},
+      // A bare LF ends no line: the entry starts on a line of its own all the same.
+      {"last line ending in a bare LF", "SOME.EXE\r\nB\n", true, "SOME.EXE\r\nB\n\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -411,6 +413,185 @@ TEST_F(ModuleListFaultTest, ReadOnlyListAndPlantedLink) {
        }},
   };
   for (const Fault& fault : faults) Check(fault);
+}
+
+// A second name of the list, or of any other file, planted where Uninstall's copy goes
+// (`planted`): the run stops with error 5 before it writes anything, and the file the link names
+// is not touched.
+void CheckPlantedHardLink(const ScratchDir& program_dir, const std::string& game_dir,
+                          const std::string& planted, const std::string& victim,
+                          bool links_to_the_list) {
+  const std::string list_name = game_dir + "3rdparty.dat";
+  const std::string list = "SOME.EXE\r\n" + EntryLines(program_dir.path(), game_dir);
+  std::ofstream(list_name, std::ios::binary) << list;
+  std::ofstream(victim, std::ios::binary) << "precious\r\n";
+  ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+  ASSERT_EQ(link((links_to_the_list ? list_name : victim).c_str(), planted.c_str()), 0);
+  const Outcome outcome =
+      RunCommand('2', kUninstallPrompt, game_dir, {.directory = program_dir.path().string()});
+  EXPECT_EQ(outcome.status, 5);
+  EXPECT_TRUE(EndsWithRuntimeError(outcome.text, 5)) << outcome.text;
+  EXPECT_EQ(outcome.text.find(kRemoved), std::string::npos);
+  EXPECT_EQ(ScratchDir::ReadFile(list_name), list);
+  EXPECT_EQ(ScratchDir::ReadFile(victim), "precious\r\n");
+  struct stat info {};
+  ASSERT_EQ(stat(victim.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  std::filesystem::remove(planted);
+  std::filesystem::remove(victim);
+}
+
+TEST_F(ModuleListE2eTest, PlantedHardLinksAtTheCopyAreNeverWritten) {
+  for (bool to_the_list : {true, false}) {
+    SCOPED_TRACE(to_the_list ? "a hard link to the list" : "a hard link to another file");
+    CheckPlantedHardLink(program_dir_, GameDir(), program_dir_.File("3rdparty.tmp"),
+                         program_dir_.File("victim"), to_the_list);
+  }
+}
+
+TEST_F(ModuleListE2eTest, APlantedHardLinkBesideTheListIsNeverWritten) {
+  // From another file system the copy goes to "3rdparty.new" beside the list first.
+  ScratchMount mount;
+  if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  CheckPlantedHardLink(mount.dir(), GameDir(), game_dir_.File("3rdparty.new"),
+                       game_dir_.File("victim"), false);
+}
+
+TEST_F(ModuleListE2eTest, AListThatIsNoRegularFileIsNoListAndNothingWaits) {
+  // A named pipe would hold a plain open up for good, and a device gives bytes without end; both
+  // are no list: "NOT found", at once.
+  struct Row {
+    const char* name;
+    void (*plant)(const std::string& list);
+  };
+  const Row rows[] = {
+      {"named pipe", [](const std::string& l) { ASSERT_EQ(mkfifo(l.c_str(), 0666), 0); }},
+      {"link to /dev/zero",
+       [](const std::string& l) { ASSERT_EQ(symlink("/dev/zero", l.c_str()), 0); }},
+      {"link to /dev/full",
+       [](const std::string& l) { ASSERT_EQ(symlink("/dev/full", l.c_str()), 0); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string list = game_dir_.File("3rdparty.dat");
+    row.plant(list);
+    const Outcome installed = Install(GameDir());
+    EXPECT_EQ(installed.status, 0);
+    EXPECT_NE(installed.text.find(InstallDialogue(GameDir(), kInstallNoList)), std::string::npos)
+        << installed.text;
+    const Outcome uninstalled = Uninstall(GameDir());
+    EXPECT_EQ(uninstalled.status, 0);
+    EXPECT_NE(uninstalled.text.find(UninstallDialogue(GameDir(), kUninstallNoList)),
+              std::string::npos)
+        << uninstalled.text;
+    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+    std::filesystem::remove(list);
+  }
+}
+
+TEST_F(ModuleListE2eTest, ACopyNameTakenByANamedPipeIsRefusedAtOnce) {
+  const std::string list = "SOME.EXE\r\n" + Entry();
+  game_dir_.Write("3rdparty.dat", list);
+  ASSERT_EQ(mkfifo(program_dir_.File("3rdparty.tmp").c_str(), 0666), 0);
+  const Outcome outcome = Uninstall(GameDir());
+  EXPECT_EQ(outcome.status, 5);
+  EXPECT_TRUE(EndsWithRuntimeError(outcome.text, 5)) << outcome.text;
+  EXPECT_EQ(List(), list);
+  EXPECT_TRUE(std::filesystem::is_fifo(program_dir_.File("3rdparty.tmp")));
+}
+
+// A board whose nodes share one list: the node's game directory holds a link to it.
+class LinkedListE2eTest : public ModuleListE2eTest {
+ protected:
+  // Links the node's list name to `shared`, through a second link in the node's directory if
+  // asked, and runs Install, Uninstall and Uninstall again through it.
+  void CheckThroughALink(const ScratchDir& shared, bool through_two_links) {
+    const std::string shared_list = shared.File("shared.dat");
+    const std::string node_list = game_dir_.File("3rdparty.dat");
+    shared.Write("shared.dat", "SOME.EXE\r\n`0Some Module\r\n");
+    ASSERT_EQ(chmod(shared_list.c_str(), 0640), 0);
+    if (through_two_links) {
+      ASSERT_EQ(symlink(shared_list.c_str(), game_dir_.File("middle.dat").c_str()), 0);
+      ASSERT_EQ(symlink("middle.dat", node_list.c_str()), 0);
+    } else {
+      ASSERT_EQ(symlink(shared_list.c_str(), node_list.c_str()), 0);
+    }
+    const std::filesystem::path link_target = std::filesystem::read_symlink(node_list);
+
+    const Outcome installed = Install(GameDir());
+    EXPECT_NE(installed.text.find(InstallDialogue(GameDir(), kInstalled)), std::string::npos)
+        << installed.text;
+    EXPECT_EQ(shared.Read("shared.dat"), "SOME.EXE\r\n`0Some Module\r\n" + Entry());
+
+    const Outcome removed = Uninstall(GameDir());
+    EXPECT_NE(removed.text.find(UninstallDialogue(GameDir(), kRemoved)), std::string::npos)
+        << removed.text;
+    EXPECT_EQ(shared.Read("shared.dat"), "SOME.EXE\r\n`0Some Module\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(node_list));
+    EXPECT_EQ(std::filesystem::read_symlink(node_list), link_target);
+    struct stat info {};
+    ASSERT_EQ(stat(shared_list.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
+    EXPECT_FALSE(shared.Exists("3rdparty.new"));
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.new"));
+
+    const Outcome again = Uninstall(GameDir());
+    EXPECT_NE(again.text.find(UninstallDialogue(GameDir(), kNotInstalled)), std::string::npos)
+        << again.text;
+  }
+};
+
+TEST_F(LinkedListE2eTest, InstallAndUninstallChangeTheSharedListAndKeepTheLink) {
+  for (bool two_links : {false, true}) {
+    SCOPED_TRACE(two_links ? "through two links" : "through one link");
+    ScratchDir shared;
+    CheckThroughALink(shared, two_links);
+    std::filesystem::remove(game_dir_.File("3rdparty.dat"));
+    std::filesystem::remove(game_dir_.File("middle.dat"));
+  }
+}
+
+TEST_F(LinkedListE2eTest, ASharedListOnAnotherFileSystem) {
+  // The copy is brought beside the shared list, on its file system, for the last step to be a
+  // rename.
+  ScratchMount mount;
+  if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  CheckThroughALink(mount.dir(), false);
+}
+
+TEST_F(LinkedListE2eTest, ALinkThatLeadsNowhereIsNoList) {
+  struct Row {
+    const char* name;
+    void (*plant)(const ScratchDir& game_dir);
+  };
+  const Row rows[] = {
+      {"dangling link",
+       [](const ScratchDir& d) {
+         ASSERT_EQ(symlink(d.File("gone.dat").c_str(), d.File("3rdparty.dat").c_str()), 0);
+       }},
+      {"links in a loop",
+       [](const ScratchDir& d) {
+         ASSERT_EQ(symlink("other.dat", d.File("3rdparty.dat").c_str()), 0);
+         ASSERT_EQ(symlink("3rdparty.dat", d.File("other.dat").c_str()), 0);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.plant(game_dir_);
+    const Outcome installed = Install(GameDir());
+    EXPECT_NE(installed.text.find(InstallDialogue(GameDir(), kInstallNoList)), std::string::npos)
+        << installed.text;
+    const Outcome uninstalled = Uninstall(GameDir());
+    EXPECT_NE(uninstalled.text.find(UninstallDialogue(GameDir(), kUninstallNoList)),
+              std::string::npos)
+        << uninstalled.text;
+    EXPECT_TRUE(std::filesystem::is_symlink(game_dir_.File("3rdparty.dat")));
+    EXPECT_FALSE(game_dir_.Exists("gone.dat"));
+    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+    std::filesystem::remove(game_dir_.File("3rdparty.dat"));
+    std::filesystem::remove(game_dir_.File("other.dat"));
+  }
 }
 
 TEST_F(ModuleListE2eTest, KilledUninstallLeavesTheOldListOrTheNewOne) {

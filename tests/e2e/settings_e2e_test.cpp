@@ -368,5 +368,85 @@ TEST_F(SettingsTest, DirectoryTheUserCannotWriteKeepsTheEarlierFile) {
   }
 }
 
+// Nodes of a board keep one settings file in `shared` and link to it from their own directory,
+// perhaps through a second link: Configure writes the shared file and leaves the links alone.
+void CheckConfigureThroughALink(const ScratchDir& shared, bool through_two_links) {
+  ScratchDir node;
+  shared.Write("shared.cfg", kEarlier);
+  ASSERT_EQ(chmod(shared.File("shared.cfg").c_str(), 0640), 0);
+  if (through_two_links) {
+    ASSERT_EQ(symlink(shared.File("shared.cfg").c_str(), node.File("middle.cfg").c_str()), 0);
+    ASSERT_EQ(symlink("middle.cfg", node.File("BTQ.CFG").c_str()), 0);
+  } else {
+    ASSERT_EQ(symlink(shared.File("shared.cfg").c_str(), node.File("BTQ.CFG").c_str()), 0);
+  }
+  const std::set<std::string> node_names = Names(node.path());
+  PtySession session(ProgramPath(), {.directory = node.path().string()});
+  ASSERT_TRUE(Configure(session, {}));
+  ASSERT_TRUE(Reports(session, kSaved)) << session.text();
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(shared.Read("shared.cfg"), kNightOwl);
+  EXPECT_TRUE(std::filesystem::is_symlink(node.File("BTQ.CFG")));
+  EXPECT_EQ(std::filesystem::read_symlink(node.File("BTQ.CFG")),
+            through_two_links ? std::filesystem::path("middle.cfg")
+                              : std::filesystem::path(shared.File("shared.cfg")));
+  struct stat info {};
+  ASSERT_EQ(stat(shared.File("shared.cfg").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  // No temporary file left beside the shared file or in the node's directory.
+  EXPECT_EQ(Names(node.path()), node_names);
+  EXPECT_EQ(Names(shared.path()), std::set<std::string>{"shared.cfg"});
+}
+
+TEST_F(SettingsTest, ALinkedSettingsFileHasTheFileItNamesWrittenAndStaysALink) {
+  for (bool two_links : {false, true}) {
+    SCOPED_TRACE(two_links ? "two links" : "one link");
+    ScratchDir shared;
+    CheckConfigureThroughALink(shared, two_links);
+  }
+}
+
+TEST_F(SettingsTest, ALinkToASettingsFileOnAnotherFileSystem) {
+  ScratchMount mount("64k");
+  if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  CheckConfigureThroughALink(mount.dir(), false);
+}
+
+TEST_F(SettingsTest, WhatIsNoSettingsFileEndsWithRuntimeError5AndCreatesNothing) {
+  struct Row {
+    const char* name;
+    void (*plant)(const ScratchDir&);
+  };
+  const Row rows[] = {
+      {"a link that leads nowhere",
+       [](const ScratchDir& d) {
+         ASSERT_EQ(symlink(d.File("missing.cfg").c_str(), d.File("BTQ.CFG").c_str()), 0);
+       }},
+      {"a chain of links that loops",
+       [](const ScratchDir& d) {
+         ASSERT_EQ(symlink("loop.cfg", d.File("BTQ.CFG").c_str()), 0);
+         ASSERT_EQ(symlink("BTQ.CFG", d.File("loop.cfg").c_str()), 0);
+       }},
+      {"a named pipe, which would hold a plain open up",
+       [](const ScratchDir& d) { ASSERT_EQ(mkfifo(d.File("BTQ.CFG").c_str(), 0666), 0); }},
+      {"a link to a device",
+       [](const ScratchDir& d) { ASSERT_EQ(symlink("/dev/null", d.File("BTQ.CFG").c_str()), 0); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir directory;
+    row.plant(directory);
+    const std::set<std::string> names = Names(directory.path());
+    PtySession session = Start(directory.path().string());
+    ASSERT_TRUE(Configure(session, {}));
+    EXPECT_EQ(session.WaitForExit(), 5);
+    EXPECT_TRUE(ShowsRuntimeError(session.text(), "005")) << session.text();
+    EXPECT_EQ(session.text().find("Configuration file saved."), std::string::npos);
+    EXPECT_EQ(Names(directory.path()), names);
+    EXPECT_FALSE(directory.Exists("missing.cfg"));
+  }
+}
+
 }  // namespace
 }  // namespace btq::testing

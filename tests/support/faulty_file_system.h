@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -35,9 +36,10 @@ class FaultyFileSystem final : public FileSystem {
     kUnlink,
     kTruncate,
     kSeek,
-    kInspect,  // the state of a file by its name, or the size of an open file
+    kInspect,  // the state or identity of a file by its name or of an open file, a link read
     kCopyAttributes,
     kSyncDirectory,
+    kLock,
   };
 
   struct Record {
@@ -48,10 +50,10 @@ class FaultyFileSystem final : public FileSystem {
   explicit FaultyFileSystem(FileSystem& inner = SystemFileSystem()) : inner_(inner) {}
 
   static const char* NameOf(Operation operation) {
-    constexpr const char* kNames[] = {"open",          "create", "read",    "write",
-                                      "sync",          "close",  "rename",  "unlink",
-                                      "truncate",      "seek",   "inspect", "copy attributes",
-                                      "sync directory"};
+    constexpr const char* kNames[] = {"open",           "create", "read",    "write",
+                                      "sync",           "close",  "rename",  "unlink",
+                                      "truncate",       "seek",   "inspect", "copy attributes",
+                                      "sync directory", "lock"};
     return kNames[static_cast<int>(operation)];
   }
 
@@ -102,6 +104,12 @@ class FaultyFileSystem final : public FileSystem {
   // The next rename fails with `error` and does nothing.
   void FailNextRename(IoError error) { rename_error_ = error; }
 
+  // Runs `action` just before the `n`-th operation of kind `operation` from now (1: the next
+  // one), once: another program's doing at that moment, such as a rename over a file just opened.
+  void DoBefore(Operation operation, int n, std::function<void()> action) {
+    actions_.push_back({operation, n, std::move(action)});
+  }
+
   // Whether a failed write stores half of its bytes first (the default).
   void SetTornWrites(bool torn) { torn_writes_ = torn; }
 
@@ -123,9 +131,9 @@ class FaultyFileSystem final : public FileSystem {
     if (IoError error = Check(Operation::kCreate, path)) return error;
     return Opened(path, inner_.Create(path, mode, file), file);
   }
-  IoError OpenWrite(const std::string& path, FileHandle* file) override {
+  IoError OpenAppend(const std::string& path, FileHandle* file) override {
     if (IoError error = Check(Operation::kOpen, path)) return error;
-    return Opened(path, inner_.OpenWrite(path, file), file);
+    return Opened(path, inner_.OpenAppend(path, file), file);
   }
   IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
     if (IoError error = Check(Operation::kRead, PathOf(file))) return error;
@@ -173,6 +181,14 @@ class FaultyFileSystem final : public FileSystem {
     if (IoError error = Check(Operation::kCopyAttributes, PathOf(file))) return error;
     return inner_.CopyAttributes(file, like);
   }
+  IoError Lock(FileHandle file) override {
+    if (IoError error = Check(Operation::kLock, PathOf(file))) return error;
+    return inner_.Lock(file);
+  }
+  IoError Identify(FileHandle file, FileIdentity* identity) override {
+    if (IoError error = Check(Operation::kInspect, PathOf(file))) return error;
+    return inner_.Identify(file, identity);
+  }
   IoError Remove(const std::string& path) override {
     name_changes_.push_back("remove " + path);
     if (IoError error = Check(Operation::kUnlink, path)) return error;
@@ -192,6 +208,14 @@ class FaultyFileSystem final : public FileSystem {
     if (IoError error = Check(Operation::kInspect, path)) return error;
     return inner_.Inspect(path, info);
   }
+  IoError IdentifyName(const std::string& path, FileIdentity* identity) override {
+    if (IoError error = Check(Operation::kInspect, path)) return error;
+    return inner_.IdentifyName(path, identity);
+  }
+  IoError ResolveLinks(const std::string& path, std::string* resolved) override {
+    if (IoError error = Check(Operation::kInspect, path)) return error;
+    return inner_.ResolveLinks(path, resolved);
+  }
   IoError SyncDirectory(const std::string& directory) override {
     if (IoError error = Check(Operation::kSyncDirectory, directory)) return error;
     return inner_.SyncDirectory(directory);
@@ -203,6 +227,9 @@ class FaultyFileSystem final : public FileSystem {
   // Logs and counts the operation; its error number if it is the one to fail.
   IoError Check(Operation operation, const std::string& path) {
     log_.push_back({operation, path});
+    for (Action& action : actions_) {
+      if (action.operation == operation && --action.n == 0) action.run();
+    }
     if (!only_.empty() && only_.count(operation) == 0) return kIoOk;
     ++count_;
     if (injected_ || count_ != fail_at_) return kIoOk;
@@ -219,7 +246,14 @@ class FaultyFileSystem final : public FileSystem {
     return found == open_names_.end() ? "?" : found->second;
   }
 
+  struct Action {
+    Operation operation;
+    int n;  // operations of that kind still to come before it runs
+    std::function<void()> run;
+  };
+
   FileSystem& inner_;
+  std::vector<Action> actions_;
   int fail_at_ = 0;
   IoError error_ = kIoOk;
   int errno_value_ = 0;

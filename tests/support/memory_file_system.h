@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -11,8 +12,10 @@ namespace btq::testing {
 
 // Files held in memory, for tests and fuzz targets that would otherwise touch the disk on every
 // run. Names are plain keys: there are no directories, links or permissions, every file lies on
-// one device, and the current directory is fixed. Reads may be cut into short pieces, as a
-// system may deliver them, so that a reader's handling of its buffer's edges is exercised.
+// one device, and the current directory is fixed. Each file has a number of its own and a count
+// of its changes, for its identity; a lock is held by one open file until it is closed. Reads may
+// be cut into short pieces, as a system may deliver them, so that a reader's handling of its
+// buffer's edges is exercised.
 class MemoryFileSystem final : public FileSystem {
  public:
   explicit MemoryFileSystem(std::string current_dir = "/mem") : current_dir_(current_dir) {}
@@ -20,7 +23,10 @@ class MemoryFileSystem final : public FileSystem {
   // At most this many bytes come back from one Read (0: as many as asked).
   void SetReadPiece(std::size_t bytes) { read_piece_ = bytes; }
 
-  void Put(const std::string& path, std::string bytes) { files_[path] = std::move(bytes); }
+  void Put(const std::string& path, std::string bytes) {
+    files_[path] = std::move(bytes);
+    Changed(path);
+  }
   bool Has(const std::string& path) const { return files_.count(path) != 0; }
   const std::string& Get(const std::string& path) const { return files_.at(path); }
   std::size_t OpenCount() const { return open_.size(); }
@@ -31,11 +37,14 @@ class MemoryFileSystem final : public FileSystem {
   }
   IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
     if (mode == CreateMode::kExclusive && Has(path)) return kAccessDenied;
-    files_[path].clear();
+    if (mode != CreateMode::kKeepNoFollow || !Has(path)) files_[path].clear();
+    Changed(path);
     return Open(path, true, file);
   }
-  IoError OpenWrite(const std::string& path, FileHandle* file) override {
-    return Open(path, true, file);
+  IoError OpenAppend(const std::string& path, FileHandle* file) override {
+    if (IoError error = Open(path, true, file)) return error;
+    open_[file->value].append = true;
+    return kIoOk;
   }
 
   IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
@@ -54,9 +63,11 @@ class MemoryFileSystem final : public FileSystem {
     OpenFile* open = Find(file);
     if (open == nullptr || !open->writable) return kAccessDenied;
     std::string& bytes = files_[open->path];
+    if (open->append) open->position = bytes.size();
     if (bytes.size() < open->position + size) bytes.resize(open->position + size, '\0');
     bytes.replace(open->position, size, static_cast<const char*>(data), size);
     open->position += size;
+    Changed(open->path);
     return kIoOk;
   }
   IoError Seek(FileHandle file, std::uint64_t offset) override {
@@ -75,17 +86,35 @@ class MemoryFileSystem final : public FileSystem {
     OpenFile* open = Find(file);
     if (open == nullptr || !open->writable) return kAccessDenied;
     files_[open->path].resize(size, '\0');
+    Changed(open->path);
     return kIoOk;
   }
   IoError Sync(FileHandle file) override { return Find(file) ? kIoOk : kGeneralFailure; }
   IoError Close(FileHandle file) override {
+    for (auto lock = locks_.begin(); lock != locks_.end();) {
+      lock = lock->second == file.value ? locks_.erase(lock) : std::next(lock);
+    }
     return open_.erase(file.value) != 0 ? kIoOk : kGeneralFailure;
   }
   IoError CopyAttributes(FileHandle file, const FileInfo&) override {
     return Find(file) ? kIoOk : kGeneralFailure;
   }
+  IoError Lock(FileHandle file) override {
+    OpenFile* open = Find(file);
+    if (open == nullptr) return kGeneralFailure;
+    auto [lock, taken] = locks_.emplace(open->number, file.value);
+    return taken || lock->second == file.value ? kIoOk : kAccessDenied;
+  }
+  IoError Identify(FileHandle file, FileIdentity* identity) override {
+    OpenFile* open = Find(file);
+    if (open == nullptr) return kGeneralFailure;
+    *identity = IdentityOf(open->number, files_.count(open->path) ? open->path : "");
+    return kIoOk;
+  }
 
   IoError Remove(const std::string& path) override {
+    numbers_.erase(path);
+    changes_.erase(path);
     return files_.erase(path) != 0 ? kIoOk : kFileNotFound;
   }
   IoError Rename(const std::string& from, const std::string& to) override {
@@ -94,6 +123,10 @@ class MemoryFileSystem final : public FileSystem {
     std::string bytes = std::move(found->second);
     files_.erase(found);
     files_[to] = std::move(bytes);
+    numbers_[to] = numbers_[from];
+    changes_[to] = changes_[from];
+    numbers_.erase(from);
+    changes_.erase(from);
     // Open files follow their data, as an open file on disk keeps its inode.
     for (auto& [handle, open] : open_) {
       if (open.path == from) open.path = to;
@@ -103,6 +136,15 @@ class MemoryFileSystem final : public FileSystem {
   IoError Inspect(const std::string& path, FileInfo* info) override {
     if (!Has(path)) return kFileNotFound;
     *info = FileInfo{.read_only = false, .mode = 0644, .owner = 0, .group = 0, .device = 1};
+    return kIoOk;
+  }
+  IoError IdentifyName(const std::string& path, FileIdentity* identity) override {
+    if (!Has(path)) return kFileNotFound;
+    *identity = IdentityOf(numbers_[path], path);
+    return kIoOk;
+  }
+  IoError ResolveLinks(const std::string& path, std::string* resolved) override {
+    *resolved = path;
     return kIoOk;
   }
   IoError SyncDirectory(const std::string&) override { return kIoOk; }
@@ -115,15 +157,34 @@ class MemoryFileSystem final : public FileSystem {
  private:
   struct OpenFile {
     std::string path;
+    std::uint64_t number = 0;  // the file's own number, which stays with it through renames
     std::uint64_t position = 0;
     bool writable = false;
+    bool append = false;
   };
 
   IoError Open(const std::string& path, bool writable, FileHandle* file) {
     if (!Has(path)) return kFileNotFound;
     file->value = next_handle_++;
-    open_[file->value] = OpenFile{path, 0, writable};
+    open_[file->value] = OpenFile{path, numbers_[path], 0, writable, false};
     return kIoOk;
+  }
+  // A file given its bytes anew, or made, gets a number if it has none; every change counts.
+  void Changed(const std::string& path) {
+    if (numbers_.count(path) == 0) numbers_[path] = next_number_++;
+    ++changes_[path];
+  }
+  FileIdentity IdentityOf(std::uint64_t number, const std::string& path) const {
+    FileIdentity identity;
+    identity.device = 1;
+    identity.inode = number;
+    identity.links = 1;
+    identity.regular = true;
+    if (!path.empty()) {
+      identity.size = files_.at(path).size();
+      identity.modified = static_cast<std::int64_t>(changes_.at(path));
+    }
+    return identity;
   }
   OpenFile* Find(FileHandle file) {
     auto found = open_.find(file.value);
@@ -133,7 +194,11 @@ class MemoryFileSystem final : public FileSystem {
   std::string current_dir_;
   std::map<std::string, std::string> files_;
   std::map<std::intptr_t, OpenFile> open_;
+  std::map<std::string, std::uint64_t> numbers_;
+  std::map<std::string, std::uint64_t> changes_;
+  std::map<std::uint64_t, std::intptr_t> locks_;  // file number, open file holding the lock
   std::intptr_t next_handle_ = 3;
+  std::uint64_t next_number_ = 1;
   std::size_t read_piece_ = 0;
 };
 

@@ -267,16 +267,34 @@ scenario_ctrl_c_event_ends_with_status_255() {
   expect_no_output "Runtime error"
 }
 
+# Starts the program in PROGRAM_DIR, picks KEY at the menu and types GAME_DIR and Enter at
+# PROMPT.
+command_with_game_dir() {
+  local key=$1 prompt=$2 program_dir=$3 game_dir=$4
+  start "$program_dir"
+  wait_for "$menu_prompt" || return 1
+  type_text "$key"
+  wait_for "$prompt" || return 1
+  type_text "$(winpath "$game_dir")\\"
+  type_keys Enter
+}
+# Writes to FILE a list of one other module's line and the entry of PROGRAM_DIR for GAME_DIR.
+write_list_with_entry() {
+  local program_dir=$1 game_dir=$2 file=$3
+  { printf 'SOME.EXE\r\n'
+    printf '%s\\BTQ.EXE * %s\\\r\n`0Beyond The Quarry\r\n' "$(winpath "$program_dir")" \
+      "$(winpath "$game_dir")"; } >"$file"
+}
+
+# Install or Uninstall from PROGRAM_DIR on GAME_DIR.
+install_from() { command_with_game_dir 1 "Path to VORN? -> " "$@"; }
+uninstall_from() { command_with_game_dir 2 "Path to VORN -> " "$@"; }
+
 scenario_install_appends_the_entry() {
   local program_dir=$work/btq game_dir=$work/vorn
   mkdir -p "$program_dir" "$game_dir"
   printf 'SOME.EXE\r\n`0Some Module\r\n' >"$game_dir/3rdparty.dat"
-  start "$program_dir"
-  wait_for "$menu_prompt" || return
-  type_text 1
-  wait_for "Path to VORN? -> " || return
-  type_text "$(winpath "$game_dir")\\"
-  type_keys Enter
+  install_from "$program_dir" "$game_dir" || return
   wait_for "$pause" || return
   expect_output "Beyond the quarry is now installed!"
   type_text 5
@@ -295,12 +313,7 @@ scenario_uninstall_removes_the_entry() {
   entry="$(winpath "$program_dir")\\BTQ.EXE * $(winpath "$game_dir")\\"
   { printf 'SOME.EXE\r\n`0Some Module\r\n'; printf '%s\r\n`0Beyond The Quarry\r\n' "$entry"
     printf 'LAST.EXE\r\n'; } >"$game_dir/3rdparty.dat"
-  start "$program_dir"
-  wait_for "$menu_prompt" || return
-  type_text 2
-  wait_for "Path to VORN -> " || return
-  type_text "$(winpath "$game_dir")\\"
-  type_keys Enter
+  uninstall_from "$program_dir" "$game_dir" || return
   wait_for "$pause" || return
   expect_output "Beyond the Quarry has been removed!"
   type_text 5
@@ -344,17 +357,70 @@ scenario_uninstall_from_another_file_system() {
   umount "$program_dir" || umount -l "$program_dir"
 }
 
+scenario_uninstall_through_a_link_changes_the_shared_list() {
+  # Wine shows a POSIX symbolic link as a plain file, but names the file it leads to: the
+  # shared list is replaced and the node's link stays.
+  local program_dir=$work/btq-link game_dir=$work/vorn-link shared=$work/shared-link
+  mkdir -p "$program_dir" "$game_dir" "$shared"
+  write_list_with_entry "$program_dir" "$game_dir" "$shared/list.dat"
+  ln -s "$shared/list.dat" "$game_dir/3rdparty.dat"
+  uninstall_from "$program_dir" "$game_dir" || return
+  wait_for "$pause" || return
+  expect_output "Beyond the Quarry has been removed!"
+  type_text 5
+  expect_status 0
+  expect_file "$shared/list.dat" 'SOME.EXE\r\n'
+  [ -L "$game_dir/3rdparty.dat" ] || fail "the node's 3rdparty.dat is no longer a link"
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the program directory: $(ls -A "$program_dir")"
+  [ "$(ls -A "$shared")" = list.dat ] || fail "left beside the shared list: $(ls -A "$shared")"
+}
+
+scenario_planted_hard_link_at_the_copy_is_runtime_error_5() {
+  local program_dir=$work/btq-hard game_dir=$work/vorn-hard
+  mkdir -p "$program_dir" "$game_dir"
+  write_list_with_entry "$program_dir" "$game_dir" "$game_dir/3rdparty.dat"
+  cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
+  ln "$game_dir/3rdparty.dat" "$program_dir/3rdparty.tmp"
+  uninstall_from "$program_dir" "$game_dir" || return
+  expect_status 5
+  wait_for "Runtime error" || return
+  expect_runtime_error 005
+  expect_no_output "Beyond the Quarry has been removed!"
+  cmp -s "$game_dir/3rdparty.dat" "$work/$scenario.before" || fail "the list was changed"
+}
+
+scenario_planted_link_at_the_copy_is_runtime_error_5() {
+  # A POSIX symbolic link, which wine opens as the file it leads to.
+  local program_dir=$work/btq-symlink game_dir=$work/vorn-symlink
+  mkdir -p "$program_dir" "$game_dir"
+  write_list_with_entry "$program_dir" "$game_dir" "$game_dir/3rdparty.dat"
+  printf 'precious\r\n' >"$program_dir/victim"
+  ln -s "$program_dir/victim" "$program_dir/3rdparty.tmp"
+  uninstall_from "$program_dir" "$game_dir" || return
+  expect_status 5
+  wait_for "Runtime error" || return
+  expect_runtime_error 005
+  expect_file "$program_dir/victim" 'precious\r\n'
+}
+
+scenario_a_named_pipe_is_no_list() {
+  local program_dir=$work/btq-fifo game_dir=$work/vorn-fifo
+  mkdir -p "$program_dir" "$game_dir"
+  mkfifo "$game_dir/3rdparty.dat"
+  install_from "$program_dir" "$game_dir" || return
+  wait_for "$pause" || return
+  expect_output "3rdplayer.dat file NOT found, igm NOT installed!"
+  type_text 5
+  expect_status 0
+  [ -p "$game_dir/3rdparty.dat" ] || fail "the pipe was replaced"
+}
+
 # Installs into GAME_DIR from PROGRAM_DIR and checks that the program stops with ERROR and
 # leaves the list byte for byte as it was.
 install_fails_with() {
   local error=$1 program_dir=$2 game_dir=$3
   cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
-  start "$program_dir"
-  wait_for "$menu_prompt" || return
-  type_text 1
-  wait_for "Path to VORN? -> " || return
-  type_text "$(winpath "$game_dir")\\"
-  type_keys Enter
+  install_from "$program_dir" "$game_dir" || return
   expect_status "$error"
   wait_for "Runtime error" || return
   expect_runtime_error "$(printf %03d "$error")"
@@ -396,9 +462,7 @@ scenario_uninstall_from_a_read_only_file_system_is_runtime_error_5() {
     echo "cannot mount a read-only tmpfs here (needs root)"
     return
   fi
-  { printf 'SOME.EXE\r\n'
-    printf '%s\\BTQ.EXE * %s\\\r\n`0Beyond The Quarry\r\n' "$(winpath "$program_dir")" \
-      "$(winpath "$game_dir")"; } >"$game_dir/3rdparty.dat"
+  write_list_with_entry "$program_dir" "$game_dir" "$game_dir/3rdparty.dat"
   cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
   start "$program_dir"
   if wait_for "$menu_prompt"; then

@@ -1,0 +1,59 @@
+#include "files/locked_file.h"
+
+namespace btq {
+namespace {
+
+// A name that keeps coming to name another file is somebody else's doing: refused after these.
+constexpr int kOpenAttempts = 8;
+
+// What a locked file must be for its use.
+IoError CheckLocked(const FileIdentity& held, LockedOpen how) {
+  if (how == LockedOpen::kOwnCopy && (!held.regular || held.links != 1)) return kAccessDenied;
+  return kIoOk;
+}
+
+// Opens the name as `how` says; `*made` tells whether this run made the file.
+IoError Open(TextFile& file, const std::string& name, LockedOpen how, bool* made) {
+  *made = false;
+  if (how == LockedOpen::kRead) return file.OpenRead(name);
+  const IoError error = file.Create(name, CreateMode::kExclusive);
+  if (error != kAccessDenied) {
+    *made = error == kIoOk;
+    return error;
+  }
+  // Something has the name: a copy left by a run that was cut short, or something planted.
+  return file.Create(name, CreateMode::kKeepNoFollow);
+}
+
+}  // namespace
+
+IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, LockedOpen how) {
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    bool made = false;
+    IoError error = Open(file, name, how, &made);
+    if (error != kIoOk) return error;
+    FileIdentity held;
+    FileIdentity named;
+    error = file.Lock();
+    if (error == kIoOk) error = file.Identify(&held);
+    if (error == kIoOk) {
+      const IoError name_error = files.IdentifyName(name, &named);
+      if (name_error == kFileNotFound || (name_error == kIoOk && !named.SameFile(held))) {
+        // Another file was renamed over the name, or the name removed, after the open.
+        static_cast<void>(file.Close());  // nothing was written to it
+        continue;
+      }
+      error = name_error;
+    }
+    if (error == kIoOk) error = CheckLocked(held, how);
+    if (error == kIoOk && how == LockedOpen::kOwnCopy) error = file.Empty();
+    if (error == kIoOk) return kIoOk;
+    // The first failure is the one reported; a file this run made is not left behind.
+    static_cast<void>(file.Close());
+    if (made) static_cast<void>(files.Remove(name));
+    return error;
+  }
+  return kAccessDenied;
+}
+
+}  // namespace btq

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "files/file_system.h"
+#include "files/text_file.h"
+
+namespace btq {
+
+// How OpenLocked opens the file.
+enum class LockedOpen {
+  kRead,  // an existing file, for reading
+  // A file of the program's own, for writing: made if missing, never through a link, and only
+  // a regular file with no other name; it is emptied once it is locked.
+  kOwnCopy,
+};
+
+// Opens `name`, locks it against other runs of this program and makes sure that the name still
+// names the locked file: a file renamed over the name meanwhile is let go and the name opened
+// again. A lock held by another run is access denied, as is an own copy that is a link, not a
+// regular file, or has another name too. A file this run made is removed again when it fails.
+IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, LockedOpen how);
+
+}  // namespace btq

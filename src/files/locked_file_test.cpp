@@ -1,0 +1,138 @@
+#include "files/locked_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/faulty_file_system.h"
+#include "support/scratch_dir.h"
+
+namespace btq::testing {
+namespace {
+
+using Operation = FaultyFileSystem::Operation;
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  lstat(path.c_str(), &info);
+  return info.st_ino;
+}
+
+TEST(OpenLockedTest, AnOwnCopyIsNeverAnotherFilesName) {
+  struct Row {
+    const char* name;
+    void (*plant)(const ScratchDir&);  // puts something at "copy"
+  };
+  const Row rows[] = {
+      {"hard link to another file",
+       [](const ScratchDir& d) {
+         ASSERT_EQ(link(d.File("victim").c_str(), d.File("copy").c_str()), 0);
+       }},
+      {"symbolic link to another file",
+       [](const ScratchDir& d) {
+         ASSERT_EQ(symlink(d.File("victim").c_str(), d.File("copy").c_str()), 0);
+       }},
+      {"symbolic link to nowhere",
+       [](const ScratchDir& d) {
+         ASSERT_EQ(symlink(d.File("nowhere").c_str(), d.File("copy").c_str()), 0);
+       }},
+      {"named pipe, which a plain open would wait on",
+       [](const ScratchDir& d) { ASSERT_EQ(mkfifo(d.File("copy").c_str(), 0666), 0); }},
+      {"directory", [](const ScratchDir& d) { ASSERT_EQ(mkdir(d.File("copy").c_str(), 0777), 0); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    dir.Write("victim", "precious\r\n");
+    ASSERT_EQ(chmod(dir.File("victim").c_str(), 0600), 0);
+    row.plant(dir);
+    TextFile copy(SystemFileSystem());
+    EXPECT_EQ(OpenLocked(SystemFileSystem(), copy, dir.File("copy"), LockedOpen::kOwnCopy),
+              kAccessDenied);
+    EXPECT_FALSE(copy.IsOpen());
+    EXPECT_EQ(dir.Read("victim"), "precious\r\n");
+    struct stat victim {};
+    ASSERT_EQ(stat(dir.File("victim").c_str(), &victim), 0);
+    EXPECT_EQ(victim.st_mode & 07777, 0600u);
+    EXPECT_FALSE(dir.Exists("nowhere"));
+  }
+}
+
+TEST(OpenLockedTest, AnOwnCopyLeftFromAnEarlierRunIsEmptiedOnceLocked) {
+  ScratchDir dir;
+  dir.Write("copy", "left from a run that was cut short\r\n");
+  FaultyFileSystem files;
+  TextFile copy(files);
+  ASSERT_EQ(OpenLocked(files, copy, dir.File("copy"), LockedOpen::kOwnCopy), kIoOk);
+  EXPECT_EQ(dir.Read("copy"), "");
+  // Nothing was emptied before the lock was taken and the file checked.
+  std::vector<Operation> order;
+  for (const auto& record : files.log()) {
+    if (record.operation == Operation::kLock || record.operation == Operation::kTruncate) {
+      order.push_back(record.operation);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<Operation>{Operation::kLock, Operation::kTruncate}));
+  ASSERT_EQ(copy.Close(), kIoOk);
+}
+
+TEST(OpenLockedTest, AFileLockedByAnotherRunIsRefusedAndLeftAlone) {
+  for (LockedOpen how : {LockedOpen::kRead, LockedOpen::kOwnCopy}) {
+    SCOPED_TRACE(how == LockedOpen::kRead ? "reading" : "own copy");
+    ScratchDir dir;
+    dir.Write("file", "another run's\r\n");
+    // Another run: another open file description holding the lock.
+    const int other = open(dir.File("file").c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    TextFile file(SystemFileSystem());
+    EXPECT_EQ(OpenLocked(SystemFileSystem(), file, dir.File("file"), how), kAccessDenied);
+    EXPECT_EQ(dir.Read("file"), "another run's\r\n");
+    close(other);
+    // Once the other run is done, the lock is there to take.
+    EXPECT_EQ(OpenLocked(SystemFileSystem(), file, dir.File("file"), how), kIoOk);
+    EXPECT_EQ(file.Close(), kIoOk);
+  }
+}
+
+TEST(OpenLockedTest, AFileRenamedOverTheNameBeforeTheLockIsLetGo) {
+  // The classic hole: between the open and the lock, another run renames its finished copy over
+  // the name. The lock taken then is on a file that no longer has the name; it must be let go and
+  // the file the name now names locked instead.
+  for (LockedOpen how : {LockedOpen::kRead, LockedOpen::kOwnCopy}) {
+    SCOPED_TRACE(how == LockedOpen::kRead ? "reading" : "own copy");
+    ScratchDir dir;
+    dir.Write("file", "old\r\n");
+    dir.Write("replacement", "new\r\n");
+    FaultyFileSystem files;
+    files.DoBefore(Operation::kLock, 1, [&dir] {
+      ASSERT_EQ(std::rename(dir.File("replacement").c_str(), dir.File("file").c_str()), 0);
+    });
+    TextFile file(files);
+    ASSERT_EQ(OpenLocked(files, file, dir.File("file"), how), kIoOk);
+    FileIdentity held;
+    ASSERT_EQ(file.Identify(&held), kIoOk);
+    EXPECT_EQ(held.inode, InodeOf(dir.File("file")));
+    int locks = 0;
+    for (const auto& record : files.log()) locks += record.operation == Operation::kLock;
+    EXPECT_EQ(locks, 2);
+    ASSERT_EQ(file.Close(), kIoOk);
+  }
+}
+
+TEST(OpenLockedTest, AFileThisRunMadeIsRemovedWhenItFails) {
+  ScratchDir dir;
+  FaultyFileSystem files;
+  files.FailAt(1, kGeneralFailure, {Operation::kLock});
+  TextFile copy(files);
+  EXPECT_EQ(OpenLocked(files, copy, dir.File("copy"), LockedOpen::kOwnCopy), kGeneralFailure);
+  EXPECT_FALSE(dir.Exists("copy"));
+}
+
+}  // namespace
+}  // namespace btq::testing

@@ -1,0 +1,388 @@
+// Two runs of the program at once, and other programs writing the list meanwhile. One run is held
+// at the point that matters by strace's delay injection (between its copy and its rename, at the
+// sync of the copy; or between its look at the list's end and its write), and the other run or
+// program acts at several moments of that hold. Whatever the timing, a list is only ever exactly
+// its old or its new self (a reader samples it all the time), no line another run or program
+// wrote is lost, and a run that says it installed or removed did so; a run that cannot have the
+// list stops with error 5 and changes nothing.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e.h"
+#include "support/scratch_dir.h"
+#include "support/traced_run.h"
+
+namespace btq::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kInstalled[] = "Beyond the quarry is now installed!";
+constexpr char kRemoved[] = "Beyond the Quarry has been removed!";
+constexpr char kRefused[] = "Runtime error 005 at ";
+constexpr char kListName[] = "3rdparty.dat";
+
+// How long a held run waits at the call it is held at, in microseconds, as strace takes it.
+constexpr char kHold[] = "2000000";
+// Moments into the hold at which the other run or program acts.
+constexpr std::chrono::milliseconds kMoments[] = {0ms, 500ms, 1000ms, 1400ms};
+
+std::string RealDir(const std::filesystem::path& path) {
+  return std::filesystem::canonical(path).string() + "/";
+}
+
+std::string EntryLines(const ScratchDir& program_dir, const ScratchDir& game_dir) {
+  return RealDir(program_dir.path()) + "BTQ.EXE * " + RealDir(game_dir.path()) +
+         "\r\n`0Beyond The Quarry\r\n";
+}
+
+std::string OtherModules(const std::string& tag, int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    lines += "/srv/" + tag + "/mod" + std::to_string(i) + "/MOD.EXE * /srv/vorn/\r\n`0Module " +
+             std::to_string(i) + "\r\n";
+  }
+  return lines;
+}
+
+void AppendTo(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+// Waits until `ready` holds, for ten seconds at most.
+bool WaitUntil(const std::function<bool()>& ready) {
+  for (int polls = 0; polls < 10000; ++polls) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+// Whether some process holds a lock (flock) on the file, by the kernel's own table of locks, which
+// can be read without taking part in the locking.
+bool Locked(const std::string& path) {
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    // "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234567 0 EOF"
+    if (line.find("FLOCK") == std::string::npos) continue;
+    const std::size_t colon = line.rfind(':', line.find(" 0 EOF"));
+    if (colon == std::string::npos) continue;
+    if (std::strtoull(line.c_str() + colon + 1, nullptr, 10) == file.st_ino) return true;
+  }
+  return false;
+}
+
+// Reads a file again and again while it lives, and keeps every different content it saw.
+class Sampler {
+ public:
+  explicit Sampler(std::string path)
+      : path_(std::move(path)), thread_([this] {
+          while (!stop_) {
+            seen_.insert(ScratchDir::ReadFile(path_));
+            std::this_thread::sleep_for(200us);
+          }
+        }) {}
+  ~Sampler() { Stop(); }
+
+  // Stops sampling and gives what was seen.
+  const std::set<std::string>& Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return seen_;
+  }
+
+ private:
+  std::string path_;
+  std::atomic<bool> stop_{false};
+  std::set<std::string> seen_;
+  std::thread thread_;
+};
+
+// Every content seen is one of those allowed.
+void ExpectOnlySeen(const std::set<std::string>& seen, const std::set<std::string>& allowed) {
+  for (const std::string& content : seen) {
+    EXPECT_TRUE(allowed.count(content) != 0)
+        << "a reader saw the list with " << content.size() << " bytes, neither old nor new";
+  }
+}
+
+class ConcurrencyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!StraceAvailable()) GTEST_SKIP() << "strace is not installed";
+    if (!StraceCanTrace()) GTEST_SKIP() << "strace may not trace processes here (no ptrace)";
+  }
+
+  // Starts the program in `program_dir` with the menu choice, the game directory and "5" typed,
+  // held as `hold` says (strace options; none for a run that is not held).
+  std::unique_ptr<TracedRun> Start(const ScratchDir& program_dir, char key,
+                                   const ScratchDir& game_dir, const std::vector<std::string>& hold,
+                                   const std::string& output) {
+    std::vector<std::string> options = {"-o", "/dev/null"};
+    if (hold.empty()) {
+      options.insert(options.end(), {"-e", "trace=none"});
+    } else {
+      options.insert(options.end(), hold.begin(), hold.end());
+    }
+    return std::make_unique<TracedRun>(ProgramPath(), options, program_dir.path().string(),
+                                       std::string(1, key) + RealDir(game_dir.path()) + "\n5",
+                                       output);
+  }
+
+  // Held at the sync of its copy, which is on the disk by then: between copy and rename.
+  static std::vector<std::string> HeldBeforeTheRename() {
+    return {"-e", "trace=fsync", "-e",
+            std::string("inject=fsync:delay_enter=") + kHold + ":when=1"};
+  }
+  // Held at every sync, the copy's each time it is made again.
+  static std::vector<std::string> HeldAtEverySync() {
+    return {"-e", "trace=fsync", "-e", std::string("inject=fsync:delay_enter=") + kHold};
+  }
+  // Install held after it has looked at the list's end, just before it writes the entry.
+  static std::vector<std::string> HeldBeforeTheAppend() {
+    return {"-e", "trace=lseek", "-e", std::string("inject=lseek:delay_exit=") + kHold + ":when=2"};
+  }
+
+  // What a run showed, once it has ended with status 0 or 5.
+  std::string Ended(TracedRun& run, const std::string& output) {
+    const int status = run.Wait();
+    EXPECT_TRUE(WIFEXITED(status)) << "the run did not end by itself (status " << status << ")";
+    const std::string shown = ScratchDir::ReadFile(output);
+    if (WIFEXITED(status)) {
+      const int code = WEXITSTATUS(status);
+      EXPECT_TRUE(code == 0 || code == 5) << "exit status " << code << ": " << shown;
+      EXPECT_EQ(code == 5, shown.find(kRefused) != std::string::npos) << shown;
+    }
+    return shown;
+  }
+
+  // Waits until the held Uninstall's copy holds all of its `size` bytes: it is then at its sync.
+  bool CopyFinished(std::uintmax_t size) const {
+    return WaitUntil([&] {
+      std::error_code none;
+      return std::filesystem::file_size(program_dir_.File("3rdparty.tmp"), none) == size;
+    });
+  }
+
+  static bool Shows(const std::string& shown, const char* message) {
+    return shown.find(message) != std::string::npos;
+  }
+
+  ScratchDir program_dir_;
+  ScratchDir other_program_dir_;
+  ScratchDir game_dir_;
+  ScratchDir other_game_dir_;
+  ScratchDir logs_;
+};
+
+TEST_F(ConcurrencyTest, TwoUninstallsFromOneModuleDirectoryNeverShareTheCopy) {
+  // One module directory, two games: both runs use the one "3rdparty.tmp". The second run comes
+  // while the first one's copy waits for its rename.
+  const std::string entry = EntryLines(program_dir_, game_dir_);
+  const std::string other_entry = EntryLines(program_dir_, other_game_dir_);
+  const std::string old_list = OtherModules("first", 20) + entry + OtherModules("first", 5);
+  const std::string new_list = OtherModules("first", 20) + OtherModules("first", 5);
+  const std::string other_old = OtherModules("second", 30) + other_entry;
+  const std::string other_new = OtherModules("second", 30);
+  for (const auto moment : kMoments) {
+    SCOPED_TRACE("the second run starts " + std::to_string(moment.count()) + " ms into the hold");
+    game_dir_.Write(kListName, old_list);
+    other_game_dir_.Write(kListName, other_old);
+    std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
+    Sampler first_list(game_dir_.File(kListName));
+    Sampler second_list(other_game_dir_.File(kListName));
+
+    auto held = Start(program_dir_, '2', game_dir_, HeldBeforeTheRename(), logs_.File("held"));
+    ASSERT_TRUE(CopyFinished(new_list.size())) << "the held run never finished its copy";
+    std::this_thread::sleep_for(moment);
+    auto second = Start(program_dir_, '2', other_game_dir_, {}, logs_.File("second"));
+    const std::string second_shown = Ended(*second, logs_.File("second"));
+    const std::string held_shown = Ended(*held, logs_.File("held"));
+
+    // The held run holds the copy all through the hold: the second one is refused.
+    EXPECT_TRUE(Shows(held_shown, kRemoved)) << held_shown;
+    EXPECT_TRUE(Shows(second_shown, kRefused)) << second_shown;
+    EXPECT_EQ(game_dir_.Read(kListName), new_list);
+    EXPECT_EQ(other_game_dir_.Read(kListName), other_old);
+    ExpectOnlySeen(first_list.Stop(), {old_list, new_list});
+    ExpectOnlySeen(second_list.Stop(), {other_old});
+
+    // Afterwards the second one does its job.
+    auto again = Start(program_dir_, '2', other_game_dir_, {}, logs_.File("again"));
+    EXPECT_TRUE(Shows(Ended(*again, logs_.File("again")), kRemoved));
+    EXPECT_EQ(other_game_dir_.Read(kListName), other_new);
+  }
+}
+
+TEST_F(ConcurrencyTest, TwoRunsStartedTogetherOnOneListOrOneCopy) {
+  // Neither is held long: whichever comes second either waits for nothing and is refused, or
+  // finds the first one done. Every run that says it removed did, and the lists stay whole.
+  const std::string entry = EntryLines(program_dir_, game_dir_);
+  const std::string other_entry = EntryLines(program_dir_, other_game_dir_);
+  const std::string old_list = OtherModules("first", 200) + entry;
+  const std::string new_list = OtherModules("first", 200);
+  const std::string other_old = OtherModules("second", 200) + other_entry;
+  const std::string other_new = OtherModules("second", 200);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    game_dir_.Write(kListName, old_list);
+    other_game_dir_.Write(kListName, other_old);
+    Sampler first_list(game_dir_.File(kListName));
+    Sampler second_list(other_game_dir_.File(kListName));
+    // Even rounds: two games from one module directory; odd rounds: one game twice.
+    const ScratchDir& second_game = round % 2 == 0 ? other_game_dir_ : game_dir_;
+    auto first = Start(program_dir_, '2', game_dir_, {}, logs_.File("first"));
+    if (round >= 2) std::this_thread::sleep_for(std::chrono::milliseconds(round));
+    auto second = Start(program_dir_, '2', second_game, {}, logs_.File("second"));
+    const std::string first_shown = Ended(*first, logs_.File("first"));
+    const std::string second_shown = Ended(*second, logs_.File("second"));
+    if (round % 2 == 0) {
+      EXPECT_EQ(game_dir_.Read(kListName), Shows(first_shown, kRemoved) ? new_list : old_list);
+      EXPECT_EQ(other_game_dir_.Read(kListName),
+                Shows(second_shown, kRemoved) ? other_new : other_old);
+    } else {
+      // One of the two removed the entry; the other was refused or found it gone.
+      EXPECT_TRUE(Shows(first_shown, kRemoved) || Shows(second_shown, kRemoved) ||
+                  (Shows(first_shown, kRefused) && Shows(second_shown, kRefused)));
+      if (Shows(first_shown, kRemoved) || Shows(second_shown, kRemoved)) {
+        EXPECT_EQ(game_dir_.Read(kListName), new_list);
+      }
+    }
+    ExpectOnlySeen(first_list.Stop(), {old_list, new_list});
+    ExpectOnlySeen(second_list.Stop(), {other_old, other_new});
+  }
+}
+
+TEST_F(ConcurrencyTest, InstallWhileAnUninstallOfTheSameListWaitsForItsRename) {
+  // Install from another module directory, at every moment of the Uninstall's hold, and once
+  // after it: an Install that says it installed has its entry in the list afterwards.
+  const std::string entry = EntryLines(program_dir_, game_dir_);
+  const std::string other_entry = EntryLines(other_program_dir_, game_dir_);
+  const std::string old_list = OtherModules("vorn", 20) + entry;
+  const std::string new_list = OtherModules("vorn", 20);
+  std::vector<std::chrono::milliseconds> moments(std::begin(kMoments), std::end(kMoments));
+  moments.push_back(3000ms);  // after the Uninstall has ended
+  for (const auto moment : moments) {
+    SCOPED_TRACE("the Install starts " + std::to_string(moment.count()) + " ms into the hold");
+    game_dir_.Write(kListName, old_list);
+    Sampler list(game_dir_.File(kListName));
+    auto uninstall = Start(program_dir_, '2', game_dir_, HeldBeforeTheRename(), logs_.File("u"));
+    ASSERT_TRUE(CopyFinished(new_list.size()));
+    std::this_thread::sleep_for(moment);
+    auto install = Start(other_program_dir_, '1', game_dir_, {}, logs_.File("i"));
+    const std::string install_shown = Ended(*install, logs_.File("i"));
+    const std::string uninstall_shown = Ended(*uninstall, logs_.File("u"));
+    EXPECT_TRUE(Shows(uninstall_shown, kRemoved)) << uninstall_shown;
+    if (moment < 3000ms) {
+      EXPECT_TRUE(Shows(install_shown, kRefused)) << install_shown;
+      EXPECT_EQ(game_dir_.Read(kListName), new_list);
+      ExpectOnlySeen(list.Stop(), {old_list, new_list});
+    } else {
+      EXPECT_TRUE(Shows(install_shown, kInstalled)) << install_shown;
+      EXPECT_EQ(game_dir_.Read(kListName), new_list + other_entry);
+      ExpectOnlySeen(list.Stop(), {old_list, new_list, new_list + other_entry});
+    }
+  }
+}
+
+TEST_F(ConcurrencyTest, UninstallWhileAnInstallOfTheSameListHoldsIt) {
+  // The other way round: Install holds the list, held just before its write; an Uninstall that
+  // comes meanwhile is refused, and the Install's entry is in the list afterwards.
+  const std::string entry = EntryLines(program_dir_, game_dir_);
+  const std::string other_entry = EntryLines(other_program_dir_, game_dir_);
+  const std::string old_list = OtherModules("vorn", 20) + entry;
+  for (const auto moment : kMoments) {
+    SCOPED_TRACE("the Uninstall starts " + std::to_string(moment.count()) + " ms into the hold");
+    game_dir_.Write(kListName, old_list);
+    auto install =
+        Start(other_program_dir_, '1', game_dir_, HeldBeforeTheAppend(), logs_.File("i"));
+    ASSERT_TRUE(WaitUntil([&] { return Locked(game_dir_.File(kListName)); }));
+    std::this_thread::sleep_for(moment);
+    auto uninstall = Start(program_dir_, '2', game_dir_, {}, logs_.File("u"));
+    const std::string uninstall_shown = Ended(*uninstall, logs_.File("u"));
+    const std::string install_shown = Ended(*install, logs_.File("i"));
+    EXPECT_TRUE(Shows(install_shown, kInstalled)) << install_shown;
+    EXPECT_TRUE(Shows(uninstall_shown, kRefused)) << uninstall_shown;
+    EXPECT_EQ(game_dir_.Read(kListName), old_list + other_entry);
+  }
+}
+
+TEST_F(ConcurrencyTest, ALineAnotherProgramAppendsDuringTheCopyIsKept) {
+  // The other program appends while the finished copy waits for its rename: the copy no longer
+  // matches the list, so it is made again, with the new line.
+  const std::string entry = EntryLines(program_dir_, game_dir_);
+  const std::string old_list = OtherModules("vorn", 20) + entry + OtherModules("late", 2);
+  const std::string new_list = OtherModules("vorn", 20) + OtherModules("late", 2);
+  const std::string appended = "/srv/other/OTHER.EXE * /srv/vorn/\r\n";
+  for (const auto moment : kMoments) {
+    SCOPED_TRACE("the other program appends " + std::to_string(moment.count()) +
+                 " ms into the hold");
+    game_dir_.Write(kListName, old_list);
+    Sampler list(game_dir_.File(kListName));
+    auto uninstall = Start(program_dir_, '2', game_dir_, HeldBeforeTheRename(), logs_.File("u"));
+    ASSERT_TRUE(CopyFinished(new_list.size()));
+    std::this_thread::sleep_for(moment);
+    AppendTo(game_dir_.File(kListName), appended);
+    EXPECT_TRUE(Shows(Ended(*uninstall, logs_.File("u")), kRemoved));
+    EXPECT_EQ(game_dir_.Read(kListName), new_list + appended);
+    ExpectOnlySeen(list.Stop(), {old_list, old_list + appended, new_list + appended});
+  }
+}
+
+TEST_F(ConcurrencyTest, AListThatKeepsChangingIsLeftAsItIsWithError5) {
+  // Another program appends all the time: after three copies that the list outran, the run
+  // gives up with error 5 and every line is still there.
+  const std::string entry = EntryLines(program_dir_, game_dir_);
+  const std::string old_list = OtherModules("vorn", 20) + entry;
+  game_dir_.Write(kListName, old_list);
+  auto uninstall = Start(program_dir_, '2', game_dir_, HeldAtEverySync(), logs_.File("u"));
+  std::string appended;
+  for (int line = 0; !uninstall->Ended(); ++line) {
+    const std::string next = "/srv/busy/LINE" + std::to_string(line) + ".EXE\r\n";
+    AppendTo(game_dir_.File(kListName), next);
+    appended += next;
+    std::this_thread::sleep_for(200ms);
+  }
+  const std::string shown = ScratchDir::ReadFile(logs_.File("u"));
+  EXPECT_TRUE(Shows(shown, kRefused)) << shown;
+  EXPECT_FALSE(Shows(shown, kRemoved));
+  EXPECT_EQ(game_dir_.Read(kListName), old_list + appended);
+}
+
+TEST_F(ConcurrencyTest, InstallWritesAtTheEndAsItIsAtTheMomentOfWriting) {
+  // Another program appends a line after Install has looked at the list's end: the entry comes
+  // after that line instead of over it.
+  const std::string old_list = OtherModules("vorn", 3);
+  const std::string appended = "/srv/other/OTHER.EXE * /srv/vorn/\r\n";
+  const std::string entry = EntryLines(program_dir_, game_dir_);
+  for (const auto moment : kMoments) {
+    SCOPED_TRACE(std::to_string(moment.count()) + " ms into the hold");
+    game_dir_.Write(kListName, old_list);
+    auto install = Start(program_dir_, '1', game_dir_, HeldBeforeTheAppend(), logs_.File("i"));
+    ASSERT_TRUE(WaitUntil([&] { return Locked(game_dir_.File(kListName)); }));
+    std::this_thread::sleep_for(200ms + moment);
+    AppendTo(game_dir_.File(kListName), appended);
+    EXPECT_TRUE(Shows(Ended(*install, logs_.File("i")), kInstalled));
+    EXPECT_EQ(game_dir_.Read(kListName), old_list + appended + entry);
+  }
+}
+
+}  // namespace
+}  // namespace btq::testing
