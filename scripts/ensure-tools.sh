@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building needs when the machine lacks it; with --tests also what the tests need
-# (GoogleTest, tmux, strace, and clang with libFuzzer for the fuzz targets); with --fuzz only the
+# (GoogleTest, tmux, strace, mandoc for the manual page, dpkg-dev and lintian for the Debian
+# package, and clang with libFuzzer for the fuzz targets); with --fuzz only the
 # fuzz targets' compiler; with --wine what the Windows executable is built and tested with
 # (mingw-w64, wine, tmux).
 set -euo pipefail
@@ -25,6 +26,9 @@ if $want_tests; then
   [ -f /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
   command -v tmux >/dev/null || packages+=(tmux)
   command -v strace >/dev/null || packages+=(strace)
+  command -v mandoc >/dev/null || packages+=(mandoc)
+  command -v dpkg-shlibdeps >/dev/null || packages+=(dpkg-dev)
+  command -v lintian >/dev/null || packages+=(lintian)
 fi
 if $want_fuzz; then
   if ! command -v clang++ >/dev/null; then

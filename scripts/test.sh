@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit and end-to-end tests, then all of them again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzz target,
-# then the Windows executable end to end under wine. Exits non-zero on any failure.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the Debian package (built, checked with
+# lintian, unpacked and run), then a short run of each fuzz target, then the Windows executable
+# end to end under wine. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-tools.sh --tests
@@ -16,6 +17,8 @@ for variant in test asan; do
   echo "== $variant tests"
   ctest --test-dir "build/$variant" --output-on-failure -j "$jobs"
 done
+
+tests/package/check_deb.sh build/package
 
 echo "== fuzz targets (short run)"
 fuzz/run.sh

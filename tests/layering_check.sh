@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
-declare -A layer=([base]=0 [console]=1 [files]=1 [program]=2 [modlist]=3 [settings]=3 [menu]=4)
+declare -A layer=([base]=0 [console]=1 [files]=1 [program]=2 [modlist]=3 [settings]=3 [cli]=4 [menu]=5)
 
 faults=0
 for folder in */; do

@@ -108,6 +108,8 @@ class FileSystem {
   // The current directory without a separator at its end, except at the root; nothing when the
   // system cannot tell it (it was removed while the program ran).
   virtual std::optional<std::string> CurrentDir() = 0;
+  // Makes `directory` the current directory; a directory that is not there is path not found.
+  virtual IoError ChangeDir(const std::string& directory) = 0;
 };
 
 // The platform's own file services; one implementation per platform, the build picks the file.

@@ -225,6 +225,12 @@ class PosixFileSystem final : public FileSystem {
     }
   }
 
+  IoError ChangeDir(const std::string& directory) override {
+    if (chdir(directory.c_str()) == 0) return kIoOk;
+    // Named with a separator at its end, a missing directory is a missing path, not a file.
+    return Failure(FileOperation::kOther, directory + "/");
+  }
+
  private:
   // As many links as the system itself follows in one name.
   static constexpr int kMaxLinkHops = 40;

@@ -266,6 +266,13 @@ class Win32FileSystem final : public FileSystem {
     return directory;
   }
 
+  IoError ChangeDir(const std::string& directory) override {
+    if (SetCurrentDirectoryA(directory.c_str())) return kIoOk;
+    const IoError error = LastError();
+    // A directory that is not there is a missing path, as on DOS.
+    return error == kFileNotFound ? kPathNotFound : error;
+  }
+
  private:
   // Opens a file, and only a file on a disk: a device name ("CON", "NUL", a serial port) or a
   // pipe is refused like a directory.

@@ -42,22 +42,33 @@ void InstallModule(Program& program) {
   Console& console = program.console;
   console.Say("");
   AskGameDir(program, "Path to VORN? -> ");
-  if (!FileExists(program, ModuleListPath(program))) {
-    console.Say("");
-    console.Say("3rdplayer.dat file NOT found, igm NOT installed!");
-    return;
-  }
+  const InstallOutcome outcome = InstallEntry(program);
+  console.Say("");
+  console.Say(InstallMessage(outcome));
+}
+
+InstallOutcome InstallEntry(Program& program) {
+  if (!FileExists(program, ModuleListPath(program))) return InstallOutcome::kListMissing;
   LockedList locked(program);
   if (IsInstalled(program)) {
     locked.Release();
-    console.Say("");
-    console.Say("Beyond the Quarry is already installed!");
-    return;
+    return InstallOutcome::kAlreadyInstalled;
   }
   AppendEntry(program, locked.path());
   locked.Release();
-  console.Say("");
-  console.Say("Beyond the quarry is now installed!");
+  return InstallOutcome::kInstalled;
+}
+
+std::string_view InstallMessage(InstallOutcome outcome) {
+  switch (outcome) {
+    case InstallOutcome::kInstalled:
+      return "Beyond the quarry is now installed!";
+    case InstallOutcome::kAlreadyInstalled:
+      return "Beyond the Quarry is already installed!";
+    case InstallOutcome::kListMissing:
+      break;
+  }
+  return "3rdplayer.dat file NOT found, igm NOT installed!";
 }
 
 }  // namespace btq

@@ -16,8 +16,10 @@ std::string ModuleListPath(const Program& program) { return program.GameDir + kM
 
 void AskGameDir(Program& program, std::string_view prompt_text) {
   program.console.Prompt(prompt_text);
-  program.GameDir = CutText(WithSeparator(program.console.AskLine()));
+  program.GameDir = GameDirFrom(program.console.AskLine());
 }
+
+Text GameDirFrom(std::string_view typed) { return CutText(WithSeparator(std::string(typed))); }
 
 Text EntryCommand(const Program& program) {
   return CutText(ProgramDirInUse(program) + kModuleProgram + program.GameDir);

@@ -16,9 +16,11 @@ inline constexpr char kModuleListName[] = "3rdparty.dat";
 // The full name of the list file: the game directory and kModuleListName, not cut.
 std::string ModuleListPath(const Program& program);
 
-// Shows `prompt_text` and takes the typed line as the game directory, with the directory
-// separator added unless it ends with one (an empty answer is the root).
+// Shows `prompt_text` and takes the typed line as the game directory (GameDirFrom).
 void AskGameDir(Program& program, std::string_view prompt_text);
+// The game directory for a typed name: with the directory separator added unless it ends with
+// one (an empty name is the root), cut to 255 characters.
+Text GameDirFrom(std::string_view typed);
 
 // The entry's first line: the module's program in the program directory, " * ", and the game
 // directory, cut to 255 characters.

@@ -141,17 +141,17 @@ void ReplaceList(Program& program, LockedList& list, TextFile& copy, const FileI
 void UninstallModule(Program& program) {
   Console& console = program.console;
   AskGameDir(program, "Path to VORN -> ");
-  if (!FileExists(program, ModuleListPath(program))) {
-    console.Say("");
-    console.Say("3rdparty.dat file NOT found in that path, function aborted!");
-    return;
-  }
+  const UninstallOutcome outcome = RemoveEntry(program);
+  console.Say("");
+  console.Say(UninstallMessage(outcome));
+}
+
+UninstallOutcome RemoveEntry(Program& program) {
+  if (!FileExists(program, ModuleListPath(program))) return UninstallOutcome::kListMissing;
   LockedList list(program);
   if (!IsInstalled(program)) {
     list.Release();
-    console.Say("");
-    console.Say("Beyond the quarry was not installed!");
-    return;
+    return UninstallOutcome::kWasNotInstalled;
   }
   const FileInfo list_info = InspectListForWriting(program);
   TextFile copy(program.files);
@@ -161,8 +161,19 @@ void UninstallModule(Program& program) {
   IoCheck(copy.CopyAttributes(list_info));
   ReplaceList(program, list, copy, list_info);
   list.Release();
-  console.Say("");
-  console.Say("Beyond the Quarry has been removed!");
+  return UninstallOutcome::kRemoved;
+}
+
+std::string_view UninstallMessage(UninstallOutcome outcome) {
+  switch (outcome) {
+    case UninstallOutcome::kRemoved:
+      return "Beyond the Quarry has been removed!";
+    case UninstallOutcome::kWasNotInstalled:
+      return "Beyond the quarry was not installed!";
+    case UninstallOutcome::kListMissing:
+      break;
+  }
+  return "3rdparty.dat file NOT found in that path, function aborted!";
 }
 
 }  // namespace btq

@@ -1,18 +1,12 @@
 #include "settings/configure.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "base/stop.h"
 #include "settings/settings_file.h"
 
 namespace btq {
 namespace {
-
-// The turns are stored in 16 bits; a value that does not fit is asked for again rather than cut
-// to its low 16 bits, which would silently store another number.
-constexpr std::int32_t kFewestTurns = 1;
-constexpr std::int32_t kMostTurns = std::numeric_limits<std::int16_t>::max();
 
 std::int16_t AskMaxTurns(Console& console) {
   for (;;) {
@@ -42,14 +36,19 @@ void ConfigureModule(Program& program) {
   console.Prompt("Save this? (y/N) -> ");
   const std::uint8_t key = console.AskKey();
   console.Say("");
-  if (key == 'Y' || key == 'y') {
-    SaveSettings(program);
-    console.Say("");
-    console.Say("Configuration file saved.");
-  } else {
-    console.Say("");
-    console.Say("File NOT saved.");
-  }
+  const ConfigureOutcome outcome =
+      key == 'Y' || key == 'y' ? SaveModuleSettings(program) : ConfigureOutcome::kNotSaved;
+  console.Say("");
+  console.Say(ConfigureMessage(outcome));
+}
+
+ConfigureOutcome SaveModuleSettings(Program& program) {
+  SaveSettings(program);
+  return ConfigureOutcome::kSaved;
+}
+
+std::string_view ConfigureMessage(ConfigureOutcome outcome) {
+  return outcome == ConfigureOutcome::kSaved ? "Configuration file saved." : "File NOT saved.";
 }
 
 }  // namespace btq

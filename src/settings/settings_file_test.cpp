@@ -122,6 +122,7 @@ class FailingFileSystem final : public FileSystem {
     return real_.SyncDirectory(directory);
   }
   std::optional<std::string> CurrentDir() override { return real_.CurrentDir(); }
+  IoError ChangeDir(const std::string& directory) override { return real_.ChangeDir(directory); }
 
   const std::vector<CreateMode>& created_modes() const { return created_modes_; }
 

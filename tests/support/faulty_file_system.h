@@ -221,6 +221,7 @@ class FaultyFileSystem final : public FileSystem {
     return inner_.SyncDirectory(directory);
   }
   std::optional<std::string> CurrentDir() override { return inner_.CurrentDir(); }
+  IoError ChangeDir(const std::string& directory) override { return inner_.ChangeDir(directory); }
 
  private:
   // Logs and counts the operation; its error number if it is the one to fail.

@@ -30,6 +30,7 @@ class MemoryFileSystem final : public FileSystem {
   bool Has(const std::string& path) const { return files_.count(path) != 0; }
   const std::string& Get(const std::string& path) const { return files_.at(path); }
   std::size_t OpenCount() const { return open_.size(); }
+  std::size_t FileCount() const { return files_.size(); }
 
   IoError OpenRead(const std::string& path, FileHandle* file) override {
     return Open(path, false, file);
@@ -148,6 +149,10 @@ class MemoryFileSystem final : public FileSystem {
   }
   IoError SyncDirectory(const std::string&) override { return kIoOk; }
   std::optional<std::string> CurrentDir() override { return current_dir_; }
+  IoError ChangeDir(const std::string& directory) override {
+    current_dir_ = directory;
+    return kIoOk;
+  }
 
  private:
   struct OpenFile {

@@ -652,6 +652,66 @@ scenario_piped_input_gives_the_same_bytes_as_the_linux_build() {
   [ -s "$work/pipe-linux-3/BTQ.CFG" ] || fail "the settings were not saved"
 }
 
+scenario_command_line_version_help_and_usage_error() {
+  # Without a console: the lines are the Windows build's text lines, ending with CR LF.
+  local version status
+  version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  status=0
+  (cd "$work" && wine "$program" --version >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "--version ended with status $status"
+  expect_file "$work/$scenario.stdout" "btqcfg $version\r\n"
+  [ ! -s "$work/$scenario.stderr" ] || fail "--version wrote to standard error"
+  status=0
+  (cd "$work" && wine "$program" --help >"$work/$scenario.stdout" 2>/dev/null) || status=$?
+  [ "$status" -eq 0 ] || fail "--help ended with status $status"
+  head -1 "$work/$scenario.stdout" | grep -qx $'Usage: btqcfg\r' || fail "--help: $(head -2 "$work/$scenario.stdout")"
+  status=0
+  (cd "$work" && wine "$program" --frobnicate >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") ||
+    status=$?
+  [ "$status" -eq 64 ] || fail "an unknown option ended with status $status, not 64"
+  [ ! -s "$work/$scenario.stdout" ] || fail "an unknown option wrote to standard output"
+  expect_file "$work/$scenario.stderr" \
+    "btqcfg: unknown option '--frobnicate'\r\nTry 'btqcfg --help' for more information.\r\n"
+}
+
+scenario_command_line_install_and_uninstall() {
+  local program_dir=$work/btq-cli game_dir=$work/vorn-cli
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'SOME.EXE\r\n`0Some Module\r\n' >"$game_dir/3rdparty.dat"
+  local game_win program_win status
+  game_win=$(winpath "$game_dir")
+  program_win=$(winpath "$program_dir")
+  # From another directory, naming the module directory with -C.
+  local row=0 command want_status want_out
+  for row in "install|0|Beyond the quarry is now installed!" \
+    "install|0|Beyond the Quarry is already installed!"; do
+    IFS='|' read -r command want_status want_out <<<"$row"
+    status=0
+    (cd "$work" && wine "$program" -C "$program_win" "$command" "$game_win" \
+      >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") || status=$?
+    [ "$status" = "$want_status" ] || fail "$command: status $status, wanted $want_status"
+    expect_file "$work/$scenario.stdout" "$want_out\r\n"
+  done
+  local program_esc game_esc
+  program_esc=$(printf '%s' "$program_win" | sed 's/\\/\\\\/g')
+  game_esc=$(printf '%s' "$game_win" | sed 's/\\/\\\\/g')
+  expect_file "$game_dir/3rdparty.dat" \
+    "SOME.EXE\r\n\`0Some Module\r\n${program_esc}\\\\BTQ.EXE * ${game_esc}\\\\\r\n\`0Beyond The Quarry\r\n"
+  # From the module directory itself, and a game directory without a list.
+  status=0
+  (cd "$program_dir" && wine "$program" uninstall "$game_win" >"$work/$scenario.stdout") ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "uninstall: status $status"
+  expect_file "$work/$scenario.stdout" 'Beyond the Quarry has been removed!\r\n'
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some Module\r\n'
+  status=0
+  (cd "$program_dir" && wine "$program" install "$program_win" >"$work/$scenario.stdout") ||
+    status=$?
+  [ "$status" -eq 1 ] || fail "install without a list: status $status, wanted 1"
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the module directory: $(ls -A "$program_dir")"
+}
+
 [ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')
 for name in "$@"; do
   run "$name"

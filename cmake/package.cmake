@@ -1,0 +1,23 @@
+# The Debian package: cpack -G DEB in the build directory gives btqcfg_VERSION_ARCH.deb with the
+# program in /usr/bin, the manual page and the package's copyright and changelog.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME btqcfg)
+set(CPACK_PACKAGE_CONTACT
+    "btqcfg maintainers <maintainers@users.noreply.c-seed-61b77b8e.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "set up the add-on module Beyond the Quarry for the game VORN")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "btqcfg installs the add-on module Beyond the Quarry into the list of add-on
+modules of the bulletin-board game VORN, removes it again, and writes the
+module's settings file. It runs as an interactive colour menu on a terminal,
+or from scripts with the same commands as arguments.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+# Directories as Debian wants them, whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)

@@ -1,0 +1,206 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace btq::testing {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+const std::string k126(126, 'n');
+const std::string k127(127, 'n');
+
+// The four options of configure with good values, to which a row adds or changes one.
+Arguments Configure(const Arguments& before = {}, const Arguments& after = {}) {
+  Arguments arguments = before;
+  for (const char* argument : {"configure", "--bbs-name", "Night Owl BBS", "--pawn-shop-owner",
+                               "Sal", "--max-turns", "25", "--ghetto-name", "Eastside"}) {
+    arguments.push_back(argument);
+  }
+  arguments.insert(arguments.end(), after.begin(), after.end());
+  return arguments;
+}
+
+// Configure with `turns` as the number of turns, given last.
+Arguments WithTurns(const std::string& turns) {
+  return {"configure", "--bbs-name",  "B",  "--pawn-shop-owner", "S", "--ghetto-name",
+          "G",         "--max-turns", turns};
+}
+
+TEST(CommandLineTest, ReadsTheRequestsAndTheirValues) {
+  struct Row {
+    const char* name;
+    Arguments arguments;
+    Request request;
+    std::string module_dir = "";
+    std::string game_dir = "";
+  };
+  const Row rows[] = {
+      {"nothing: the menu", {}, Request::kMenu},
+      {"-h", {"-h"}, Request::kHelp},
+      {"--help", {"--help"}, Request::kHelp},
+      {"--version", {"--version"}, Request::kVersion},
+      {"help after -C", {"-C", "/m", "--help"}, Request::kHelp},
+      {"help after a command", {"install", "--help"}, Request::kHelp},
+      {"help among configure's options", Configure({}, {"-h"}), Request::kHelp},
+      {"help wins over what follows", {"--help", "nonsense"}, Request::kHelp},
+      {"version among install's", {"uninstall", "--version", "/g"}, Request::kVersion},
+      {"install", {"install", "/srv/vorn"}, Request::kInstall, "", "/srv/vorn"},
+      {"uninstall", {"uninstall", "/srv/vorn/"}, Request::kUninstall, "", "/srv/vorn/"},
+      {"-C", {"-C", "/srv/btq", "install", "vorn"}, Request::kInstall, "/srv/btq", "vorn"},
+      {"--module-dir", {"--module-dir", "btq", "uninstall", "v"}, Request::kUninstall, "btq", "v"},
+      {"--module-dir=", {"--module-dir=/b", "install", "v"}, Request::kInstall, "/b", "v"},
+      {"-- before a game directory like an option",
+       {"install", "--", "-v"},
+       Request::kInstall,
+       "",
+       "-v"},
+      {"a lone - is a name", {"install", "-"}, Request::kInstall, "", "-"},
+      {"126 characters", {"install", k126}, Request::kInstall, "", k126},
+      {"eight-bit characters", {"install", "/srv/sp\xe9l"}, Request::kInstall, "", "/srv/sp\xe9l"},
+      {"configure", Configure(), Request::kConfigure},
+      {"configure with -C", Configure({"-C", "/m"}), Request::kConfigure, "/m"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CommandLine command_line = ParseCommandLine(row.arguments);
+    EXPECT_EQ(command_line.request, row.request) << command_line.problem;
+    EXPECT_EQ(command_line.module_dir, row.module_dir);
+    EXPECT_EQ(command_line.game_dir, row.game_dir);
+  }
+}
+
+TEST(CommandLineTest, ReadsTheSettingsOfConfigure) {
+  struct Row {
+    const char* name;
+    Arguments arguments;
+    std::string bbs_name;
+    std::int16_t max_turns;
+  };
+  const Row rows[] = {
+      {"as given", Configure(), "Night Owl BBS", 25},
+      {"any order, values after =",
+       {"configure", "--max-turns=7", "--ghetto-name=E", "--bbs-name=B", "--pawn-shop-owner=S"},
+       "B",
+       7},
+      {"empty text",
+       {"configure", "--bbs-name", "", "--pawn-shop-owner", "S", "--max-turns", "9",
+        "--ghetto-name", "G"},
+       "",
+       9},
+      {"126-character text",
+       {"configure", "--bbs-name", k126, "--pawn-shop-owner", "", "--max-turns", "1",
+        "--ghetto-name", ""},
+       k126,
+       1},
+      {"a value like an option is a value",
+       {"configure", "--bbs-name", "--max-turns", "--pawn-shop-owner", "S", "--max-turns", "2",
+        "--ghetto-name", "G"},
+       "--max-turns",
+       2},
+      {"turns in hexadecimal", WithTurns("$1F"), "B", 31},
+      {"turns with spaces and a sign", WithTurns("  +32767 "), "B", 32767},
+      {"turns: the rest after the number is passed over, as at the prompt", WithTurns("42 17"), "B",
+       42},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CommandLine command_line = ParseCommandLine(row.arguments);
+    ASSERT_EQ(command_line.request, Request::kConfigure) << command_line.problem;
+    EXPECT_EQ(command_line.settings.BbsName, row.bbs_name);
+    EXPECT_EQ(command_line.settings.MaxTurns, row.max_turns);
+  }
+  const SettingsRecord settings = ParseCommandLine(Configure()).settings;
+  EXPECT_EQ(settings.PawnShopOwner, "Sal");
+  EXPECT_EQ(settings.GhettoName, "Eastside");
+}
+
+TEST(CommandLineTest, NamesWhatIsWrong) {
+  struct Row {
+    const char* name;
+    Arguments arguments;
+    std::string problem;
+  };
+  const std::string turns_problem = "--max-turns takes a whole number from 1 to 32767, not ";
+  const Row rows[] = {
+      {"unknown option", {"--frobnicate"}, "unknown option '--frobnicate'"},
+      {"unknown short option", {"-x", "install", "/g"}, "unknown option '-x'"},
+      {"unknown command", {"frobnicate"}, "unknown command 'frobnicate'"},
+      {"no command after -C", {"-C", "/m"}, "no command given"},
+      {"-C without its directory", {"-C"}, "option '-C' needs a value"},
+      {"--module-dir without its directory",
+       {"--module-dir"},
+       "option '--module-dir' needs a value"},
+      {"empty module directory",
+       {"-C", "", "install", "/g"},
+       "the module directory must not be empty"},
+      {"-C twice",
+       {"-C", "/a", "-C", "/b", "install", "/g"},
+       "the module directory is given twice"},
+      {"install without a directory", {"install"}, "install needs the game directory"},
+      {"uninstall without a directory", {"uninstall"}, "uninstall needs the game directory"},
+      {"install with two", {"install", "/a", "/b"}, "unexpected argument '/b'"},
+      {"install with an option",
+       {"install", "--force", "/a"},
+       "unknown option '--force' for install"},
+      {"configure's option on install",
+       {"install", "/g", "--bbs-name", "B"},
+       "unknown option '--bbs-name' for install"},
+      {"empty game directory", {"install", ""}, "the game directory must not be empty"},
+      {"127-character game directory",
+       {"install", k127},
+       "the game directory takes at most 126 bytes, not 127"},
+      {"control character in the game directory",
+       {"uninstall", "/srv/\tvorn"},
+       "the game directory must not hold control characters"},
+      {"configure without options", {"configure"}, "configure needs the option '--bbs-name'"},
+      {"configure without the turns",
+       {"configure", "--bbs-name", "B", "--pawn-shop-owner", "S", "--ghetto-name", "G"},
+       "configure needs the option '--max-turns'"},
+      {"configure without the ghetto",
+       {"configure", "--bbs-name", "B", "--pawn-shop-owner", "S", "--max-turns", "3"},
+       "configure needs the option '--ghetto-name'"},
+      {"a text option twice", Configure({}, {"--bbs-name", "Other"}),
+       "option '--bbs-name' given twice"},
+      {"the turns twice", Configure({}, {"--max-turns=3"}), "option '--max-turns' given twice"},
+      {"text option without its value",
+       {"configure", "--max-turns", "3", "--bbs-name"},
+       "option '--bbs-name' needs a value"},
+      {"unknown option of configure", Configure({}, {"--colour", "red"}),
+       "unknown option '--colour' for configure"},
+      {"argument without an option", Configure({}, {"extra"}), "unexpected argument 'extra'"},
+      {"127-character name",
+       {"configure", "--bbs-name", k127},
+       "--bbs-name takes at most 126 bytes, not 127"},
+      {"control character in a name",
+       {"configure", "--pawn-shop-owner", "Sal\x1b[31m"},
+       "--pawn-shop-owner must not hold control characters"},
+      {"line end in a name",
+       {"configure", "--ghetto-name", "East\r\nside"},
+       "--ghetto-name must not hold control characters"},
+      {"turns 0", WithTurns("0"), turns_problem + "'0'"},
+      {"turns -5", WithTurns("-5"), turns_problem + "'-5'"},
+      {"turns 32768", WithTurns("32768"), turns_problem + "'32768'"},
+      {"turns 70000, which the low 16 bits would make 4464", WithTurns("70000"),
+       turns_problem + "'70000'"},
+      {"turns 65536", WithTurns("65536"), turns_problem + "'65536'"},
+      {"turns abc", WithTurns("abc"), turns_problem + "'abc'"},
+      {"turns 12a", WithTurns("12a"), turns_problem + "'12a'"},
+      {"turns empty", WithTurns(""), turns_problem + "''"},
+      {"turns only spaces", WithTurns("   "), turns_problem + "'   '"},
+      {"turns beyond 32 bits", WithTurns("2147483648"), turns_problem + "'2147483648'"},
+      {"turns $", WithTurns("$"), turns_problem + "'$'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CommandLine command_line = ParseCommandLine(row.arguments);
+    EXPECT_EQ(command_line.request, Request::kUsageError);
+    EXPECT_EQ(command_line.problem, row.problem);
+  }
+}
+
+}  // namespace
+}  // namespace btq::testing

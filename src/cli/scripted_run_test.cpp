@@ -1,0 +1,140 @@
+#include "cli/scripted_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli/version.h"
+#include "console/console.h"
+#include "support/memory_file_system.h"
+#include "support/scripted_terminal.h"
+
+namespace btq::testing {
+namespace {
+
+constexpr char kEntry[] = "/srv/btq/BTQ.EXE * /srv/vorn/\r\n`0Beyond The Quarry\r\n";
+constexpr char kList[] = "/srv/vorn/3rdparty.dat";
+
+// The lines a run wrote, as the two streams got them.
+struct RecordedOutput final : LineOutput {
+  void Out(std::string_view line) override { out.emplace_back(line); }
+  void Err(std::string_view line) override { err.emplace_back(line); }
+  std::vector<std::string> out;
+  std::vector<std::string> err;
+};
+
+// A run from the command line against files in memory, in the module directory /srv/btq.
+class ScriptedRunTest : public ::testing::Test {
+ protected:
+  int Run(const std::vector<std::string>& arguments) {
+    output_ = {};
+    Program program{console_, files_, {}, {}, {}};
+    return RunScripted(ParseCommandLine(arguments), program, output_);
+  }
+
+  ScriptedTerminal terminal_;
+  Console console_{terminal_};
+  MemoryFileSystem files_{"/srv/btq"};
+  RecordedOutput output_;
+};
+
+TEST_F(ScriptedRunTest, ModuleListCommandsReportAndEndWithTheirStatus) {
+  struct Row {
+    const char* name;
+    const char* command;
+    const char* list;  // nullptr: no list
+    int status;
+    std::string message;
+    std::string list_after;
+  };
+  const Row rows[] = {
+      {"install", "install", "A.EXE\r\n", 0, "Beyond the quarry is now installed!",
+       std::string("A.EXE\r\n") + kEntry},
+      {"install again", "install", kEntry, 0, "Beyond the Quarry is already installed!", kEntry},
+      {"install without a list", "install", nullptr, 1,
+       "3rdplayer.dat file NOT found, igm NOT installed!", ""},
+      {"uninstall", "uninstall", "A.EXE\r\n/srv/btq/BTQ.EXE * /srv/vorn/\r\n`0X\r\nB.EXE\r\n", 0,
+       "Beyond the Quarry has been removed!", "A.EXE\r\nB.EXE\r\n"},
+      {"uninstall when not installed", "uninstall", "A.EXE\r\n", 0,
+       "Beyond the quarry was not installed!", "A.EXE\r\n"},
+      {"uninstall without a list", "uninstall", nullptr, 1,
+       "3rdparty.dat file NOT found in that path, function aborted!", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    files_ = MemoryFileSystem("/srv/btq");
+    if (row.list != nullptr) files_.Put(kList, row.list);
+    // Typed without the separator, which is added as at the prompt.
+    EXPECT_EQ(Run({row.command, "/srv/vorn"}), row.status);
+    EXPECT_EQ(output_.out, std::vector<std::string>{row.message});
+    EXPECT_TRUE(output_.err.empty());
+    if (row.list != nullptr) {
+      EXPECT_EQ(files_.Get(kList), row.list_after);
+    }
+    EXPECT_EQ(files_.FileCount(), row.list != nullptr ? 1u : 0u);
+  }
+  EXPECT_TRUE(terminal_.screen().empty());
+}
+
+TEST_F(ScriptedRunTest, ModuleDirectoryIsTheOneTheEntryNamesAndTheSettingsGoTo) {
+  files_.Put("/srv/vorn/3rdparty.dat", "");
+  EXPECT_EQ(Run({"-C", "/opt/other", "install", "/srv/vorn/"}), 0);
+  EXPECT_EQ(files_.Get(kList), "/opt/other/BTQ.EXE * /srv/vorn/\r\n`0Beyond The Quarry\r\n");
+  EXPECT_EQ(Run({"--module-dir=/opt/third", "configure", "--bbs-name", "Night Owl BBS",
+                 "--pawn-shop-owner", "Sal", "--max-turns", "25", "--ghetto-name", "Eastside"}),
+            0);
+  EXPECT_EQ(files_.Get("/opt/third/BTQ.CFG"), "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n");
+  EXPECT_EQ(output_.out, std::vector<std::string>{"Configuration file saved."});
+  EXPECT_EQ(files_.FileCount(), 2u);
+}
+
+TEST_F(ScriptedRunTest, ConfigureWritesTheFiveLinesWithoutAsking) {
+  EXPECT_EQ(Run({"configure", "--bbs-name", " Owl ", "--pawn-shop-owner", "", "--max-turns",
+                 "$7FFF", "--ghetto-name", "\xe9st"}),
+            0);
+  EXPECT_EQ(files_.Get("/srv/btq/BTQ.CFG"), " Owl \r\n\r\n32767\r\n0\r\n\xe9st\r\n");
+  EXPECT_EQ(output_.out, std::vector<std::string>{"Configuration file saved."});
+  EXPECT_TRUE(terminal_.screen().empty());
+}
+
+TEST_F(ScriptedRunTest, UsageErrorGoesToStandardErrorAndWritesNothing) {
+  const std::vector<std::string> wrong[] = {
+      {"--frobnicate"},
+      {"install"},
+      {"configure", "--bbs-name", "B", "--pawn-shop-owner", "S", "--max-turns", "0",
+       "--ghetto-name", "G"},
+  };
+  const char* problems[] = {
+      "btqcfg: unknown option '--frobnicate'",
+      "btqcfg: install needs the game directory",
+      "btqcfg: --max-turns takes a whole number from 1 to 32767, not '0'",
+  };
+  for (std::size_t i = 0; i < std::size(wrong); ++i) {
+    SCOPED_TRACE(problems[i]);
+    EXPECT_EQ(Run(wrong[i]), kUsageStatus);
+    EXPECT_TRUE(output_.out.empty());
+    EXPECT_EQ(output_.err,
+              (std::vector<std::string>{problems[i], "Try 'btqcfg --help' for more information."}));
+    EXPECT_EQ(files_.FileCount(), 0u);
+  }
+}
+
+TEST_F(ScriptedRunTest, HelpAndVersionGoToStandardOutput) {
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(output_.out, std::vector<std::string>{std::string("btqcfg ") + kProgramVersion});
+  // The version is the project's X.Y.Z.
+  const std::string version = kProgramVersion;
+  ASSERT_EQ(std::count(version.begin(), version.end(), '.'), 2) << version;
+  EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
+
+  EXPECT_EQ(Run({"-h"}), 0);
+  ASSERT_FALSE(output_.out.empty());
+  EXPECT_EQ(output_.out.front(), "Usage: btqcfg");
+  EXPECT_TRUE(output_.err.empty());
+  for (const std::string& line : output_.out) EXPECT_LE(line.size(), 80u) << line;
+}
+
+}  // namespace
+}  // namespace btq::testing

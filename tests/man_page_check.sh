@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Checks the manual page: mandoc finds nothing to warn about, and the options and commands that
+# the program's --help names are the ones the page names.
+#   man_page_check.sh PROGRAM MAN_PAGE
+set -uo pipefail
+program=$1
+page=$2
+
+if ! command -v mandoc >/dev/null; then
+  echo "mandoc is not installed (scripts/ensure-tools.sh --tests installs it)"
+  exit 77
+fi
+
+faults=0
+lint=$(mandoc -T lint -W all "$page" 2>&1)
+if [ -n "$lint" ]; then
+  echo "mandoc -T lint -W all reports:"
+  echo "$lint"
+  faults=$((faults + 1))
+fi
+
+# Options are words that begin with one or two dashes after a space, a bracket, a bar or a
+# comma; commands are the words that follow "[-C DIR]" in the usage.
+options() { grep -oE -- '(^|[][ ,|])--?[A-Za-z][A-Za-z-]*|(^|[ ])--( |$)' | tr -d '][ ,|' | sort -u; }
+commands() { grep -oE -- '\[-C (DIR|dir)\] [a-z]+' | awk '{print $3}' | sort -u; }
+
+help=$("$program" --help) || { echo "$program --help failed"; exit 1; }
+# col -x: runs of spaces stay spaces, not tabs.
+rendered=$(mandoc -T ascii "$page" | col -bx)
+
+compare() {
+  local what=$1 from_help=$2 from_page=$3
+  local missing extra
+  missing=$(comm -23 <(echo "$from_help") <(echo "$from_page"))
+  extra=$(comm -13 <(echo "$from_help") <(echo "$from_page"))
+  if [ -n "$missing" ]; then
+    echo "$what in --help but not in the page: $missing"
+    faults=$((faults + 1))
+  fi
+  if [ -n "$extra" ]; then
+    echo "$what in the page but not in --help: $extra"
+    faults=$((faults + 1))
+  fi
+}
+compare options "$(echo "$help" | options)" "$(echo "$rendered" | options)"
+compare commands "$(echo "$help" | commands)" "$(echo "$rendered" | commands)"
+[ -n "$(echo "$help" | options)" ] || { echo "no options found in --help"; faults=$((faults + 1)); }
+
+[ "$faults" -eq 0 ] && echo "the page is lint-clean and names every option and command of --help"
+[ "$faults" -eq 0 ]

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack from a release build, checks it with lintian (no errors),
+# unpacks it with dpkg-deb -x into a scratch folder and runs the unpacked program there: its
+# --version, a scripted install into a game's list, and its manual page through mandoc.
+#   tests/package/check_deb.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/package}
+
+version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+arch=$(dpkg --print-architecture)
+deb=$build/btqcfg_${version}_${arch}.deb
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+echo "== package build"
+# As a packager builds it. Warnings are the test builds' business: GCC 12 at -O3 warns falsely
+# (-Wrestrict inside std::string) where -O2 does not.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBTQCFG_WERROR=OFF >/dev/null
+cmake --build "$build" -j 8 >/dev/null
+rm -f "$deb"
+(cd "$build" && cpack -G DEB >/dev/null)
+[ -f "$deb" ] || fail "cpack did not make $deb: $(ls "$build"/*.deb 2>/dev/null)"
+
+echo "== lintian $deb"
+# Errors and warnings fail the check; notes (I:) are printed for the record.
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" || fail "lintian reports errors or warnings"
+
+echo "== contents"
+listing=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}')
+for expected in \
+  "-rwxr-xr-x root/root ./usr/bin/btqcfg" \
+  "-rw-r--r-- root/root ./usr/share/man/man1/btqcfg.1.gz" \
+  "-rw-r--r-- root/root ./usr/share/doc/btqcfg/copyright" \
+  "-rw-r--r-- root/root ./usr/share/doc/btqcfg/changelog.gz"; do
+  grep -qxF -- "$expected" <<<"$listing" || fail "the package lacks '$expected':
+$listing"
+done
+head -1 doc/changelog | grep -qF "btqcfg ($version)" ||
+  fail "the changelog's latest entry is not version $version"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+dpkg-deb -x "$deb" "$scratch/root"
+program=$scratch/root/usr/bin/btqcfg
+
+echo "== the unpacked program"
+got=$("$program" --version)
+[ "$got" = "btqcfg $version" ] || fail "--version printed '$got'"
+
+mkdir "$scratch/btq" "$scratch/vorn"
+printf 'SOME.EXE\r\n`0Some Module\r\n' >"$scratch/vorn/3rdparty.dat"
+status=0
+out=$(cd / && "$program" -C "$scratch/btq" install "$scratch/vorn") || status=$?
+[ "$status" -eq 0 ] || fail "install ended with status $status: $out"
+[ "$out" = "Beyond the quarry is now installed!" ] || fail "install printed '$out'"
+real_btq=$(realpath "$scratch/btq")
+cmp -s "$scratch/vorn/3rdparty.dat" \
+  <(printf 'SOME.EXE\r\n`0Some Module\r\n%s/BTQ.EXE * %s/\r\n`0Beyond The Quarry\r\n' \
+    "$real_btq" "$scratch/vorn") ||
+  fail "the list holds: $(od -c "$scratch/vorn/3rdparty.dat" | head -8)"
+
+lint=$(zcat "$scratch/root/usr/share/man/man1/btqcfg.1.gz" | mandoc -T lint -W all 2>&1) ||
+  fail "the packaged manual page: $lint"
+[ -z "$lint" ] || fail "the packaged manual page: $lint"
+
+echo "the package $(basename "$deb") is built, lint-checked, unpacked and runs"
