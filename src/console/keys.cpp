@@ -1,6 +1,8 @@
 #include "console/keys.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "console/pc_keys.h"
 #include "console/utf8.h"
@@ -180,7 +182,12 @@ std::optional<std::uint8_t> KeyReader::FetchInSequence() {
   return byte;
 }
 
-void KeyReader::Unread(std::string_view bytes) { held_.insert(0, bytes); }
+void KeyReader::Unread(std::string_view bytes) {
+  // Joined anew rather than inserted in place, which GCC 12 warns about wrongly at -O3.
+  std::string held(bytes);
+  held += held_;
+  held_ = std::move(held);
+}
 
 Key KeyReader::DecodeCharacter(std::uint8_t first) {
   if (first == kDel) return Char(kBackspaceCode);

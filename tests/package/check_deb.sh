@@ -17,8 +17,7 @@ fail() {
 }
 
 echo "== package build"
-# As a packager builds it. Warnings are the test builds' business: GCC 12 at -O3 warns falsely
-# (-Wrestrict inside std::string) where -O2 does not.
+# As a packager builds it; warnings are the test builds' business.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBTQCFG_WERROR=OFF >/dev/null
 cmake --build "$build" -j 8 >/dev/null
 rm -f "$deb"
