@@ -35,6 +35,9 @@ IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, L
     FileIdentity held;
     FileIdentity named;
     error = file.Lock();
+    // A file this run made but another run locked first, between the making and the lock, is
+    // that run's copy now: it must not lose its name.
+    const bool taken_by_another_run = error == kAccessDenied;
     if (error == kIoOk) error = file.Identify(&held);
     if (error == kIoOk) {
       const IoError name_error = files.IdentifyName(name, &named);
@@ -50,7 +53,7 @@ IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, L
     if (error == kIoOk) return kIoOk;
     // The first failure is the one reported; a file this run made is not left behind.
     static_cast<void>(file.Close());
-    if (made) static_cast<void>(files.Remove(name));
+    if (made && !taken_by_another_run) static_cast<void>(files.Remove(name));
     return error;
   }
   return kAccessDenied;

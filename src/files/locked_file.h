@@ -18,7 +18,8 @@ enum class LockedOpen {
 // Opens `name`, locks it against other runs of this program and makes sure that the name still
 // names the locked file: a file renamed over the name meanwhile is let go and the name opened
 // again. A lock held by another run is access denied, as is an own copy that is a link, not a
-// regular file, or has another name too. A file this run made is removed again when it fails.
+// regular file, or has another name too. A file this run made is removed again when it fails,
+// unless another run locked it first: it is then that run's.
 IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, LockedOpen how);
 
 }  // namespace btq

@@ -134,5 +134,17 @@ TEST(OpenLockedTest, AFileThisRunMadeIsRemovedWhenItFails) {
   EXPECT_FALSE(dir.Exists("copy"));
 }
 
+TEST(OpenLockedTest, AFileThisRunMadeButAnotherRunLockedFirstKeepsItsName) {
+  // Two runs making the same copy at once: the second opens the first one's new file and locks
+  // it before the first does. The first is refused, and must not remove the name from under the
+  // copy the second is now writing.
+  ScratchDir dir;
+  FaultyFileSystem files;
+  files.FailAt(1, kAccessDenied, {Operation::kLock});
+  TextFile copy(files);
+  EXPECT_EQ(OpenLocked(files, copy, dir.File("copy"), LockedOpen::kOwnCopy), kAccessDenied);
+  EXPECT_TRUE(dir.Exists("copy"));
+}
+
 }  // namespace
 }  // namespace btq::testing
