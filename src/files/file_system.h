@@ -84,8 +84,9 @@ class FileSystem {
   // Gives the open file the permission bits, and where allowed the owner, of `like`.
   virtual IoError CopyAttributes(FileHandle file, const FileInfo& like) = 0;
   // Takes an exclusive lock on the open file, held until it is closed, against other runs of
-  // this program. It does not wait: a lock held elsewhere is access denied.
-  virtual IoError Lock(FileHandle file) = 0;
+  // this program. It does not wait: a lock held elsewhere is access denied, and sets
+  // `*held_elsewhere`, which tells it from a failure of the lock itself.
+  virtual IoError Lock(FileHandle file, bool* held_elsewhere) = 0;
   virtual IoError Identify(FileHandle file, FileIdentity* identity) = 0;
 
   virtual IoError Remove(const std::string& path) = 0;

@@ -128,10 +128,12 @@ class PosixFileSystem final : public FileSystem {
     return kIoOk;
   }
 
-  IoError Lock(FileHandle file) override {
+  IoError Lock(FileHandle file, bool* held_elsewhere) override {
+    *held_elsewhere = false;
     for (;;) {
       if (flock(Fd(file), LOCK_EX | LOCK_NB) == 0) return kIoOk;
       if (errno == EINTR) continue;
+      *held_elsewhere = errno == EWOULDBLOCK;
       // A file system without locks (some network ones): the run goes on unlocked, as any
       // other program there must.
       if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return kIoOk;

@@ -162,12 +162,14 @@ class Win32FileSystem final : public FileSystem {
 
   // A lock on one byte far beyond any data: Windows locks keep other handles from the bytes they
   // cover, and the list must stay readable and appendable by the game meanwhile.
-  IoError Lock(FileHandle file) override {
+  IoError Lock(FileHandle file, bool* held_elsewhere) override {
+    *held_elsewhere = false;
     OVERLAPPED far_away{};
     far_away.Offset = 0xFFFFFFFE;
     far_away.OffsetHigh = 0x7FFFFFFF;
     if (!LockFileEx(Handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                     &far_away)) {
+      *held_elsewhere = GetLastError() == ERROR_LOCK_VIOLATION;
       return LastError();
     }
     return kIoOk;

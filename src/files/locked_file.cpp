@@ -34,10 +34,10 @@ IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, L
     if (error != kIoOk) return error;
     FileIdentity held;
     FileIdentity named;
-    error = file.Lock();
     // A file this run made but another run locked first, between the making and the lock, is
     // that run's copy now: it must not lose its name.
-    const bool taken_by_another_run = error == kAccessDenied;
+    bool taken_by_another_run = false;
+    error = file.Lock(&taken_by_another_run);
     if (error == kIoOk) error = file.Identify(&held);
     if (error == kIoOk) {
       const IoError name_error = files.IdentifyName(name, &named);

@@ -140,10 +140,15 @@ TEST(OpenLockedTest, AFileThisRunMadeButAnotherRunLockedFirstKeepsItsName) {
   // copy the second is now writing.
   ScratchDir dir;
   FaultyFileSystem files;
-  files.FailAt(1, kAccessDenied, {Operation::kLock});
+  int other_run = -1;
+  files.DoBefore(Operation::kLock, 1, [&] {
+    other_run = open(dir.File("copy").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(flock(other_run, LOCK_EX | LOCK_NB), 0);
+  });
   TextFile copy(files);
   EXPECT_EQ(OpenLocked(files, copy, dir.File("copy"), LockedOpen::kOwnCopy), kAccessDenied);
   EXPECT_TRUE(dir.Exists("copy"));
+  close(other_run);
 }
 
 }  // namespace

@@ -352,7 +352,7 @@ IoError TextFile::CopyAttributes(const FileInfo& like) {
   return files_.CopyAttributes(handle_, like);
 }
 
-IoError TextFile::Lock() { return files_.Lock(handle_); }
+IoError TextFile::Lock(bool* held_elsewhere) { return files_.Lock(handle_, held_elsewhere); }
 
 IoError TextFile::Identify(FileIdentity* identity) { return files_.Identify(handle_, identity); }
 

@@ -91,7 +91,7 @@ class TextFile {
   // Gives the open file the permission bits and owner of another file.
   IoError CopyAttributes(const FileInfo& like);
   // Locks the open file against other runs, without waiting (see FileSystem::Lock).
-  IoError Lock();
+  IoError Lock(bool* held_elsewhere);
   IoError Identify(FileIdentity* identity);
   // Empties the file open for writing and starts writing again at its beginning.
   IoError Empty();

@@ -99,7 +99,9 @@ class FailingFileSystem final : public FileSystem {
     if (fault_ == Fault::kCopyAttributes) return error_;
     return real_.CopyAttributes(file, like);
   }
-  IoError Lock(FileHandle file) override { return real_.Lock(file); }
+  IoError Lock(FileHandle file, bool* held_elsewhere) override {
+    return real_.Lock(file, held_elsewhere);
+  }
   IoError Identify(FileHandle file, FileIdentity* identity) override {
     return real_.Identify(file, identity);
   }

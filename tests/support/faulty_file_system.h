@@ -181,9 +181,11 @@ class FaultyFileSystem final : public FileSystem {
     if (IoError error = Check(Operation::kCopyAttributes, PathOf(file))) return error;
     return inner_.CopyAttributes(file, like);
   }
-  IoError Lock(FileHandle file) override {
+  // An injected failure is one of the lock itself, never a lock held by another run.
+  IoError Lock(FileHandle file, bool* held_elsewhere) override {
+    *held_elsewhere = false;
     if (IoError error = Check(Operation::kLock, PathOf(file))) return error;
-    return inner_.Lock(file);
+    return inner_.Lock(file, held_elsewhere);
   }
   IoError Identify(FileHandle file, FileIdentity* identity) override {
     if (IoError error = Check(Operation::kInspect, PathOf(file))) return error;

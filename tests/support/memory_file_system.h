@@ -99,11 +99,13 @@ class MemoryFileSystem final : public FileSystem {
   IoError CopyAttributes(FileHandle file, const FileInfo&) override {
     return Find(file) ? kIoOk : kGeneralFailure;
   }
-  IoError Lock(FileHandle file) override {
+  IoError Lock(FileHandle file, bool* held_elsewhere) override {
+    *held_elsewhere = false;
     OpenFile* open = Find(file);
     if (open == nullptr) return kGeneralFailure;
     auto [lock, taken] = locks_.emplace(open->number, file.value);
-    return taken || lock->second == file.value ? kIoOk : kAccessDenied;
+    *held_elsewhere = !taken && lock->second != file.value;
+    return *held_elsewhere ? kAccessDenied : kIoOk;
   }
   IoError Identify(FileHandle file, FileIdentity* identity) override {
     OpenFile* open = Find(file);
