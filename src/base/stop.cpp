@@ -12,7 +12,7 @@ StopHandler* stop_handler = nullptr;
 // out) ends the program at once with the first one's status.
 int stopping_with = -1;
 
-// "Runtime error NNN at XXXX:YYYY." and CR LF in `line`, without allocating; its length.
+// Room for the runtime-error line, which is made without allocating.
 constexpr std::size_t kRuntimeErrorLineSize = 64;
 
 // A stable 16-bit number for a source file, from its base name, so that the location does not
@@ -25,6 +25,7 @@ unsigned SourceFileNumber(std::string_view path) {
   return (hash ^ (hash >> 16)) & 0xFFFF;
 }
 
+// "Runtime error NNN at XXXX:YYYY." and CR LF in `line`; its length.
 std::size_t FormatRuntimeErrorLine(char (&line)[kRuntimeErrorLineSize], IoError error,
                                    const std::source_location& where) {
   const int length = std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n",

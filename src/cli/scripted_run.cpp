@@ -1,11 +1,9 @@
 #include "cli/scripted_run.h"
 
-#include <optional>
 #include <string>
 
 #include "base/stop.h"
 #include "cli/version.h"
-#include "files/path.h"
 #include "modlist/install.h"
 #include "modlist/module_list.h"
 #include "modlist/uninstall.h"
@@ -94,8 +92,7 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
   }
   if (!command_line.module_dir.empty()) IoCheck(program.files.ChangeDir(command_line.module_dir));
   // As the menu takes it; a command stops with path not found if the system cannot tell it.
-  const std::optional<std::string> current_dir = program.files.CurrentDir();
-  program.ProgramDir = current_dir ? WithSeparator(*current_dir) : std::string();
+  TakeProgramDir(program);
   program.GameDir = GameDirFrom(command_line.game_dir);
   program.Settings = command_line.settings;
   if (command_line.request == Request::kInstall) return Install(program, output);

@@ -45,13 +45,13 @@ class PosixFileSystem final : public FileSystem {
     }
     if (IoError error = Open(path, flags, file)) return error;
     // Emptied only once it is known to be a regular file.
-    if (empty_it && ftruncate(Fd(*file), 0) != 0) {
-      const int saved = errno;
+    if (!empty_it) return kIoOk;
+    const IoError error = Truncate(*file, 0);
+    if (error != kIoOk) {
       close(Fd(*file));
       *file = FileHandle{};
-      return ErrorNumberFromErrno(saved, FileOperation::kWrite, path);
     }
-    return kIoOk;
+    return error;
   }
 
   // Read and write, as appending first looks at the file's last bytes.

@@ -1,11 +1,9 @@
 #include "menu/main_menu.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "base/stop.h"
-#include "files/path.h"
 #include "modlist/install.h"
 #include "modlist/uninstall.h"
 #include "settings/configure.h"
@@ -53,8 +51,7 @@ void MainMenu(Program& program) {
   std::uint8_t choice = 0;
   do {
     console.ClearScreen();
-    const std::optional<std::string> current_dir = program.files.CurrentDir();
-    program.ProgramDir = current_dir ? WithSeparator(*current_dir) : std::string();
+    TakeProgramDir(program);
     DrawMenu(console);
     console.Prompt("Pick one -> ");
     choice = console.AskKey();

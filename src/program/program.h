@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <source_location>
 #include <string>
 
 #include "base/stop.h"
 #include "console/console.h"
 #include "files/file_system.h"
+#include "files/path.h"
 #include "program/settings_record.h"
 
 namespace btq {
@@ -23,6 +25,13 @@ struct Program {
   std::string GameDir;
   SettingsRecord Settings;
 };
+
+// Takes the program directory afresh from the current directory, with the separator added; empty
+// when the system cannot tell it.
+inline void TakeProgramDir(Program& program) {
+  const std::optional<std::string> current_dir = program.files.CurrentDir();
+  program.ProgramDir = current_dir ? WithSeparator(*current_dir) : std::string();
+}
 
 // The program directory for a command that is about to name a file in it. The directory may have
 // been removed since the menu took it; once the system cannot tell the current directory, the

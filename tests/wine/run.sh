@@ -331,26 +331,15 @@ scenario_uninstall_from_another_file_system() {
     echo "cannot mount a tmpfs here (needs root)"
     return
   fi
-  local entry
-  entry="$(winpath "$program_dir")\\BTQ.EXE * $(winpath "$game_dir")\\"
-  { printf 'SOME.EXE\r\n'; printf '%s\r\n`0Beyond The Quarry\r\n' "$entry"; } \
-    >"$game_dir/3rdparty.dat"
-  start "$program_dir"
-  if wait_for "$menu_prompt"; then
-    type_text 2
-    if wait_for "Path to VORN -> "; then
-      type_text "$(winpath "$game_dir")\\"
-      type_keys Enter
-      if wait_for "$pause"; then
-        expect_output "Beyond the Quarry has been removed!"
-        type_text 5
-        expect_status 0
-        expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
-        [ -z "$(ls -A "$program_dir")" ] || fail "left in the program directory: $(ls -A "$program_dir")"
-        [ -z "$(ls -A "$game_dir" | grep -v '^3rdparty.dat$')" ] ||
-          fail "left in the game directory: $(ls -A "$game_dir")"
-      fi
-    fi
+  write_list_with_entry "$program_dir" "$game_dir" "$game_dir/3rdparty.dat"
+  if uninstall_from "$program_dir" "$game_dir" && wait_for "$pause"; then
+    expect_output "Beyond the Quarry has been removed!"
+    type_text 5
+    expect_status 0
+    expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+    [ -z "$(ls -A "$program_dir")" ] || fail "left in the program directory: $(ls -A "$program_dir")"
+    [ -z "$(ls -A "$game_dir" | grep -v '^3rdparty.dat$')" ] ||
+      fail "left in the game directory: $(ls -A "$game_dir")"
   fi
   tmux_ kill-session -t "$scenario" 2>/dev/null
   sleep 0.2
@@ -464,17 +453,11 @@ scenario_uninstall_from_a_read_only_file_system_is_runtime_error_5() {
   fi
   write_list_with_entry "$program_dir" "$game_dir" "$game_dir/3rdparty.dat"
   cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
-  start "$program_dir"
-  if wait_for "$menu_prompt"; then
-    type_text 2
-    if wait_for "Path to VORN -> "; then
-      type_text "$(winpath "$game_dir")\\"
-      type_keys Enter
-      expect_status 5
-      wait_for "Runtime error" && expect_runtime_error 005
-      expect_no_output "Beyond the Quarry has been removed!"
-      cmp -s "$game_dir/3rdparty.dat" "$work/$scenario.before" || fail "the list was changed"
-    fi
+  if uninstall_from "$program_dir" "$game_dir"; then
+    expect_status 5
+    wait_for "Runtime error" && expect_runtime_error 005
+    expect_no_output "Beyond the Quarry has been removed!"
+    cmp -s "$game_dir/3rdparty.dat" "$work/$scenario.before" || fail "the list was changed"
   fi
   tmux_ kill-session -t "$scenario" 2>/dev/null
   sleep 0.2
