@@ -25,6 +25,9 @@ struct Key {
   }
 };
 
+// A key without a character code, given by its scan code alone.
+constexpr Key Extended(std::uint8_t scan_code) { return Key{0, scan_code}; }
+
 namespace scan {
 inline constexpr std::uint8_t kAltEsc = 0x01;
 inline constexpr std::uint8_t kCtrlAt = 0x03;

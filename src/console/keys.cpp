@@ -14,7 +14,6 @@ constexpr std::uint8_t kDel = 127;
 constexpr std::uint8_t kLf = 10;
 
 constexpr Key Char(std::uint8_t code) { return Key{code, 0}; }
-constexpr Key Extended(std::uint8_t scan_code) { return Key{0, scan_code}; }
 
 // Control bytes, DEL and eight-bit bytes have no place inside an escape sequence: they end it
 // unfinished and are read as keys of their own.

@@ -29,7 +29,6 @@ void Script(ScriptedTerminal& terminal, const std::vector<std::string>& pieces) 
 }
 
 Key Char(char c) { return Key{static_cast<std::uint8_t>(c), 0}; }
-Key Ext(std::uint8_t scan_code) { return Key{0, scan_code}; }
 
 // Keys as "code", "code+byte+byte" for a UTF-8 character, or "0:scan", one after the other, so
 // that a failure shows all of them.
@@ -177,7 +176,7 @@ TEST(KeyReaderTest, SequencesGiveTheirScanCode) {
     ScriptedTerminal terminal;
     // The key after it shows that the whole sequence was taken.
     terminal.Type(row.bytes + "x");
-    EXPECT_EQ(Describe(AllKeys(terminal)), Describe({Ext(row.scan), Char('x')}));
+    EXPECT_EQ(Describe(AllKeys(terminal)), Describe({Extended(row.scan), Char('x')}));
   }
 }
 
@@ -187,7 +186,7 @@ struct ScriptRow {
   std::vector<Key> keys;
 };
 
-const Key kUnknown = Ext(scan::kUnknown);
+const Key kUnknown = Extended(scan::kUnknown);
 
 Key Utf8(const std::string& bytes) {
   Key key = Char(bytes[0]);
@@ -203,7 +202,7 @@ const ScriptRow kScripts[] = {
     {"control bytes", {"\x03\x09\x13\x1a\r"}, {Char(3), Char(9), Char(19), Char(26), Char(13)}},
     {"eight-bit bytes", {"\xe4\x80\xff"}, {Char('\xe4'), Char('\x80'), Char('\xff')}},
     {"DEL is Backspace", {"a\x7f"}, {Char('a'), Char(8)}},
-    {"NUL is Ctrl-@", {std::string(1, '\0')}, {Ext(3)}},
+    {"NUL is Ctrl-@", {std::string(1, '\0')}, {Extended(3)}},
     {"LF from a terminal is Ctrl-J",
      {"a\nb\r\n"},
      {Char('a'), Char(10), Char('b'), Char(13), Char(10)}},
@@ -212,35 +211,35 @@ const ScriptRow kScripts[] = {
     {"lone Esc before a pause and '['", {"\x1b", kPause, "[A"}, {Char(27), Char('['), Char('A')}},
     {"Esc at the end of input", {"\x1b"}, {Char(27)}},
     {"two lone Escs", {"\x1b", kPause, "\x1b", kPause}, {Char(27), Char(27)}},
-    {"Alt-x", {"\x1bxc"}, {Ext(0x2D), Char('c')}},
-    {"Alt-X is Alt-x", {"\x1bX"}, {Ext(0x2D)}},
-    {"Alt-Q, Alt-P, Alt-]", {"\x1bq\x1bp\x1b]"}, {Ext(0x10), Ext(0x19), Ext(0x1B)}},
+    {"Alt-x", {"\x1bxc"}, {Extended(0x2D), Char('c')}},
+    {"Alt-X is Alt-x", {"\x1bX"}, {Extended(0x2D)}},
+    {"Alt-Q, Alt-P, Alt-]", {"\x1bq\x1bp\x1b]"}, {Extended(0x10), Extended(0x19), Extended(0x1B)}},
     {"Alt-A, Alt-L, Alt-`",
      {"\x1b"
       "a\x1bl\x1b`"},
-     {Ext(0x1E), Ext(0x26), Ext(0x29)}},
-    {"Alt-Z, Alt-M, Alt-/", {"\x1bz\x1bm\x1b/"}, {Ext(0x2C), Ext(0x32), Ext(0x35)}},
-    {"Alt-N is the code of '1'", {"\x1bn"}, {Ext('1')}},
+     {Extended(0x1E), Extended(0x26), Extended(0x29)}},
+    {"Alt-Z, Alt-M, Alt-/", {"\x1bz\x1bm\x1b/"}, {Extended(0x2C), Extended(0x32), Extended(0x35)}},
+    {"Alt-N is the code of '1'", {"\x1bn"}, {Extended('1')}},
     {"Alt-1, Alt-5, Alt-0",
      {"\x1b"
       "1\x1b"
       "5\x1b"
       "0"},
-     {Ext(0x78), Ext(0x7C), Ext(0x81)}},
-    {"Alt-- and Alt-=", {"\x1b-\x1b="}, {Ext(0x82), Ext(0x83)}},
-    {"Alt-! is Alt-1", {"\x1b!"}, {Ext(0x78)}},
-    {"Alt-Backspace", {"\x1b\x7f\x1b\b"}, {Ext(0x0E), Ext(0x0E)}},
-    {"Alt-Enter", {"\x1b\r"}, {Ext(0x1C)}},
-    {"Alt-Tab", {"\x1b\t"}, {Ext(0xA5)}},
-    {"Alt-Esc", {"\x1b\x1b", kPause}, {Ext(0x01)}},
-    {"Alt-Esc, then a key", {"\x1b\x1bx"}, {Ext(0x01), Char('x')}},
+     {Extended(0x78), Extended(0x7C), Extended(0x81)}},
+    {"Alt-- and Alt-=", {"\x1b-\x1b="}, {Extended(0x82), Extended(0x83)}},
+    {"Alt-! is Alt-1", {"\x1b!"}, {Extended(0x78)}},
+    {"Alt-Backspace", {"\x1b\x7f\x1b\b"}, {Extended(0x0E), Extended(0x0E)}},
+    {"Alt-Enter", {"\x1b\r"}, {Extended(0x1C)}},
+    {"Alt-Tab", {"\x1b\t"}, {Extended(0xA5)}},
+    {"Alt-Esc", {"\x1b\x1b", kPause}, {Extended(0x01)}},
+    {"Alt-Esc, then a key", {"\x1b\x1bx"}, {Extended(0x01), Char('x')}},
     {"Alt-Space is a space", {"\x1b "}, {Char(' ')}},
     {"Alt with a control key", {"\x1b\x01"}, {kUnknown}},
     {"Alt with an eight-bit byte", {"\x1b\xe4"}, {kUnknown}},
     {"Alt with a UTF-8 character", {"\x1b\xc3\xa9x"}, {kUnknown, Char('x')}},
-    {"Alt-[ alone", {"\x1b[", kPause, "x"}, {Ext(0x1A), Char('x')}},
-    {"Alt-O alone", {"\x1bO", kPause, "x"}, {Ext(0x18), Char('x')}},
-    {"Alt-[ at the end of input", {"\x1b["}, {Ext(0x1A)}},
+    {"Alt-[ alone", {"\x1b[", kPause, "x"}, {Extended(0x1A), Char('x')}},
+    {"Alt-O alone", {"\x1bO", kPause, "x"}, {Extended(0x18), Char('x')}},
+    {"Alt-[ at the end of input", {"\x1b["}, {Extended(0x1A)}},
     // the keypad in application mode
     {"keypad Enter", {"\x1bOM"}, {Char(13)}},
     {"keypad digits", {"\x1bOp\x1bOq\x1bOu\x1bOy"}, {Char('0'), Char('1'), Char('5'), Char('9')}},
@@ -263,16 +262,16 @@ const ScriptRow kScripts[] = {
     {"cut off in the parameters", {"\x1b[1;", kPause, "x"}, {Char('x')}},
     {"cut off after '[['", {"\x1b[[", kPause, "x"}, {Char('x')}},
     {"cut off after Esc Esc [1", {"\x1b\x1b[1", kPause, "x"}, {Char('x')}},
-    {"CR after '['", {"\x1b[\r"}, {Ext(0x1A), Char(13)}},
-    {"CR after 'O'", {"\x1bO\r"}, {Ext(0x18), Char(13)}},
+    {"CR after '['", {"\x1b[\r"}, {Extended(0x1A), Char(13)}},
+    {"CR after 'O'", {"\x1bO\r"}, {Extended(0x18), Char(13)}},
     {"CR in the parameters", {"\x1b[1;\r"}, {Char(13)}},
     {"Ctrl-C in the parameters", {"\x1b[2\x03"}, {Char(3)}},
     {"DEL in the parameters", {"\x1b[2\x7f"}, {Char(8)}},
     {"CR after '[['", {"\x1b[[\r"}, {Char(13)}},
-    {"Esc in the parameters", {"\x1b[1\x1b[A"}, {Ext(72)}},
-    {"Esc after '['", {"\x1b[\x1b[B"}, {Ext(0x1A), Ext(80)}},
+    {"Esc in the parameters", {"\x1b[1\x1b[A"}, {Extended(72)}},
+    {"Esc after '['", {"\x1b[\x1b[B"}, {Extended(0x1A), Extended(80)}},
     {"eight-bit byte in the parameters", {"\x1b[1\xe4"}, {Char('\xe4')}},
-    {"UTF-8 after '['", {"\x1b[\xc3\xa9"}, {Ext(0x1A), Utf8("\xc3\xa9")}},
+    {"UTF-8 after '['", {"\x1b[\xc3\xa9"}, {Extended(0x1A), Utf8("\xc3\xa9")}},
     // UTF-8: a well-formed character is one key; any other byte one of its own
     {"two-byte character", {"\xc3\xa9x"}, {Utf8("\xc3\xa9"), Char('x')}},
     {"three-byte character", {"\xe2\x82\xac"}, {Utf8("\xe2\x82\xac")}},
@@ -283,7 +282,7 @@ const ScriptRow kScripts[] = {
      {Utf8("\xc2\x80"), Utf8("\xf4\x8f\xbf\xbf")}},
     {"lead byte then a letter", {"\xc3x"}, {Char('\xc3'), Char('x')}},
     {"lead byte then CR", {"\xe2\x82\r"}, {Char('\xe2'), Char('\x82'), Char(13)}},
-    {"lead byte then Esc", {"\xc3\x1bx"}, {Char('\xc3'), Ext(0x2D)}},
+    {"lead byte then Esc", {"\xc3\x1bx"}, {Char('\xc3'), Extended(0x2D)}},
     {"lead byte then a lead byte", {"\xc3\xc3\xa9"}, {Char('\xc3'), Utf8("\xc3\xa9")}},
     {"lead byte then a pause", {"\xc3", kPause, "\xa9"}, {Char('\xc3'), Char('\xa9')}},
     {"lead byte at the end of input", {"a\xe2\x82"}, {Char('a'), Char('\xe2'), Char('\x82')}},
@@ -322,10 +321,10 @@ const ScriptRow kPipeScripts[] = {
     {"CR CR LF", {"\r\r\n"}, {Char(13), Char(13)}},
     {"LF CR", {"\n\r"}, {Char(13), Char(13)}},
     {"LF after a key after CR", {"\rx\n"}, {Char(13), Char('x'), Char(13)}},
-    {"sequences as from a terminal", {"\x1b[A\n"}, {Ext(72), Char(13)}},
+    {"sequences as from a terminal", {"\x1b[A\n"}, {Extended(72), Char(13)}},
     {"LF ends a cut-off sequence", {"\x1b[1\nx"}, {Char(13), Char('x')}},
-    {"Alt-Enter with CR LF", {"\x1b\r\nx"}, {Ext(0x1C), Char('x')}},
-    {"Alt-Enter with LF", {"\x1b\nx"}, {Ext(0x1C), Char('x')}},
+    {"Alt-Enter with CR LF", {"\x1b\r\nx"}, {Extended(0x1C), Char('x')}},
+    {"Alt-Enter with LF", {"\x1b\nx"}, {Extended(0x1C), Char('x')}},
     {"UTF-8 then LF", {"\xc3\xa9\n"}, {Utf8("\xc3\xa9"), Char(13)}},
 };
 

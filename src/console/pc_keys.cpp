@@ -5,8 +5,6 @@
 namespace btq {
 namespace {
 
-Key Extended(std::uint8_t scan_code) { return Key{0, scan_code}; }
-
 // Characters whose Alt scan codes follow each other along a row of the US keyboard, unshifted
 // and shifted.
 struct AltRow {

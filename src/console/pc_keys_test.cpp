@@ -13,7 +13,6 @@ using modifier::kMeta;
 using modifier::kShift;
 
 Key Char(char c) { return Key{static_cast<std::uint8_t>(c), 0}; }
-Key Ext(std::uint8_t scan_code) { return Key{0, scan_code}; }
 
 std::string Describe(Key key) {
   return key.code != 0 ? "char " + std::to_string(key.code) : "0:" + std::to_string(key.scan);
@@ -29,46 +28,46 @@ struct Row {
 const Row kRows[] = {
     {"a plain key", Char('a'), 0, Char('a')},
     {"Shift and Ctrl leave a character", Char('\x01'), kCtrl | kShift, Char('\x01')},
-    {"Alt-a", Char('a'), kAlt, Ext(0x1E)},
-    {"Meta-a", Char('a'), kMeta, Ext(0x1E)},
-    {"Alt-Ctrl-a is Alt-a", Char('a'), kAlt | kCtrl, Ext(0x1E)},
-    {"Alt-N", Char('n'), kAlt, Ext(0x31)},
-    {"Alt-\\", Char('\\'), kAlt, Ext(0x2B)},
-    {"Alt-|", Char('|'), kAlt, Ext(0x2B)},
-    {"Alt-9", Char('9'), kAlt, Ext(0x80)},
-    {"Alt-(", Char('('), kAlt, Ext(0x80)},
+    {"Alt-a", Char('a'), kAlt, Extended(0x1E)},
+    {"Meta-a", Char('a'), kMeta, Extended(0x1E)},
+    {"Alt-Ctrl-a is Alt-a", Char('a'), kAlt | kCtrl, Extended(0x1E)},
+    {"Alt-N", Char('n'), kAlt, Extended(0x31)},
+    {"Alt-\\", Char('\\'), kAlt, Extended(0x2B)},
+    {"Alt-|", Char('|'), kAlt, Extended(0x2B)},
+    {"Alt-9", Char('9'), kAlt, Extended(0x80)},
+    {"Alt-(", Char('('), kAlt, Extended(0x80)},
     {"Alt-Space is a space", Char(' '), kAlt, Char(' ')},
-    {"Alt-Esc", Char('\x1b'), kAlt, Ext(0x01)},
-    {"Alt-Backspace", Char('\b'), kAlt, Ext(0x0E)},
-    {"Alt-Enter", Char('\r'), kAlt, Ext(0x1C)},
-    {"Alt with a control key", Char('\x01'), kAlt, Ext(scan::kUnknown)},
-    {"Alt with an eight-bit character", Char('\xe4'), kAlt, Ext(scan::kUnknown)},
-    {"Alt with a UTF-8 character", Key{0xC3, 0, {0xA9}, 1}, kAlt, Ext(scan::kUnknown)},
+    {"Alt-Esc", Char('\x1b'), kAlt, Extended(0x01)},
+    {"Alt-Backspace", Char('\b'), kAlt, Extended(0x0E)},
+    {"Alt-Enter", Char('\r'), kAlt, Extended(0x1C)},
+    {"Alt with a control key", Char('\x01'), kAlt, Extended(scan::kUnknown)},
+    {"Alt with an eight-bit character", Char('\xe4'), kAlt, Extended(scan::kUnknown)},
+    {"Alt with a UTF-8 character", Key{0xC3, 0, {0xA9}, 1}, kAlt, Extended(scan::kUnknown)},
     {"a UTF-8 character", Key{0xC3, 0, {0xA9}, 1}, kShift, Key{0xC3, 0, {0xA9}, 1}},
     {"Tab", Char('\t'), 0, Char('\t')},
-    {"Shift-Tab", Char('\t'), kShift, Ext(0x0F)},
-    {"Ctrl-Tab", Char('\t'), kCtrl, Ext(0x94)},
-    {"Alt-Tab", Char('\t'), kAlt, Ext(0xA5)},
-    {"Up", Ext(0x48), 0, Ext(0x48)},
-    {"Shift-Up is Up", Ext(0x48), kShift, Ext(0x48)},
-    {"Ctrl-Up", Ext(0x48), kCtrl, Ext(0x8D)},
-    {"Alt-Up", Ext(0x48), kAlt, Ext(0x98)},
-    {"Ctrl-Shift-Up is Ctrl-Up", Ext(0x48), kCtrl | kShift, Ext(0x8D)},
-    {"Ctrl-Alt-Up is Alt-Up", Ext(0x48), kCtrl | kAlt, Ext(0x98)},
-    {"Alt-PgDn", Ext(0x51), kAlt, Ext(0xA1)},
-    {"Ctrl-Ins", Ext(0x52), kCtrl, Ext(0x92)},
-    {"Alt-keypad 5 has no code", Ext(0x4C), kAlt, Ext(scan::kUnknown)},
-    {"Shift-F1", Ext(0x3B), kShift, Ext(0x54)},
-    {"Ctrl-F1", Ext(0x3B), kCtrl, Ext(0x5E)},
-    {"Alt-F1", Ext(0x3B), kAlt, Ext(0x68)},
-    {"Shift-F10", Ext(0x44), kShift, Ext(0x5D)},
-    {"Ctrl-F10", Ext(0x44), kCtrl, Ext(0x67)},
-    {"Alt-F10", Ext(0x44), kAlt, Ext(0x71)},
-    {"Shift-F11", Ext(0x85), kShift, Ext(0x87)},
-    {"Ctrl-F12", Ext(0x86), kCtrl, Ext(0x8A)},
-    {"Alt-F12", Ext(0x86), kAlt, Ext(0x8C)},
-    {"Alt-Ctrl-@ has no code", Ext(0x03), kAlt, Ext(scan::kUnknown)},
-    {"an unknown key stays unknown", Ext(scan::kUnknown), kCtrl, Ext(scan::kUnknown)},
+    {"Shift-Tab", Char('\t'), kShift, Extended(0x0F)},
+    {"Ctrl-Tab", Char('\t'), kCtrl, Extended(0x94)},
+    {"Alt-Tab", Char('\t'), kAlt, Extended(0xA5)},
+    {"Up", Extended(0x48), 0, Extended(0x48)},
+    {"Shift-Up is Up", Extended(0x48), kShift, Extended(0x48)},
+    {"Ctrl-Up", Extended(0x48), kCtrl, Extended(0x8D)},
+    {"Alt-Up", Extended(0x48), kAlt, Extended(0x98)},
+    {"Ctrl-Shift-Up is Ctrl-Up", Extended(0x48), kCtrl | kShift, Extended(0x8D)},
+    {"Ctrl-Alt-Up is Alt-Up", Extended(0x48), kCtrl | kAlt, Extended(0x98)},
+    {"Alt-PgDn", Extended(0x51), kAlt, Extended(0xA1)},
+    {"Ctrl-Ins", Extended(0x52), kCtrl, Extended(0x92)},
+    {"Alt-keypad 5 has no code", Extended(0x4C), kAlt, Extended(scan::kUnknown)},
+    {"Shift-F1", Extended(0x3B), kShift, Extended(0x54)},
+    {"Ctrl-F1", Extended(0x3B), kCtrl, Extended(0x5E)},
+    {"Alt-F1", Extended(0x3B), kAlt, Extended(0x68)},
+    {"Shift-F10", Extended(0x44), kShift, Extended(0x5D)},
+    {"Ctrl-F10", Extended(0x44), kCtrl, Extended(0x67)},
+    {"Alt-F10", Extended(0x44), kAlt, Extended(0x71)},
+    {"Shift-F11", Extended(0x85), kShift, Extended(0x87)},
+    {"Ctrl-F12", Extended(0x86), kCtrl, Extended(0x8A)},
+    {"Alt-F12", Extended(0x86), kAlt, Extended(0x8C)},
+    {"Alt-Ctrl-@ has no code", Extended(0x03), kAlt, Extended(scan::kUnknown)},
+    {"an unknown key stays unknown", Extended(scan::kUnknown), kCtrl, Extended(scan::kUnknown)},
 };
 
 TEST(PcKeysTest, WithModifiers) {
@@ -92,7 +91,7 @@ TEST(PcKeysTest, AltWithEveryLetterAndDigit) {
         AltRow{"zxcvbnm", "ZXCVBNM", 0x2C}, AltRow{"1234567890-=", "!@#$%^&*()_+", 0x78}}) {
     for (std::size_t i = 0; i < row.plain.size(); ++i) {
       SCOPED_TRACE(row.plain.substr(i, 1));
-      const Key pc = Ext(static_cast<std::uint8_t>(row.first + i));
+      const Key pc = Extended(static_cast<std::uint8_t>(row.first + i));
       EXPECT_EQ(WithModifiers(Char(row.plain[i]), kAlt), pc);
       EXPECT_EQ(WithModifiers(Char(row.shifted[i]), kAlt), pc);
     }

@@ -121,11 +121,11 @@ std::optional<Key> KeyOfPress(const KEY_EVENT_RECORD& press) {
   if (virtual_key == VK_ESCAPE) return WithModifiers(Key{kEscCode, 0}, modifiers);
   if (IsModifier(virtual_key)) return std::nullopt;
   for (const ScanCodeOf& key : kExtendedKeys) {
-    if (key.virtual_key == virtual_key) return WithModifiers(Key{0, key.scan_code}, modifiers);
+    if (key.virtual_key == virtual_key) return WithModifiers(Extended(key.scan_code), modifiers);
   }
-  if (virtual_key == '2' && ctrl) return Key{0, scan::kCtrlAt};
+  if (virtual_key == '2' && ctrl) return Extended(scan::kCtrlAt);
   if (press.wVirtualScanCode != 0 && press.wVirtualScanCode < 256) {
-    return Key{0, static_cast<std::uint8_t>(press.wVirtualScanCode)};
+    return Extended(static_cast<std::uint8_t>(press.wVirtualScanCode));
   }
   return std::nullopt;
 }

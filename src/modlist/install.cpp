@@ -50,6 +50,7 @@ void InstallModule(Program& program) {
 InstallOutcome InstallEntry(Program& program) {
   if (!FileExists(program, ModuleListPath(program))) return InstallOutcome::kListMissing;
   LockedList locked(program);
+  CheckProgramDir(program);
   if (IsInstalled(program)) {
     locked.Release();
     return InstallOutcome::kAlreadyInstalled;

@@ -22,7 +22,7 @@ void AskGameDir(Program& program, std::string_view prompt_text) {
 Text GameDirFrom(std::string_view typed) { return CutText(WithSeparator(std::string(typed))); }
 
 Text EntryCommand(const Program& program) {
-  return CutText(ProgramDirInUse(program) + kModuleProgram + program.GameDir);
+  return CutText(program.ProgramDir + kModuleProgram + program.GameDir);
 }
 
 Text EntryTitle() { return kModuleTitle; }

@@ -56,52 +56,86 @@ IoError CopyLines(FileSystem& files, const std::string& from_name, TextFile& to)
   return from.Close();
 }
 
-// The list's directory, where a replacement must lie for its last step to be one rename.
-std::string ListDirectory(const LockedList& list) { return DirectoryOf(list.path()); }
+// Puts `replacement`, closed or open, in the list's place with one rename.
+IoError RenameOverList(LockedList& list, TextFile& replacement) {
+  list.ReadyForReplacement();
+  return replacement.Rename(list.path());
+}
 
-// The copy brought beside the list when the program directory lies on another file system.
-struct NearCopy {
-  explicit NearCopy(FileSystem& files) : file(files) {}
-  // A stop for memory while it exists would leave it in the game's directory; it waits until the
-  // copy is renamed or removed.
-  std::optional<OutOfMemoryHold> hold;
-  TextFile file;
+// The copy brought beside the list when the program directory lies on another file system, so
+// that the last step is still one rename. Opened the first time it is needed and filled anew for
+// every copy. Any failure while it is there removes it before the program stops: nothing of this
+// run stays in the game's directory.
+class NearCopy {
+ public:
+  explicit NearCopy(FileSystem& files) : files_(files), file_(files) {}
+
+  bool IsOpen() const { return file_.IsOpen(); }
+
+  // Makes it beside the list, locked, with the list's attributes.
+  void Open(const LockedList& list, const FileInfo& list_info) {
+    hold_.emplace();
+    IoCheck(
+        OpenLocked(files_, file_, DirectoryOf(list.path()) + kNearCopyName, LockedOpen::kOwnCopy));
+    Check(file_.CopyAttributes(list_info));
+  }
+
+  // Fills it with the finished copy, line by line, which reproduces it byte for byte, and makes
+  // it durable.
+  void Fill(bool first_time, const std::string& copy_name) {
+    if (!first_time) Check(file_.Empty());
+    Check(CopyLines(files_, copy_name, file_));
+    Check(file_.Sync());
+  }
+
+  // Renames it over the list, unless the list has changed since `seen`; whether it did.
+  bool MoveOver(LockedList& list, const FileIdentity& seen) {
+    bool unchanged = false;
+    Check(list.UnchangedSince(seen, &unchanged));
+    if (!unchanged) return false;
+    Check(RenameOverList(list, file_));
+    IoCheck(file_.Close());
+    return true;
+  }
+
+  // Stops the program with `error`, removing the copy first if it is there.
+  [[noreturn]] void Stop(IoError error) {
+    if (file_.IsOpen()) static_cast<void>(files_.Remove(file_.name()));
+    StopWithRuntimeError(error);
+  }
+
+ private:
+  void Check(IoError error) {
+    if (error != kIoOk) Stop(error);
+  }
+
+  FileSystem& files_;
+  // A stop for memory while the copy exists would leave it in the game's directory; it waits
+  // until the copy is renamed or removed.
+  std::optional<OutOfMemoryHold> hold_;
+  TextFile file_;
 };
 
-// Moves the finished copy over the list, unless the list has changed since `seen`. From another
-// file system the copy is first copied into `near_copy` beside the list, opened here the first
-// time. Tells in `replaced` whether the list was replaced.
-IoError MoveOver(Program& program, LockedList& list, const FileIdentity& seen, TextFile& copy,
-                 NearCopy& near, const FileInfo& list_info, bool* replaced) {
-  TextFile& near_copy = near.file;
-  *replaced = false;
-  bool unchanged = false;
-  if (!near_copy.IsOpen()) {
+// Puts the finished copy in the list's place, unless the list has changed since `seen`; whether
+// it did. From another file system the copy is first brought beside the list.
+bool MoveOver(LockedList& list, const FileIdentity& seen, TextFile& copy, NearCopy& near,
+              const FileInfo& list_info) {
+  bool first_near_copy = false;
+  if (!near.IsOpen()) {
+    bool unchanged = false;
     IoCheck(list.UnchangedSince(seen, &unchanged));
-    if (!unchanged) return kIoOk;
-    list.ReadyForReplacement();
-    const IoError renamed = copy.Rename(list.path());
+    if (!unchanged) return false;
+    const IoError renamed = RenameOverList(list, copy);
     if (renamed != kNotSameDevice) {
       IoCheck(renamed);
-      *replaced = true;
-      return kIoOk;
+      return true;
     }
     list.FollowRename();
-    near.hold.emplace();
-    IoCheck(OpenLocked(program.files, near_copy, ListDirectory(list) + kNearCopyName,
-                       LockedOpen::kOwnCopy));
-    if (IoError error = near_copy.CopyAttributes(list_info)) return error;
-  } else {
-    if (IoError error = near_copy.Empty()) return error;
+    near.Open(list, list_info);
+    first_near_copy = true;
   }
-  if (IoError error = CopyLines(program.files, copy.name(), near_copy)) return error;
-  if (IoError error = near_copy.Sync()) return error;
-  if (IoError error = list.UnchangedSince(seen, &unchanged)) return error;
-  if (!unchanged) return kIoOk;
-  list.ReadyForReplacement();
-  if (IoError error = near_copy.Rename(list.path())) return error;
-  *replaced = true;
-  return near_copy.Close();
+  near.Fill(first_near_copy, copy.name());
+  return near.MoveOver(list, seen);
 }
 
 // Puts a copy of the list without the entry in the list's place with one rename. The copy stays
@@ -116,21 +150,12 @@ void ReplaceList(Program& program, LockedList& list, TextFile& copy, const FileI
     if (attempt > 1) IoCheck(copy.Empty());
     CopyListWithoutEntry(program, copy);
     IoCheck(copy.Sync());
-    bool replaced = false;
-    const IoError error = MoveOver(program, list, seen, copy, near, list_info, &replaced);
-    if (replaced) {
-      IoCheck(error);
-      break;
-    }
-    if (error != kIoOk || attempt == kCopyAttempts) {
-      // The list is untouched; nothing of this run stays in the game's directory. The first
-      // failure is the one reported.
-      if (near.file.IsOpen()) static_cast<void>(program.files.Remove(near.file.name()));
-      StopWithRuntimeError(error != kIoOk ? error : kAccessDenied);
-    }
+    if (MoveOver(list, seen, copy, near, list_info)) break;
+    // The list is untouched; nothing of this run stays in the game's directory.
+    if (attempt == kCopyAttempts) near.Stop(kAccessDenied);
     list.FollowRename();
   }
-  IoCheck(program.files.SyncDirectory(ListDirectory(list)));
+  IoCheck(program.files.SyncDirectory(DirectoryOf(list.path())));
   // From another file system the copy in the program directory is no longer needed.
   if (copy.name() != list.path()) IoCheck(copy.Erase());
   IoCheck(copy.Close());

@@ -12,17 +12,24 @@
 
 namespace btq {
 
-// What lives for the whole run and is shared by the menu and the commands. The commands are
-// handed this and nothing else, so that they can be run against a scripted console and a fake
-// file system.
+// The state that the menu and the commands share, on purpose: the commands take nothing and
+// hand nothing back, so this is where the menu and each command meet. One Program lives for the
+// whole run; main makes it with the platform's console and files, and the tests make theirs with
+// a scripted console and a fake file system.
 struct Program {
   Console& console;
   FileSystem& files;
-  // The directory the program runs from, ending with the separator; taken afresh at every menu.
-  // Empty when the system could not tell it; commands take it through ProgramDirInUse.
+  // The directory the program runs from, ending with the separator. Set by the menu at every pass
+  // and by a run from the command line once, both through TakeProgramDir; read by the commands,
+  // which name the module's program, its settings file and the list's copy in it. Empty when the
+  // system could not tell it: a command stops before it uses it (CheckProgramDir).
   std::string ProgramDir;
-  // The host game's directory as the user typed it, ending with the separator.
+  // The host game's directory, ending with the separator. Set by Install and Uninstall from the
+  // typed answer (AskGameDir), or by a run from the command line from its argument; read by them
+  // to find the list and to form the entry.
   std::string GameDir;
+  // The module's settings. Set by Configure from the typed answers, or by a run from the command
+  // line from its options; written to the settings file by SaveSettings.
   SettingsRecord Settings;
 };
 
@@ -33,14 +40,13 @@ inline void TakeProgramDir(Program& program) {
   program.ProgramDir = current_dir ? WithSeparator(*current_dir) : std::string();
 }
 
-// The program directory for a command that is about to name a file in it. The directory may have
-// been removed since the menu took it; once the system cannot tell the current directory, the
-// program stops with path not found (3) before the command writes anything, rather than naming
-// files in a directory that is gone.
-inline const std::string& ProgramDirInUse(
-    const Program& program, const std::source_location& where = std::source_location::current()) {
+// Called once where a command starts to use the program directory. The directory may have been
+// removed since the menu took it; once the system cannot tell the current directory, the program
+// stops with path not found (3) before the command writes anything, rather than naming files in a
+// directory that is gone.
+inline void CheckProgramDir(const Program& program,
+                            const std::source_location& where = std::source_location::current()) {
   if (!program.files.CurrentDir()) StopWithRuntimeError(kPathNotFound, where);
-  return program.ProgramDir;
 }
 
 }  // namespace btq

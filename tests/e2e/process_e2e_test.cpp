@@ -163,13 +163,16 @@ TEST_F(ProcessE2eTest, ClosedOutputsGetTheNullDeviceAndTheProgramWorks) {
       for (int fd : row.closed) close(fd);
     };
     PtySession session(ProgramPath(), options);
-    // Started and waiting for a key once its wake-up pipe is open.
+    // Started once its wake-up pipe is open, and ready for keys once the terminal is raw: keys
+    // typed before that go through the line discipline's canonical mode, which turns Enter's CR
+    // into an LF.
     ASSERT_TRUE(WaitUntil([&] {
       for (int fd = 3; fd < 8; ++fd) {
         if (DescriptorTarget(session.pid(), fd).starts_with("pipe:")) return true;
       }
       return false;
     }));
+    ASSERT_TRUE(WaitUntil([&] { return (session.ModesNow().c_lflag & ICANON) == 0; }));
     const std::string terminal = DescriptorTarget(session.pid(), 0);
     EXPECT_TRUE(terminal.starts_with("/dev/pts/")) << terminal;
     for (int fd = 1; fd <= 2; ++fd) {
