@@ -87,4 +87,13 @@ void StopWithRuntimeError(IoError error, const std::source_location& where) {
   StopProgram(error, std::string_view(line, FormatRuntimeErrorLine(line, error, where)));
 }
 
+void StopWithReason(IoError error, std::string_view reason, const std::source_location& where) {
+  if (stop_handler != nullptr) {
+    stop_handler->Explain(reason);
+  } else {
+    std::fprintf(stderr, "btqcfg: %.*s\n", static_cast<int>(reason.size()), reason.data());
+  }
+  StopWithRuntimeError(error, where);
+}
+
 }  // namespace btq

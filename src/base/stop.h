@@ -15,6 +15,9 @@ inline constexpr int kBreakExitStatus = 255;
 class StopHandler {
  public:
   virtual void Shutdown(std::string_view last_words) = 0;
+  // Says why the program stops, before it does (StopWithReason). The menu's screen shows only
+  // the runtime-error line; a run from the command line writes the reason on standard error.
+  virtual void Explain(std::string_view reason) { static_cast<void>(reason); }
 
  protected:
   ~StopHandler() = default;
@@ -52,6 +55,12 @@ std::string RuntimeErrorLine(IoError error, const std::source_location& where);
 // Ends the program with the runtime-error line and exit status `error`.
 [[noreturn]] void StopWithRuntimeError(
     IoError error, const std::source_location& where = std::source_location::current());
+
+// Ends the program like StopWithRuntimeError, after handing the stop handler `reason`, a line
+// "PATH: what happened" (without a handler it goes to standard error, after "btqcfg: ").
+[[noreturn]] void StopWithReason(
+    IoError error, std::string_view reason,
+    const std::source_location& where = std::source_location::current());
 
 // Stops the program if `error` reports a failure; follows every file operation.
 inline void IoCheck(IoError error,

@@ -180,28 +180,8 @@ CommandLine ReadGameDir(ArgumentReader& reader, CommandLine command_line,
   return command_line;
 }
 
-}  // namespace
-
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  CommandLine command_line;
-  if (arguments.empty()) return command_line;
-  ArgumentReader reader(arguments);
-  bool module_dir_given = false;
-  while (!reader.AtEnd() && IsOption(reader.Peek())) {
-    if (std::optional<CommandLine> info = InfoRequest(reader.Peek())) return *info;
-    std::string value;
-    std::optional<std::string> problem;
-    if (!reader.TakeOption("-C", &value, &problem) &&
-        !reader.TakeOption("--module-dir", &value, &problem)) {
-      return UsageError("unknown option " + Quoted(reader.Peek()));
-    }
-    if (!problem && module_dir_given) problem = "the module directory is given twice";
-    if (!problem && value.empty()) problem = "the module directory must not be empty";
-    if (problem) return UsageError(*problem);
-    command_line.module_dir = value;
-    module_dir_given = true;
-  }
-  if (reader.AtEnd()) return UsageError("no command given");
+// The command and its arguments, after the options that come before it.
+CommandLine ReadCommand(ArgumentReader& reader, CommandLine command_line) {
   const std::string command = reader.Take();
   if (command == "install" || command == "uninstall") {
     command_line.request = command == "install" ? Request::kInstall : Request::kUninstall;
@@ -212,6 +192,48 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return ReadConfigure(reader, std::move(command_line));
   }
   return UsageError("unknown command " + Quoted(command));
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                             std::optional<std::string_view> drives_variable) {
+  CommandLine command_line;
+  ArgumentReader reader(arguments);
+  bool module_dir_given = false;
+  bool drives_given = false;
+  while (!reader.AtEnd() && IsOption(reader.Peek())) {
+    if (std::optional<CommandLine> info = InfoRequest(reader.Peek())) return *info;
+    std::string value;
+    std::optional<std::string> problem;
+    if (reader.TakeOption("--drive", &value, &problem)) {
+      if (!problem) problem = command_line.drives.Add(value);
+      if (problem) return UsageError("--drive: " + *problem);
+      drives_given = true;
+      continue;
+    }
+    if (!reader.TakeOption("-C", &value, &problem) &&
+        !reader.TakeOption("--module-dir", &value, &problem)) {
+      return UsageError("unknown option " + Quoted(reader.Peek()));
+    }
+    if (!problem && module_dir_given) problem = "the module directory is given twice";
+    if (!problem && value.empty()) problem = "the module directory must not be empty";
+    if (problem) return UsageError(*problem);
+    command_line.module_dir = value;
+    module_dir_given = true;
+  }
+  // The command line wins over the environment, as a whole.
+  if (!drives_given && drives_variable) {
+    if (std::optional<std::string> problem = command_line.drives.AddList(*drives_variable)) {
+      return UsageError(std::string(kDrivesVariable) + ": " + *problem);
+    }
+  }
+  if (reader.AtEnd()) {
+    // Nothing but the drive map: the menu, with it.
+    if (!module_dir_given) return command_line;
+    return UsageError("no command given");
+  }
+  return ReadCommand(reader, std::move(command_line));
 }
 
 }  // namespace btq

@@ -31,6 +31,9 @@ class StandardStreams final : public LineOutput, public StopHandler {
   void Err(std::string_view line) override { WriteLine(stderr, line); }
 
   void Shutdown(std::string_view last_words) override { WritePlain(stdout, last_words); }
+  void Explain(std::string_view reason) override {
+    WritePlain(stderr, "btqcfg: " + std::string(reason) + "\n");
+  }
 
  private:
   void WriteLine(std::FILE* stream, std::string_view line) {

@@ -91,9 +91,10 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
       break;
   }
   if (!command_line.module_dir.empty()) IoCheck(program.files.ChangeDir(command_line.module_dir));
+  program.Emulator.map = command_line.drives;
   // As the menu takes it; a command stops with path not found if the system cannot tell it.
   TakeProgramDir(program);
-  program.GameDir = GameDirFrom(command_line.game_dir);
+  if (command_line.request != Request::kConfigure) TakeGameDir(program, command_line.game_dir);
   program.Settings = command_line.settings;
   if (command_line.request == Request::kInstall) return Install(program, output);
   if (command_line.request == Request::kUninstall) return Uninstall(program, output);

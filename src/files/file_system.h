@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/io_error.h"
 
@@ -105,6 +106,8 @@ class FileSystem {
   virtual IoError ResolveLinks(const std::string& path, std::string* resolved) = 0;
   // Makes the names in a directory durable after a rename.
   virtual IoError SyncDirectory(const std::string& directory) = 0;
+  // The names in a directory, in no particular order, without "." and "..".
+  virtual IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) = 0;
 
   // The current directory without a separator at its end, except at the root; nothing when the
   // system cannot tell it (it was removed while the program ran).

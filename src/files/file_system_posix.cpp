@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/drive_map.h"
 #include "files/file_system.h"
 #include "files/path.h"
 #include "files/posix_error.h"
@@ -14,6 +16,7 @@
 namespace btq {
 
 const char kDirSeparator = '/';
+const HostPaths kHostPaths = kPosixPaths;
 
 namespace {
 
@@ -215,6 +218,24 @@ class PosixFileSystem final : public FileSystem {
     const int saved = errno;
     close(fd);
     if (failed) return ErrorNumberFromErrno(saved, FileOperation::kWrite, directory);
+    return kIoOk;
+  }
+
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    // Named with a separator at its end, a missing directory is a missing path.
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return Failure(FileOperation::kOther, WithSeparator(directory));
+    names->clear();
+    for (;;) {
+      errno = 0;
+      const struct dirent* entry = readdir(listing);
+      if (entry == nullptr) break;
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names->push_back(name);
+    }
+    const int saved = errno;
+    closedir(listing);
+    if (saved != 0) return ErrorNumberFromErrno(saved, FileOperation::kRead, directory);
     return kIoOk;
   }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/drive_map.h"
 #include "files/file_system.h"
 #include "files/path.h"
 #include "files/win32_error.h"
@@ -12,6 +13,7 @@
 namespace btq {
 
 const char kDirSeparator = '\\';
+const HostPaths kHostPaths = kWindowsPaths;
 
 namespace {
 
@@ -249,6 +251,25 @@ class Win32FileSystem final : public FileSystem {
 
   // MOVEFILE_WRITE_THROUGH has already made the rename durable.
   IoError SyncDirectory(const std::string&) override { return kIoOk; }
+
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    WIN32_FIND_DATAA found;
+    const HANDLE listing = FindFirstFileA((WithSeparator(directory) + "*").c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) {
+      const IoError error = LastError();
+      // A directory that is not there is a missing path, as on DOS.
+      return error == kFileNotFound ? kPathNotFound : error;
+    }
+    names->clear();
+    do {
+      const std::string name = found.cFileName;
+      if (name != "." && name != "..") names->push_back(name);
+    } while (FindNextFileA(listing, &found));
+    const DWORD ended = GetLastError();
+    FindClose(listing);
+    if (ended != ERROR_NO_MORE_FILES) return ErrorNumberFromWin32(ended);
+    return kIoOk;
+  }
 
   // As "C:\BBS\BTQ", with an upper-case drive letter, and "C:\" at the root.
   std::optional<std::string> CurrentDir() override {

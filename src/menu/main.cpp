@@ -1,4 +1,7 @@
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/stop.h"
@@ -14,12 +17,15 @@ int main(int argc, char** argv) {
   // First, so that the terminal claims the standard descriptors before any file is opened.
   btq::Console console(btq::SystemTerminal());
   btq::SetStopHandler(&console);
+  const char* drives = std::getenv(btq::kDrivesVariable);
   const btq::CommandLine command_line =
-      btq::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+      btq::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                            drives ? std::optional<std::string_view>(drives) : std::nullopt);
   if (command_line.request != btq::Request::kMenu) {
     btq::RunFromCommandLine(command_line, console, btq::SystemTerminal(), btq::SystemFileSystem());
   }
   console.Start();
   btq::Program program{console, btq::SystemFileSystem(), {}, {}, {}};
+  program.Emulator.map = command_line.drives;
   btq::MainMenu(program);
 }

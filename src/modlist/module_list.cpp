@@ -1,6 +1,10 @@
 #include "modlist/module_list.h"
 
+#include <optional>
+
 #include "base/stop.h"
+#include "files/drive_map.h"
+#include "files/host_lookup.h"
 #include "files/path.h"
 #include "files/text_file.h"
 
@@ -12,14 +16,47 @@ constexpr char kModuleTitle[] = "`0Beyond The Quarry";
 
 }  // namespace
 
-std::string ModuleListPath(const Program& program) { return program.GameDir + kModuleListName; }
+std::string ModuleListPath(const Program& program) {
+  return HostFileName(program, HostGameDir(program), kModuleListName);
+}
 
 void AskGameDir(Program& program, std::string_view prompt_text) {
   program.console.Prompt(prompt_text);
-  program.GameDir = GameDirFrom(program.console.AskLine());
+  TakeGameDir(program, program.console.AskLine());
 }
 
 Text GameDirFrom(std::string_view typed) { return CutText(WithSeparator(std::string(typed))); }
+
+void TakeGameDir(Program& program, std::string_view typed) {
+  const DriveMap& map = program.Emulator.map;
+  if (map.empty()) {
+    program.GameDir = GameDirFrom(typed);
+    return;
+  }
+  // Which drive a path from the root lies on, and where a relative one starts, come from the
+  // program directory; so the game must see it first.
+  CheckProgramDir(program);
+  CheckGameSeesProgramDir(program);
+  DirResult host;
+  if (IsDosPath(map, typed)) {
+    std::string problem;
+    const std::optional<DosPath> dos = ReadDosPath(map, typed, program.ProgramDir.front(), &problem);
+    if (dos) host = HostDirOf(program.files, map, *dos);
+    if (!dos || !host.problem.empty()) {
+      StopWithReason(kPathNotFound, std::string(typed) + ": " + (dos ? host.problem : problem));
+    }
+    // As typed, as the game's own DOS would have it.
+    std::string dir(typed);
+    if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
+    program.GameDir = CutText(dir);
+  } else {
+    host.dir = AbsoluteHostDir(typed, HostProgramDir(program));
+    const DirResult seen = DosFormOf(map, host.dir);
+    if (!seen.problem.empty()) StopWithReason(kPathNotFound, host.dir + ": " + seen.problem);
+    program.GameDir = CutText(seen.dir);
+  }
+  program.Emulator.game_dir = host.dir;
+}
 
 Text EntryCommand(const Program& program) {
   return CutText(program.ProgramDir + kModuleProgram + program.GameDir);

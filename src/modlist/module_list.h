@@ -21,6 +21,13 @@ void AskGameDir(Program& program, std::string_view prompt_text);
 // The game directory for a typed name: with the directory separator added unless it ends with
 // one (an empty name is the root), cut to 255 characters.
 Text GameDirFrom(std::string_view typed);
+// Takes a typed name, or one from the command line, as the game directory: GameDirFrom without
+// a drive map. With one, a DOS path ("D:\VORN", "\VORN" on the program directory's drive) is
+// kept as typed, with a backslash added unless it ends with one, and is looked up on the host as
+// the emulator does; a host path becomes the DOS form of its directory (DosFormOf), a relative
+// one taken from the program directory. What the game cannot see stops the program with path
+// not found (3) and the reason, before anything is written.
+void TakeGameDir(Program& program, std::string_view typed);
 
 // The entry's first line: the module's program in the program directory, " * ", and the game
 // directory, cut to 255 characters.

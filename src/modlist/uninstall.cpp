@@ -182,7 +182,8 @@ UninstallOutcome RemoveEntry(Program& program) {
   TextFile copy(program.files);
   // A copy of the program's own: locked against other runs, never a planted link or another
   // file's second name.
-  IoCheck(OpenLocked(program.files, copy, program.ProgramDir + kCopyName, LockedOpen::kOwnCopy));
+  IoCheck(OpenLocked(program.files, copy, HostFileName(program, HostProgramDir(program), kCopyName),
+                     LockedOpen::kOwnCopy));
   IoCheck(copy.CopyAttributes(list_info));
   ReplaceList(program, list, copy, list_info);
   list.Release();

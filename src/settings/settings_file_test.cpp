@@ -123,6 +123,9 @@ class FailingFileSystem final : public FileSystem {
     if (fault_ == Fault::kSyncDirectory) return error_;
     return real_.SyncDirectory(directory);
   }
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    return real_.ListDirectory(directory, names);
+  }
   std::optional<std::string> CurrentDir() override { return real_.CurrentDir(); }
   IoError ChangeDir(const std::string& directory) override { return real_.ChangeDir(directory); }
 

@@ -36,7 +36,8 @@ class FaultyFileSystem final : public FileSystem {
     kUnlink,
     kTruncate,
     kSeek,
-    kInspect,  // the state or identity of a file by its name or of an open file, a link read
+    kInspect,  // the state or identity of a file by its name or of an open file, a link read,
+               // a directory listed
     kCopyAttributes,
     kSyncDirectory,
     kLock,
@@ -221,6 +222,10 @@ class FaultyFileSystem final : public FileSystem {
   IoError SyncDirectory(const std::string& directory) override {
     if (IoError error = Check(Operation::kSyncDirectory, directory)) return error;
     return inner_.SyncDirectory(directory);
+  }
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    if (IoError error = Check(Operation::kInspect, directory)) return error;
+    return inner_.ListDirectory(directory, names);
   }
   std::optional<std::string> CurrentDir() override { return inner_.CurrentDir(); }
   IoError ChangeDir(const std::string& directory) override { return inner_.ChangeDir(directory); }

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "files/file_system.h"
 
@@ -12,7 +14,8 @@ namespace btq::testing {
 
 // Files held in memory, for tests and fuzz targets that would otherwise touch the disk on every
 // run. Names are plain keys: there are no directories, links or permissions, every file lies on
-// one device, and the current directory is fixed. Each file has a number of its own and a count
+// one device, and the current directory is fixed. A directory is listed as the names that follow
+// it up to the next '/'. Each file has a number of its own and a count
 // of its changes, for its identity; a lock is held by one open file until it is closed. Reads may
 // be cut into short pieces, as a system may deliver them, so that a reader's handling of its
 // buffer's edges is exercised.
@@ -150,6 +153,18 @@ class MemoryFileSystem final : public FileSystem {
     return kIoOk;
   }
   IoError SyncDirectory(const std::string&) override { return kIoOk; }
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    std::string prefix = directory;
+    if (prefix.empty() || prefix.back() != '/') prefix.push_back('/');
+    std::set<std::string> found;
+    for (const auto& [path, bytes] : files_) {
+      if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+      found.insert(path.substr(prefix.size(), path.find('/', prefix.size()) - prefix.size()));
+    }
+    if (found.empty()) return kPathNotFound;
+    names->assign(found.begin(), found.end());
+    return kIoOk;
+  }
   std::optional<std::string> CurrentDir() override { return current_dir_; }
   IoError ChangeDir(const std::string& directory) override {
     current_dir_ = directory;

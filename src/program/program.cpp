@@ -1,0 +1,48 @@
+#include "program/program.h"
+
+#include "files/host_lookup.h"
+
+namespace btq {
+
+void TakeProgramDir(Program& program) {
+  const std::optional<std::string> current_dir = program.files.CurrentDir();
+  EmulatorDrives& emulator = program.Emulator;
+  if (emulator.map.empty()) {
+    program.ProgramDir = current_dir ? WithSeparator(*current_dir) : std::string();
+    return;
+  }
+  program.ProgramDir.clear();
+  emulator.program_dir.clear();
+  emulator.unseen_program_dir.clear();
+  if (!current_dir) return;
+  emulator.program_dir = AbsoluteHostDir(*current_dir, *current_dir);
+  const DirResult seen = DosFormOf(emulator.map, emulator.program_dir);
+  program.ProgramDir = seen.dir;
+  if (!seen.problem.empty()) emulator.unseen_program_dir = emulator.program_dir + ": " + seen.problem;
+}
+
+void CheckGameSeesProgramDir(const Program& program, const std::source_location& where) {
+  const std::string& unseen = program.Emulator.unseen_program_dir;
+  if (!program.Emulator.map.empty() && !unseen.empty()) {
+    StopWithReason(kPathNotFound, unseen, where);
+  }
+}
+
+const std::string& HostProgramDir(const Program& program) {
+  return program.Emulator.map.empty() ? program.ProgramDir : program.Emulator.program_dir;
+}
+
+const std::string& HostGameDir(const Program& program) {
+  return program.Emulator.map.empty() ? program.GameDir : program.Emulator.game_dir;
+}
+
+std::string HostFileName(const Program& program, const std::string& host_dir, std::string_view name,
+                         const std::source_location& where) {
+  if (program.Emulator.map.empty()) return host_dir + std::string(name);
+  std::string problem;
+  const std::string found = FindHostName(program.files, host_dir, std::string(name), &problem);
+  if (!problem.empty()) StopWithReason(kPathNotFound, host_dir + std::string(name) + ": " + problem, where);
+  return host_dir + found;
+}
+
+}  // namespace btq
