@@ -207,8 +207,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     std::string value;
     std::optional<std::string> problem;
     if (reader.TakeOption("--drive", &value, &problem)) {
-      if (!problem) problem = command_line.drives.Add(value);
-      if (problem) return UsageError("--drive: " + *problem);
+      if (problem) return UsageError(*problem);
+      if (problem = command_line.drives.Add(value); problem) {
+        return UsageError("--drive: " + *problem);
+      }
       drives_given = true;
       continue;
     }
