@@ -165,8 +165,7 @@ std::optional<std::string> DosNameProblem(std::string_view name) {
   if (extension.find('.') != std::string_view::npos) return not_dos + "it holds two dots";
   if (extension.empty()) return not_dos + "it has nothing after the dot";
   if (extension.size() > kMaxDosExtension) {
-    return not_dos + "more than " + std::to_string(kMaxDosExtension) +
-           " characters after the dot";
+    return not_dos + "more than " + std::to_string(kMaxDosExtension) + " characters after the dot";
   }
   return std::nullopt;
 }

@@ -59,7 +59,8 @@ TEST(DriveMapTest, AMalformedMappingIsNamed) {
       {"DD:=/srv", &kPosixPaths, "'DD:=/srv' is no drive mapping; give it as D:=FOLDER"},
       {"1:=/srv", &kPosixPaths, "'1:=/srv' is no drive mapping; give it as D:=FOLDER"},
       {"D:=", &kPosixPaths, "the folder of drive D: must be an absolute path, not ''"},
-      {"D:=srv/bbs", &kPosixPaths, "the folder of drive D: must be an absolute path, not 'srv/bbs'"},
+      {"D:=srv/bbs", &kPosixPaths,
+       "the folder of drive D: must be an absolute path, not 'srv/bbs'"},
       {"D:=\\BBS", &kWindowsPaths, "the folder of drive D: must be an absolute path, not '\\BBS'"},
       {"D:=C:BBS", &kWindowsPaths, "the folder of drive D: must be an absolute path, not 'C:BBS'"},
   };
@@ -183,8 +184,7 @@ TEST(HostPathTest, DosFormOfNamesTheDirectoryAsTheGameSeesIt) {
       {"/srv/", "", "outside every folder of the drive map"},
       {"/SRV/BBS/", "", "outside every folder of the drive map"},  // the host tells case apart
       {"/srv/bbs/Vorn Game/", "", "'Vorn Game' is no DOS name: it holds a space"},
-      {"/srv/bbs/longfoldername/x/", "",
-       "'longfoldername' is no DOS name: more than 8 characters"},
+      {"/srv/bbs/longfoldername/x/", "", "'longfoldername' is no DOS name: more than 8 characters"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.host_dir);
@@ -211,16 +211,10 @@ TEST(DosPathTest, IsDosPathTellsTheGamesPathsFromTheHosts) {
     bool on_windows;
   };
   const Row rows[] = {
-      {"D:\\VORN", true, true},
-      {"d:\\vorn\\", true, true},
-      {"D:VORN", true, true},
+      {"D:\\VORN", true, true},        {"d:\\vorn\\", true, true}, {"D:VORN", true, true},
       {"E:\\VORN", true, false},  // on Windows a host path on a drive of its own
-      {"\\VORN", true, true},
-      {"", true, true},
-      {"\\\\srv\\share", true, false},
-      {"/srv/bbs/vorn", false, false},
-      {"vorn", false, false},
-      {"C:\\BBS\\VORN", true, false},
+      {"\\VORN", true, true},          {"", true, true},           {"\\\\srv\\share", true, false},
+      {"/srv/bbs/vorn", false, false}, {"vorn", false, false},     {"C:\\BBS\\VORN", true, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
@@ -246,12 +240,21 @@ TEST(DosPathTest, ReadDosPathTakesItApartAsDosDoes) {
       {"\\", 'D', {}, ""},
       {"D:\\BBS\\..\\VORN\\.", 'D', {"VORN"}, ""},
       {"D:\\..\\VORN", 'D', {"VORN"}, ""},
-      {"D:VORN", 0, {}, "a path relative to the current directory of drive D:, which the game may "
-                        "not share; give it from the root (D:\\...)"},
-      {"e:", 0, {}, "a path relative to the current directory of drive E:, which the game may "
-                    "not share; give it from the root (E:\\...)"},
-      {"D:/VORN", 0, {}, "a path relative to the current directory of drive D:, which the game "
-                         "may not share; give it from the root (D:\\...)"},
+      {"D:VORN",
+       0,
+       {},
+       "a path relative to the current directory of drive D:, which the game may "
+       "not share; give it from the root (D:\\...)"},
+      {"e:",
+       0,
+       {},
+       "a path relative to the current directory of drive E:, which the game may "
+       "not share; give it from the root (E:\\...)"},
+      {"D:/VORN",
+       0,
+       {},
+       "a path relative to the current directory of drive D:, which the game "
+       "may not share; give it from the root (D:\\...)"},
       {"F:\\VORN", 0, {}, "no folder is mapped to drive F:"},
       {"D:\\\\VORN", 0, {}, "an empty name between two backslashes"},
       {"D:\\VORN GAME", 0, {}, "'VORN GAME' is no DOS name: it holds a space"},

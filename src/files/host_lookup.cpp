@@ -24,7 +24,8 @@ std::string FindHostName(FileSystem& files, const std::string& host_dir, const s
 DirResult HostDirOf(FileSystem& files, const DriveMap& map, const DosPath& path,
                     const HostPaths& paths) {
   const MappedDrive* drive = map.Find(path.drive);
-  if (drive == nullptr) return {"", std::string("no folder is mapped to drive ") + path.drive + ":"};
+  if (drive == nullptr)
+    return {"", std::string("no folder is mapped to drive ") + path.drive + ":"};
   std::string dir = drive->folder;
   for (const std::string& part : path.parts) {
     std::string problem;

@@ -69,8 +69,9 @@ TEST_F(MappedGameDirTest, WhatTheGameCannotSeeStopsWithPathNotFoundAndTheReason)
     std::string reason;
   };
   const Row rows[] = {
-      {"D:VORN", "D:VORN: a path relative to the current directory of drive D:, which the game "
-                 "may not share; give it from the root (D:\\...)"},
+      {"D:VORN",
+       "D:VORN: a path relative to the current directory of drive D:, which the game "
+       "may not share; give it from the root (D:\\...)"},
       {"E:\\VORN", "E:\\VORN: no folder is mapped to drive E:"},
       {"D:\\VORN GM", "D:\\VORN GM: 'VORN GM' is no DOS name: it holds a space"},
       {bbs_.Dir() + "Vorn Game", bbs_.Dir() + "Vorn Game/: 'Vorn Game' is no DOS name: it holds "

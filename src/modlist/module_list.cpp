@@ -40,7 +40,8 @@ void TakeGameDir(Program& program, std::string_view typed) {
   DirResult host;
   if (IsDosPath(map, typed)) {
     std::string problem;
-    const std::optional<DosPath> dos = ReadDosPath(map, typed, program.ProgramDir.front(), &problem);
+    const std::optional<DosPath> dos =
+        ReadDosPath(map, typed, program.ProgramDir.front(), &problem);
     if (dos) host = HostDirOf(program.files, map, *dos);
     if (!dos || !host.problem.empty()) {
       StopWithReason(kPathNotFound, std::string(typed) + ": " + (dos ? host.problem : problem));

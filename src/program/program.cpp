@@ -18,7 +18,8 @@ void TakeProgramDir(Program& program) {
   emulator.program_dir = AbsoluteHostDir(*current_dir, *current_dir);
   const DirResult seen = DosFormOf(emulator.map, emulator.program_dir);
   program.ProgramDir = seen.dir;
-  if (!seen.problem.empty()) emulator.unseen_program_dir = emulator.program_dir + ": " + seen.problem;
+  if (!seen.problem.empty())
+    emulator.unseen_program_dir = emulator.program_dir + ": " + seen.problem;
 }
 
 void CheckGameSeesProgramDir(const Program& program, const std::source_location& where) {
@@ -41,7 +42,8 @@ std::string HostFileName(const Program& program, const std::string& host_dir, st
   if (program.Emulator.map.empty()) return host_dir + std::string(name);
   std::string problem;
   const std::string found = FindHostName(program.files, host_dir, std::string(name), &problem);
-  if (!problem.empty()) StopWithReason(kPathNotFound, host_dir + std::string(name) + ": " + problem, where);
+  if (!problem.empty())
+    StopWithReason(kPathNotFound, host_dir + std::string(name) + ": " + problem, where);
   return host_dir + found;
 }
 

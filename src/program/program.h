@@ -19,7 +19,7 @@ namespace btq {
 // game sees them ("D:\BTQ\"), which the entry is made of, and the files are opened in the host
 // directories kept here.
 struct EmulatorDrives {
-  DriveMap map;  // empty: the game runs on the host, whose names the directories are
+  DriveMap map;             // empty: the game runs on the host, whose names the directories are
   std::string program_dir;  // the host's ProgramDir, ending with the separator
   std::string game_dir;     // the host's GameDir, ending with the separator
   // "PATH: why" when the game cannot see the current directory; a command stops on it.
