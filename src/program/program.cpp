@@ -14,6 +14,7 @@ void TakeProgramDir(Program& program) {
   program.ProgramDir.clear();
   emulator.program_dir.clear();
   emulator.unseen_program_dir.clear();
+  emulator.found_files.clear();
   if (!current_dir) return;
   emulator.program_dir = AbsoluteHostDir(*current_dir, *current_dir);
   const DirResult seen = DosFormOf(emulator.map, emulator.program_dir);
@@ -39,12 +40,15 @@ const std::string& HostGameDir(const Program& program) {
 
 std::string HostFileName(const Program& program, const std::string& host_dir, std::string_view name,
                          const std::source_location& where) {
-  if (program.Emulator.map.empty()) return host_dir + std::string(name);
-  std::string problem;
-  const std::string found = FindHostName(program.files, host_dir, std::string(name), &problem);
-  if (!problem.empty())
-    StopWithReason(kPathNotFound, host_dir + std::string(name) + ": " + problem, where);
-  return host_dir + found;
+  const std::string looked_for = host_dir + std::string(name);
+  if (program.Emulator.map.empty()) return looked_for;
+  auto [found, is_new] = program.Emulator.found_files.try_emplace(looked_for);
+  if (is_new) {
+    std::string problem;
+    found->second = host_dir + FindHostName(program.files, host_dir, std::string(name), &problem);
+    if (!problem.empty()) StopWithReason(kPathNotFound, looked_for + ": " + problem, where);
+  }
+  return found->second;
 }
 
 }  // namespace btq

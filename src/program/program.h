@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -24,6 +25,10 @@ struct EmulatorDrives {
   std::string game_dir;     // the host's GameDir, ending with the separator
   // "PATH: why" when the game cannot see the current directory; a command stops on it.
   std::string unseen_program_dir;
+  // The host names found for the files of the command under way (HostFileName), by the full
+  // name looked for, so that the file a command probes, locks and replaces is one file whatever
+  // happens to the directory meanwhile. Forgotten when the program directory is taken afresh.
+  mutable std::map<std::string, std::string> found_files;
 };
 
 // The state that the menu and the commands share, on purpose: the commands take nothing and
@@ -65,8 +70,8 @@ const std::string& HostProgramDir(const Program& program);
 const std::string& HostGameDir(const Program& program);
 
 // The full name of the file `name` in the host directory `host_dir`. With a drive map an existing
-// file is found as the emulator finds it, whatever the case of its name; two files that the game
-// cannot tell apart stop the program with path not found (3).
+// file is found as the emulator finds it, whatever the case of its name, once for each command;
+// two files that the game cannot tell apart stop the program with path not found (3).
 std::string HostFileName(const Program& program, const std::string& host_dir, std::string_view name,
                          const std::source_location& where = std::source_location::current());
 

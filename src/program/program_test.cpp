@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/scripted_terminal.h"
 
@@ -76,6 +77,25 @@ TEST_F(ProgramDirTest, FilesAreFoundInTheHostDirWhateverTheCaseOfTheirNames) {
               "^btqcfg: /srv/bbs/btq/3rdparty.tmp: '3rdparty.tmp' could be '3RDPARTY.tmp' or "
               "'3rdparty.TMP' to the game, which tells names apart only by their letters, not "
               "their case\n$");
+}
+
+TEST_F(ProgramDirTest, AFileIsFoundOnceForEachCommand) {
+  FaultyFileSystem files(files_);
+  Program program{console_, files, {}, {}, {}};
+  files_.ChangeDir("/srv/bbs/btq");
+  ASSERT_EQ(program.Emulator.map.Add("D:=/srv/bbs", kPosixPaths), std::nullopt);
+  files_.Put("/srv/bbs/btq/btq.cfg", "");
+  TakeProgramDir(program);
+  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "BTQ.CFG"), "/srv/bbs/btq/btq.cfg");
+  // Within the command the name stays, even when the directory can no longer be listed.
+  files.FailAt(1, kGeneralFailure, {FaultyFileSystem::Operation::kInspect});
+  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "BTQ.CFG"), "/srv/bbs/btq/btq.cfg");
+  EXPECT_FALSE(files.injected());
+  // The next command looks again.
+  files.FailAt(0, kIoOk);
+  files_.Rename("/srv/bbs/btq/btq.cfg", "/srv/bbs/btq/Btq.Cfg");
+  TakeProgramDir(program);
+  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "BTQ.CFG"), "/srv/bbs/btq/Btq.Cfg");
 }
 
 TEST_F(ProgramDirTest, WithoutADriveMapFileNamesAreJoinedAsGiven) {
