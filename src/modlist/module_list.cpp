@@ -35,7 +35,6 @@ void TakeGameDir(Program& program, std::string_view typed) {
   }
   // Which drive a path from the root lies on, and where a relative one starts, come from the
   // program directory; so the game must see it first.
-  CheckProgramDir(program);
   CheckGameSeesProgramDir(program);
   DirResult host;
   if (IsDosPath(map, typed)) {

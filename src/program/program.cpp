@@ -24,10 +24,11 @@ void TakeProgramDir(Program& program) {
 }
 
 void CheckGameSeesProgramDir(const Program& program, const std::source_location& where) {
+  if (program.Emulator.map.empty() || !program.ProgramDir.empty()) return;
   const std::string& unseen = program.Emulator.unseen_program_dir;
-  if (!program.Emulator.map.empty() && !unseen.empty()) {
-    StopWithReason(kPathNotFound, unseen, where);
-  }
+  // Without a reason the system could not tell the current directory.
+  if (unseen.empty()) StopWithRuntimeError(kPathNotFound, where);
+  StopWithReason(kPathNotFound, unseen, where);
 }
 
 const std::string& HostProgramDir(const Program& program) {

@@ -60,7 +60,8 @@ struct Program {
 void TakeProgramDir(Program& program);
 
 // With a drive map, stops with path not found (3) and the reason when the game cannot see the
-// program directory: called where a command starts, before it writes anything.
+// program directory, or without one when the system could not tell it: called where a command
+// starts, before it writes anything. Afterwards ProgramDir holds the directory.
 void CheckGameSeesProgramDir(const Program& program,
                              const std::source_location& where = std::source_location::current());
 
