@@ -30,6 +30,21 @@ bool HasDriveLetter(std::string_view text) {
   return text.size() >= 2 && IsLetter(text[0]) && text[1] == ':';
 }
 
+// The non-empty parts between the separators of a relative name.
+std::vector<std::string> PartsOf(std::string_view path, const HostPaths& paths) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (std::size_t at = 0; at <= path.size(); ++at) {
+    if (at == path.size() || IsSeparator(path[at], paths)) {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part.push_back(path[at]);
+    }
+  }
+  return parts;
+}
+
 // A host name cut into the root it starts from (ending with the separator; empty for a relative
 // name) and its parts.
 struct HostName {
@@ -41,15 +56,15 @@ HostName SplitHostName(std::string_view path, const HostPaths& paths) {
   HostName name;
   std::size_t at = 0;
   const std::string separator(1, paths.separator);
-  if (paths.drive_letters && path.size() >= 2 && IsSeparator(path[0], paths) &&
-      IsSeparator(path[1], paths)) {
+  if (paths.drive_letters && path.size() >= 3 && IsSeparator(path[0], paths) &&
+      IsSeparator(path[1], paths) && !IsSeparator(path[2], paths)) {
     // "\\server\share\": the server and the share belong to the root.
     name.root = separator + separator;
     at = 2;
-    for (int part = 0; part < 2; ++part) {
+    for (int part = 0; part < 2 && at < path.size(); ++part) {
       while (at < path.size() && !IsSeparator(path[at], paths)) name.root.push_back(path[at++]);
       name.root += separator;
-      if (at < path.size()) ++at;
+      while (at < path.size() && IsSeparator(path[at], paths)) ++at;
     }
   } else if (paths.drive_letters && HasDriveLetter(path) && path.size() >= 3 &&
              IsSeparator(path[2], paths)) {
@@ -59,15 +74,7 @@ HostName SplitHostName(std::string_view path, const HostPaths& paths) {
     name.root = separator;  // on a host with drive letters, the root of the current drive
     at = 1;
   }
-  std::string part;
-  for (; at <= path.size(); ++at) {
-    if (at == path.size() || IsSeparator(path[at], paths)) {
-      if (!part.empty()) name.parts.push_back(part);
-      part.clear();
-    } else {
-      part.push_back(path[at]);
-    }
-  }
+  name.parts = PartsOf(path.substr(at), paths);
   return name;
 }
 
@@ -206,8 +213,7 @@ DirResult DosFormOf(const DriveMap& map, std::string_view host_dir, const HostPa
   }
   if (holder == nullptr) return {"", "outside every folder of the drive map"};
   std::string dos = std::string(1, holder->letter) + ":\\";
-  const HostName rest = SplitHostName(host_dir.substr(holder->folder.size()), paths);
-  for (const std::string& part : rest.parts) {
+  for (const std::string& part : PartsOf(host_dir.substr(holder->folder.size()), paths)) {
     if (std::optional<std::string> problem = DosNameProblem(part)) return {"", *problem};
     for (char c : part) dos.push_back(Upper(c));
     dos.push_back('\\');

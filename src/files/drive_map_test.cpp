@@ -159,6 +159,7 @@ TEST(HostPathTest, AbsoluteHostDirTakesRelativeNamesFromTheCurrentDirectory) {
       {"..\\VORN", "C:\\BBS\\BTQ", &kWindowsPaths, "C:\\BBS\\VORN\\"},
       {"\\GAMES", "D:\\BBS", &kWindowsPaths, "D:\\GAMES\\"},
       {"\\\\srv\\share\\vorn", "C:\\", &kWindowsPaths, "\\\\srv\\share\\vorn\\"},
+      {"\\\\\\x", "D:\\BBS", &kWindowsPaths, "D:\\x\\"},  // no server: from the root
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path + " from " + row.current_dir);
@@ -200,6 +201,9 @@ TEST(HostPathTest, DosFormOnAHostThatIgnoresCase) {
   EXPECT_EQ(DosFormOf(map, "\\\\SRV\\Share\\x\\", kWindowsPaths).dir, "D:\\X\\");
   EXPECT_EQ(DosFormOf(map, "C:\\BBSX\\", kWindowsPaths).problem,
             "outside every folder of the drive map");
+  // The rest is parts below the folder, even where one reads like a drive.
+  EXPECT_EQ(DosFormOf(map, "C:\\BBS\\C:\\x\\", kWindowsPaths).problem,
+            "'C:' is no DOS name: it holds the character ':'");
 }
 
 TEST(DosPathTest, IsDosPathTellsTheGamesPathsFromTheHosts) {
