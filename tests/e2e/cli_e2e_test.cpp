@@ -72,7 +72,10 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
   }
   const ProgramRun run = Run({"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, std::string("btqcfg ") + BTQCFG_VERSION + "\n");
+  EXPECT_EQ(run.out, std::string("btqcfg ") + BTQCFG_VERSION +
+                         "\nCopyright (C) 2026 the btqcfg authors\n"
+                         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                         "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
 }

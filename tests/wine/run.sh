@@ -643,7 +643,9 @@ scenario_command_line_version_help_and_usage_error() {
   (cd "$work" && wine "$program" --version >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") ||
     status=$?
   [ "$status" -eq 0 ] || fail "--version ended with status $status"
-  expect_file "$work/$scenario.stdout" "btqcfg $version\r\n"
+  expect_file "$work/$scenario.stdout" "btqcfg $version\r\nCopyright (C) 2026 the btqcfg authors\r\n\
+License MIT: <https://opensource.org/licenses/MIT>.\r\n\
+There is NO WARRANTY, to the extent permitted by law.\r\n"
   [ ! -s "$work/$scenario.stderr" ] || fail "--version wrote to standard error"
   status=0
   (cd "$work" && wine "$program" --help >"$work/$scenario.stdout" 2>/dev/null) || status=$?
