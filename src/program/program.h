@@ -50,7 +50,7 @@ struct Program {
   // The module's settings. Set by Configure from the typed answers, or by a run from the command
   // line from its options; written to the settings file by SaveSettings.
   SettingsRecord Settings;
-  // Set once at the start from the command line or the environment; see EmulatorDrives.
+  // Its map set once at the start, from the command line or the environment; see EmulatorDrives.
   EmulatorDrives Emulator = {};
 };
 
