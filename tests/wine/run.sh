@@ -784,6 +784,7 @@ scenario_drive_map_on_the_hosts_own_letter_in_the_menu() {
   expect_status 0
   expect_file "$bbs/Vorn/3rdparty.dat" \
     'SOME.EXE\r\n`0Some Module\r\nZ:\\BTQ\\BTQ.EXE * Z:\\VORN\\\r\n`0Beyond The Quarry\r\n'
+}
 
 scenario_zip_holds_the_stripped_program_and_its_documents() {
   local version zip unpacked
