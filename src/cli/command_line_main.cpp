@@ -1,41 +1,62 @@
 #include "cli/command_line_main.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "base/stop.h"
+#include "base/failure_note.h"
+#include "cli/command_line.h"
 #include "cli/scripted_run.h"
 
 namespace btq {
 namespace {
 
 // Writes the text to `stream` with its line ends as the platform's: a stream opened as text
-// turns "\n" into the platform's line end, so the CR of a CR LF is left out.
+// turns "\n" into the platform's line end, so the CR of a CR LF is left out. Piece by piece, so
+// that no memory is asked for.
 void WritePlain(std::FILE* stream, std::string_view text) {
-  std::string plain;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    plain.push_back(text[i]);
+  while (!text.empty()) {
+    const std::size_t line_end = text.find("\r\n");
+    const std::size_t piece = line_end == std::string_view::npos ? text.size() : line_end;
+    std::fwrite(text.data(), 1, piece, stream);
+    if (line_end == std::string_view::npos) break;
+    std::fputc('\n', stream);
+    text.remove_prefix(piece + 2);
   }
-  std::fwrite(plain.data(), 1, plain.size(), stream);
   std::fflush(stream);
 }
 
-// The standard output and error, and the stop path's end of a run from the command line.
-class StandardStreams final : public LineOutput, public StopHandler {
+class StandardErrorStops final : public StopHandler {
+ public:
+  void Shutdown(std::string_view last_words) override {
+    if (std::optional<FailureNote> failure = FailureOfThisStop()) {
+      WritePlain(stderr, "btqcfg: ");
+      if (!failure->path.empty()) {
+        WritePlain(stderr, failure->path);
+        WritePlain(stderr, ": ");
+      }
+      WritePlain(stderr, failure->cause);
+      WritePlain(stderr, "\n");
+    }
+    WritePlain(stderr, last_words);
+  }
+};
+
+// The standard output and error of a run from the command line.
+class StandardStreams final : public LineOutput {
  public:
   explicit StandardStreams(Terminal& terminal) : terminal_(terminal) {}
 
   void Out(std::string_view line) override { WriteLine(stdout, line); }
   void Err(std::string_view line) override { WriteLine(stderr, line); }
 
-  void Shutdown(std::string_view last_words) override { WritePlain(stdout, last_words); }
-
  private:
   void WriteLine(std::FILE* stream, std::string_view line) {
     if (terminal_.BreakPending()) StopProgram(kBreakExitStatus, "^C\r\n");
-    WritePlain(stream, std::string(line) + "\n");
+    WritePlain(stream, line);
+    WritePlain(stream, "\n");
   }
 
   Terminal& terminal_;
@@ -43,10 +64,17 @@ class StandardStreams final : public LineOutput, public StopHandler {
 
 }  // namespace
 
-void RunFromCommandLine(const CommandLine& command_line, Console& console, Terminal& terminal,
+StopHandler& CommandLineStops() {
+  static StandardErrorStops stops;
+  return stops;
+}
+
+void RunFromCommandLine(std::span<char* const> arguments, Console& console, Terminal& terminal,
                         FileSystem& files) {
+  SetStopHandler(&CommandLineStops());
+  const CommandLine command_line =
+      ParseCommandLine(std::vector<std::string>(arguments.begin(), arguments.end()));
   StandardStreams streams(terminal);
-  SetStopHandler(&streams);
   Program program{console, files, {}, {}, {}};
   StopProgram(RunScripted(command_line, program, streams), "");
 }

@@ -127,6 +127,11 @@ class TextFile {
   // Cuts the file back to where appending began and writes back what the Ctrl-Z cut took off.
   IoError PutBackCutOff();
   void Bind(std::string name);
+  // `error`, with the file's name given to its note when the failing call knew only the handle.
+  IoError Named(IoError error) const;
+  // Closes the handle after `first`, the outcome of what came before: a failure to close is
+  // reported only when that went well.
+  IoError CloseAfter(IoError first);
 
   FileSystem& files_;
   std::string name_;

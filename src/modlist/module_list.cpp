@@ -1,5 +1,6 @@
 #include "modlist/module_list.h"
 
+#include "base/failure_note.h"
 #include "base/stop.h"
 #include "files/path.h"
 #include "files/text_file.h"
@@ -47,7 +48,9 @@ bool IsInstalled(Program& program) {
 FileInfo InspectListForWriting(Program& program) {
   FileInfo info;
   IoCheck(program.files.Inspect(ModuleListPath(program), &info));
-  if (info.read_only) StopWithRuntimeError(kAccessDenied);
+  if (info.read_only) {
+    StopWithRuntimeError(NoteFailure(kAccessDenied, ModuleListPath(program), "read-only"));
+  }
   return info;
 }
 

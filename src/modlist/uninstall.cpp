@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/failure_note.h"
 #include "base/stop.h"
 #include "files/locked_file.h"
 #include "files/path.h"
@@ -100,7 +101,10 @@ class NearCopy {
 
   // Stops the program with `error`, removing the copy first if it is there.
   [[noreturn]] void Stop(IoError error) {
-    if (file_.IsOpen()) static_cast<void>(files_.Remove(file_.name()));
+    if (file_.IsOpen()) {
+      const KeepFailureNote keep;
+      static_cast<void>(files_.Remove(file_.name()));
+    }
     StopWithRuntimeError(error);
   }
 
@@ -152,7 +156,9 @@ void ReplaceList(Program& program, LockedList& list, TextFile& copy, const FileI
     IoCheck(copy.Sync());
     if (MoveOver(list, seen, copy, near, list_info)) break;
     // The list is untouched; nothing of this run stays in the game's directory.
-    if (attempt == kCopyAttempts) near.Stop(kAccessDenied);
+    if (attempt == kCopyAttempts) {
+      near.Stop(NoteFailure(kAccessDenied, list.path(), "changed by another program while copied"));
+    }
     list.FollowRename();
   }
   IoCheck(program.files.SyncDirectory(DirectoryOf(list.path())));

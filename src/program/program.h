@@ -4,6 +4,7 @@
 #include <source_location>
 #include <string>
 
+#include "base/failure_note.h"
 #include "base/stop.h"
 #include "console/console.h"
 #include "files/file_system.h"
@@ -46,7 +47,10 @@ inline void TakeProgramDir(Program& program) {
 // directory that is gone.
 inline void CheckProgramDir(const Program& program,
                             const std::source_location& where = std::source_location::current()) {
-  if (!program.files.CurrentDir()) StopWithRuntimeError(kPathNotFound, where);
+  if (!program.files.CurrentDir()) {
+    NoteFailure(kPathNotFound, program.ProgramDir, "the module directory is no longer there");
+    StopWithRuntimeError(kPathNotFound, where);
+  }
 }
 
 }  // namespace btq

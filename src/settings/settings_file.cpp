@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "base/failure_note.h"
 #include "base/stop.h"
 #include "files/path.h"
 #include "files/text_file.h"
@@ -85,7 +86,12 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
   if (inspected != kFileNotFound) IoCheck(inspected);
   // The user protected the file; creating it anew would have been refused the same way. A pipe
   // or a device of that name is no settings file to replace.
-  if (replaces && (earlier.read_only || !earlier.regular)) StopWithRuntimeError(kAccessDenied);
+  if (replaces && !earlier.regular) {
+    StopWithRuntimeError(NoteFailure(kAccessDenied, target, "not a regular file"));
+  }
+  if (replaces && earlier.read_only) {
+    StopWithRuntimeError(NoteFailure(kAccessDenied, target, "read-only"));
+  }
 
   std::string temp_name;
   IoError error = kIoOk;
@@ -101,7 +107,10 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
       // A file still open here is closed unwritten as `temp` goes.
     }
     // The first failure is the one reported; a failure to tidy up cannot be reported as well.
-    if (error != kIoOk) files.Remove(temp_name);
+    if (error != kIoOk) {
+      const KeepFailureNote keep;
+      files.Remove(temp_name);
+    }
   }
   if (error != kIoOk) StopWithRuntimeError(error);
   IoCheck(files.SyncDirectory(directory));

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -29,6 +32,18 @@ bool IsRuntimeErrorLine(const std::string& out, int error) {
   std::snprintf(number, sizeof number, "%03d", error);
   return std::regex_match(
       out, std::regex(std::string("Runtime error ") + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"));
+}
+
+// Checks that `run` stopped with runtime error `error` after the line "btqcfg: " + `named` (the
+// file and the cause), both on standard error, and wrote nothing on standard output.
+void ExpectStop(const ProgramRun& run, int error, const std::string& named) {
+  EXPECT_EQ(run.status, error);
+  EXPECT_EQ(run.out, "");
+  const std::string first = "btqcfg: " + named + "\n";
+  EXPECT_EQ(run.err.substr(0, first.size()), first) << run.err;
+  EXPECT_TRUE(run.err.size() > first.size() &&
+              IsRuntimeErrorLine(run.err.substr(first.size()), error))
+      << run.err;
 }
 
 // Checks that `run` was a usage error that named `problem`, with nothing on standard output.
@@ -158,9 +173,7 @@ TEST_F(CommandLineE2eTest, InstallOnAFullDiskIs101AndLeavesTheList) {
     }
   }
   const ProgramRun run = Run({"install", RealDir(mount.dir().path())});
-  EXPECT_EQ(run.status, 101);
-  EXPECT_TRUE(IsRuntimeErrorLine(run.out, 101)) << run.out;
-  EXPECT_EQ(run.err, "");
+  ExpectStop(run, 101, RealDir(mount.dir().path()) + "3rdparty.dat: no space left");
   EXPECT_EQ(mount.dir().Read("3rdparty.dat"), list);
 }
 
@@ -269,7 +282,8 @@ TEST_F(CommandLineE2eTest, BreakDuringACommandIsNoticedBeforeTheReport) {
     // The command is never cut off halfway: it finishes, and the break takes the place of its
     // report.
     EXPECT_EQ(run.status, 255) << run.err;
-    EXPECT_EQ(run.out, "^C\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "^C\n");
     if (row.arguments[0] == "configure") {
       EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
     } else {
@@ -298,8 +312,108 @@ TEST_F(CommandLineE2eTest, ClosedOutputNeverReachesTheFiles) {
 
 TEST_F(CommandLineE2eTest, MissingModuleDirIsRuntimeError3) {
   const ProgramRun run = Run({"-C", program_dir_.File("gone"), "install", GameDir()});
-  EXPECT_EQ(run.status, 3);
-  EXPECT_TRUE(IsRuntimeErrorLine(run.out, 3)) << run.out;
+  ExpectStop(run, 3, program_dir_.File("gone") + "/: no such file or directory");
+}
+
+// Holds an exclusive lock on a file, as another run holds the list, until it goes.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    held_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+  bool held() const { return held_; }
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
+  const std::string list = game_dir_.File("3rdparty.dat");
+  const std::string other = "SOME.EXE\r\n";
+  struct Row {
+    const char* name;
+    std::function<void()> lay_out;
+    std::vector<std::string> arguments;
+    int error;
+    std::string named;
+    bool list_locked = false;
+  };
+  const Row rows[] = {
+      {"a list another run holds",
+       [&] { game_dir_.Write("3rdparty.dat", other); },
+       {"install", GameDir()},
+       5,
+       list + ": held by another run",
+       true},
+      {"a list another run holds, to uninstall",
+       [&] { game_dir_.Write("3rdparty.dat", other + Entry()); },
+       {"uninstall", GameDir()},
+       5,
+       list + ": held by another run",
+       true},
+      {"a read-only list",
+       [&] {
+         game_dir_.Write("3rdparty.dat", other);
+         std::filesystem::permissions(list, std::filesystem::perms::owner_read);
+       },
+       {"install", GameDir()},
+       5,
+       list + ": read-only"},
+      {"a copy planted as a link",
+       [&] {
+         game_dir_.Write("3rdparty.dat", other + Entry());
+         std::filesystem::create_symlink(list, program_dir_.File("3rdparty.tmp"));
+       },
+       {"uninstall", GameDir()},
+       5,
+       RealDir(program_dir_.path()) + "3rdparty.tmp: a symbolic link, which is not followed"},
+      {"a settings file that is a directory",
+       [&] { std::filesystem::create_directory(program_dir_.File("BTQ.CFG")); },
+       Configure("Night Owl BBS", "25"), 5,
+       RealDir(program_dir_.path()) + "BTQ.CFG: not a regular file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(program_dir_.File("BTQ.CFG"));
+    std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
+    std::filesystem::remove(list);
+    row.lay_out();
+    const std::string before = List();
+    HeldLock lock(list);
+    if (!row.list_locked) lock.Release();
+    ASSERT_TRUE(!row.list_locked || lock.held());
+    ExpectStop(Run(row.arguments), row.error, row.named);
+    EXPECT_EQ(List(), before);
+    std::error_code no_list;
+    std::filesystem::permissions(list, std::filesystem::perms::owner_all, no_list);
+  }
+}
+
+TEST_F(CommandLineE2eTest, AReadOnlyFileSystemIsNamed) {
+  ScratchMount mount;
+  if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  ASSERT_TRUE(mount.SetReadOnly(true));
+  const std::string module_dir = RealDir(mount.dir().path());
+  std::vector<std::string> configure = Configure("Night Owl BBS", "25");
+  configure.insert(configure.begin(), {"-C", module_dir});
+  // The file that cannot be made is the temporary file beside the settings file.
+  const ProgramRun run = RunProgram(ProgramPath(), configure, "/");
+  EXPECT_EQ(run.status, 150);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(std::regex_search(
+      run.err, std::regex("^btqcfg: " + module_dir +
+                          "BTQ\\.CFG\\.[0-9a-f]{16}\\.tmp: " + "read-only file system\n")))
+      << run.err;
+  EXPECT_TRUE(std::filesystem::is_empty(mount.dir().path()));
 }
 
 }  // namespace
