@@ -1,13 +1,17 @@
 #include "cli/scripted_run.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "base/stop.h"
 #include "cli/version.h"
+#include "files/path.h"
 #include "modlist/install.h"
 #include "modlist/module_list.h"
 #include "modlist/uninstall.h"
 #include "settings/configure.h"
+#include "settings/settings_file.h"
 
 namespace btq {
 namespace {
@@ -66,7 +70,103 @@ int Uninstall(Program& program, LineOutput& output) {
   return outcome == UninstallOutcome::kListMissing ? kListMissingStatus : 0;
 }
 
-int Configure(Program& program, LineOutput& output) {
+// Whether the list in the game directory holds the entry; writes nothing.
+int Status(Program& program, LineOutput& output) {
+  if (!FileExists(program, ModuleListPath(program))) {
+    output.Out("3rdparty.dat file NOT found in that path.");
+    return kNotInstalledStatus;
+  }
+  if (!IsInstalled(program)) {
+    output.Out("Beyond the Quarry is not installed.");
+    return kNotInstalledStatus;
+  }
+  output.Out("Beyond the Quarry is installed.");
+  return 0;
+}
+
+// A text quoted as a POSIX shell reads it back: in single quotes, a quote within as '\''.
+std::string ShellQuoted(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  quoted.push_back('\'');
+  return quoted;
+}
+
+// A settings file that is not what Configure writes, named with what is wrong.
+int ReportDataError(const Program& program, const std::string& problem, LineOutput& output) {
+  output.Err("btqcfg: " + SettingsPath(program) + ": " + problem);
+  return kDataErrorStatus;
+}
+
+// The settings as the options of configure, one to a line, quoted for a shell.
+int Show(Program& program, LineOutput& output) {
+  SettingsRecord settings;
+  std::string problem;
+  switch (LoadSettings(program, &settings, &problem)) {
+    case SettingsFileState::kRead:
+      break;
+    case SettingsFileState::kMissing:
+      output.Err("btqcfg: " + SettingsPath(program) + ": no such file");
+      return kNoSettingsStatus;
+    case SettingsFileState::kNotAsWritten:
+      return ReportDataError(program, problem, output);
+  }
+  output.Out("--bbs-name " + ShellQuoted(settings.BbsName));
+  output.Out("--pawn-shop-owner " + ShellQuoted(settings.PawnShopOwner));
+  output.Out("--max-turns " + std::to_string(settings.MaxTurns));
+  output.Out("--ghetto-name " + ShellQuoted(settings.GhettoName));
+  return 0;
+}
+
+// The options configure was not given, as a usage error names them.
+std::string MissingOptions(const GivenSettings& given) {
+  std::string missing;
+  const std::pair<bool, const char*> options[] = {{given.BbsName, "--bbs-name"},
+                                                  {given.PawnShopOwner, "--pawn-shop-owner"},
+                                                  {given.MaxTurns, "--max-turns"},
+                                                  {given.GhettoName, "--ghetto-name"}};
+  for (const auto& [is_given, name] : options) {
+    if (is_given) continue;
+    if (!missing.empty()) missing += ", ";
+    missing += std::string("'") + name + "'";
+  }
+  return missing;
+}
+
+// Saves the settings given, the others kept from the settings file; a file that already holds
+// them is left alone.
+int Configure(const CommandLine& command_line, Program& program, LineOutput& output) {
+  const GivenSettings& given = command_line.given;
+  const SettingsRecord& typed = command_line.settings;
+  SettingsRecord settings;
+  if (!given.All()) {
+    std::string problem;
+    switch (LoadSettings(program, &settings, &problem)) {
+      case SettingsFileState::kRead:
+        break;
+      case SettingsFileState::kMissing:
+        return ReportUsageError("without a settings file configure needs all four options; " +
+                                    MissingOptions(given) + " not given",
+                                output);
+      case SettingsFileState::kNotAsWritten:
+        return ReportDataError(program, problem, output);
+    }
+  }
+  if (given.BbsName) settings.BbsName = typed.BbsName;
+  if (given.PawnShopOwner) settings.PawnShopOwner = typed.PawnShopOwner;
+  if (given.MaxTurns) settings.MaxTurns = typed.MaxTurns;
+  if (given.GhettoName) settings.GhettoName = typed.GhettoName;
+  program.Settings = settings;
+  if (SettingsFileHolds(program, settings)) {
+    output.Out(kUnchangedMessage);
+    return 0;
+  }
   output.Out(ConfigureMessage(SaveModuleSettings(program)));
   return 0;
 }
@@ -87,17 +187,28 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
       return ReportUsageError("the menu is started without arguments", output);
     case Request::kInstall:
     case Request::kUninstall:
+    case Request::kStatus:
+    case Request::kShow:
     case Request::kConfigure:
       break;
   }
   if (!command_line.module_dir.empty()) IoCheck(program.files.ChangeDir(command_line.module_dir));
   // As the menu takes it; a command stops with path not found if the system cannot tell it.
   TakeProgramDir(program);
-  program.GameDir = GameDirFrom(command_line.game_dir);
-  program.Settings = command_line.settings;
-  if (command_line.request == Request::kInstall) return Install(program, output);
-  if (command_line.request == Request::kUninstall) return Uninstall(program, output);
-  return Configure(program, output);
+  CheckProgramDir(program);
+  program.GameDir = DirectorySpelling(program.ProgramDir, command_line.game_dir);
+  switch (command_line.request) {
+    case Request::kInstall:
+      return Install(program, output);
+    case Request::kUninstall:
+      return Uninstall(program, output);
+    case Request::kStatus:
+      return Status(program, output);
+    case Request::kShow:
+      return Show(program, output);
+    default:
+      return Configure(command_line, program, output);
+  }
 }
 
 }  // namespace btq

@@ -10,7 +10,13 @@ namespace btq {
 // The exit statuses of a run from the command line besides 0 (done) and the runtime errors'
 // numbers, which never take these values.
 inline constexpr int kListMissingStatus = 1;
-inline constexpr int kUsageStatus = 64;  // EX_USAGE of sysexits.h
+inline constexpr int kNotInstalledStatus = 1;  // status: no entry, or no list
+inline constexpr int kNoSettingsStatus = 1;    // show: no settings file
+inline constexpr int kUsageStatus = 64;        // EX_USAGE of sysexits.h
+inline constexpr int kDataErrorStatus = 65;    // EX_DATAERR: a settings file not as written
+
+// The report of a configure that found the settings file already as asked.
+inline constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
 
 // Where a run from the command line writes its lines; each is given without its line end.
 class LineOutput {

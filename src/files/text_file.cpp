@@ -291,6 +291,21 @@ IoError TextFile::AtEnd(bool* at_end) {
   return kIoOk;
 }
 
+IoError TextFile::ReadBytes(std::string* bytes, std::size_t most) {
+  bytes->assign(most, '\0');
+  std::size_t held = 0;
+  while (held < most) {
+    std::size_t got = 0;
+    if (IoError error = Named(files_.Read(handle_, bytes->data() + held, most - held, &got))) {
+      return error;
+    }
+    if (got == 0) break;
+    held += got;
+  }
+  bytes->resize(held);
+  return kIoOk;
+}
+
 // ===== Writing =====
 
 IoError TextFile::WriteOutBuffer() {

@@ -63,6 +63,9 @@ class TextFile {
   IoError FindLine(std::string_view head, bool* found);
   // Whether nothing is left before the end of the data or a Ctrl-Z.
   IoError AtEnd(bool* at_end);
+  // Right after OpenRead: the file's first `most` bytes, or all of them if it holds fewer, as
+  // they are on the disk, line ends and Ctrl-Z included.
+  IoError ReadBytes(std::string* bytes, std::size_t most);
 
   // Writes the text, or the number in decimal, and CR LF.
   IoError WriteLine(std::string_view text);

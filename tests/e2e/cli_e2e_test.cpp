@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e.h"
@@ -103,7 +105,9 @@ TEST_F(CommandLineE2eTest, BadUsageIs64WithTheProblemOnStandardError) {
       {{"install"}, "install needs the game directory"},
       {{"uninstall", "/a", "/b"}, "unexpected argument '/b'"},
       {{"-C"}, "option '-C' needs a value"},
-      {{"configure", "--bbs-name", "B"}, "configure needs the option '--pawn-shop-owner'"},
+      {{"configure", "--bbs-name", "B"},
+       "without a settings file configure needs all four options; '--pawn-shop-owner', "
+       "'--max-turns', '--ghetto-name' not given"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.problem);
@@ -240,8 +244,8 @@ TEST_F(CommandLineE2eTest, ModuleDirActsAsIfRunFromThere) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, row.out);
   }
-  EXPECT_EQ(List(),
-            RealDir(program_dir_.path()) + "BTQ.EXE * " + relative_game_dir + "\r\n" + kTitleLine);
+  // The game directory is named in its one absolute spelling.
+  EXPECT_EQ(List(), Entry());
   std::vector<std::string> configure = Configure("Night Owl BBS", "25");
   configure.insert(configure.begin(), {"-C", module_dir});
   EXPECT_EQ(RunProgram(ProgramPath(), configure, elsewhere.path().string()).status, 0);
@@ -313,6 +317,214 @@ TEST_F(CommandLineE2eTest, ClosedOutputNeverReachesTheFiles) {
 TEST_F(CommandLineE2eTest, MissingModuleDirIsRuntimeError3) {
   const ProgramRun run = Run({"-C", program_dir_.File("gone"), "install", GameDir()});
   ExpectStop(run, 3, program_dir_.File("gone") + "/: no such file or directory");
+}
+
+// Which file a name is, and when its data last changed: the same stamp means it was not
+// rewritten.
+std::pair<ino_t, std::int64_t> Stamp(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return {0, 0};
+  return {info.st_ino,
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+TEST_F(CommandLineE2eTest, StatusTellsWhetherTheEntryIsThere) {
+  constexpr char kNoList[] = "3rdparty.dat file NOT found in that path.\n";
+  constexpr char kNotInstalled[] = "Beyond the Quarry is not installed.\n";
+  constexpr char kInstalledNow[] = "Beyond the Quarry is installed.\n";
+  const std::string list = game_dir_.File("3rdparty.dat");
+  struct Row {
+    const char* name;
+    std::vector<std::string> before;  // the command run first; empty for none
+    int status;
+    std::string out;
+  };
+  const Row rows[] = {
+      {"no list", {}, 1, kNoList},
+      {"a list without the entry", {}, 1, kNotInstalled},
+      {"after install", {"install", GameDir()}, 0, kInstalledNow},
+      {"after install again", {"install", GameDir()}, 0, kInstalledNow},
+      {"after uninstall", {"uninstall", GameDir()}, 1, kNotInstalled},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.out != kNoList && !game_dir_.Exists("3rdparty.dat")) {
+      game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n");
+    }
+    if (!row.before.empty()) {
+      ASSERT_EQ(Run(row.before).status, 0);
+    }
+    const std::string before = game_dir_.Exists("3rdparty.dat") ? List() : "";
+    const auto stamp = Stamp(list);
+    const ProgramRun run = Run({"status", GameDir()});
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err, "");
+    // Nothing is written.
+    EXPECT_EQ(Stamp(list), stamp);
+    if (row.out != kNoList) {
+      EXPECT_EQ(List(), before);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+  }
+}
+
+TEST_F(CommandLineE2eTest, OneGameDirectoryIsOneEntryHoweverItIsTyped) {
+  game_dir_.Write("3rdparty.dat", "");
+  const std::string name = game_dir_.path().filename().string();
+  const std::string absolute = RealDir(game_dir_.path());  // ends with '/'
+  // The same directory, typed in other forms, from the module directory.
+  const std::string doubled_and_dot =
+      absolute.substr(0, absolute.rfind('/', absolute.size() - 2)) + "//" + name + "/.";
+  const std::string relative = "../" + name;
+  const std::string dotted = "./../" + name + "/./";
+  ASSERT_EQ(Run({"install", doubled_and_dot}).out, "Beyond the quarry is now installed!\n");
+  EXPECT_EQ(List(), Entry());
+  for (const std::string& typed : {relative, dotted, absolute}) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(Run({"install", typed}).out, "Beyond the Quarry is already installed!\n");
+    EXPECT_EQ(Run({"status", typed}).status, 0);
+  }
+  EXPECT_EQ(List(), Entry());
+  EXPECT_EQ(Run({"uninstall", relative}).out, "Beyond the Quarry has been removed!\n");
+  EXPECT_EQ(List(), "");
+  // A link is not resolved: the directory keeps the name it was given.
+  ScratchDir links;
+  const std::filesystem::path link = links.path() / "vorn";
+  std::filesystem::create_directory_symlink(game_dir_.path(), link);
+  EXPECT_EQ(Run({"install", link.string() + "//"}).status, 0);
+  EXPECT_EQ(List(), RealDir(program_dir_.path()) + "BTQ.EXE * " + RealDir(links.path()) +
+                        "vorn/\r\n" + kTitleLine);
+}
+
+TEST_F(CommandLineE2eTest, ShowPrintsTheSettingsAsConfiguresOptions) {
+  const std::vector<std::string> configure = {"configure",
+                                              "--bbs-name",
+                                              "Night Owl's \"BBS\"",
+                                              "--pawn-shop-owner",
+                                              "S$al `x` \\",
+                                              "--max-turns",
+                                              "25",
+                                              "--ghetto-name",
+                                              "\xc9"
+                                              "ast side "};
+  ASSERT_EQ(Run(configure).status, 0);
+  const ProgramRun show = Run({"show"});
+  EXPECT_EQ(show.status, 0);
+  EXPECT_EQ(show.err, "");
+  EXPECT_EQ(show.out,
+            "--bbs-name 'Night Owl'\\''s \"BBS\"'\n"
+            "--pawn-shop-owner 'S$al `x` \\'\n"
+            "--max-turns 25\n"
+            "--ghetto-name '\xc9"
+            "ast side '\n");
+  // Read back into configure by a shell, as a script would, two ways: the same settings.
+  const std::string settings = program_dir_.File("BTQ.CFG");
+  const std::string saved = program_dir_.Read("BTQ.CFG");
+  const auto stamp = Stamp(settings);
+  for (const char* script :
+       {"\"$0\" show | xargs \"$0\" configure",
+        "eval \"set -- $(\"$0\" show | tr '\\n' ' ')\"; \"$0\" configure \"$@\""}) {
+    SCOPED_TRACE(script);
+    const ProgramRun run =
+        RunProgram("/bin/sh", {"-c", script, ProgramPath()}, program_dir_.path().string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Configuration file unchanged.\n");
+    EXPECT_EQ(program_dir_.Read("BTQ.CFG"), saved);
+    EXPECT_EQ(Stamp(settings), stamp);
+  }
+}
+
+TEST_F(CommandLineE2eTest, ShowNeedsASettingsFileAsConfigureWritesIt) {
+  struct Row {
+    const char* name;
+    const char* bytes;  // nullptr: no settings file
+    int status;
+    std::string err;
+  };
+  const std::string settings = RealDir(program_dir_.path()) + "BTQ.CFG";
+  const Row rows[] = {
+      {"no settings file", nullptr, 1, "no such file"},
+      {"four lines", "B\r\nS\r\n2\r\n0\r\n", 65, "holds 4 lines, not five"},
+      {"turns out of range", "B\r\nS\r\n0\r\n0\r\nG\r\n", 65,
+       "line 3 (the maximum number of turns) is '0', not a whole number from 1 to 32767"},
+      {"no number of turns", "B\r\nS\r\nmany\r\n0\r\nG\r\n", 65,
+       "line 3 (the maximum number of turns) is 'many', not a whole number from 1 to 32767"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(settings);
+    if (row.bytes != nullptr) program_dir_.Write("BTQ.CFG", row.bytes);
+    const ProgramRun run = Run({"show"});
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "btqcfg: " + settings + ": " + row.err + "\n");
+  }
+}
+
+TEST_F(CommandLineE2eTest, ConfigureKeepsTheSettingsItIsNotGiven) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {{"configure", "--bbs-name", "Day Owl"}, "Day Owl\r\nSal\r\n25\r\n0\r\nEastside\r\n"},
+      {{"configure", "--pawn-shop-owner="}, "Night Owl BBS\r\n\r\n25\r\n0\r\nEastside\r\n"},
+      {{"configure", "--max-turns", "$7FFF"}, "Night Owl BBS\r\nSal\r\n32767\r\n0\r\nEastside\r\n"},
+      {{"configure", "--ghetto-name", "West", "--max-turns", "3"},
+       "Night Owl BBS\r\nSal\r\n3\r\n0\r\nWest\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments[1]);
+    program_dir_.Write("BTQ.CFG", kNightOwl);
+    const ProgramRun run = Run(row.arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Configuration file saved.\n");
+    EXPECT_EQ(program_dir_.Read("BTQ.CFG"), row.bytes);
+  }
+}
+
+TEST_F(CommandLineE2eTest, TheSameSettingsAgainLeaveTheFileAlone) {
+  const std::string settings = program_dir_.File("BTQ.CFG");
+  ASSERT_EQ(Run(Configure("Night Owl BBS", "25")).status, 0);
+  const auto stamp = Stamp(settings);
+  const std::vector<std::string> same[] = {
+      Configure("Night Owl BBS", "25"),
+      Configure("Night Owl BBS", "$19"),  // the same number
+      {"configure", "--bbs-name", "Night Owl BBS"},
+      {"configure", "--max-turns=25", "--ghetto-name", "Eastside"},
+  };
+  for (const std::vector<std::string>& arguments : same) {
+    SCOPED_TRACE(arguments[1] + " " + arguments[2]);
+    const ProgramRun run = Run(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Configuration file unchanged.\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Stamp(settings), stamp);
+  }
+  // The same settings in a file Configure did not write byte for byte: written anew.
+  program_dir_.Write("BTQ.CFG", "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside");
+  EXPECT_EQ(Run({"configure", "--max-turns", "25"}).out, "Configuration file saved.\n");
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+}
+
+TEST_F(CommandLineE2eTest, SomeSettingsNeedASettingsFileAsConfigureWritesIt) {
+  const std::vector<std::string> partial = {"configure", "--bbs-name", "B", "--ghetto-name", "G"};
+  ExpectUsageError(Run(partial),
+                   "without a settings file configure needs all four options; "
+                   "'--pawn-shop-owner', '--max-turns' not given");
+  EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+  constexpr char kBad[] = "B\r\nS\r\n25\r\n7\r\nG\r\n";
+  program_dir_.Write("BTQ.CFG", kBad);
+  const ProgramRun run = Run(partial);
+  EXPECT_EQ(run.status, 65);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "btqcfg: " + RealDir(program_dir_.path()) + "BTQ.CFG: line 4 (always 0) is '7'\n");
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kBad);
+  // All four settings need nothing from the file and replace it.
+  EXPECT_EQ(Run(Configure("Night Owl BBS", "25")).status, 0);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
 }
 
 // Holds an exclusive lock on a file, as another run holds the list, until it goes.
