@@ -1,9 +1,12 @@
 #include "cli/scripted_run.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "base/failure_note.h"
 #include "base/stop.h"
 #include "cli/version.h"
 #include "files/path.h"
@@ -68,6 +71,28 @@ int Uninstall(Program& program, LineOutput& output) {
   const UninstallOutcome outcome = RemoveEntry(program);
   output.Out(UninstallMessage(outcome));
   return outcome == UninstallOutcome::kListMissing ? kListMissingStatus : 0;
+}
+
+// Whether `name` is the module's program, whatever the case of its letters, as DOS and the
+// emulators find a program.
+bool IsModuleProgram(std::string_view name) {
+  const std::string_view wanted = kModuleProgramName;
+  return name.size() == wanted.size() &&
+         std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
+           return std::toupper(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+// Stops with file not found unless the program directory holds the module's program: a command
+// run from another directory would name a program that is not there, or write the settings
+// where the module never reads them.
+void CheckModuleDirectory(Program& program) {
+  std::vector<std::string> names;
+  IoCheck(program.files.ListDirectory(program.ProgramDir, &names));
+  if (std::any_of(names.begin(), names.end(), IsModuleProgram)) return;
+  StopWithRuntimeError(NoteFailure(
+      kFileNotFound, program.ProgramDir,
+      "no BTQ.EXE here, so this is not the module's directory (--force goes on all the same)"));
 }
 
 // Whether the list in the game directory holds the entry; writes nothing.
@@ -196,6 +221,10 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
   // As the menu takes it; a command stops with path not found if the system cannot tell it.
   TakeProgramDir(program);
   CheckProgramDir(program);
+  const bool changes_files = command_line.request == Request::kInstall ||
+                             command_line.request == Request::kUninstall ||
+                             command_line.request == Request::kConfigure;
+  if (changes_files && !command_line.force) CheckModuleDirectory(program);
   program.GameDir = DirectorySpelling(program.ProgramDir, command_line.game_dir);
   switch (command_line.request) {
     case Request::kInstall:

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -203,6 +204,22 @@ class PosixFileSystem final : public FileSystem {
     }
     *resolved = std::move(name);
     return kIoOk;
+  }
+
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    DIR* const listing = opendir(directory.c_str());
+    if (listing == nullptr) return Failure(FileOperation::kOther, WithSeparator(directory));
+    names->clear();
+    for (;;) {
+      errno = 0;
+      const struct dirent* entry = readdir(listing);
+      if (entry == nullptr) break;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names->emplace_back(name);
+    }
+    const IoError error = errno != 0 ? Failure(FileOperation::kRead, directory) : kIoOk;
+    closedir(listing);
+    return error;
   }
 
   IoError SyncDirectory(const std::string& directory) override {

@@ -255,6 +255,23 @@ class Win32FileSystem final : public FileSystem {
     return kIoOk;
   }
 
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    WIN32_FIND_DATAA found;
+    const HANDLE listing = FindFirstFileA((WithSeparator(directory) + "*").c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) return LastError(directory);
+    names->clear();
+    do {
+      const std::string name = found.cFileName;
+      if (name != "." && name != "..") names->push_back(name);
+    } while (FindNextFileA(listing, &found));
+    const DWORD ended = GetLastError();
+    FindClose(listing);
+    if (ended != ERROR_NO_MORE_FILES) {
+      return NoteFailure(ErrorNumberFromWin32(ended), directory, CauseOfWin32(ended));
+    }
+    return kIoOk;
+  }
+
   // MOVEFILE_WRITE_THROUGH has already made the rename durable.
   IoError SyncDirectory(const std::string&) override { return kIoOk; }
 

@@ -8,7 +8,6 @@
 namespace btq {
 namespace {
 
-constexpr char kModuleProgram[] = "BTQ.EXE * ";
 constexpr char kModuleTitle[] = "`0Beyond The Quarry";
 
 }  // namespace
@@ -23,7 +22,7 @@ void AskGameDir(Program& program, std::string_view prompt_text) {
 Text GameDirFrom(std::string_view typed) { return CutText(WithSeparator(std::string(typed))); }
 
 Text EntryCommand(const Program& program) {
-  return CutText(program.ProgramDir + kModuleProgram + program.GameDir);
+  return CutText(program.ProgramDir + kModuleProgramName + " * " + program.GameDir);
 }
 
 Text EntryTitle() { return kModuleTitle; }

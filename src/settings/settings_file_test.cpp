@@ -119,6 +119,9 @@ class FailingFileSystem final : public FileSystem {
   IoError ResolveLinks(const std::string& path, std::string* resolved) override {
     return real_.ResolveLinks(path, resolved);
   }
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    return real_.ListDirectory(directory, names);
+  }
   IoError SyncDirectory(const std::string& directory) override {
     if (fault_ == Fault::kSyncDirectory) return error_;
     return real_.SyncDirectory(directory);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,17 @@ namespace {
 constexpr char kTryHelp[] = "Try 'btqcfg --help' for more information.\n";
 constexpr char kTitleLine[] = "`0Beyond The Quarry\r\n";
 constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+constexpr char kModuleProgram[] = "MZ";
+
+// The names in a directory.
+std::set<std::string> Names(const std::filesystem::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+const std::set<std::string> kOnlyTheProgram = {"BTQ.EXE"};
 
 std::string RealDir(const std::filesystem::path& path) {
   return std::filesystem::canonical(path).string() + "/";
@@ -57,6 +69,9 @@ void ExpectUsageError(const ProgramRun& run, const std::string& problem) {
 
 class CommandLineE2eTest : public ::testing::Test {
  protected:
+  // The module directory holds the module's program, as the scripted commands require.
+  CommandLineE2eTest() { program_dir_.Write("BTQ.EXE", kModuleProgram); }
+
   // Runs the program with `arguments` from the module directory.
   ProgramRun Run(const std::vector<std::string>& arguments) const {
     return RunProgram(ProgramPath(), arguments, program_dir_.path().string());
@@ -91,7 +106,7 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, std::string("btqcfg ") + BTQCFG_VERSION + "\n");
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+  EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
 }
 
 TEST_F(CommandLineE2eTest, BadUsageIs64WithTheProblemOnStandardError) {
@@ -113,7 +128,7 @@ TEST_F(CommandLineE2eTest, BadUsageIs64WithTheProblemOnStandardError) {
     SCOPED_TRACE(row.problem);
     ExpectUsageError(Run(row.arguments), row.problem);
   }
-  EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+  EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
 }
 
 TEST_F(CommandLineE2eTest, InstallAndUninstallReportAndEndWithTheirStatus) {
@@ -149,7 +164,7 @@ TEST_F(CommandLineE2eTest, InstallAndUninstallReportAndEndWithTheirStatus) {
     if (row.list_there) {
       EXPECT_EQ(List(), row.list_after);
     }
-    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+    EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
   }
 }
 
@@ -190,7 +205,7 @@ TEST_F(CommandLineE2eTest, ConfigureWritesTheSettingsWithoutAsking) {
   // Saving again replaces the file; a value in hexadecimal is read as at the prompt.
   EXPECT_EQ(Run(Configure("Other", "$1F")).status, 0);
   EXPECT_EQ(program_dir_.Read("BTQ.CFG"), "Other\r\nSal\r\n31\r\n0\r\nEastside\r\n");
-  EXPECT_EQ(ScratchDir::ListDirectory(program_dir_.path().string()).size(), 1u);
+  EXPECT_EQ(Names(program_dir_.path()), (std::set<std::string>{"BTQ.CFG", "BTQ.EXE"}));
 }
 
 TEST_F(CommandLineE2eTest, BadSettingsAre64AndWriteNothing) {
@@ -212,7 +227,7 @@ TEST_F(CommandLineE2eTest, BadSettingsAre64AndWriteNothing) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ExpectUsageError(Run(row.arguments), row.problem);
-    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+    EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
   }
   // An earlier file is left as it was.
   program_dir_.Write("BTQ.CFG", kNightOwl);
@@ -365,7 +380,7 @@ TEST_F(CommandLineE2eTest, StatusTellsWhetherTheEntryIsThere) {
     if (row.out != kNoList) {
       EXPECT_EQ(List(), before);
     }
-    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+    EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
   }
 }
 
@@ -513,7 +528,7 @@ TEST_F(CommandLineE2eTest, SomeSettingsNeedASettingsFileAsConfigureWritesIt) {
   ExpectUsageError(Run(partial),
                    "without a settings file configure needs all four options; "
                    "'--pawn-shop-owner', '--max-turns' not given");
-  EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+  EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
   constexpr char kBad[] = "B\r\nS\r\n25\r\n7\r\nG\r\n";
   program_dir_.Write("BTQ.CFG", kBad);
   const ProgramRun run = Run(partial);
@@ -525,6 +540,62 @@ TEST_F(CommandLineE2eTest, SomeSettingsNeedASettingsFileAsConfigureWritesIt) {
   // All four settings need nothing from the file and replace it.
   EXPECT_EQ(Run(Configure("Night Owl BBS", "25")).status, 0);
   EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+}
+
+TEST_F(CommandLineE2eTest, WithoutTheModulesProgramNothingIsWrittenUnlessForced) {
+  std::filesystem::remove(program_dir_.File("BTQ.EXE"));
+  const std::string other = "SOME.EXE\r\n";
+  const std::string module_dir = RealDir(program_dir_.path());
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string list_before;
+    std::string forced_out;
+    std::string list_forced;
+  };
+  const Row rows[] = {
+      {{"install", GameDir()}, other, "Beyond the quarry is now installed!\n", other + Entry()},
+      {{"uninstall", GameDir()}, other + Entry(), "Beyond the Quarry has been removed!\n", other},
+      {Configure("Night Owl BBS", "25"), other, "Configuration file saved.\n", other},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments[0]);
+    game_dir_.Write("3rdparty.dat", row.list_before);
+    ExpectStop(Run(row.arguments), 2,
+               module_dir +
+                   ": no BTQ.EXE here, so this is not the module's directory (--force goes on all "
+                   "the same)");
+    EXPECT_EQ(List(), row.list_before);
+    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+    std::vector<std::string> forced = row.arguments;
+    forced.insert(forced.begin() + 1, "--force");
+    const ProgramRun run = Run(forced);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, row.forced_out);
+    EXPECT_EQ(List(), row.list_forced);
+  }
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+  // Asking writes nothing and needs no program.
+  EXPECT_EQ(Run({"status", GameDir()}).status, 1);
+  EXPECT_EQ(Run({"show"}).out,
+            std::string("--bbs-name 'Night Owl BBS'\n--pawn-shop-owner 'Sal'\n") +
+                "--max-turns 25\n--ghetto-name 'Eastside'\n");
+}
+
+TEST_F(CommandLineE2eTest, TheModulesProgramIsFoundInAnyCase) {
+  std::filesystem::remove(program_dir_.File("BTQ.EXE"));
+  game_dir_.Write("3rdparty.dat", "");
+  struct Row {
+    const char* name;
+    int status;
+  };
+  const Row rows[] = {
+      {"btq.exe", 0}, {"Btq.eXe", 0}, {"BTQ.EXE.OLD", 2}, {"BTQ.EX", 2}, {"XBTQ.EXE", 2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    program_dir_.Write(row.name, kModuleProgram);
+    EXPECT_EQ(Run({"install", GameDir()}).status, row.status);
+    std::filesystem::remove(program_dir_.File(row.name));
+  }
 }
 
 // Holds an exclusive lock on a file, as another run holds the list, until it goes.
@@ -613,6 +684,7 @@ TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
 TEST_F(CommandLineE2eTest, AReadOnlyFileSystemIsNamed) {
   ScratchMount mount;
   if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  mount.dir().Write("BTQ.EXE", kModuleProgram);
   ASSERT_TRUE(mount.SetReadOnly(true));
   const std::string module_dir = RealDir(mount.dir().path());
   std::vector<std::string> configure = Configure("Night Owl BBS", "25");
@@ -625,7 +697,7 @@ TEST_F(CommandLineE2eTest, AReadOnlyFileSystemIsNamed) {
       run.err, std::regex("^btqcfg: " + module_dir +
                           "BTQ\\.CFG\\.[0-9a-f]{16}\\.tmp: " + "read-only file system\n")))
       << run.err;
-  EXPECT_TRUE(std::filesystem::is_empty(mount.dir().path()));
+  EXPECT_EQ(Names(mount.dir().path()), kOnlyTheProgram);
 }
 
 }  // namespace

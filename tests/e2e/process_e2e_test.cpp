@@ -326,6 +326,7 @@ TEST_F(ProcessE2eTest, RunningOutOfMemoryInAScriptedRunIsToldOnStandardError) {
        kOtherLines},
   };
   constexpr char kOldSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
+  program_dir_.Write("BTQ.EXE", "MZ");  // the module's program, which the commands look for
   const std::regex stop("btqcfg: out of memory\nRuntime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
   for (const Row& row : rows) {
     bool finished = false;
@@ -350,7 +351,7 @@ TEST_F(ProcessE2eTest, RunningOutOfMemoryInAScriptedRunIsToldOnStandardError) {
       EXPECT_TRUE(settings == kOldSettings || settings == kNightOwl) << settings;
       std::set<std::string> left = Names(program_dir_.path());
       left.erase("3rdparty.tmp");  // a partial copy, which the next Uninstall empties
-      EXPECT_EQ(left, std::set<std::string>{"BTQ.CFG"});
+      EXPECT_EQ(left, (std::set<std::string>{"BTQ.CFG", "BTQ.EXE"}));
     }
     EXPECT_TRUE(finished) << row.name << " never ran to its end";
   }

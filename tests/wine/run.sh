@@ -661,6 +661,7 @@ scenario_command_line_version_help_and_usage_error() {
 scenario_command_line_install_and_uninstall() {
   local program_dir=$work/btq-cli game_dir=$work/vorn-cli
   mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
   printf 'SOME.EXE\r\n`0Some Module\r\n' >"$game_dir/3rdparty.dat"
   local game_win program_win status
   game_win=$(winpath "$game_dir")
@@ -692,7 +693,8 @@ scenario_command_line_install_and_uninstall() {
   (cd "$program_dir" && wine "$program" install "$program_win" >"$work/$scenario.stdout") ||
     status=$?
   [ "$status" -eq 1 ] || fail "install without a list: status $status, wanted 1"
-  [ -z "$(ls -A "$program_dir")" ] || fail "left in the module directory: $(ls -A "$program_dir")"
+  [ "$(ls -A "$program_dir")" = BTQ.EXE ] ||
+    fail "left in the module directory: $(ls -A "$program_dir")"
 }
 
 [ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')
