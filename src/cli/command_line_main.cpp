@@ -1,5 +1,7 @@
 #include "cli/command_line_main.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -62,6 +64,33 @@ class StandardStreams final : public LineOutput {
   Terminal& terminal_;
 };
 
+// Waits for a lock that another run holds, trying it again every short while, up to a number of
+// seconds from the first wait in all; a break ends the wait, and the run, at once.
+class LockWaitWithin final : public LockWaiter {
+ public:
+  LockWaitWithin(Terminal& terminal, int seconds) : terminal_(terminal), seconds_(seconds) {}
+
+  bool WaitAgain() override {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (!deadline_) deadline_ = now + std::chrono::seconds(seconds_);
+    if (now >= *deadline_) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - now);
+    if (terminal_.WaitForBreak(static_cast<int>(std::min(left, kPollInterval).count()))) {
+      StopProgram(kBreakExitStatus, "^C\r\n");
+    }
+    return true;
+  }
+
+ private:
+  // Short enough that a lock let go is taken soon after, long enough that waiting costs nothing.
+  static constexpr std::chrono::milliseconds kPollInterval{50};
+
+  Terminal& terminal_;
+  const int seconds_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+};
+
 }  // namespace
 
 StopHandler& CommandLineStops() {
@@ -76,6 +105,11 @@ void RunFromCommandLine(std::span<char* const> arguments, Console& console, Term
       ParseCommandLine(std::vector<std::string>(arguments.begin(), arguments.end()));
   StandardStreams streams(terminal);
   Program program{console, files, {}, {}, {}};
+  std::optional<LockWaitWithin> lock_waiter;
+  if (command_line.wait_seconds) {
+    lock_waiter.emplace(terminal, *command_line.wait_seconds);
+    program.lock_waiter = &*lock_waiter;
+  }
   StopProgram(RunScripted(command_line, program, streams), "");
 }
 

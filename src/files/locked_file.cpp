@@ -32,7 +32,8 @@ IoError Open(TextFile& file, const std::string& name, LockedOpen how, bool* made
 
 }  // namespace
 
-IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, LockedOpen how) {
+IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, LockedOpen how,
+                   LockWaiter* waiter) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     bool made = false;
     IoError error = Open(file, name, how, &made);
@@ -43,6 +44,9 @@ IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, L
     // that run's copy now: it must not lose its name.
     bool taken_by_another_run = false;
     error = file.Lock(&taken_by_another_run);
+    while (error != kIoOk && taken_by_another_run && waiter != nullptr && waiter->WaitAgain()) {
+      error = file.Lock(&taken_by_another_run);
+    }
     if (error == kIoOk) error = file.Identify(&held);
     if (error == kIoOk) {
       const IoError name_error = files.IdentifyName(name, &named);

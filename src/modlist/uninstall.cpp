@@ -69,15 +69,16 @@ IoError RenameOverList(LockedList& list, TextFile& replacement) {
 // run stays in the game's directory.
 class NearCopy {
  public:
-  explicit NearCopy(FileSystem& files) : files_(files), file_(files) {}
+  NearCopy(FileSystem& files, LockWaiter* lock_waiter)
+      : files_(files), lock_waiter_(lock_waiter), file_(files) {}
 
   bool IsOpen() const { return file_.IsOpen(); }
 
   // Makes it beside the list, locked, with the list's attributes.
   void Open(const LockedList& list, const FileInfo& list_info) {
     hold_.emplace();
-    IoCheck(
-        OpenLocked(files_, file_, DirectoryOf(list.path()) + kNearCopyName, LockedOpen::kOwnCopy));
+    IoCheck(OpenLocked(files_, file_, DirectoryOf(list.path()) + kNearCopyName,
+                       LockedOpen::kOwnCopy, lock_waiter_));
     Check(file_.CopyAttributes(list_info));
   }
 
@@ -114,6 +115,7 @@ class NearCopy {
   }
 
   FileSystem& files_;
+  LockWaiter* const lock_waiter_;
   // A stop for memory while the copy exists would leave it in the game's directory; it waits
   // until the copy is renamed or removed.
   std::optional<OutOfMemoryHold> hold_;
@@ -148,7 +150,7 @@ bool MoveOver(LockedList& list, const FileIdentity& seen, TextFile& copy, NearCo
 // from the start; after kCopyAttempts changed copies the program stops with access denied and
 // leaves the list as it is.
 void ReplaceList(Program& program, LockedList& list, TextFile& copy, const FileInfo& list_info) {
-  NearCopy near(program.files);
+  NearCopy near(program.files, program.lock_waiter);
   for (int attempt = 1;; ++attempt) {
     const FileIdentity seen = list.Identity();
     if (attempt > 1) IoCheck(copy.Empty());
@@ -188,7 +190,8 @@ UninstallOutcome RemoveEntry(Program& program) {
   TextFile copy(program.files);
   // A copy of the program's own: locked against other runs, never a planted link or another
   // file's second name.
-  IoCheck(OpenLocked(program.files, copy, program.ProgramDir + kCopyName, LockedOpen::kOwnCopy));
+  IoCheck(OpenLocked(program.files, copy, program.ProgramDir + kCopyName, LockedOpen::kOwnCopy,
+                     program.lock_waiter));
   IoCheck(copy.CopyAttributes(list_info));
   ReplaceList(program, list, copy, list_info);
   list.Release();

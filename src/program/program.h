@@ -8,6 +8,7 @@
 #include "base/stop.h"
 #include "console/console.h"
 #include "files/file_system.h"
+#include "files/locked_file.h"
 #include "files/path.h"
 #include "program/settings_record.h"
 
@@ -32,6 +33,9 @@ struct Program {
   // The module's settings. Set by Configure from the typed answers, or by a run from the command
   // line from its options; written to the settings file by SaveSettings.
   SettingsRecord Settings;
+  // How long a lock that another run holds on the list or a copy is waited for; nothing waits
+  // without it (the menu never waits).
+  LockWaiter* lock_waiter = nullptr;
 };
 
 // Takes the program directory afresh from the current directory, with the separator added; empty

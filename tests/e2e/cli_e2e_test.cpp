@@ -1,15 +1,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -678,6 +683,125 @@ TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
     EXPECT_EQ(List(), before);
     std::error_code no_list;
     std::filesystem::permissions(list, std::filesystem::perms::owner_all, no_list);
+  }
+}
+
+TEST_F(CommandLineE2eTest, ALockHeldForASecondIsWaitedForWithWait) {
+  const std::string other = "SOME.EXE\r\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string list_before;
+    bool copy_locked;  // else the list is
+    std::string list_after;
+  };
+  const Row rows[] = {
+      {"install --wait", {"install", "--wait", GameDir()}, other, false, other + Entry()},
+      {"uninstall --wait=5", {"uninstall", "--wait=5", GameDir()}, other + Entry(), false, other},
+      {"uninstall --wait, its copy held",
+       {"uninstall", GameDir(), "--wait"},
+       other + Entry(),
+       true,
+       other},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", row.list_before);
+    // Another run's copy, which it renames over the list once done; here it just lets go.
+    if (row.copy_locked) program_dir_.Write("3rdparty.tmp", "");
+    HeldLock lock(row.copy_locked ? program_dir_.File("3rdparty.tmp")
+                                  : game_dir_.File("3rdparty.dat"));
+    ASSERT_TRUE(lock.held());
+    std::thread other_run([&lock] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      lock.Release();
+    });
+    // The lock is held when the run starts: it can only succeed by waiting for it.
+    const ProgramRun run = Run(row.arguments);
+    other_run.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(List(), row.list_after);
+    std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
+  }
+}
+
+TEST_F(CommandLineE2eTest, WithoutWaitALockIsRefusedAtOnce) {
+  const std::string list = game_dir_.File("3rdparty.dat");
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
+  HeldLock lock(list);
+  ASSERT_TRUE(lock.held());
+  // Held for the whole of each run; --wait=1 gives up after its second.
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"install", GameDir()},
+                                                    {"install", "--wait=0", GameDir()},
+                                                    {"uninstall", "--wait=1", GameDir()}}) {
+    SCOPED_TRACE(arguments[1]);
+    ExpectStop(Run(arguments), 5, list + ": held by another run");
+    EXPECT_EQ(List(), "SOME.EXE\r\n");
+  }
+}
+
+TEST_F(CommandLineE2eTest, ABreakEndsTheWaitAtOnce) {
+  const std::string list = game_dir_.File("3rdparty.dat");
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
+  HeldLock lock(list);
+  ASSERT_TRUE(lock.held());
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    const std::string err = program_dir_.File("err");
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(err_fd, STDERR_FILENO);
+      if (chdir(program_dir_.path().c_str()) != 0) _exit(125);
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+      const std::string game_dir = GameDir();
+      execl(ProgramPath().c_str(), ProgramPath().c_str(), "install", "--wait=60", game_dir.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // The run waits once it has the list open, as it tries the lock again and again: the program
+    // itself, not the child before it starts the program, which still has the test's lock open.
+    const auto has_list_open = [&] {
+      const std::string proc = "/proc/" + std::to_string(pid);
+      std::error_code error;
+      if (std::filesystem::read_symlink(proc + "/exe", error) !=
+          std::filesystem::canonical(ProgramPath())) {
+        return false;
+      }
+      const std::string fds = proc + "/fd";
+      for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+        if (std::filesystem::read_symlink(fd.path(), error).string() == list) return true;
+      }
+      return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + PtySession::kPatience;
+    while (!has_list_open() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, signal_number);
+    // It ends well within the minute it would wait, while the lock is still held.
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the break did not end the wait";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+    EXPECT_EQ(program_dir_.Read("err"), "^C\n");
+    EXPECT_EQ(List(), "SOME.EXE\r\n");
+    EXPECT_TRUE(lock.held());
   }
 }
 
