@@ -103,6 +103,11 @@ void RunFromCommandLine(std::span<char* const> arguments, Console& console, Term
   SetStopHandler(&CommandLineStops());
   const CommandLine command_line =
       ParseCommandLine(std::vector<std::string>(arguments.begin(), arguments.end()));
+  if (command_line.request == Request::kMenu) {
+    // The menu takes the program directory from the current directory at every pass.
+    IoCheck(files.ChangeDir(command_line.module_dir));
+    return;
+  }
   StandardStreams streams(terminal);
   Program program{console, files, {}, {}, {}};
   std::optional<LockWaitWithin> lock_waiter;

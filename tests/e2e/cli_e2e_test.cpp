@@ -805,6 +805,44 @@ TEST_F(CommandLineE2eTest, ABreakEndsTheWaitAtOnce) {
   }
 }
 
+TEST_F(CommandLineE2eTest, ModuleDirAloneOpensTheMenuThere) {
+  ScratchDir elsewhere;
+  game_dir_.Write("3rdparty.dat", "");
+  const std::string name = game_dir_.path().filename().string();
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-C", program_dir_.path().string()},
+        {"--module-dir=" + program_dir_.path().string()}}) {
+    SCOPED_TRACE(arguments[0]);
+    std::filesystem::remove(program_dir_.File("BTQ.CFG"));
+    PtySession session(ProgramPath(),
+                       {.directory = elsewhere.path().string(), .arguments = arguments});
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    // Install, typing the game directory as the menu keeps it, relative to the module directory.
+    session.Type("1");
+    ASSERT_TRUE(session.WaitFor("Path to VORN? -> "));
+    session.Type("../" + name + "/" + kEnter);
+    EXPECT_TRUE(session.WaitFor("Beyond the quarry is now installed!"));
+    ASSERT_TRUE(session.WaitFor(kPause));
+    session.Type("y");
+    // Configure writes the settings there.
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type("3Night Owl BBS\rSal\r25\rEastside\ry");
+    EXPECT_TRUE(session.WaitFor("Configuration file saved."));
+    ASSERT_TRUE(session.WaitFor(kPause));
+    session.Type("5");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(List(), RealDir(program_dir_.path()) + "BTQ.EXE * ../" + name + "/\r\n" + kTitleLine);
+    EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+    game_dir_.Write("3rdparty.dat", "");
+  }
+  // A module directory that is not there stops before the menu, with the lines on standard
+  // error.
+  const ProgramRun run =
+      RunProgram(ProgramPath(), {"-C", program_dir_.File("gone")}, elsewhere.path().string());
+  ExpectStop(run, 3, program_dir_.File("gone") + "/: no such file or directory");
+}
+
 TEST_F(CommandLineE2eTest, AReadOnlyFileSystemIsNamed) {
   ScratchMount mount;
   if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
