@@ -103,7 +103,8 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
     const ProgramRun run = Run({option});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: btqcfg\n", 0), 0u) << run.out;
-    EXPECT_NE(run.out.find("btqcfg [-C DIR] install GAME_DIR\n"), std::string::npos);
+    EXPECT_NE(run.out.find("btqcfg [-C DIR] install [--force] [--wait[=SECONDS]] GAME_DIR\n"),
+              std::string::npos);
     EXPECT_EQ(run.out.find('\r'), std::string::npos);
     EXPECT_EQ(run.err, "");
   }
