@@ -1,8 +1,10 @@
 #include "cli/command_line_main.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,19 +17,23 @@
 namespace btq {
 namespace {
 
+// The status of a run whose help or version could not be written.
+constexpr int kWriteErrorStatus = 1;
+
 // Writes the text to `stream` with its line ends as the platform's: a stream opened as text
 // turns "\n" into the platform's line end, so the CR of a CR LF is left out. Piece by piece, so
-// that no memory is asked for.
-void WritePlain(std::FILE* stream, std::string_view text) {
+// that no memory is asked for. False, with errno set, when the stream did not take all of it.
+bool WritePlain(std::FILE* stream, std::string_view text) {
+  bool written = true;
   while (!text.empty()) {
     const std::size_t line_end = text.find("\r\n");
     const std::size_t piece = line_end == std::string_view::npos ? text.size() : line_end;
-    std::fwrite(text.data(), 1, piece, stream);
+    written = std::fwrite(text.data(), 1, piece, stream) == piece && written;
     if (line_end == std::string_view::npos) break;
-    std::fputc('\n', stream);
+    written = std::fputc('\n', stream) != EOF && written;
     text.remove_prefix(piece + 2);
   }
-  std::fflush(stream);
+  return std::fflush(stream) == 0 && written;
 }
 
 class StandardErrorStops final : public StopHandler {
@@ -51,17 +57,23 @@ class StandardStreams final : public LineOutput {
  public:
   explicit StandardStreams(Terminal& terminal) : terminal_(terminal) {}
 
-  void Out(std::string_view line) override { WriteLine(stdout, line); }
+  void Out(std::string_view line) override {
+    if (!WriteLine(stdout, line) && out_error_ == 0) out_error_ = errno;
+  }
   void Err(std::string_view line) override { WriteLine(stderr, line); }
 
+  // The system's error number of the first line that standard output did not take; 0 if none.
+  int out_error() const { return out_error_; }
+
  private:
-  void WriteLine(std::FILE* stream, std::string_view line) {
+  bool WriteLine(std::FILE* stream, std::string_view line) {
     if (terminal_.BreakPending()) StopProgram(kBreakExitStatus, "^C\r\n");
-    WritePlain(stream, line);
-    WritePlain(stream, "\n");
+    const bool written = WritePlain(stream, line);
+    return WritePlain(stream, "\n") && written;
   }
 
   Terminal& terminal_;
+  int out_error_ = 0;
 };
 
 // Waits for a lock that another run holds, trying it again every short while, up to a number of
@@ -115,7 +127,17 @@ void RunFromCommandLine(std::span<char* const> arguments, Console& console, Term
     lock_waiter.emplace(terminal, *command_line.wait_seconds);
     program.lock_waiter = &*lock_waiter;
   }
-  StopProgram(RunScripted(command_line, program, streams), "");
+  const int status = RunScripted(command_line, program, streams);
+  // Help and the version are all that such a run does, so output that cannot be written (a full
+  // disk, a closed pipe) fails it, as with GNU tools. A command's report line comes after its
+  // work, which its status tells.
+  const bool output_is_the_job =
+      command_line.request == Request::kHelp || command_line.request == Request::kVersion;
+  if (output_is_the_job && streams.out_error() != 0) {
+    streams.Err(std::string("btqcfg: write error: ") + std::strerror(streams.out_error()));
+    StopProgram(kWriteErrorStatus, "");
+  }
+  StopProgram(status, "");
 }
 
 }  // namespace btq
