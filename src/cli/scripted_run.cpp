@@ -4,7 +4,9 @@
 #include <cctype>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/failure_note.h"
 #include "base/stop.h"
@@ -252,7 +254,9 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
                              command_line.request == Request::kUninstall ||
                              command_line.request == Request::kConfigure;
   if (changes_files && !command_line.force) CheckModuleDirectory(program);
-  program.GameDir = DirectorySpelling(program.ProgramDir, command_line.game_dir);
+  if (!command_line.game_dir.empty()) {
+    program.GameDir = DirectorySpelling(program.ProgramDir, command_line.game_dir);
+  }
   switch (command_line.request) {
     case Request::kInstall:
       return Install(program, output);
