@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure_note.h"
 #include "base/io_error.h"
 
 namespace btq {
@@ -15,9 +16,6 @@ inline constexpr int kBreakExitStatus = 255;
 class StopHandler {
  public:
   virtual void Shutdown(std::string_view last_words) = 0;
-  // Says why the program stops, before it does (StopWithReason). The menu's screen shows only
-  // the runtime-error line; a run from the command line writes the reason on standard error.
-  virtual void Explain(std::string_view reason) { static_cast<void>(reason); }
 
  protected:
   ~StopHandler() = default;
@@ -48,6 +46,11 @@ class OutOfMemoryHold {
 // closes them. It allocates no memory, so that it works when none is left.
 [[noreturn]] void StopProgram(int status, std::string_view last_words);
 
+// While the program stops with a runtime error, for the stop handler: what failed, as the
+// failing call noted it, or else the error's cause by its number alone. Nothing for any other
+// stop.
+std::optional<FailureNote> FailureOfThisStop();
+
 // The line "Runtime error NNN at XXXX:YYYY." of a failure; the location names the source file
 // (by a number) and the line of the failing call.
 std::string RuntimeErrorLine(IoError error, const std::source_location& where);
@@ -55,12 +58,6 @@ std::string RuntimeErrorLine(IoError error, const std::source_location& where);
 // Ends the program with the runtime-error line and exit status `error`.
 [[noreturn]] void StopWithRuntimeError(
     IoError error, const std::source_location& where = std::source_location::current());
-
-// Ends the program like StopWithRuntimeError, after handing the stop handler `reason`, a line
-// "PATH: what happened" (without a handler it goes to standard error, after "btqcfg: ").
-[[noreturn]] void StopWithReason(
-    IoError error, std::string_view reason,
-    const std::source_location& where = std::source_location::current());
 
 // Stops the program if `error` reports a failure; follows every file operation.
 inline void IoCheck(IoError error,

@@ -104,10 +104,10 @@ class FileSystem {
   // it leads to; `path` itself when it is no link or names nothing. A link that leads nowhere, or
   // a chain of links that loops, is access denied.
   virtual IoError ResolveLinks(const std::string& path, std::string* resolved) = 0;
+  // The names in a directory, "." and ".." left out, in no particular order.
+  virtual IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) = 0;
   // Makes the names in a directory durable after a rename.
   virtual IoError SyncDirectory(const std::string& directory) = 0;
-  // The names in a directory, in no particular order, without "." and "..".
-  virtual IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) = 0;
 
   // The current directory without a separator at its end, except at the root; nothing when the
   // system cannot tell it (it was removed while the program ran).

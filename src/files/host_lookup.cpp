@@ -15,8 +15,7 @@ std::string FindHostName(FileSystem& files, const std::string& host_dir, const s
   }
   if (alike.size() == 1) return alike.front();
   if (alike.size() > 1) {
-    *problem = "'" + name + "' could be '" + alike[0] + "' or '" + alike[1] +
-               "' to the game, which tells names apart only by their letters, not their case";
+    *problem = "the game cannot tell '" + alike[0] + "' from '" + alike[1] + "'";
   }
   return name;
 }

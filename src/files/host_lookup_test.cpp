@@ -27,9 +27,7 @@ TEST(HostLookupTest, FindHostNameFindsANameAsTheEmulatorDoes) {
       {"/bbs/", "3rdparty.dat", "3RDPARTY.DAT", ""},
       {"/bbs/", "BTQ.CFG", "BTQ.CFG", ""},  // the name itself, beside another spelling
       {"/bbs/", "3rdparty.tmp", "3rdparty.tmp", ""},
-      {"/bbs/", "vorn", "vorn",
-       "'vorn' could be 'VORN' or 'Vorn' to the game, which tells names apart only by their "
-       "letters, not their case"},
+      {"/bbs/", "vorn", "vorn", "the game cannot tell 'VORN' from 'Vorn'"},
       {"/gone/", "VORN", "VORN", ""},  // a directory that cannot be listed
   };
   for (const Row& row : rows) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "modlist/module_list.h"
+#include "support/failure_stops.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_terminal.h"
 
@@ -82,8 +83,14 @@ TEST_F(MappedGameDirTest, WhatTheGameCannotSeeStopsWithPathNotFoundAndTheReason)
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
-    EXPECT_EXIT(TakeGameDir(program_, row.typed), ::testing::ExitedWithCode(kPathNotFound),
-                ::testing::Matcher<const std::string&>("btqcfg: " + row.reason + "\n"));
+    EXPECT_EXIT(
+        {
+          FailureToStderr stops;
+          SetStopHandler(&stops);
+          TakeGameDir(program_, row.typed);
+        },
+        ::testing::ExitedWithCode(kPathNotFound),
+        ::testing::Matcher<const std::string&>("btqcfg: " + row.reason + "\n"));
   }
 }
 

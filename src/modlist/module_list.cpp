@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/failure_note.h"
 #include "base/stop.h"
 #include "files/drive_map.h"
 #include "files/host_lookup.h"
@@ -11,7 +12,6 @@
 namespace btq {
 namespace {
 
-constexpr char kModuleProgram[] = "BTQ.EXE * ";
 constexpr char kModuleTitle[] = "`0Beyond The Quarry";
 
 }  // namespace
@@ -27,10 +27,31 @@ void AskGameDir(Program& program, std::string_view prompt_text) {
 
 Text GameDirFrom(std::string_view typed) { return CutText(WithSeparator(std::string(typed))); }
 
-void TakeGameDir(Program& program, std::string_view typed) {
+namespace {
+
+// Stops with path not found for a game directory the game cannot see, naming it and why.
+[[noreturn]] void RefuseGameDir(std::string_view path, const std::string& why) {
+  StopWithRuntimeError(NoteFailure(kPathNotFound, path, why));
+}
+
+// A DOS path in its one form: from the root of its drive, without "." or "..", in upper case,
+// ending with a backslash.
+std::string OneDosSpelling(const DosPath& path) {
+  std::string dir = std::string(1, path.drive) + ":\\";
+  for (const std::string& part : path.parts) {
+    for (char c : part) dir.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    dir.push_back('\\');
+  }
+  return dir;
+}
+
+}  // namespace
+
+void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
   const DriveMap& map = program.Emulator.map;
   if (map.empty()) {
-    program.GameDir = GameDirFrom(typed);
+    program.GameDir = form == GameDirForm::kAsTyped ? GameDirFrom(typed)
+                                                    : DirectorySpelling(program.ProgramDir, typed);
     return;
   }
   // Which drive a path from the root lies on, and where a relative one starts, come from the
@@ -41,25 +62,24 @@ void TakeGameDir(Program& program, std::string_view typed) {
     std::string problem;
     const std::optional<DosPath> dos =
         ReadDosPath(map, typed, program.ProgramDir.front(), &problem);
-    if (dos) host = HostDirOf(program.files, map, *dos);
-    if (!dos || !host.problem.empty()) {
-      StopWithReason(kPathNotFound, std::string(typed) + ": " + (dos ? host.problem : problem));
-    }
-    // As typed, as the game's own DOS would have it.
+    if (!dos) RefuseGameDir(typed, problem);
+    host = HostDirOf(program.files, map, *dos);
+    if (!host.problem.empty()) RefuseGameDir(typed, host.problem);
+    // As typed, as the game's own DOS would have it; or in its one form.
     std::string dir(typed);
     if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
-    program.GameDir = CutText(dir);
+    program.GameDir = CutText(form == GameDirForm::kAsTyped ? dir : OneDosSpelling(*dos));
   } else {
     host.dir = AbsoluteHostDir(typed, HostProgramDir(program));
     const DirResult seen = DosFormOf(map, host.dir);
-    if (!seen.problem.empty()) StopWithReason(kPathNotFound, host.dir + ": " + seen.problem);
+    if (!seen.problem.empty()) RefuseGameDir(host.dir, seen.problem);
     program.GameDir = CutText(seen.dir);
   }
   program.Emulator.game_dir = host.dir;
 }
 
 Text EntryCommand(const Program& program) {
-  return CutText(program.ProgramDir + kModuleProgram + program.GameDir);
+  return CutText(program.ProgramDir + kModuleProgramName + " * " + program.GameDir);
 }
 
 Text EntryTitle() { return kModuleTitle; }
@@ -84,7 +104,9 @@ bool IsInstalled(Program& program) {
 FileInfo InspectListForWriting(Program& program) {
   FileInfo info;
   IoCheck(program.files.Inspect(ModuleListPath(program), &info));
-  if (info.read_only) StopWithRuntimeError(kAccessDenied);
+  if (info.read_only) {
+    StopWithRuntimeError(NoteFailure(kAccessDenied, ModuleListPath(program), "read-only"));
+  }
   return info;
 }
 

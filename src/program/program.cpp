@@ -19,16 +19,16 @@ void TakeProgramDir(Program& program) {
   emulator.program_dir = AbsoluteHostDir(*current_dir, *current_dir);
   const DirResult seen = DosFormOf(emulator.map, emulator.program_dir);
   program.ProgramDir = seen.dir;
-  if (!seen.problem.empty())
-    emulator.unseen_program_dir = emulator.program_dir + ": " + seen.problem;
+  emulator.unseen_program_dir = seen.problem;
 }
 
 void CheckGameSeesProgramDir(const Program& program, const std::source_location& where) {
   if (program.Emulator.map.empty() || !program.ProgramDir.empty()) return;
   const std::string& unseen = program.Emulator.unseen_program_dir;
   // Without a reason the system could not tell the current directory.
-  if (unseen.empty()) StopWithRuntimeError(kPathNotFound, where);
-  StopWithReason(kPathNotFound, unseen, where);
+  NoteFailure(kPathNotFound, program.Emulator.program_dir,
+              unseen.empty() ? "the module directory is no longer there" : unseen);
+  StopWithRuntimeError(kPathNotFound, where);
 }
 
 const std::string& HostProgramDir(const Program& program) {
@@ -47,7 +47,8 @@ std::string HostFileName(const Program& program, const std::string& host_dir, st
   if (is_new) {
     std::string problem;
     found->second = host_dir + FindHostName(program.files, host_dir, std::string(name), &problem);
-    if (!problem.empty()) StopWithReason(kPathNotFound, looked_for + ": " + problem, where);
+    if (!problem.empty())
+      StopWithRuntimeError(NoteFailure(kPathNotFound, looked_for, problem), where);
   }
   return found->second;
 }

@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure_note.h"
 #include "base/stop.h"
 #include "console/console.h"
 #include "files/drive_map.h"
 #include "files/file_system.h"
+#include "files/locked_file.h"
 #include "files/path.h"
 #include "program/settings_record.h"
 
@@ -23,7 +25,7 @@ struct EmulatorDrives {
   DriveMap map;             // empty: the game runs on the host, whose names the directories are
   std::string program_dir;  // the host's ProgramDir, ending with the separator
   std::string game_dir;     // the host's GameDir, ending with the separator
-  // "PATH: why" when the game cannot see the current directory; a command stops on it.
+  // Why the game cannot see the current directory; a command stops on it.
   std::string unseen_program_dir;
   // The host names found for the files of the command under way (HostFileName), by the full
   // name looked for, so that the file a command probes, locks and replaces is one file whatever
@@ -50,6 +52,9 @@ struct Program {
   // The module's settings. Set by Configure from the typed answers, or by a run from the command
   // line from its options; written to the settings file by SaveSettings.
   SettingsRecord Settings;
+  // How long a lock that another run holds on the list or a copy is waited for; nothing waits
+  // without it (the menu never waits).
+  LockWaiter* lock_waiter = nullptr;
   // Its map set once at the start, from the command line or the environment; see EmulatorDrives.
   EmulatorDrives Emulator = {};
 };
@@ -82,7 +87,10 @@ std::string HostFileName(const Program& program, const std::string& host_dir, st
 // directory that is gone.
 inline void CheckProgramDir(const Program& program,
                             const std::source_location& where = std::source_location::current()) {
-  if (!program.files.CurrentDir()) StopWithRuntimeError(kPathNotFound, where);
+  if (!program.files.CurrentDir()) {
+    NoteFailure(kPathNotFound, program.ProgramDir, "the module directory is no longer there");
+    StopWithRuntimeError(kPathNotFound, where);
+  }
 }
 
 }  // namespace btq

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/failure_stops.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/scripted_terminal.h"
@@ -41,10 +42,9 @@ TEST_F(ProgramDirTest, WithADriveMapTheProgramDirIsAsTheGameSeesIt) {
       {"/srv/bbs", "D:=/srv/bbs", "D:\\", "/srv/bbs/", ""},
       {"/srv/bbs/btq", "D:=/srv/bbs;E:=/srv/bbs/btq", "E:\\", "/srv/bbs/btq/", ""},
       {"/srv/bbs/Mods/Btq", "D:=/srv/bbs", "D:\\MODS\\BTQ\\", "/srv/bbs/Mods/Btq/", ""},
-      {"/srv/other", "D:=/srv/bbs", "", "/srv/other/",
-       "/srv/other/: outside every folder of the drive map"},
+      {"/srv/other", "D:=/srv/bbs", "", "/srv/other/", "outside every folder of the drive map"},
       {"/srv/bbs/the module", "D:=/srv/bbs", "", "/srv/bbs/the module/",
-       "/srv/bbs/the module/: 'the module' is no DOS name: it holds a space"},
+       "'the module' is no DOS name: it holds a space"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.current_dir + " with " + row.drives);
@@ -60,8 +60,14 @@ TEST_F(ProgramDirTest, WithADriveMapTheProgramDirIsAsTheGameSeesIt) {
 
 TEST_F(ProgramDirTest, AProgramDirTheGameCannotSeeStopsACommandWithItsReason) {
   Program& program = RunFrom("/srv/other", "D:=/srv/bbs");
-  EXPECT_EXIT(CheckGameSeesProgramDir(program), ::testing::ExitedWithCode(kPathNotFound),
-              "^btqcfg: /srv/other/: outside every folder of the drive map\n$");
+  EXPECT_EXIT(
+      {
+        FailureToStderr stops;
+        SetStopHandler(&stops);
+        CheckGameSeesProgramDir(program);
+      },
+      ::testing::ExitedWithCode(kPathNotFound),
+      "^btqcfg: /srv/other/: outside every folder of the drive map\n$");
 }
 
 TEST_F(ProgramDirTest, FilesAreFoundInTheHostDirWhateverTheCaseOfTheirNames) {
@@ -72,11 +78,15 @@ TEST_F(ProgramDirTest, FilesAreFoundInTheHostDirWhateverTheCaseOfTheirNames) {
   EXPECT_EQ(HostFileName(program, HostProgramDir(program), "BTQ.CFG"), "/srv/bbs/btq/btq.cfg");
   EXPECT_EQ(HostFileName(program, HostProgramDir(program), "3rdparty.dat"),
             "/srv/bbs/btq/3rdparty.dat");
-  EXPECT_EXIT(HostFileName(program, HostProgramDir(program), "3rdparty.tmp"),
-              ::testing::ExitedWithCode(kPathNotFound),
-              "^btqcfg: /srv/bbs/btq/3rdparty.tmp: '3rdparty.tmp' could be '3RDPARTY.tmp' or "
-              "'3rdparty.TMP' to the game, which tells names apart only by their letters, not "
-              "their case\n$");
+  EXPECT_EXIT(
+      {
+        FailureToStderr stops;
+        SetStopHandler(&stops);
+        HostFileName(program, HostProgramDir(program), "3rdparty.tmp");
+      },
+      ::testing::ExitedWithCode(kPathNotFound),
+      "^btqcfg: /srv/bbs/btq/3rdparty.tmp: the game cannot tell '3RDPARTY.tmp' from "
+      "'3rdparty.TMP'\n$");
 }
 
 TEST_F(ProgramDirTest, AFileIsFoundOnceForEachCommand) {

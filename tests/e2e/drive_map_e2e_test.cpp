@@ -23,18 +23,23 @@ constexpr char kNotInstalled[] = "Beyond the quarry was not installed!";
 constexpr char kOtherModule[] = "D:\\MODS\\SOME.EXE * D:\\VORN\\\r\n`0Some Module\r\n";
 constexpr char kTitleLine[] = "`0Beyond The Quarry\r\n";
 constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+constexpr char kModuleProgram[] = "MZ";
 
 // The two entry lines for the module in D:\BTQ\ and the game directory as the entry holds it.
 std::string DosEntry(const std::string& game_dir) {
   return "D:\\BTQ\\BTQ.EXE * " + game_dir + "\r\n" + kTitleLine;
 }
 
-// Whether `out` is exactly the runtime-error line of `error`, as a plain line.
-bool IsRuntimeErrorLine(const std::string& out, int error) {
+// Whether `err` is the line "btqcfg: `reason`" and then the runtime-error line of `error`, as
+// plain lines.
+bool IsReasonAndRuntimeError(const std::string& err, const std::string& reason, int error) {
   char number[8];
   std::snprintf(number, sizeof number, "%03d", error);
-  return std::regex_match(
-      out, std::regex(std::string("Runtime error ") + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"));
+  const std::string first = "btqcfg: " + reason + "\n";
+  return err.starts_with(first) &&
+         std::regex_match(err.substr(first.size()),
+                          std::regex(std::string("Runtime error ") + number +
+                                     " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"));
 }
 
 struct Outcome {
@@ -43,12 +48,14 @@ struct Outcome {
 };
 
 // A host folder that a DOS emulator shows the game as drive D:, with the module's directory
-// "btq" and the game's directory "Vorn" in it, its list holding another module's entry.
+// "btq", which holds the module's program, and the game's directory "Vorn" in it, its list
+// holding another module's entry.
 class DriveMapE2eTest : public ::testing::Test {
  protected:
   DriveMapE2eTest() {
     mkdir(bbs_.File("btq").c_str(), 0755);
     mkdir(bbs_.File("Vorn").c_str(), 0755);
+    bbs_.Write("btq/BTQ.EXE", kModuleProgram);
     bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
   }
 
@@ -81,8 +88,12 @@ class DriveMapE2eTest : public ::testing::Test {
     return Menu(key, typed, {.directory = "", .arguments = {"--drive", Drive()}});
   }
 
-  // Whether the module directory holds nothing: no copy of the list, no settings file.
-  bool ModuleDirEmpty() const { return std::filesystem::is_empty(ModuleDir()); }
+  // Whether the module directory holds the module's program alone: no copy of the list, no
+  // settings file.
+  bool ModuleDirEmpty() const {
+    return ScratchDir::ListDirectory(ModuleDir()) ==
+           ScratchDir::Listing{{"BTQ.EXE", kModuleProgram}};
+  }
 
   ScratchDir bbs_;
 };
@@ -214,12 +225,15 @@ TEST_F(DriveMapE2eTest, ScriptedCommandsWriteTheEntryTheGameReads) {
     std::string list_after;
   };
   const std::string entry = DosEntry("D:\\VORN\\");
+  // One spelling for every way of naming the directory, the DOS one in upper case.
   const Row rows[] = {
-      {"install", "D:\\VORN", std::string(kInstalled) + "\n", kOtherModule + entry},
+      {"install", "d:\\vorn", std::string(kInstalled) + "\n", kOtherModule + entry},
       {"install", "D:\\VORN\\", std::string(kAlreadyInstalled) + "\n", kOtherModule + entry},
+      {"install", "\\BTQ\\..\\Vorn\\.", std::string(kAlreadyInstalled) + "\n",
+       kOtherModule + entry},
       {"install", Folder() + "Vorn", std::string(kAlreadyInstalled) + "\n", kOtherModule + entry},
-      {"uninstall", "d:\\vorn", std::string(kNotInstalled) + "\n", kOtherModule + entry},
-      {"uninstall", "D:\\VORN", std::string(kRemoved) + "\n", kOtherModule},
+      {"uninstall", "../Vorn", std::string(kRemoved) + "\n", kOtherModule},
+      {"uninstall", "D:\\VORN", std::string(kNotInstalled) + "\n", kOtherModule},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.command) + " " + row.game_dir);
@@ -237,7 +251,7 @@ TEST_F(DriveMapE2eTest, ScriptedModuleDirectoryIsTheOneOfMinusC) {
   // relative to it.
   ScratchDir elsewhere;
   const ProgramRun run =
-      RunProgram(ProgramPath(), {"-C", Folder(), "--drive", Drive(), "install", "Vorn"},
+      RunProgram(ProgramPath(), {"-C", Folder(), "--drive", Drive(), "install", "--force", "Vorn"},
                  elsewhere.path().string());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(List(), kOtherModule + std::string("D:\\BTQ.EXE * D:\\VORN\\\r\n") + kTitleLine);
@@ -284,8 +298,8 @@ TEST_F(DriveMapE2eTest, ScriptedRefusalsNameThePathAndWhyOnStandardError) {
     const ProgramRun run =
         RunProgram(ProgramPath(), arguments, row.directory.empty() ? ModuleDir() : row.directory);
     EXPECT_EQ(run.status, 3);
-    EXPECT_TRUE(IsRuntimeErrorLine(run.out, 3)) << run.out;
-    EXPECT_EQ(run.err, "btqcfg: " + row.err + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(IsReasonAndRuntimeError(run.err, row.err, 3)) << run.err;
     EXPECT_EQ(List(), kOtherModule);
     EXPECT_EQ(bbs_.Read("Vorn Game/3rdparty.dat"), kOtherModule);
     EXPECT_EQ(outside.Read("3rdparty.dat"), kOtherModule);
@@ -339,7 +353,8 @@ TEST_F(DriveMapE2eTest, TheEnvironmentsMapServesUntilTheOptionOverridesIt) {
   // The option replaces the whole map: E: is no drive any more, and D: is the folder.
   run = Run({"--drive", Drive(), "uninstall", "E:\\VORN"}, {environment});
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.err, "btqcfg: E:\\VORN: no folder is mapped to drive E:\n");
+  EXPECT_TRUE(IsReasonAndRuntimeError(run.err, "E:\\VORN: no folder is mapped to drive E:", 3))
+      << run.err;
   run = Run({"--drive", Drive(), "install", "D:\\VORN"}, {environment});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(List(), std::string(kOtherModule) + "E:\\BTQ\\BTQ.EXE * E:\\VORN\\\r\n" + kTitleLine +
@@ -357,6 +372,16 @@ TEST_F(DriveMapE2eTest, TheEnvironmentsMapServesUntilTheOptionOverridesIt) {
                         DosEntry("D:\\VORN\\"));
 }
 
+TEST_F(DriveMapE2eTest, TheMapAndTheModuleDirectoryWithoutACommandOpenTheMenuThere) {
+  ScratchDir elsewhere;
+  const Outcome outcome = Menu('1', "D:\\VORN",
+                               {.directory = elsewhere.path().string(),
+                                .arguments = {"--drive", Drive(), "-C", ModuleDir()}});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.text.find(kInstalled), std::string::npos) << outcome.text;
+  EXPECT_EQ(List(), kOtherModule + DosEntry("D:\\VORN\\"));
+}
+
 TEST_F(DriveMapE2eTest, ConfigureReplacesTheSettingsFileTheModuleReads) {
   // Written under the emulator, the module's settings file may carry a lower-case name.
   bbs_.Write("btq/btq.cfg", "old\r\n");
@@ -365,7 +390,8 @@ TEST_F(DriveMapE2eTest, ConfigureReplacesTheSettingsFileTheModuleReads) {
            "Sal", "--max-turns", "25", "--ghetto-name", "Eastside"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "Configuration file saved.\n");
-  EXPECT_EQ(ScratchDir::ListDirectory(ModuleDir()), (ScratchDir::Listing{{"btq.cfg", kNightOwl}}));
+  EXPECT_EQ(ScratchDir::ListDirectory(ModuleDir()),
+            (ScratchDir::Listing{{"BTQ.EXE", kModuleProgram}, {"btq.cfg", kNightOwl}}));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,8 +13,7 @@ namespace btq::testing {
 
 // Files held in memory, for tests and fuzz targets that would otherwise touch the disk on every
 // run. Names are plain keys: there are no directories, links or permissions, every file lies on
-// one device, and the current directory is fixed. A directory is listed as the names that follow
-// it up to the next '/'. Each file has a number of its own and a count
+// one device, and the current directory is fixed. Each file has a number of its own and a count
 // of its changes, for its identity; a lock is held by one open file until it is closed. Reads may
 // be cut into short pieces, as a system may deliver them, so that a reader's handling of its
 // buffer's edges is exercised.
@@ -152,19 +150,20 @@ class MemoryFileSystem final : public FileSystem {
     *resolved = path;
     return kIoOk;
   }
-  IoError SyncDirectory(const std::string&) override { return kIoOk; }
+  // The files whose names are the directory's name, a "/" and no other "/", and once each, the
+  // directories that hold the others.
   IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
-    std::string prefix = directory;
-    if (prefix.empty() || prefix.back() != '/') prefix.push_back('/');
-    std::set<std::string> found;
+    const std::string prefix = directory.ends_with('/') ? directory : directory + "/";
+    names->clear();
     for (const auto& [path, bytes] : files_) {
-      if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
-      found.insert(path.substr(prefix.size(), path.find('/', prefix.size()) - prefix.size()));
+      if (!path.starts_with(prefix)) continue;
+      const std::string name =
+          path.substr(prefix.size(), path.find('/', prefix.size()) - prefix.size());
+      if (std::find(names->begin(), names->end(), name) == names->end()) names->push_back(name);
     }
-    if (found.empty()) return kPathNotFound;
-    names->assign(found.begin(), found.end());
     return kIoOk;
   }
+  IoError SyncDirectory(const std::string&) override { return kIoOk; }
   std::optional<std::string> CurrentDir() override { return current_dir_; }
   IoError ChangeDir(const std::string& directory) override {
     current_dir_ = directory;

@@ -39,9 +39,10 @@ constexpr uid_t kNobody = 65534;
   }
   if (chdir(options.directory.c_str()) != 0) _exit(125);
   if (options.before_exec) options.before_exec();
-  std::vector<std::string> arguments = options.arguments;
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (std::string& argument : arguments) argv.push_back(argument.data());
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
   argv.push_back(nullptr);
   std::vector<std::string> environment = options.environment;
   environment.push_back("TERM=xterm");
