@@ -57,6 +57,7 @@ int ReportUsageError(const std::string& problem, LineOutput& output) {
 int Install(Program& program, LineOutput& output) {
   const InstallOutcome outcome = InstallEntry(program);
   output.Out(InstallMessage(outcome));
+  if (outcome == InstallOutcome::kEntryTooLong) return kEntryTooLongStatus;
   return outcome == InstallOutcome::kListMissing ? kListMissingStatus : 0;
 }
 

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <cctype>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +39,7 @@ class Win32FileSystem final : public FileSystem {
       case CreateMode::kReplace:
         return Open(path, GENERIC_WRITE, CREATE_ALWAYS, 0, file);
       case CreateMode::kExclusive:
+      case CreateMode::kExclusiveOwnerOnly:  // a new file takes its directory's access list
         return Open(path, GENERIC_WRITE, CREATE_NEW, 0, file);
       case CreateMode::kReplaceNoFollow:
       case CreateMode::kKeepNoFollow:
@@ -68,16 +68,6 @@ class Win32FileSystem final : public FileSystem {
     return error;
   }
 
-  // Read and write, as appending first looks at the file's last bytes; the writes go to the
-  // end (see Write).
-  IoError OpenAppend(const std::string& path, FileHandle* file) override {
-    if (IoError error = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, 0, file)) {
-      return error;
-    }
-    appending_.insert(file->value);
-    return kIoOk;
-  }
-
   IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
     DWORD n = 0;
     const DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
@@ -92,20 +82,12 @@ class Win32FileSystem final : public FileSystem {
     return kIoOk;
   }
 
-  // On a file opened for appending, each write goes to the end of the file as it is then, as
-  // O_APPEND does on POSIX: the offset of all ones is the system's "end of file".
   IoError Write(FileHandle file, const void* data, std::size_t size) override {
-    const bool at_end = appending_.count(file.value) != 0;
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
       DWORD n = 0;
       const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-      OVERLAPPED end_of_file{};
-      end_of_file.Offset = 0xFFFFFFFF;
-      end_of_file.OffsetHigh = 0xFFFFFFFF;
-      if (!WriteFile(Handle(file), bytes, chunk, &n, at_end ? &end_of_file : nullptr)) {
-        return LastError();
-      }
+      if (!WriteFile(Handle(file), bytes, chunk, &n, nullptr)) return LastError();
       if (n == 0) return kDiskWriteError;
       bytes += n;
       size -= n;
@@ -144,19 +126,29 @@ class Win32FileSystem final : public FileSystem {
   }
 
   IoError Close(FileHandle file) override {
-    appending_.erase(file.value);
     if (!CloseHandle(Handle(file))) return LastError();
     return kIoOk;
   }
 
   // Windows has no owner to give; the replacement keeps the hidden, system and archive marks.
-  IoError CopyAttributes(FileHandle file, const FileInfo& like) override {
+  IoError CopyAttributes(FileHandle file, FileHandle like) override {
+    BY_HANDLE_FILE_INFORMATION like_info;
+    if (!GetFileInformationByHandle(Handle(like), &like_info)) return LastError();
     FILE_BASIC_INFO info{};  // zero times: left as they are
-    info.FileAttributes = like.mode & kKeptAttributes;
+    info.FileAttributes = like_info.dwFileAttributes & kKeptAttributes;
     if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(Handle(file), FileBasicInfo, &info, sizeof info)) {
       return LastError();
     }
+    return kIoOk;
+  }
+
+  IoError Describe(FileHandle file, FileInfo* info) override {
+    BY_HANDLE_FILE_INFORMATION data;
+    if (!GetFileInformationByHandle(Handle(file), &data)) return LastError();
+    info->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    info->regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                    GetFileType(Handle(file)) == FILE_TYPE_DISK;
     return kIoOk;
   }
 
@@ -202,10 +194,7 @@ class Win32FileSystem final : public FileSystem {
   IoError Inspect(const std::string& path, FileInfo* info) override {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return LastError();
-    info->mode = data.dwFileAttributes;
     info->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    info->owner = info->group = 0;
-    info->device = 0;
     info->regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !IsDevice(path);
     return kIoOk;
   }
@@ -347,9 +336,6 @@ class Win32FileSystem final : public FileSystem {
                                    (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
     return identity;
   }
-
-  // The open files whose writes go to the end.
-  std::set<std::intptr_t> appending_;
 };
 
 }  // namespace

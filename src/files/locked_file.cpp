@@ -16,7 +16,7 @@ IoError CheckLocked(const FileIdentity& held, LockedOpen how) {
 IoError Open(TextFile& file, const std::string& name, LockedOpen how, bool* made) {
   *made = false;
   if (how == LockedOpen::kRead) return file.OpenRead(name);
-  const IoError error = file.Create(name, CreateMode::kExclusive);
+  const IoError error = file.Create(name, CreateMode::kExclusiveOwnerOnly);
   if (error != kAccessDenied) {
     *made = error == kIoOk;
     return error;

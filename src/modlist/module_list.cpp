@@ -25,6 +25,12 @@ Text EntryCommand(const Program& program) {
   return CutText(program.ProgramDir + kModuleProgram + program.GameDir);
 }
 
+bool EntryFits(const Program& program) {
+  return program.ProgramDir.size() + std::string_view(kModuleProgram).size() +
+             program.GameDir.size() <=
+         kMaxTextLength;
+}
+
 Text EntryTitle() { return kModuleTitle; }
 
 bool FileExists(Program& program, const std::string& name) {
@@ -34,21 +40,10 @@ bool FileExists(Program& program, const std::string& name) {
   return true;
 }
 
-bool IsInstalled(Program& program) {
-  const Text entry = EntryCommand(program);
-  TextFile list(program.files);
-  IoCheck(list.OpenRead(ModuleListPath(program)));
+bool IsInstalled(Program& program, TextFile& list) {
   bool found = false;
-  IoCheck(list.FindLine(entry, &found));
-  IoCheck(list.Close());
+  IoCheck(list.FindLine(EntryCommand(program), &found));
   return found;
-}
-
-FileInfo InspectListForWriting(Program& program) {
-  FileInfo info;
-  IoCheck(program.files.Inspect(ModuleListPath(program), &info));
-  if (info.read_only) StopWithRuntimeError(kAccessDenied);
-  return info;
 }
 
 }  // namespace btq
