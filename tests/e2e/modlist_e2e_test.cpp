@@ -31,25 +31,6 @@ std::string EntryLines(const std::filesystem::path& program_dir, const std::stri
   return RealDir(program_dir) + "BTQ.EXE * " + game_dir + "\r\n" + kTitleLine;
 }
 
-struct Outcome {
-  std::string text;  // what the screen showed
-  int status;        // the exit status
-};
-
-// Starts the program in `options.directory`, chooses `key` at the menu and answers the prompt
-// with `typed`. At the pause it quits with "5"; a program that stops earlier is waited for.
-Outcome RunCommand(char key, const std::string& prompt, const std::string& typed,
-                   const PtySession::Options& options) {
-  PtySession session(ProgramPath(), options);
-  EXPECT_TRUE(session.WaitFor(kMenuPrompt));
-  session.Type(std::string(1, key));
-  EXPECT_TRUE(session.WaitFor(prompt));
-  session.Type(typed + kEnter);
-  if (session.WaitFor(kPause)) session.Type("5");
-  const int status = session.WaitForExit();
-  return {session.text(), status};
-}
-
 // What the screen shows from the menu choice to the pause, for a command that ends normally.
 std::string InstallDialogue(const std::string& typed, const std::string& message) {
   return std::string(kMenuPrompt) + "\r\n\r\n" + kInstallPrompt + typed + "\r\n\r\n" + message +
