@@ -40,8 +40,9 @@ constexpr std::string_view kHelp[] = {
     "",
     "Exit status: 0 when the list or the settings are as asked (also when the",
     "module was already installed, or was not), 1 when the game's list is not",
-    "there, 64 for bad usage, 255 when broken off, and otherwise the number of",
-    "the runtime error shown. See btqcfg(1).",
+    "there, 64 for bad usage, 65 when the entry would be longer than 255",
+    "characters, 255 when broken off, and otherwise the number of the runtime",
+    "error shown. See btqcfg(1).",
 };
 
 void PrintHelp(LineOutput& output) {

@@ -1,4 +1,6 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <cctype>
 #include <string>
@@ -39,16 +41,19 @@ class Win32FileSystem final : public FileSystem {
       case CreateMode::kReplace:
         return Open(path, GENERIC_WRITE, CREATE_ALWAYS, 0, file);
       case CreateMode::kExclusive:
-      case CreateMode::kExclusiveOwnerOnly:  // a new file takes its directory's access list
-        return Open(path, GENERIC_WRITE, CREATE_NEW, 0, file);
+      case CreateMode::kExclusiveOwnerOnly:
+        // A new file takes its directory's access list; a replacement is given the one of the
+        // file it replaces (CopyAttributes) before anything is written to it.
+        return Open(path, GENERIC_WRITE | WRITE_DAC, CREATE_NEW, 0, file);
       case CreateMode::kReplaceNoFollow:
       case CreateMode::kKeepNoFollow:
         break;
     }
     // Opens the name itself rather than what a reparse point (a symbolic link or a junction)
     // leads to, and refuses it if it is one; otherwise empties it if asked to.
-    if (IoError error = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
-                             FILE_FLAG_OPEN_REPARSE_POINT, file)) {
+    const DWORD access =
+        GENERIC_READ | GENERIC_WRITE | (mode == CreateMode::kKeepNoFollow ? WRITE_DAC : DWORD{0});
+    if (IoError error = Open(path, access, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, file)) {
       return error;
     }
     BY_HANDLE_FILE_INFORMATION info;
@@ -130,8 +135,11 @@ class Win32FileSystem final : public FileSystem {
     return kIoOk;
   }
 
-  // Windows has no owner to give; the replacement keeps the hidden, system and archive marks.
+  // The replacement keeps the access list, whether it is protected from what the directory
+  // passes on, and the hidden, system and archive marks; the owner stays the one who made it, as
+  // giving another needs a privilege.
   IoError CopyAttributes(FileHandle file, FileHandle like) override {
+    if (IoError error = CopyAccessList(Handle(file), Handle(like))) return error;
     BY_HANDLE_FILE_INFORMATION like_info;
     if (!GetFileInformationByHandle(Handle(like), &like_info)) return LastError();
     FILE_BASIC_INFO info{};  // zero times: left as they are
@@ -278,6 +286,38 @@ class Win32FileSystem final : public FileSystem {
     }
     file->value = reinterpret_cast<std::intptr_t>(handle);
     return kIoOk;
+  }
+
+  // Gives `file` the access list (DACL) of `like`. The entries `like` took from its directory are
+  // taken from the copy's directory again, which is the same one. Wine keeps no access lists on a
+  // POSIX file system: it makes one up from a file's permission bits and maps one that is set
+  // back onto them loosely, wider than they were (0640 comes back as 0775); there the copy keeps
+  // the permissions it was made with.
+  static IoError CopyAccessList(HANDLE file, HANDLE like) {
+    if (RunsUnderWine()) return kIoOk;
+    PACL access_list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD error = GetSecurityInfo(like, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  &access_list, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) return ErrorNumberFromWin32(error);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+      error = GetLastError();
+    } else {
+      const SECURITY_INFORMATION what =
+          DACL_SECURITY_INFORMATION |
+          ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      error = SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, access_list, nullptr);
+    }
+    LocalFree(descriptor);
+    return ErrorNumberFromWin32(error);
+  }
+
+  static bool RunsUnderWine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
   }
 
   // The name of an open file as the system knows it, without the long form's prefix \\?\.
