@@ -415,6 +415,23 @@ TEST(TextFileTest, CreateModesRefuseWhatIsThere) {
   EXPECT_EQ(file.Close(), kIoOk);
 }
 
+TEST(TextFileTest, ACopyIsMadeForItsOwnerOnly) {
+  // Until it is given the permissions of the file it replaces, nobody else may open it, to read
+  // what goes into it or to write into it later.
+  ScratchDir dir;
+  const mode_t umask_before = umask(0);
+  for (CreateMode mode : {CreateMode::kExclusiveOwnerOnly, CreateMode::kKeepNoFollow}) {
+    TextFile file(SystemFileSystem());
+    const std::string name = dir.File(mode == CreateMode::kKeepNoFollow ? "keep" : "exclusive");
+    ASSERT_EQ(file.Create(name, mode), kIoOk);
+    EXPECT_EQ(file.Close(), kIoOk);
+    struct stat info {};
+    ASSERT_EQ(stat(name.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+  }
+  umask(umask_before);
+}
+
 // A file on a tmpfs that is full: it fills its last page exactly, so that any byte appended needs
 // a page that is not there. (A device such as /dev/full is no file the program opens.)
 class FullDisk {

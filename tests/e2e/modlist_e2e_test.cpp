@@ -360,6 +360,19 @@ TEST_F(ModuleListFaultTest, FullDiskReadOnlyMountAndDroppedRights) {
          options.as_unprivileged = true;
          return options;
        }},
+      {"install into a list the user may not write, in a directory they may", '1', 5, kInstalled,
+       [&](ScratchMount&) {
+         // The rename would go through, as the directory allows it: the list's own permission
+         // must refuse it.
+         game_dir_.Write("3rdparty.dat", kOtherLines);
+         chmod(program_dir_.path().c_str(), 0755);
+         chmod(game_dir_.path().c_str(), 0777);
+         chmod(game_dir_.File("3rdparty.dat").c_str(), 0644);
+         list_dir_ = GameDir();
+         PtySession::Options options = InProgramDir();
+         options.as_unprivileged = true;
+         return options;
+       }},
       {"uninstall from a game directory the user may not write", '2', 5, kRemoved,
        [&](ScratchMount&) {
          game_dir_.Write("3rdparty.dat", kOtherLines + Entry());
