@@ -201,7 +201,7 @@ TEST_F(ProcessE2eTest, FileSizeLimitIsADiskFullError) {
   };
   const std::string long_list = kOtherLines + std::string(3000, 'x') + "\r\n" + Entry();
   const Row rows[] = {
-      // The limit lies inside the entry: its start fits, the rest does not.
+      // The limit lies inside the entry: the copy that holds it cannot be written whole.
       {"install", kOtherLines, InstallDialogue(GameDir()), sizeof kOtherLines - 1 + 20, kInstalled},
       {"uninstall", long_list, UninstallDialogue(GameDir()), 1000, kRemoved},
       {"configure", kOtherLines, ConfigureDialogue(), 10, kSaved},
