@@ -289,6 +289,8 @@ TEST_F(PowerLossTest, Install) {
       Install("where a Ctrl-Z stood", OtherModules(3) + "\x1a" + OtherModules(9, "junk"),
               OtherModules(3)),
       Install("into an empty list", "", ""),
+      // A copy written in several writes, each of which a cut may tear at any sector.
+      Install("into a list larger than the buffers", OtherModules(1100), OtherModules(1100)),
   };
   for (const Scenario& scenario : scenarios) CutAtEveryOperation(scenario);
 }
@@ -314,6 +316,9 @@ TEST_F(PowerLossTest, Uninstall) {
       Uninstall("where a Ctrl-Z ends the list", OtherModules(3) + entry + "\x1a" + "junk\r\n",
                 OtherModules(3)),
       Uninstall("of the only entry", entry, ""),
+      Uninstall("of a list larger than the buffers",
+                OtherModules(550) + entry + OtherModules(550, "late"),
+                OtherModules(550) + OtherModules(550, "late")),
       across,
       linked,
   };
