@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/io_error.h"
 
@@ -104,6 +105,8 @@ class FileSystem {
   // it leads to; `path` itself when it is no link or names nothing. A link that leads nowhere, or
   // a chain of links that loops, is access denied.
   virtual IoError ResolveLinks(const std::string& path, std::string* resolved) = 0;
+  // The names in a directory, "." and ".." left out, in no particular order.
+  virtual IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) = 0;
   // Makes the names in a directory durable after a rename.
   virtual IoError SyncDirectory(const std::string& directory) = 0;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure_note.h"
 #include "files/file_system.h"
 #include "files/path.h"
 #include "files/win32_error.h"
@@ -18,7 +19,12 @@ namespace {
 
 HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
 
-IoError LastError() { return ErrorNumberFromWin32(GetLastError()); }
+// The failure of the call just made, noted with its cause; `path` is empty for a call on an open
+// file, which the caller names.
+IoError LastError(const std::string& path = "") {
+  const DWORD code = GetLastError();
+  return NoteFailure(ErrorNumberFromWin32(code), path, CauseOfWin32(code));
+}
 
 // Other programs may read, write, rename and delete the file while it is open, as on POSIX.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -59,12 +65,12 @@ class Win32FileSystem final : public FileSystem {
     BY_HANDLE_FILE_INFORMATION info;
     IoError error = kIoOk;
     if (!GetFileInformationByHandle(Handle(*file), &info)) {
-      error = LastError();
+      error = LastError(path);
     } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
                !NamedByItsOwnName(Handle(*file), path)) {
-      error = kAccessDenied;
+      error = NoteFailure(kAccessDenied, path, "a link, which is not followed");
     } else if (mode == CreateMode::kReplaceNoFollow && !SetEndOfFile(Handle(*file))) {
-      error = LastError();
+      error = LastError(path);
     }
     if (error != kIoOk) {
       CloseHandle(Handle(*file));
@@ -93,7 +99,7 @@ class Win32FileSystem final : public FileSystem {
       DWORD n = 0;
       const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
       if (!WriteFile(Handle(file), bytes, chunk, &n, nullptr)) return LastError();
-      if (n == 0) return kDiskWriteError;
+      if (n == 0) return NoteFailure(kDiskWriteError, "", "no space left");
       bytes += n;
       size -= n;
     }
@@ -183,7 +189,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
   IoError Remove(const std::string& path) override {
-    if (!DeleteFileA(path.c_str())) return LastError();
+    if (!DeleteFileA(path.c_str())) return LastError(path);
     return kIoOk;
   }
 
@@ -192,7 +198,7 @@ class Win32FileSystem final : public FileSystem {
   IoError Rename(const std::string& from, const std::string& to) override {
     if (!MoveFileExA(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return LastError();
+      return LastError(to);
     }
     return kIoOk;
   }
@@ -201,7 +207,7 @@ class Win32FileSystem final : public FileSystem {
 
   IoError Inspect(const std::string& path, FileInfo* info) override {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return LastError();
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return LastError(path);
     info->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     info->regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !IsDevice(path);
     return kIoOk;
@@ -211,10 +217,10 @@ class Win32FileSystem final : public FileSystem {
     const HANDLE handle =
         CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    if (handle == INVALID_HANDLE_VALUE) return LastError(path);
     BY_HANDLE_FILE_INFORMATION info;
     const bool got = GetFileInformationByHandle(handle, &info);
-    const IoError error = got ? kIoOk : LastError();
+    const IoError error = got ? kIoOk : LastError(path);
     if (got) *identity = IdentityOf(info, GetFileType(handle) == FILE_TYPE_DISK);
     CloseHandle(handle);
     return error;
@@ -230,17 +236,36 @@ class Win32FileSystem final : public FileSystem {
     const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     // A link that leads nowhere, or round in a loop.
-    if (handle == INVALID_HANDLE_VALUE) return link ? kAccessDenied : kIoOk;
+    if (handle == INVALID_HANDLE_VALUE) {
+      return link ? NoteFailure(kAccessDenied, path, "a link that leads nowhere") : kIoOk;
+    }
     std::string final_name;
     const IoError error = FinalName(handle, &final_name);
     CloseHandle(handle);
-    if (error != kIoOk) return error;
+    if (error != kIoOk) return NameFailure(error, path);
     // The name itself, spelt another way, is kept as the user gave it.
     std::vector<char> full(MAX_PATH + 1);
     const DWORD n =
         GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     const bool same = n > 0 && n < full.size() && lstrcmpiA(full.data(), final_name.c_str()) == 0;
     if (link || !same) *resolved = std::move(final_name);
+    return kIoOk;
+  }
+
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    WIN32_FIND_DATAA found;
+    const HANDLE listing = FindFirstFileA((WithSeparator(directory) + "*").c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) return LastError(directory);
+    names->clear();
+    do {
+      const std::string name = found.cFileName;
+      if (name != "." && name != "..") names->push_back(name);
+    } while (FindNextFileA(listing, &found));
+    const DWORD ended = GetLastError();
+    FindClose(listing);
+    if (ended != ERROR_NO_MORE_FILES) {
+      return NoteFailure(ErrorNumberFromWin32(ended), directory, CauseOfWin32(ended));
+    }
     return kIoOk;
   }
 
@@ -267,9 +292,10 @@ class Win32FileSystem final : public FileSystem {
 
   IoError ChangeDir(const std::string& directory) override {
     if (SetCurrentDirectoryA(directory.c_str())) return kIoOk;
-    const IoError error = LastError();
+    const IoError error = LastError(directory);
     // A directory that is not there is a missing path, as on DOS.
-    return error == kFileNotFound ? kPathNotFound : error;
+    if (error == kFileNotFound) return NoteFailure(kPathNotFound, directory, "no such directory");
+    return error;
   }
 
  private:
@@ -279,10 +305,10 @@ class Win32FileSystem final : public FileSystem {
                       FileHandle* file) {
     const HANDLE handle = CreateFileA(path.c_str(), access, kShareAll, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL | flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    if (handle == INVALID_HANDLE_VALUE) return LastError(path);
     if (GetFileType(handle) != FILE_TYPE_DISK) {
       CloseHandle(handle);
-      return kAccessDenied;
+      return NoteFailure(kAccessDenied, path, "not a regular file");
     }
     file->value = reinterpret_cast<std::intptr_t>(handle);
     return kIoOk;
@@ -299,7 +325,8 @@ class Win32FileSystem final : public FileSystem {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     DWORD error = GetSecurityInfo(like, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                   &access_list, nullptr, &descriptor);
-    if (error != ERROR_SUCCESS) return ErrorNumberFromWin32(error);
+    if (error != ERROR_SUCCESS)
+      return NoteFailure(ErrorNumberFromWin32(error), "", CauseOfWin32(error));
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     if (!GetSecurityDescriptorControl(descriptor, &control, &revision)) {
@@ -312,7 +339,8 @@ class Win32FileSystem final : public FileSystem {
       error = SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, access_list, nullptr);
     }
     LocalFree(descriptor);
-    return ErrorNumberFromWin32(error);
+    if (error == ERROR_SUCCESS) return kIoOk;
+    return NoteFailure(ErrorNumberFromWin32(error), "", CauseOfWin32(error));
   }
 
   static bool RunsUnderWine() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/failure_note.h"
+
 namespace btq {
 namespace {
 
@@ -14,8 +16,12 @@ constexpr std::uint64_t kWriteOutEvery = std::uint64_t{4} << 20;
 }  // namespace
 
 TextFile::~TextFile() {
+  // Never reported: the note of a failure that let the file go stays as it is.
+  const KeepFailureNote keep;
   if (handle_.IsOpen()) files_.Close(handle_);
 }
+
+IoError TextFile::Named(IoError error) const { return NameFailure(error, name_); }
 
 void TextFile::Bind(std::string name) {
   name_ = std::move(name);
@@ -42,7 +48,7 @@ IoError TextFile::Rewind(std::uint64_t limit) {
   read_end_ = 0;
   data_ended_ = false;
   read_left_ = limit;
-  return files_.Seek(handle_, 0);
+  return Named(files_.Seek(handle_, 0));
 }
 
 // ===== Reading =====
@@ -58,7 +64,7 @@ IoError TextFile::Fill() {
   const std::size_t room =
       static_cast<std::size_t>(std::min<std::uint64_t>(kReadBufferSize - kept, read_left_));
   if (room > 0) {
-    if (IoError error = files_.Read(handle_, buffer + kept, room, &got)) return error;
+    if (IoError error = Named(files_.Read(handle_, buffer + kept, room, &got))) return error;
   }
   read_left_ -= got;
   if (got == 0) data_ended_ = true;
@@ -261,11 +267,26 @@ IoError TextFile::CopyData(TextFile& to, bool* ends_mid_line) {
   return kIoOk;
 }
 
+IoError TextFile::ReadBytes(std::string* bytes, std::size_t most) {
+  bytes->assign(most, '\0');
+  std::size_t held = 0;
+  while (held < most) {
+    std::size_t got = 0;
+    if (IoError error = Named(files_.Read(handle_, bytes->data() + held, most - held, &got))) {
+      return error;
+    }
+    if (got == 0) break;
+    held += got;
+  }
+  bytes->resize(held);
+  return kIoOk;
+}
+
 // ===== Writing =====
 
 IoError TextFile::WriteOutBuffer() {
   if (write_used_ == 0) return kIoOk;
-  IoError error = files_.Write(handle_, write_buffer_.get(), write_used_);
+  IoError error = Named(files_.Write(handle_, write_buffer_.get(), write_used_));
   written_since_write_out_ += write_used_;
   write_used_ = 0;
   // A long copy goes to the disk while the rest of it is made, not all at the Sync.
@@ -299,31 +320,40 @@ IoError TextFile::WriteLine(int number) { return WriteLine(std::to_string(number
 
 IoError TextFile::Sync() {
   if (IoError error = WriteOutBuffer()) return error;
-  return files_.Sync(handle_);
+  return Named(files_.Sync(handle_));
 }
 
-IoError TextFile::Close() {
-  IoError error = WriteOutBuffer();
-  IoError close_error = files_.Close(handle_);
+IoError TextFile::Close() { return CloseAfter(WriteOutBuffer()); }
+
+IoError TextFile::CloseAfter(IoError first) {
+  IoError close_error = kIoOk;
+  if (first != kIoOk) {
+    const KeepFailureNote keep;  // the first failure is the one reported
+    files_.Close(handle_);
+  } else {
+    close_error = Named(files_.Close(handle_));
+  }
   handle_ = FileHandle{};
-  return error ? error : close_error;
+  return first != kIoOk ? first : close_error;
 }
 
 IoError TextFile::CopyAttributes(const TextFile& like) {
-  return files_.CopyAttributes(handle_, like.handle_);
+  return Named(files_.CopyAttributes(handle_, like.handle_));
 }
 
-IoError TextFile::Describe(FileInfo* info) { return files_.Describe(handle_, info); }
+IoError TextFile::Describe(FileInfo* info) { return Named(files_.Describe(handle_, info)); }
 
-IoError TextFile::Lock(bool* held_elsewhere) { return files_.Lock(handle_, held_elsewhere); }
+IoError TextFile::Lock(bool* held_elsewhere) { return Named(files_.Lock(handle_, held_elsewhere)); }
 
-IoError TextFile::Identify(FileIdentity* identity) { return files_.Identify(handle_, identity); }
+IoError TextFile::Identify(FileIdentity* identity) {
+  return Named(files_.Identify(handle_, identity));
+}
 
 IoError TextFile::Empty() {
   write_used_ = 0;
   written_since_write_out_ = 0;
-  if (IoError error = files_.Truncate(handle_, 0)) return error;
-  return files_.Seek(handle_, 0);
+  if (IoError error = Named(files_.Truncate(handle_, 0))) return error;
+  return Named(files_.Seek(handle_, 0));
 }
 
 IoError TextFile::Erase() { return files_.Remove(name_); }

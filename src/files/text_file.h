@@ -66,6 +66,9 @@ class TextFile {
   // it ends inside a line: its last byte is neither a CR nor an LF right after a CR (a bare LF
   // ends no line).
   IoError CopyData(TextFile& to, bool* ends_mid_line);
+  // Right after OpenRead: the file's first `most` bytes, or all of them if it holds fewer, as
+  // they are on the disk, line ends and Ctrl-Z included.
+  IoError ReadBytes(std::string* bytes, std::size_t most);
 
   // Writes the text, or the number in decimal, and CR LF.
   IoError WriteLine(std::string_view text);
@@ -116,6 +119,11 @@ class TextFile {
   IoError WriteBytes(std::string_view bytes);
   IoError WriteOutBuffer();
   void Bind(std::string name);
+  // `error`, with the file's name given to its note when the failing call knew only the handle.
+  IoError Named(IoError error) const;
+  // Closes the handle after `first`, the outcome of what came before: a failure to close is
+  // reported only when that went well.
+  IoError CloseAfter(IoError first);
 
   FileSystem& files_;
   std::string name_;

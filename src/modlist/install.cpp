@@ -1,5 +1,6 @@
 #include "modlist/install.h"
 
+#include "base/failure_note.h"
 #include "base/stop.h"
 #include "files/text_file.h"
 #include "modlist/list_edit.h"

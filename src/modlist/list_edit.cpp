@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/failure_note.h"
 #include "base/stop.h"
 #include "files/locked_file.h"
 #include "files/path.h"
@@ -22,7 +23,8 @@ class ListCopy {
  public:
   ListCopy(Program& program, const std::string& list_path)
       : files_(program.files), file_(program.files) {
-    IoCheck(OpenLocked(files_, file_, DirectoryOf(list_path) + kCopyName, LockedOpen::kOwnCopy));
+    IoCheck(OpenLocked(files_, file_, DirectoryOf(list_path) + kCopyName, LockedOpen::kOwnCopy,
+                       program.lock_waiter));
   }
   ListCopy(const ListCopy&) = delete;
   ListCopy& operator=(const ListCopy&) = delete;
@@ -39,6 +41,7 @@ class ListCopy {
   // Removes the copy, which no longer matches the list.
   void Remove() {
     // The first failure is the one reported; a copy left behind is emptied by the next run.
+    const KeepFailureNote keep;
     static_cast<void>(files_.Remove(file_.name()));
     static_cast<void>(file_.Close());
   }
@@ -53,7 +56,11 @@ class ListCopy {
     FileIdentity named;
     const IoError error = files_.IdentifyName(list.path(), &named);
     // Another file renamed over it at once: the game has that one, not the edited list.
-    IoCheck(error == kIoOk && !named.SameFile(written) ? kAccessDenied : error);
+    if (error == kIoOk && !named.SameFile(written)) {
+      StopWithRuntimeError(NoteFailure(kAccessDenied, list.path(),
+                                       "another file took its name right after the rename"));
+    }
+    IoCheck(error);
     IoCheck(files_.SyncDirectory(DirectoryOf(list.path())));
     IoCheck(file_.Close());
   }
@@ -76,7 +83,14 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
     if (!edit.needed(program, list.ReadFromStart(seen.size))) return false;
     // The user protected the list: a system with read-only files refuses to change it whoever
     // runs the program.
-    if (list.Describe().read_only || seen.links != 1) StopWithRuntimeError(kAccessDenied);
+    if (list.Describe().read_only) {
+      StopWithRuntimeError(NoteFailure(kAccessDenied, list.path(), "read-only"));
+    }
+    // A rename would give the new list to this name only; the others would keep the old one.
+    if (seen.links != 1) {
+      StopWithRuntimeError(NoteFailure(kAccessDenied, list.path(),
+                                       "has more than one name; share it by a symbolic link"));
+    }
 
     ListCopy copy(program, list.path());
     copy.Check(copy.file().CopyAttributes(list.file()));
@@ -91,7 +105,10 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
     }
     copy.Remove();
     // The list is as it was; the copy is gone.
-    if (attempt == kCopyAttempts) StopWithRuntimeError(kAccessDenied);
+    if (attempt == kCopyAttempts) {
+      StopWithRuntimeError(
+          NoteFailure(kAccessDenied, list.path(), "changed by another program while copied"));
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "modlist/module_list.h"
 
+#include "base/failure_note.h"
 #include "base/stop.h"
 #include "files/path.h"
 #include "files/text_file.h"
@@ -7,7 +8,6 @@
 namespace btq {
 namespace {
 
-constexpr char kModuleProgram[] = "BTQ.EXE * ";
 constexpr char kModuleTitle[] = "`0Beyond The Quarry";
 
 }  // namespace
@@ -21,14 +21,19 @@ void AskGameDir(Program& program, std::string_view prompt_text) {
 
 Text GameDirFrom(std::string_view typed) { return CutText(WithSeparator(std::string(typed))); }
 
-Text EntryCommand(const Program& program) {
-  return CutText(program.ProgramDir + kModuleProgram + program.GameDir);
+namespace {
+
+// The entry's first line, uncut.
+std::string WholeEntryCommand(const Program& program) {
+  return program.ProgramDir + kModuleProgramName + " * " + program.GameDir;
 }
 
+}  // namespace
+
+Text EntryCommand(const Program& program) { return CutText(WholeEntryCommand(program)); }
+
 bool EntryFits(const Program& program) {
-  return program.ProgramDir.size() + std::string_view(kModuleProgram).size() +
-             program.GameDir.size() <=
-         kMaxTextLength;
+  return WholeEntryCommand(program).size() <= kMaxTextLength;
 }
 
 Text EntryTitle() { return kModuleTitle; }

@@ -346,7 +346,8 @@ TEST_F(ListEditE2eTest, AnEntryThatWouldBeCutIsRefusedAndTheMessageSaysWhy) {
   EXPECT_EQ(game_dir_.Read(kListName), kOthers);
   EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
 
-  // From a script: the same line, and a status of its own.
+  // From a script: the same line, and the status of data the program cannot take.
+  std::ofstream(deep / "BTQ.EXE") << "";
   const ProgramRun run = RunProgram(ProgramPath(), {"install", GameDir()}, deep.string());
   EXPECT_EQ(run.status, 65);
   EXPECT_EQ(run.out, std::string(kTooLong) + "\n");

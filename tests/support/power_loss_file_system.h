@@ -337,6 +337,15 @@ class PowerLossFileSystem final : public FileSystem {
     return ResolveLinksOf(path, resolved);
   }
 
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    Keep();
+    auto found = state_.directories.find(WithSeparator(directory));
+    if (found == state_.directories.end()) return kPathNotFound;
+    names->clear();
+    for (const auto& [name, node] : found->second.written) names->push_back(name);
+    return kIoOk;
+  }
+
   IoError SyncDirectory(const std::string& directory) override {
     Keep();
     auto found = state_.directories.find(WithSeparator(directory));
