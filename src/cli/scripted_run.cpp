@@ -12,6 +12,7 @@
 #include "base/stop.h"
 #include "cli/version.h"
 #include "files/path.h"
+#include "files/text_file.h"
 #include "modlist/install.h"
 #include "modlist/module_list.h"
 #include "modlist/uninstall.h"
@@ -63,9 +64,10 @@ constexpr std::string_view kHelp[] = {
     "module was already installed, or was not; for status, when it is there),",
     "1 when the game's list is not there, status finds no entry or show no",
     "BTQ.CFG, 2 when the module directory holds no BTQ.EXE, 64 for bad usage,",
-    "65 for a BTQ.CFG that is not what configure writes, 255 when broken off,",
-    "and otherwise the number of the runtime error shown. Errors go to standard",
-    "error, after a line that names the file and the cause. See btqcfg(1).",
+    "65 for a BTQ.CFG that is not what configure writes or an entry longer than",
+    "255 characters, 255 when broken off, and otherwise the number of the runtime",
+    "error shown. Errors go to standard error, after a line that names the file",
+    "and the cause. See btqcfg(1).",
 };
 
 // In the GNU form: the name and version, then the copyright and the licence.
@@ -93,6 +95,7 @@ int ReportUsageError(const std::string& problem, LineOutput& output) {
 int Install(Program& program, LineOutput& output) {
   const InstallOutcome outcome = InstallEntry(program);
   output.Out(InstallMessage(outcome));
+  if (outcome == InstallOutcome::kEntryTooLong) return kDataErrorStatus;
   return outcome == InstallOutcome::kListMissing ? kListMissingStatus : 0;
 }
 
@@ -130,7 +133,11 @@ int Status(Program& program, LineOutput& output) {
     output.Out("3rdparty.dat file NOT found in that path.");
     return kNotInstalledStatus;
   }
-  if (!IsInstalled(program)) {
+  TextFile list(program.files);
+  IoCheck(list.OpenRead(ModuleListPath(program)));
+  const bool installed = IsInstalled(program, list);
+  IoCheck(list.Close());
+  if (!installed) {
     output.Out("Beyond the Quarry is not installed.");
     return kNotInstalledStatus;
   }

@@ -1,7 +1,8 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <cctype>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -46,15 +47,19 @@ class Win32FileSystem final : public FileSystem {
       case CreateMode::kReplace:
         return Open(path, GENERIC_WRITE, CREATE_ALWAYS, 0, file);
       case CreateMode::kExclusive:
-        return Open(path, GENERIC_WRITE, CREATE_NEW, 0, file);
+      case CreateMode::kExclusiveOwnerOnly:
+        // A new file takes its directory's access list; a replacement is given the one of the
+        // file it replaces (CopyAttributes) before anything is written to it.
+        return Open(path, GENERIC_WRITE | WRITE_DAC, CREATE_NEW, 0, file);
       case CreateMode::kReplaceNoFollow:
       case CreateMode::kKeepNoFollow:
         break;
     }
     // Opens the name itself rather than what a reparse point (a symbolic link or a junction)
     // leads to, and refuses it if it is one; otherwise empties it if asked to.
-    if (IoError error = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
-                             FILE_FLAG_OPEN_REPARSE_POINT, file)) {
+    const DWORD access =
+        GENERIC_READ | GENERIC_WRITE | (mode == CreateMode::kKeepNoFollow ? WRITE_DAC : DWORD{0});
+    if (IoError error = Open(path, access, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, file)) {
       return error;
     }
     BY_HANDLE_FILE_INFORMATION info;
@@ -74,16 +79,6 @@ class Win32FileSystem final : public FileSystem {
     return error;
   }
 
-  // Read and write, as appending first looks at the file's last bytes; the writes go to the
-  // end (see Write).
-  IoError OpenAppend(const std::string& path, FileHandle* file) override {
-    if (IoError error = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, 0, file)) {
-      return error;
-    }
-    appending_.insert(file->value);
-    return kIoOk;
-  }
-
   IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
     DWORD n = 0;
     const DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
@@ -98,20 +93,12 @@ class Win32FileSystem final : public FileSystem {
     return kIoOk;
   }
 
-  // On a file opened for appending, each write goes to the end of the file as it is then, as
-  // O_APPEND does on POSIX: the offset of all ones is the system's "end of file".
   IoError Write(FileHandle file, const void* data, std::size_t size) override {
-    const bool at_end = appending_.count(file.value) != 0;
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
       DWORD n = 0;
       const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-      OVERLAPPED end_of_file{};
-      end_of_file.Offset = 0xFFFFFFFF;
-      end_of_file.OffsetHigh = 0xFFFFFFFF;
-      if (!WriteFile(Handle(file), bytes, chunk, &n, at_end ? &end_of_file : nullptr)) {
-        return LastError();
-      }
+      if (!WriteFile(Handle(file), bytes, chunk, &n, nullptr)) return LastError();
       if (n == 0) return NoteFailure(kDiskWriteError, "", "no space left");
       bytes += n;
       size -= n;
@@ -150,19 +137,32 @@ class Win32FileSystem final : public FileSystem {
   }
 
   IoError Close(FileHandle file) override {
-    appending_.erase(file.value);
     if (!CloseHandle(Handle(file))) return LastError();
     return kIoOk;
   }
 
-  // Windows has no owner to give; the replacement keeps the hidden, system and archive marks.
-  IoError CopyAttributes(FileHandle file, const FileInfo& like) override {
+  // The replacement keeps the access list, whether it is protected from what the directory
+  // passes on, and the hidden, system and archive marks; the owner stays the one who made it, as
+  // giving another needs a privilege.
+  IoError CopyAttributes(FileHandle file, FileHandle like) override {
+    if (IoError error = CopyAccessList(Handle(file), Handle(like))) return error;
+    BY_HANDLE_FILE_INFORMATION like_info;
+    if (!GetFileInformationByHandle(Handle(like), &like_info)) return LastError();
     FILE_BASIC_INFO info{};  // zero times: left as they are
-    info.FileAttributes = like.mode & kKeptAttributes;
+    info.FileAttributes = like_info.dwFileAttributes & kKeptAttributes;
     if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(Handle(file), FileBasicInfo, &info, sizeof info)) {
       return LastError();
     }
+    return kIoOk;
+  }
+
+  IoError Describe(FileHandle file, FileInfo* info) override {
+    BY_HANDLE_FILE_INFORMATION data;
+    if (!GetFileInformationByHandle(Handle(file), &data)) return LastError();
+    info->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    info->regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                    GetFileType(Handle(file)) == FILE_TYPE_DISK;
     return kIoOk;
   }
 
@@ -208,10 +208,7 @@ class Win32FileSystem final : public FileSystem {
   IoError Inspect(const std::string& path, FileInfo* info) override {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return LastError(path);
-    info->mode = data.dwFileAttributes;
     info->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    info->owner = info->group = 0;
-    info->device = 0;
     info->regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !IsDevice(path);
     return kIoOk;
   }
@@ -317,6 +314,40 @@ class Win32FileSystem final : public FileSystem {
     return kIoOk;
   }
 
+  // Gives `file` the access list (DACL) of `like`. The entries `like` took from its directory are
+  // taken from the copy's directory again, which is the same one. Wine keeps no access lists on a
+  // POSIX file system: it makes one up from a file's permission bits and maps one that is set
+  // back onto them loosely, wider than they were (0640 comes back as 0775); there the copy keeps
+  // the permissions it was made with.
+  static IoError CopyAccessList(HANDLE file, HANDLE like) {
+    if (RunsUnderWine()) return kIoOk;
+    PACL access_list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD error = GetSecurityInfo(like, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  &access_list, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS)
+      return NoteFailure(ErrorNumberFromWin32(error), "", CauseOfWin32(error));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+      error = GetLastError();
+    } else {
+      const SECURITY_INFORMATION what =
+          DACL_SECURITY_INFORMATION |
+          ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      error = SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, access_list, nullptr);
+    }
+    LocalFree(descriptor);
+    if (error == ERROR_SUCCESS) return kIoOk;
+    return NoteFailure(ErrorNumberFromWin32(error), "", CauseOfWin32(error));
+  }
+
+  static bool RunsUnderWine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  }
+
   // The name of an open file as the system knows it, without the long form's prefix \\?\.
   static IoError FinalName(HANDLE handle, std::string* name) {
     std::vector<char> buffer(MAX_PATH + 1);
@@ -373,9 +404,6 @@ class Win32FileSystem final : public FileSystem {
                                    (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
     return identity;
   }
-
-  // The open files whose writes go to the end.
-  std::set<std::intptr_t> appending_;
 };
 
 }  // namespace

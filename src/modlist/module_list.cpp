@@ -21,8 +21,19 @@ void AskGameDir(Program& program, std::string_view prompt_text) {
 
 Text GameDirFrom(std::string_view typed) { return CutText(WithSeparator(std::string(typed))); }
 
-Text EntryCommand(const Program& program) {
-  return CutText(program.ProgramDir + kModuleProgramName + " * " + program.GameDir);
+namespace {
+
+// The entry's first line, uncut.
+std::string WholeEntryCommand(const Program& program) {
+  return program.ProgramDir + kModuleProgramName + " * " + program.GameDir;
+}
+
+}  // namespace
+
+Text EntryCommand(const Program& program) { return CutText(WholeEntryCommand(program)); }
+
+bool EntryFits(const Program& program) {
+  return WholeEntryCommand(program).size() <= kMaxTextLength;
 }
 
 Text EntryTitle() { return kModuleTitle; }
@@ -34,23 +45,10 @@ bool FileExists(Program& program, const std::string& name) {
   return true;
 }
 
-bool IsInstalled(Program& program) {
-  const Text entry = EntryCommand(program);
-  TextFile list(program.files);
-  IoCheck(list.OpenRead(ModuleListPath(program)));
+bool IsInstalled(Program& program, TextFile& list) {
   bool found = false;
-  IoCheck(list.FindLine(entry, &found));
-  IoCheck(list.Close());
+  IoCheck(list.FindLine(EntryCommand(program), &found));
   return found;
-}
-
-FileInfo InspectListForWriting(Program& program) {
-  FileInfo info;
-  IoCheck(program.files.Inspect(ModuleListPath(program), &info));
-  if (info.read_only) {
-    StopWithRuntimeError(NoteFailure(kAccessDenied, ModuleListPath(program), "read-only"));
-  }
-  return info;
 }
 
 }  // namespace btq

@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "files/file_system.h"
+#include "files/text_file.h"
 #include "program/program.h"
 
 namespace btq {
@@ -27,18 +28,17 @@ Text GameDirFrom(std::string_view typed);
 // The entry's first line: the module's program in the program directory, " * ", and the game
 // directory, cut to 255 characters.
 Text EntryCommand(const Program& program);
+// Whether the entry's first line fits in 255 characters uncut; a cut one would name a directory
+// that is not there.
+bool EntryFits(const Program& program);
 // The entry's second line, the module's title as the game lists it.
 Text EntryTitle();
 
 // Whether the file can be opened for reading; a failed open is not reported.
 bool FileExists(Program& program, const std::string& name);
 
-// Whether a line of the list equals EntryCommand(). Reads lines up to the first match or the end
-// of the data (a Ctrl-Z ends it), and at least one. Only after FileExists on the list.
-bool IsInstalled(Program& program);
-
-// What the list is, for writing it: stops with access denied if the user made it read-only, as a
-// system with read-only files refuses to change it whoever runs the program.
-FileInfo InspectListForWriting(Program& program);
+// Whether a line of the list, read from where `list` stands, equals EntryCommand(). Reads lines
+// up to the first match or the end of the data (a Ctrl-Z ends it), and at least one.
+bool IsInstalled(Program& program, TextFile& list);
 
 }  // namespace btq

@@ -204,8 +204,8 @@ TEST_F(CommandLineE2eTest, GameDirWithoutSeparatorGivesTheMenusEntry) {
 TEST_F(CommandLineE2eTest, InstallOnAFullDiskIs101AndLeavesTheList) {
   ScratchMount mount("64k");
   if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
-  // A list that ends 20 bytes short of a block: the start of the entry fits, the rest does not,
-  // and what fitted must be taken out again.
+  // A list that ends 20 bytes short of a block, on a disk with no room left: the copy with the
+  // entry, beside the list, cannot be written.
   const std::string list = std::string(4096 - 22, 'x') + "\r\n";
   mount.dir().Write("3rdparty.dat", list);
   {
@@ -215,8 +215,9 @@ TEST_F(CommandLineE2eTest, InstallOnAFullDiskIs101AndLeavesTheList) {
     }
   }
   const ProgramRun run = Run({"install", RealDir(mount.dir().path())});
-  ExpectStop(run, 101, RealDir(mount.dir().path()) + "3rdparty.dat: no space left");
+  ExpectStop(run, 101, RealDir(mount.dir().path()) + "3rdparty.tmp: no space left");
   EXPECT_EQ(mount.dir().Read("3rdparty.dat"), list);
+  EXPECT_FALSE(mount.dir().Exists("3rdparty.tmp"));
 }
 
 TEST_F(CommandLineE2eTest, ConfigureWritesTheSettingsWithoutAsking) {
@@ -677,11 +678,19 @@ TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
       {"a copy planted as a link",
        [&] {
          game_dir_.Write("3rdparty.dat", other + Entry());
-         std::filesystem::create_symlink(list, program_dir_.File("3rdparty.tmp"));
+         std::filesystem::create_symlink(list, game_dir_.File("3rdparty.tmp"));
        },
        {"uninstall", GameDir()},
        5,
-       RealDir(program_dir_.path()) + "3rdparty.tmp: a symbolic link, which is not followed"},
+       GameDir() + "3rdparty.tmp: a symbolic link, which is not followed"},
+      {"a list with two names",
+       [&] {
+         game_dir_.Write("3rdparty.dat", other + Entry());
+         std::filesystem::create_hard_link(list, game_dir_.File("3rdparty.tmp"));
+       },
+       {"uninstall", GameDir()},
+       5,
+       list + ": has more than one name; share it by a symbolic link"},
       {"a settings file that is a directory",
        [&] { std::filesystem::create_directory(program_dir_.File("BTQ.CFG")); },
        Configure("Night Owl BBS", "25"), 5,
@@ -690,7 +699,7 @@ TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::filesystem::remove_all(program_dir_.File("BTQ.CFG"));
-    std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
+    std::filesystem::remove(game_dir_.File("3rdparty.tmp"));
     std::filesystem::remove(list);
     row.lay_out();
     const std::string before = List();

@@ -321,12 +321,13 @@ scenario_uninstall_removes_the_entry() {
   type_text 5
   expect_status 0
   expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some Module\r\nLAST.EXE\r\n'
-  [ ! -e "$program_dir/3rdparty.tmp" ] || fail "3rdparty.tmp was left behind"
+  [ ! -e "$game_dir/3rdparty.tmp" ] || fail "3rdparty.tmp was left behind"
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the program directory: $(ls -A "$program_dir")"
 }
 
 scenario_uninstall_from_another_file_system() {
-  # The copy is made in the program directory on another file system: the rename fails with
-  # ERROR_NOT_SAME_DEVICE and the copy is brought next to the list first.
+  # The program directory on another file system changes nothing: the copy is made beside the
+  # list, and nothing is put in the program directory.
   local program_dir=$work/mnt game_dir=$work/vorn3
   mkdir -p "$program_dir" "$game_dir"
   if ! mount -t tmpfs -o size=1m tmpfs "$program_dir" 2>/dev/null; then
@@ -371,7 +372,7 @@ scenario_planted_hard_link_at_the_copy_is_runtime_error_5() {
   mkdir -p "$program_dir" "$game_dir"
   write_list_with_entry "$program_dir" "$game_dir" "$game_dir/3rdparty.dat"
   cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
-  ln "$game_dir/3rdparty.dat" "$program_dir/3rdparty.tmp"
+  ln "$game_dir/3rdparty.dat" "$game_dir/3rdparty.tmp"
   uninstall_from "$program_dir" "$game_dir" || return
   expect_status 5
   wait_for "Runtime error" || return
@@ -386,7 +387,7 @@ scenario_planted_link_at_the_copy_is_runtime_error_5() {
   mkdir -p "$program_dir" "$game_dir"
   write_list_with_entry "$program_dir" "$game_dir" "$game_dir/3rdparty.dat"
   printf 'precious\r\n' >"$program_dir/victim"
-  ln -s "$program_dir/victim" "$program_dir/3rdparty.tmp"
+  ln -s "$program_dir/victim" "$game_dir/3rdparty.tmp"
   uninstall_from "$program_dir" "$game_dir" || return
   expect_status 5
   wait_for "Runtime error" || return
@@ -434,8 +435,8 @@ scenario_install_on_a_full_disk_is_runtime_error_101() {
     echo "cannot mount a tmpfs here (needs root)"
     return
   fi
-  # A list that ends 20 bytes short of a block: the start of the entry fits, the rest does not,
-  # and what fitted must be taken out again.
+  # A list that ends 20 bytes short of a block, on a disk with no room left: the copy with the
+  # entry cannot be written, and the list stays as it was.
   { head -c $((4096 - 22)) /dev/zero | tr '\0' x; printf '\r\n'; } >"$game_dir/3rdparty.dat"
   head -c 1M /dev/zero >"$game_dir/filler" 2>/dev/null
   install_fails_with 101 "$program_dir" "$game_dir"
@@ -447,14 +448,16 @@ scenario_install_on_a_full_disk_is_runtime_error_101() {
 scenario_uninstall_from_a_read_only_file_system_is_runtime_error_5() {
   # Wine reports a file system mounted read-only as access denied (5), where the Linux build
   # says 150; Windows itself gives ERROR_WRITE_PROTECT (150) only for a write-protected medium.
+  # The copy is made beside the list, so the game directory is the one mounted read-only.
   local program_dir=$work/btq-rofs game_dir=$work/vorn-rofs
   mkdir -p "$program_dir" "$game_dir"
-  if ! mount -t tmpfs -o size=64k,ro tmpfs "$program_dir" 2>/dev/null; then
-    echo "cannot mount a read-only tmpfs here (needs root)"
+  if ! mount -t tmpfs -o size=64k tmpfs "$game_dir" 2>/dev/null; then
+    echo "cannot mount a tmpfs here (needs root)"
     return
   fi
   write_list_with_entry "$program_dir" "$game_dir" "$game_dir/3rdparty.dat"
   cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
+  mount -o remount,ro "$game_dir"
   if uninstall_from "$program_dir" "$game_dir"; then
     expect_status 5
     wait_for "Runtime error" && expect_runtime_error 005
@@ -463,7 +466,34 @@ scenario_uninstall_from_a_read_only_file_system_is_runtime_error_5() {
   fi
   tmux_ kill-session -t "$scenario" 2>/dev/null
   sleep 0.2
-  umount "$program_dir" || umount -l "$program_dir"
+  umount "$game_dir" || umount -l "$game_dir"
+}
+
+scenario_a_list_with_two_names_is_runtime_error_5() {
+  # Replacing one name of a hard-linked list would split the two.
+  local program_dir=$work/btq-two game_dir=$work/vorn-two
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'SOME.EXE\r\n`0Some\r\n' >"$game_dir/3rdparty.dat"
+  ln "$game_dir/3rdparty.dat" "$game_dir/other.dat"
+  install_fails_with 5 "$program_dir" "$game_dir"
+  [ ! -e "$game_dir/3rdparty.tmp" ] || fail "3rdparty.tmp was left behind"
+}
+
+scenario_install_puts_the_entry_at_a_ctrl_z_far_from_the_end() {
+  local program_dir=$work/btq-ctrlz game_dir=$work/vorn-ctrlz
+  mkdir -p "$program_dir" "$game_dir"
+  { printf 'SOME.EXE\r\n\032'; head -c 300 /dev/zero | tr '\0' x; } >"$game_dir/3rdparty.dat"
+  install_from "$program_dir" "$game_dir" || return
+  wait_for "$pause" || return
+  expect_output "Beyond the quarry is now installed!"
+  type_text 5
+  expect_status 0
+  local program_win game_win
+  program_win=$(winpath "$program_dir" | sed 's/\\/\\\\/g')
+  game_win=$(winpath "$game_dir" | sed 's/\\/\\\\/g')
+  expect_file "$game_dir/3rdparty.dat" \
+    "SOME.EXE\r\n${program_win}\\\\BTQ.EXE * ${game_win}\\\\\r\n\`0Beyond The Quarry\r\n"
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the program directory: $(ls -A "$program_dir")"
 }
 
 configure_answers() {
