@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/code_page_win32.h"
 #include "files/file_system.h"
 #include "files/path.h"
 #include "files/win32_error.h"
@@ -18,6 +19,26 @@ namespace {
 HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
 
 IoError LastError() { return ErrorNumberFromWin32(GetLastError()); }
+
+// A name as the system's calls take it, in UTF-16 from the program's code page. Bytes that are
+// no name of that page make a name the system cannot take.
+IoError SystemName(const std::string& path, std::wstring* name) {
+  std::optional<std::wstring> wide = ToUtf16(path);
+  if (!wide) return kPathNotFound;
+  *name = std::move(*wide);
+  return kIoOk;
+}
+
+// The last part of a name, after its last separator.
+std::wstring_view LastPart(std::wstring_view name) {
+  const std::size_t separator = name.find_last_of(L"\\/");
+  return separator == std::wstring_view::npos ? name : name.substr(separator + 1);
+}
+
+bool SameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
 
 // Other programs may read, write, rename and delete the file while it is open, as on POSIX.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -47,7 +68,9 @@ class Win32FileSystem final : public FileSystem {
     }
     // Opens the name itself rather than what a reparse point (a symbolic link or a junction)
     // leads to, and refuses it if it is one; otherwise empties it if asked to.
-    if (IoError error = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
+    std::wstring name;
+    if (IoError error = SystemName(path, &name)) return error;
+    if (IoError error = Open(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
                              FILE_FLAG_OPEN_REPARSE_POINT, file)) {
       return error;
     }
@@ -56,7 +79,7 @@ class Win32FileSystem final : public FileSystem {
     if (!GetFileInformationByHandle(Handle(*file), &info)) {
       error = LastError();
     } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-               !NamedByItsOwnName(Handle(*file), path)) {
+               !NamedByItsOwnName(Handle(*file), name)) {
       error = kAccessDenied;
     } else if (mode == CreateMode::kReplaceNoFollow && !SetEndOfFile(Handle(*file))) {
       error = LastError();
@@ -183,14 +206,19 @@ class Win32FileSystem final : public FileSystem {
   }
 
   IoError Remove(const std::string& path) override {
-    if (!DeleteFileA(path.c_str())) return LastError();
+    std::wstring name;
+    if (IoError error = SystemName(path, &name)) return error;
+    if (!DeleteFileW(name.c_str())) return LastError();
     return kIoOk;
   }
 
   // Replaces `to` in one step. Across drives this fails with ERROR_NOT_SAME_DEVICE (17), and
   // the caller brings the file next to its target first, as on POSIX.
   IoError Rename(const std::string& from, const std::string& to) override {
-    if (!MoveFileExA(from.c_str(), to.c_str(),
+    std::wstring from_name, to_name;
+    if (IoError error = SystemName(from, &from_name)) return error;
+    if (IoError error = SystemName(to, &to_name)) return error;
+    if (!MoveFileExW(from_name.c_str(), to_name.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return LastError();
     }
@@ -200,19 +228,23 @@ class Win32FileSystem final : public FileSystem {
   bool ReplacesOpenFiles() const override { return false; }
 
   IoError Inspect(const std::string& path, FileInfo* info) override {
+    std::wstring name;
+    if (IoError error = SystemName(path, &name)) return error;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return LastError();
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return LastError();
     info->mode = data.dwFileAttributes;
     info->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     info->owner = info->group = 0;
     info->device = 0;
-    info->regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !IsDevice(path);
+    info->regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !IsDevice(name);
     return kIoOk;
   }
 
   IoError IdentifyName(const std::string& path, FileIdentity* identity) override {
+    std::wstring name;
+    if (IoError error = SystemName(path, &name)) return error;
     const HANDLE handle =
-        CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+        CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
     BY_HANDLE_FILE_INFORMATION info;
@@ -227,23 +259,30 @@ class Win32FileSystem final : public FileSystem {
   // symbolic link as no reparse point at all, but still names the file it leads to.
   IoError ResolveLinks(const std::string& path, std::string* resolved) override {
     *resolved = path;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return kIoOk;  // reported by what is done with it
+    std::wstring name;
+    if (SystemName(path, &name) != kIoOk) return kIoOk;  // reported by what is done with it
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return kIoOk;
     const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+    const HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     // A link that leads nowhere, or round in a loop.
     if (handle == INVALID_HANDLE_VALUE) return link ? kAccessDenied : kIoOk;
-    std::string final_name;
+    std::wstring final_name;
     const IoError error = FinalName(handle, &final_name);
     CloseHandle(handle);
     if (error != kIoOk) return error;
     // The name itself, spelt another way, is kept as the user gave it.
-    std::vector<char> full(MAX_PATH + 1);
+    std::vector<wchar_t> full(MAX_PATH + 1);
     const DWORD n =
-        GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    const bool same = n > 0 && n < full.size() && lstrcmpiA(full.data(), final_name.c_str()) == 0;
-    if (link || !same) *resolved = std::move(final_name);
+        GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    const bool same = n > 0 && n < full.size() && SameNameIgnoringCase(full.data(), final_name);
+    if (!link && same) return kIoOk;
+    // The file the link leads to, in the program's code page: one it cannot spell is a name the
+    // program cannot take.
+    std::optional<std::string> spelt = FromUtf16(final_name);
+    if (!spelt) return kPathNotFound;
+    *resolved = std::move(*spelt);
     return kIoOk;
   }
 
@@ -251,15 +290,19 @@ class Win32FileSystem final : public FileSystem {
   IoError SyncDirectory(const std::string&) override { return kIoOk; }
 
   // As "C:\BBS\BTQ", with an upper-case drive letter, and "C:\" at the root.
+  // A directory that the program's code page cannot spell is one the system cannot tell: a
+  // command stops with path not found before it names a file there.
   std::optional<std::string> CurrentDir() override {
-    std::vector<char> buffer(MAX_PATH + 1);
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {
-      const DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+      const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
       if (n == 0) return std::nullopt;
       if (n < buffer.size()) break;
       buffer.resize(n + 1);
     }
-    std::string directory = buffer.data();
+    std::optional<std::string> spelt = FromUtf16(buffer.data());
+    if (!spelt) return std::nullopt;
+    std::string directory = std::move(*spelt);
     if (directory.size() >= 2 && directory[1] == ':') {
       directory[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(directory[0])));
     }
@@ -269,7 +312,9 @@ class Win32FileSystem final : public FileSystem {
   }
 
   IoError ChangeDir(const std::string& directory) override {
-    if (SetCurrentDirectoryA(directory.c_str())) return kIoOk;
+    std::wstring name;
+    if (IoError error = SystemName(directory, &name)) return error;
+    if (SetCurrentDirectoryW(name.c_str())) return kIoOk;
     const IoError error = LastError();
     // A directory that is not there is a missing path, as on DOS.
     return error == kFileNotFound ? kPathNotFound : error;
@@ -280,7 +325,14 @@ class Win32FileSystem final : public FileSystem {
   // pipe is refused like a directory.
   static IoError Open(const std::string& path, DWORD access, DWORD disposition, DWORD flags,
                       FileHandle* file) {
-    const HANDLE handle = CreateFileA(path.c_str(), access, kShareAll, nullptr, disposition,
+    std::wstring name;
+    if (IoError error = SystemName(path, &name)) return error;
+    return Open(name, access, disposition, flags, file);
+  }
+
+  static IoError Open(const std::wstring& name, DWORD access, DWORD disposition, DWORD flags,
+                      FileHandle* file) {
+    const HANDLE handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
     if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -292,11 +344,11 @@ class Win32FileSystem final : public FileSystem {
   }
 
   // The name of an open file as the system knows it, without the long form's prefix \\?\.
-  static IoError FinalName(HANDLE handle, std::string* name) {
-    std::vector<char> buffer(MAX_PATH + 1);
+  static IoError FinalName(HANDLE handle, std::wstring* name) {
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {
       const DWORD n =
-          GetFinalPathNameByHandleA(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+          GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
       if (n == 0) return LastError();
       if (n < buffer.size()) {
@@ -305,7 +357,7 @@ class Win32FileSystem final : public FileSystem {
       }
       buffer.resize(n + 1);
     }
-    const std::string prefix = "\\\\?\\";
+    const std::wstring prefix = L"\\\\?\\";
     if (name->rfind(prefix, 0) == 0) name->erase(0, prefix.size());
     return kIoOk;
   }
@@ -313,19 +365,15 @@ class Win32FileSystem final : public FileSystem {
   // Whether the open file's own name ends in the name it was opened by. Wine opens a POSIX
   // symbolic link as the file it leads to without showing a reparse point; the file's own name
   // then tells.
-  static bool NamedByItsOwnName(HANDLE handle, const std::string& path) {
-    std::string final_name;
+  static bool NamedByItsOwnName(HANDLE handle, const std::wstring& name) {
+    std::wstring final_name;
     if (FinalName(handle, &final_name) != kIoOk) return true;  // nothing to tell by
-    const auto last_part = [](const std::string& name) {
-      const std::size_t separator = name.find_last_of("\\/");
-      return separator == std::string::npos ? name : name.substr(separator + 1);
-    };
-    return lstrcmpiA(last_part(final_name).c_str(), last_part(path).c_str()) == 0;
+    return SameNameIgnoringCase(LastPart(final_name), LastPart(name));
   }
 
   // Whether the name is a device rather than a file on a disk.
-  static bool IsDevice(const std::string& path) {
-    const HANDLE handle = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+  static bool IsDevice(const std::wstring& name) {
+    const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     const bool device = GetFileType(handle) != FILE_TYPE_DISK;

@@ -28,6 +28,9 @@ record=$root/tests/wine/record_status.sh
 work=$build/wine-tests
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
+# Wine takes its code pages from the locale: this one gives the console (and OEM) code page 437
+# and the ANSI code page 1252, as on a US system, with UTF-8 between wine and the terminal.
+export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 
 # The file systems that scenarios mount under the work directory, left behind by a run that
@@ -693,6 +696,191 @@ scenario_command_line_install_and_uninstall() {
     status=$?
   [ "$status" -eq 1 ] || fail "install without a list: status $status, wanted 1"
   [ -z "$(ls -A "$program_dir")" ] || fail "left in the module directory: $(ls -A "$program_dir")"
+}
+
+# ---- One code page from the keyboard to the disk
+
+# The text (UTF-8) in code page PAGE.
+in_page() { printf '%s' "$2" | iconv -f UTF-8 -t "CP$1"; }
+
+# Checks that FILE holds exactly the bytes of the file WANT.
+expect_same_file() {
+  local file=$1 want=$2
+  if [ ! -f "$file" ]; then
+    fail "$(basename "$file") is missing"
+  elif ! cmp -s "$file" "$want"; then
+    fail "$(basename "$file") holds $(od -c "$file" | head -4), wanted $(od -c "$want" | head -4)"
+  fi
+}
+
+# Writes to FILE a list of one other module's line and, with PAGE, PROGRAM_DIR and GAME_DIR,
+# the entry of PROGRAM_DIR for GAME_DIR spelt in code page PAGE.
+write_list() {
+  local file=$1 page=${2:-} program_dir=${3:-} game_dir=${4:-}
+  { printf 'SOME.EXE\r\n'
+    if [ -n "$page" ]; then
+      printf '%s\\BTQ.EXE * %s\\\r\n`0Beyond The Quarry\r\n' \
+        "$(in_page "$page" "$(winpath "$program_dir")")" "$(in_page "$page" "$(winpath "$game_dir")")"
+    fi; } >"$file"
+}
+
+scenario_code_page_conversions() {
+  local status=0
+  wine "$build/btqcfg_code_page_check.exe" >"$work/$scenario.out" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || fail "the conversions failed: $(tr -d '\r' <"$work/$scenario.out")"
+}
+
+scenario_a_typed_path_names_the_directory_typed() {
+  # o with diaeresis is 0x94 in code page 437, and 0x94 is a right quote in code page 1252: the
+  # typed name must open "vörn", not "v”rn".
+  local program_dir=$work/mödul game_dir=$work/vörn other_dir=$work/v”rn
+  mkdir -p "$program_dir" "$game_dir" "$other_dir"
+  write_list "$game_dir/3rdparty.dat"
+  write_list "$other_dir/3rdparty.dat"
+  cp "$other_dir/3rdparty.dat" "$work/$scenario.other"
+  write_list "$work/$scenario.installed" 437 "$program_dir" "$game_dir"
+  install_from "$program_dir" "$game_dir" || return
+  wait_for "$pause" || return
+  expect_output "Path to VORN? -> $(winpath "$game_dir")\\"
+  expect_output "Beyond the quarry is now installed!"
+  type_text 5
+  expect_status 0
+  expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+  expect_same_file "$other_dir/3rdparty.dat" "$work/$scenario.other"
+  tmux_ kill-session -t "$scenario" 2>/dev/null
+  rm -f "$work/$scenario.out"
+  uninstall_from "$program_dir" "$game_dir" || return
+  wait_for "$pause" || return
+  expect_output "Beyond the Quarry has been removed!"
+  type_text 5
+  expect_status 0
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+  expect_same_file "$other_dir/3rdparty.dat" "$work/$scenario.other"
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the module directory: $(ls -A "$program_dir")"
+}
+
+scenario_keys_the_code_page_lacks_type_nothing() {
+  # A right quote would be '"' by best fit, and a Cyrillic letter "?"; neither is in code page
+  # 437, so neither enters the line. The echo shows what the line holds.
+  local program_dir=$work/cp-keys
+  mkdir -p "$program_dir"
+  start "$program_dir"
+  wait_for "$menu_prompt" || return
+  type_text 3
+  wait_for "Name of BBS? -> " || return
+  type_text "vö”Жrn"
+  type_keys Enter
+  wait_for "Pawn Shop Owner's name? -> " || return
+  screen | grep -qxF "Name of BBS? -> vörn" || fail "the echo is not 'vörn': $(screen | grep BBS)"
+  type_text "Sal"
+  type_keys Enter
+  wait_for "Max turns in game? -> " || return
+  type_text "25"
+  type_keys Enter
+  save_as_eastside || return
+  wait_for "$pause" || return
+  type_text 5
+  expect_status 0
+  expect_file "$program_dir/BTQ.CFG" 'v\x94rn\r\nSal\r\n25\r\n0\r\nEastside\r\n'
+}
+
+scenario_a_module_directory_the_code_page_cannot_spell_is_runtime_error_3() {
+  # Cyrillic is not in code page 437: the entry would name "??????\BTQ.EXE", which no one can
+  # start or remove.
+  local program_dir=$work/модуль game_dir=$work/vorn-cyr
+  mkdir -p "$program_dir" "$game_dir"
+  write_list "$game_dir/3rdparty.dat"
+  cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
+  install_from "$program_dir" "$game_dir" || return
+  expect_status 3
+  wait_for "Runtime error" || return
+  expect_runtime_error 003
+  expect_no_output "installed!"
+  expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.before"
+  # Scripted: Install, and Configure, which would write BTQ.CFG there.
+  local command status
+  for command in "install $(winpath "$game_dir")" \
+    "configure --bbs-name B --pawn-shop-owner O --max-turns 25 --ghetto-name G"; do
+    status=0
+    # shellcheck disable=SC2086
+    (cd "$program_dir" && wine "$program" $command >"$work/$scenario.stdout" 2>&1) || status=$?
+    [ "$status" -eq 3 ] || fail "${command%% *}: status $status, wanted 3"
+    ! grep -qE "installed|saved" "$work/$scenario.stdout" ||
+      fail "${command%% *}: $(tr -d '\r' <"$work/$scenario.stdout")"
+  done
+  expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.before"
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the module directory: $(ls -A "$program_dir")"
+}
+
+scenario_an_argument_the_code_page_cannot_hold_is_a_usage_error() {
+  local program_dir=$work/btq-args game_dir=$work/игра quote_dir=$work/v”rn-args
+  local cyrillic_module=$work/модуль-args
+  mkdir -p "$program_dir" "$game_dir" "$quote_dir" "$cyrillic_module"
+  write_list "$game_dir/3rdparty.dat"
+  write_list "$quote_dir/3rdparty.dat"
+  local game_win quote_win module_win
+  game_win=$(winpath "$game_dir")
+  quote_win=$(winpath "$quote_dir")
+  module_win=$(winpath "$cyrillic_module")
+  local escaped_game=${game_win%игра}'<U+0438><U+0433><U+0440><U+0430>'
+  # Each row: the argument as the message shows it, its number, then the arguments.
+  local row shown number arguments
+  for row in "$escaped_game|2|install|$game_win" \
+    "${quote_win%”rn-args}<U+201D>rn-args|4|-C|$(winpath "$program_dir")|uninstall|$quote_win" \
+    "${module_win%модуль-args}<U+043C><U+043E><U+0434><U+0443><U+043B><U+044C>-args|2|-C|$module_win|install|$(winpath "$work")" \
+    "<U+0416><U+0443><U+043A>|5|configure|--max-turns|25|--bbs-name|Жук|--pawn-shop-owner|O|--ghetto-name|G"; do
+    IFS='|' read -r -a arguments <<<"$row"
+    shown=${arguments[0]}
+    number=${arguments[1]}
+    arguments=("${arguments[@]:2}")
+    local status=0
+    (cd "$program_dir" && wine "$program" "${arguments[@]}" \
+      >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") || status=$?
+    [ "$status" -eq 64 ] || fail "${arguments[*]}: status $status, wanted 64"
+    [ ! -s "$work/$scenario.stdout" ] || fail "${arguments[0]}: wrote to standard output"
+    printf "btqcfg: code page 437 cannot hold argument %s, '%s'\r\n%s\r\n" "$number" "$shown" \
+      "Try 'btqcfg --help' for more information." >"$work/$scenario.want"
+    cmp -s "$work/$scenario.stderr" "$work/$scenario.want" ||
+      fail "${arguments[*]}: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+  done
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+  expect_file "$quote_dir/3rdparty.dat" 'SOME.EXE\r\n'
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the module directory: $(ls -A "$program_dir")"
+}
+
+scenario_the_console_code_page_is_the_one_used() {
+  # The console's input code page set to 866 (Cyrillic) where the OEM code page is 437: a
+  # Cyrillic module directory and a typed Cyrillic game directory now work, spelt in 866.
+  local program_dir=$work/модуль-866 game_dir=$work/игра-866
+  mkdir -p "$program_dir" "$game_dir"
+  write_list "$game_dir/3rdparty.dat"
+  write_list "$work/$scenario.installed" 866 "$program_dir" "$game_dir"
+  start "$program_dir" wine cmd /c "chcp 866 >NUL & $(winpath "$program")"
+  wait_for "$menu_prompt" || return
+  type_text 1
+  wait_for "Path to VORN? -> " || return
+  type_text "$(winpath "$game_dir")"
+  type_keys Enter
+  wait_for "$pause" || return
+  expect_output "Beyond the quarry is now installed!"
+  type_text 5
+  expect_status 0
+  expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+}
+
+scenario_without_a_console_the_oem_code_page_is_used() {
+  # No console at all (no terminal): the OEM code page, 437, in which o with diaeresis is 0x94,
+  # not the ANSI code page 1252, in which it is 0xF6; the module directory, taken from the
+  # system, and the game directory, an argument, are spelt alike.
+  local program_dir=$work/mödul-oem game_dir=$work/vörn-oem
+  mkdir -p "$program_dir" "$game_dir"
+  write_list "$game_dir/3rdparty.dat"
+  write_list "$work/$scenario.installed" 437 "$program_dir" "$game_dir"
+  local status=0
+  (cd "$program_dir" && wine "$program" install "$(winpath "$game_dir")" </dev/null \
+    >"$work/$scenario.stdout" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "status $status: $(tr -d '\r' <"$work/$scenario.stdout")"
+  expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
 }
 
 [ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')
