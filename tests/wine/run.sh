@@ -701,7 +701,11 @@ scenario_command_line_install_and_uninstall() {
 # ---- One code page from the keyboard to the disk
 
 # The text (UTF-8) in code page PAGE.
-in_page() { printf '%s' "$2" | iconv -f UTF-8 -t "CP$1"; }
+in_page() {
+  local charset=CP$1
+  [ "$1" != 65001 ] || charset=UTF-8
+  printf '%s' "$2" | iconv -f UTF-8 -t "$charset"
+}
 
 # Checks that FILE holds exactly the bytes of the file WANT.
 expect_same_file() {
@@ -849,23 +853,31 @@ scenario_an_argument_the_code_page_cannot_hold_is_a_usage_error() {
 }
 
 scenario_the_console_code_page_is_the_one_used() {
-  # The console's input code page set to 866 (Cyrillic) where the OEM code page is 437: a
-  # Cyrillic module directory and a typed Cyrillic game directory now work, spelt in 866.
-  local program_dir=$work/модуль-866 game_dir=$work/игра-866
-  mkdir -p "$program_dir" "$game_dir"
-  write_list "$game_dir/3rdparty.dat"
-  write_list "$work/$scenario.installed" 866 "$program_dir" "$game_dir"
-  start "$program_dir" wine cmd /c "chcp 866 >NUL & $(winpath "$program")"
-  wait_for "$menu_prompt" || return
-  type_text 1
-  wait_for "Path to VORN? -> " || return
-  type_text "$(winpath "$game_dir")"
-  type_keys Enter
-  wait_for "$pause" || return
-  expect_output "Beyond the quarry is now installed!"
-  type_text 5
-  expect_status 0
-  expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+  # The console's input code page set with chcp where the OEM code page is 437: a module
+  # directory and a typed game directory in that page's characters work, spelt in that page,
+  # and Backspace takes back a character of the page whole, as many bytes as it has.
+  local base=$scenario scenario row page module game extra
+  for row in "866|модуль-866|игра-866|Ж" "932|モジュール-932|ゲーム-932|日" \
+    "65001|mödul-Жук-65001|vörn-日-65001|Ж"; do
+    IFS='|' read -r page module game extra <<<"$row"
+    scenario=$base-$page
+    local program_dir=$work/$module game_dir=$work/$game
+    mkdir -p "$program_dir" "$game_dir"
+    write_list "$game_dir/3rdparty.dat"
+    write_list "$work/$scenario.installed" "$page" "$program_dir" "$game_dir"
+    start "$program_dir" wine cmd /c "chcp $page >NUL & $(winpath "$program")"
+    wait_for "$menu_prompt" || return
+    type_text 1
+    wait_for "Path to VORN? -> " || return
+    type_text "$(winpath "$game_dir")$extra"
+    type_keys BSpace Enter
+    wait_for "$pause" || return
+    expect_output "Beyond the quarry is now installed!"
+    type_text 5
+    expect_status 0
+    expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+    tmux_ kill-session -t "$scenario" 2>/dev/null
+  done
 }
 
 scenario_without_a_console_the_oem_code_page_is_used() {
