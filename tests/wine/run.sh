@@ -895,6 +895,35 @@ scenario_without_a_console_the_oem_code_page_is_used() {
   expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
 }
 
+scenario_piped_bytes_are_characters_of_the_code_page() {
+  # Without a console the bytes are those of code page 437, one character each, even where they
+  # would make a UTF-8 character: Backspace takes back one byte.
+  local program_dir=$work/cp-piped
+  mkdir -p "$program_dir"
+  local status=0
+  (cd "$program_dir" && printf '3v\xc3\xb6\bn\rO\r25\rG\ry5' | wine "$program" >/dev/null) ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "status $status"
+  expect_file "$program_dir/BTQ.CFG" 'v\xc3n\r\nO\r\n25\r\n0\r\nG\r\n'
+}
+
+scenario_the_echo_shows_the_typed_character_whatever_the_output_code_page() {
+  # The output code page 1252 beside the input code page 437: the byte 0x94 of a typed o with
+  # diaeresis would show as a right quote if it went to the console as a byte.
+  local program_dir=$work/cp-echo
+  mkdir -p "$program_dir"
+  start "$program_dir" wine "$build/btqcfg_output_code_page_launcher.exe" 1252 "$(winpath "$program")"
+  wait_for "$menu_prompt" || return
+  type_text 3
+  wait_for "Name of BBS? -> " || return
+  type_text "vörn"
+  wait_for "vörn" || return
+  screen | grep -qxF "Name of BBS? -> vörn" || fail "the echo is not 'vörn': $(screen | grep BBS)"
+  type_keys C-c
+  expect_status 255
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the directory: $(ls -A "$program_dir")"
+}
+
 [ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')
 for name in "$@"; do
   run "$name"
