@@ -309,22 +309,29 @@ class Win32Terminal final : public Terminal, private ByteSource {
     return KeyOfPress(press, *bytes);
   }
 
+  // Converted a piece at a time, whole characters each, in a buffer of its own: the stop path
+  // writes its last words here and asks for no memory. Without the strict flag, a byte that is
+  // no character of the page is shown as the system's replacement rather than not at all.
   void WriteToConsole(std::string_view bytes) {
-    if (bytes.empty()) return;
-    const unsigned code_page = ProgramCodePage();
-    const int size = static_cast<int>(bytes.size());
-    // Without the strict flag: a byte that is no character of the page is shown as the
-    // system's replacement rather than not at all.
-    const int wide_size = MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
-    if (wide_size <= 0) return;
-    std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
-    MultiByteToWideChar(code_page, 0, bytes.data(), size, wide.data(), wide_size);
-    std::wstring_view rest = wide;
-    while (!rest.empty()) {
-      DWORD written = 0;
-      const DWORD chunk = rest.size() > 0x4000 ? 0x4000 : static_cast<DWORD>(rest.size());
-      if (!WriteConsoleW(output_, rest.data(), chunk, &written, nullptr) || written == 0) return;
-      rest.remove_prefix(written);
+    constexpr std::size_t kPiece = 512;  // no character of a page is more UTF-16 than bytes
+    wchar_t wide[kPiece];
+    while (!bytes.empty()) {
+      std::size_t piece = 0;
+      while (piece < bytes.size()) {
+        const std::size_t next = CodePageCharacterLength(bytes.substr(piece));
+        if (piece + next > kPiece) break;
+        piece += next;
+      }
+      const int units = MultiByteToWideChar(ProgramCodePage(), 0, bytes.data(),
+                                            static_cast<int>(piece), wide, kPiece);
+      bytes.remove_prefix(piece);
+      for (DWORD done = 0; done < static_cast<DWORD>(units);) {
+        DWORD written = 0;
+        if (!WriteConsoleW(output_, wide + done, units - done, &written, nullptr) || written == 0) {
+          return;
+        }
+        done += written;
+      }
     }
   }
 
