@@ -1,7 +1,17 @@
-# The Debian package: cpack -G DEB in the build directory gives btqcfg_VERSION_ARCH.deb with the
-# program in /usr/bin, the manual page and the package's copyright and changelog.
-set(CPACK_GENERATOR DEB)
+# The packages, made by cpack in the build directory. On Linux, cpack -G DEB gives the Debian
+# package btqcfg_VERSION_ARCH.deb with the program in /usr/bin, the manual page and the package's
+# copyright and changelog. In the Windows build, cpack -G ZIP gives btqcfg-VERSION-win32.zip with
+# btqcfg.exe, README.txt, LICENSE.txt and the manual as btqcfg.html.
 set(CPACK_PACKAGE_NAME btqcfg)
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME btqcfg-${PROJECT_VERSION}-win32)
+  include(CPack)
+  return()
+endif()
+
+set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT
     "btqcfg maintainers <maintainers@users.noreply.c-seed-61b77b8e.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -16,7 +26,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
 # Directories as Debian wants them, whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

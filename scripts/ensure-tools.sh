@@ -2,8 +2,8 @@
 # Installs what building needs when the machine lacks it; with --tests also what the tests need
 # (GoogleTest, tmux, strace, mandoc for the manual page, dpkg-dev and lintian for the Debian
 # package, and clang with libFuzzer for the fuzz targets); with --fuzz only the
-# fuzz targets' compiler; with --wine what the Windows executable is built and tested with
-# (mingw-w64, wine, tmux).
+# fuzz targets' compiler; with --wine what the Windows executable and its zip are built and
+# tested with (mingw-w64, mandoc for the manual in the zip, wine, tmux).
 set -euo pipefail
 
 want_tests=false
@@ -41,6 +41,7 @@ if $want_fuzz; then
 fi
 if $want_wine; then
   command -v x86_64-w64-mingw32-g++ >/dev/null || packages+=(g++-mingw-w64-x86-64)
+  command -v mandoc >/dev/null || packages+=(mandoc)
   command -v wine >/dev/null || packages+=(wine wine64)
   command -v tmux >/dev/null || packages+=(tmux)
 fi

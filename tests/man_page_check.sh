@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the manual page: mandoc finds nothing to warn about, and the options and commands that
-# the program's --help names are the ones the page names.
+# Checks the manual page: mandoc finds nothing to warn about, the options and commands that the
+# program's --help names are the ones the page names, and the page's system line names the
+# version that --version gives.
 #   man_page_check.sh PROGRAM MAN_PAGE
 set -uo pipefail
 program=$1
@@ -12,7 +13,10 @@ if ! command -v mandoc >/dev/null; then
 fi
 
 faults=0
-lint=$(mandoc -T lint -W all "$page" 2>&1)
+# Left out: that .Os names the package, which a page outside an operating system's own set does
+# on purpose; and whether the pages of SEE ALSO are installed, which depends on the machine.
+lint=$(mandoc -T lint -W all "$page" 2>&1 |
+  grep -vE 'STYLE: (operating system explicitly specified|referenced manual not found)|outdated mandoc\.db')
 if [ -n "$lint" ]; then
   echo "mandoc -T lint -W all reports:"
   echo "$lint"
@@ -25,6 +29,12 @@ options() { grep -oE -- '(^|[][ ,|])--?[A-Za-z][A-Za-z-]*|(^|[ ])--( |$)' | tr -
 commands() { grep -oE -- '\[-C (DIR|dir)\] [a-z]+' | awk '{print $3}' | sort -u; }
 
 help=$("$program" --help) || { echo "$program --help failed"; exit 1; }
+version=$("$program" --version) || { echo "$program --version failed"; exit 1; }
+system=$(sed -n 's/^\.Os //p' "$page")
+if [ "$system" != "${version%%$'\n'*}" ]; then
+  echo "the page's .Os says '$system', --version '${version%%$'\n'*}'"
+  faults=$((faults + 1))
+fi
 # col -x: runs of spaces stay spaces, not tabs.
 rendered=$(mandoc -T ascii "$page" | col -bx)
 
@@ -46,5 +56,6 @@ compare options "$(echo "$help" | options)" "$(echo "$rendered" | options)"
 compare commands "$(echo "$help" | commands)" "$(echo "$rendered" | commands)"
 [ -n "$(echo "$help" | options)" ] || { echo "no options found in --help"; faults=$((faults + 1)); }
 
-[ "$faults" -eq 0 ] && echo "the page is lint-clean and names every option and command of --help"
+[ "$faults" -eq 0 ] &&
+  echo "the page is lint-clean, names every option and command of --help and the version"
 [ "$faults" -eq 0 ]

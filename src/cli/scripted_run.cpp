@@ -44,8 +44,20 @@ constexpr std::string_view kHelp[] = {
     "the runtime error shown. See btqcfg(1).",
 };
 
+// In the GNU form: the name and version, then the copyright and the licence.
+constexpr std::string_view kVersionNotice[] = {
+    "Copyright (C) 2026 the btqcfg authors",
+    "License MIT: <https://opensource.org/licenses/MIT>.",
+    "There is NO WARRANTY, to the extent permitted by law.",
+};
+
 void PrintHelp(LineOutput& output) {
   for (std::string_view line : kHelp) output.Out(line);
+}
+
+void PrintVersion(LineOutput& output) {
+  output.Out(std::string("btqcfg ") + kProgramVersion);
+  for (std::string_view line : kVersionNotice) output.Out(line);
 }
 
 int ReportUsageError(const std::string& problem, LineOutput& output) {
@@ -79,7 +91,7 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
       PrintHelp(output);
       return 0;
     case Request::kVersion:
-      output.Out(std::string("btqcfg ") + kProgramVersion);
+      PrintVersion(output);
       return 0;
     case Request::kUsageError:
       return ReportUsageError(command_line.problem, output);

@@ -123,7 +123,13 @@ TEST_F(ScriptedRunTest, UsageErrorGoesToStandardErrorAndWritesNothing) {
 
 TEST_F(ScriptedRunTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(Run({"--version"}), 0);
-  EXPECT_EQ(output_.out, std::vector<std::string>{std::string("btqcfg ") + kProgramVersion});
+  // The GNU form: name and version, copyright, the licence in one line, no warranty.
+  EXPECT_EQ(output_.out, (std::vector<std::string>{
+                             std::string("btqcfg ") + kProgramVersion,
+                             "Copyright (C) 2026 the btqcfg authors",
+                             "License MIT: <https://opensource.org/licenses/MIT>.",
+                             "There is NO WARRANTY, to the extent permitted by law.",
+                         }));
   // The version is the project's X.Y.Z.
   const std::string version = kProgramVersion;
   ASSERT_EQ(std::count(version.begin(), version.end(), '.'), 2) << version;

@@ -9,13 +9,17 @@ Console::Console(Terminal& terminal) : terminal_(terminal), editor_(terminal.Cha
 void Console::Start() { terminal_.EnterRawMode(); }
 
 void Console::Shutdown(std::string_view last_words) {
-  terminal_.Write(last_words);
+  WriteToTerminal(last_words);
+  // So that the shell's prompt does not follow "<hit a key>" on the same line.
+  if (!at_line_start_ && terminal_.OutputIsTerminal()) WriteToTerminal("\r\n");
   if (colour_set_ && terminal_.OutputIsTerminal()) terminal_.ResetForeground();
   terminal_.LeaveRawMode();
 }
 
 void Console::ClearScreen() {
-  if (terminal_.OutputIsTerminal()) terminal_.ClearScreen();
+  if (!terminal_.OutputIsTerminal()) return;
+  terminal_.ClearScreen();
+  at_line_start_ = true;
 }
 
 void Console::SetColour(int colour) {
@@ -26,7 +30,13 @@ void Console::SetColour(int colour) {
 
 void Console::Write(std::string_view text) {
   if (terminal_.BreakPending()) BreakOff();
+  WriteToTerminal(text);
+}
+
+void Console::WriteToTerminal(std::string_view text) {
+  if (text.empty()) return;
   terminal_.Write(text);
+  at_line_start_ = text.back() == '\n';
 }
 
 void Console::Say(std::string_view text) {

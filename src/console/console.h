@@ -23,8 +23,9 @@ class Console final : public StopHandler {
 
   // Takes over the terminal for the run; the stop path gives it back.
   void Start();
-  // Writes `last_words`, resets the colour and gives the terminal back in the modes it was
-  // found in. Used only on the way out of the program.
+  // Writes `last_words`, ends the line on a terminal if the cursor is not at the start of one,
+  // resets the colour and gives the terminal back in the modes it was found in. Used only on
+  // the way out of the program.
   void Shutdown(std::string_view last_words) override;
 
   // Fills the screen with spaces in the current colours and homes the cursor.
@@ -46,6 +47,7 @@ class Console final : public StopHandler {
 
  private:
   void Write(std::string_view text);
+  void WriteToTerminal(std::string_view text);
   Key NextKey();
   Text ReadEditedLine();
   [[noreturn]] void BreakOff();
@@ -54,6 +56,9 @@ class Console final : public StopHandler {
   LineEditor editor_;
   std::optional<std::uint8_t> waiting_scan_code_;
   bool colour_set_ = false;
+  // Whether the cursor stands at the start of a line: the shell leaves it there, and so do a
+  // line end and a cleared screen.
+  bool at_line_start_ = true;
 };
 
 }  // namespace btq

@@ -83,6 +83,35 @@ TEST(ConsoleTest, StartAndShutdownTheTerminal) {
             "a\r\nend\r\n\x1b[39m");
 }
 
+TEST(ConsoleTest, ShutdownEndsTheLineOnlyWhereTheCursorIsNotAtItsStart) {
+  struct Row {
+    const char* name;
+    bool is_terminal;
+    void (*before)(Console&);
+    const char* last_words;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"after a prompt", true, [](Console& c) { c.Prompt("<hit a key>"); }, "", "<hit a key>\r\n"},
+      {"after a line", true, [](Console& c) { c.Say("done"); }, "", "done\r\n"},
+      {"after an empty line", true, [](Console& c) { c.Say(""); }, "", "\r\n"},
+      {"after a cleared screen", true, [](Console& c) { c.ClearScreen(); }, "", "\x1b[H\x1b[2J"},
+      {"with nothing written", true, [](Console&) {}, "", ""},
+      {"last words with their line end", true, [](Console& c) { c.Prompt("? -> "); }, "^C\r\n",
+       "? -> ^C\r\n"},
+      {"last words without one", true, [](Console& c) { c.Say("a"); }, "bye", "a\r\nbye\r\n"},
+      {"not a terminal", false, [](Console& c) { c.Prompt("<hit a key>"); }, "", "<hit a key>"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedTerminal terminal(row.is_terminal);
+    Console console(terminal);
+    row.before(console);
+    console.Shutdown(row.last_words);
+    EXPECT_EQ(terminal.screen(), row.shown);
+  }
+}
+
 TEST(ConsoleTest, AskLineEchoes) {
   ScriptedTerminal terminal;
   terminal.Type(

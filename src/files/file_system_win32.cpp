@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -300,15 +299,12 @@ class Win32FileSystem final : public FileSystem {
       if (n < buffer.size()) break;
       buffer.resize(n + 1);
     }
-    std::optional<std::string> spelt = FromUtf16(buffer.data());
-    if (!spelt) return std::nullopt;
-    std::string directory = std::move(*spelt);
-    if (directory.size() >= 2 && directory[1] == ':') {
-      directory[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(directory[0])));
-    }
-    const std::size_t root = directory.size() >= 2 && directory[1] == ':' ? 3 : 1;
-    while (directory.size() > root && directory.back() == '\\') directory.pop_back();
-    return directory;
+    std::wstring directory = buffer.data();
+    const bool drive = directory.size() >= 2 && directory[1] == L':';
+    if (drive && directory[0] >= L'a' && directory[0] <= L'z') directory[0] -= L'a' - L'A';
+    const std::size_t root = drive ? 3 : 1;
+    while (directory.size() > root && directory.back() == L'\\') directory.pop_back();
+    return FromUtf16(directory);
   }
 
   IoError ChangeDir(const std::string& directory) override {

@@ -33,6 +33,8 @@ const std::string kAfterChoice = "\r\n";
 const std::string kPause = "\r\n<hit a key>";
 const std::string kBreakOff = "^C\r\n";
 const std::string kColourReset = "\x1b[39m";  // the terminal's own colour again at the end
+// Quitting at the pause ends its line, so that the shell's prompt starts on a line of its own.
+const std::string kPauseQuit = kPause + "\r\n";
 
 // Runs the menu on the typed keys; the child shows the screen on standard error.
 void RunMenu(const std::string& typed, bool is_terminal = true) {
@@ -53,9 +55,9 @@ struct Row {
 
 const Row kRows[] = {
     {"5 at the menu quits at once", "5", 0, kMenu + kAfterChoice + kColourReset},
-    {"another key leads to the pause", "x5", 0, kMenu + kAfterChoice + kPause + kColourReset},
-    {"4 is no choice", "45", 0, kMenu + kAfterChoice + kPause + kColourReset},
-    {"Enter is no choice", "\r5", 0, kMenu + kAfterChoice + kPause + kColourReset},
+    {"another key leads to the pause", "x5", 0, kMenu + kAfterChoice + kPauseQuit + kColourReset},
+    {"4 is no choice", "45", 0, kMenu + kAfterChoice + kPauseQuit + kColourReset},
+    {"Enter is no choice", "\r5", 0, kMenu + kAfterChoice + kPauseQuit + kColourReset},
     {"Ctrl-C is an ordinary key",
      "\x03\x03"
      "5",
@@ -69,7 +71,7 @@ const Row kRows[] = {
     {"a cursor key at the pause: the next menu takes its scan code",
      "x\x1b[A"
      "5",
-     0, kMenu + kAfterChoice + kPause + kMenu + kAfterChoice + kPause + kColourReset},
+     0, kMenu + kAfterChoice + kPause + kMenu + kAfterChoice + kPauseQuit + kColourReset},
     {"end of input at the pause", "x", 255,
      kMenu + kAfterChoice + kPause + kBreakOff + kColourReset},
     {"end of input at the menu", "", 255, kMenu + kBreakOff + kColourReset},

@@ -72,8 +72,25 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
   }
   const ProgramRun run = Run({"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, std::string("btqcfg ") + BTQCFG_VERSION + "\n");
+  EXPECT_EQ(run.out, std::string("btqcfg ") + BTQCFG_VERSION +
+                         "\nCopyright (C) 2026 the btqcfg authors\n"
+                         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                         "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+}
+
+TEST_F(CommandLineE2eTest, HelpAndVersionThatCannotBeWrittenAre1WithTheErrorOnStandardError) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  for (const char* option : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(option);
+    // The shell puts the full device in place of standard output, then becomes the program.
+    const ProgramRun run =
+        RunProgram("/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", ProgramPath(), option},
+                   program_dir_.path().string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "btqcfg: write error: No space left on device\n");
+  }
   EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
 }
 

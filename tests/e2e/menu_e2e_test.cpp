@@ -124,6 +124,35 @@ TEST_F(MenuTest, TerminalModesAreRestoredOnEveryWayOut) {
   }
 }
 
+TEST_F(MenuTest, TheShellPromptStartsOnALineOfItsOwnOnEveryWayOut) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    int signal_number;
+    int status;
+    const char* text_ends_with;  // what the screen shows last
+  };
+  for (const Case& c : {Case{"quit", "5", 0, 0, "Pick one -> \r\n"},
+                        Case{"quit at the pause", "x5", 0, 0, "\r\n\r\n<hit a key>\r\n"},
+                        Case{"break", "", SIGINT, 255, "Pick one -> ^C\r\n"},
+                        Case{"runtime error", "3B\rO\rabc\r", 0, 106, "."}}) {
+    SCOPED_TRACE(c.name);
+    PtySession session = Start();
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type(c.keys);
+    if (c.signal_number != 0) session.Signal(c.signal_number);
+    ASSERT_EQ(session.WaitForExit(), c.status);
+    const std::string text = session.text();
+    // One line end after the last text, and only one: nothing else on the screen changes.
+    const std::string tail = std::string(c.text_ends_with) + (c.status == 106 ? "\r\n" : "");
+    EXPECT_TRUE(text.ends_with(tail)) << ::testing::PrintToString(text);
+    EXPECT_FALSE(text.ends_with("\r\n\r\n")) << ::testing::PrintToString(text);
+    // The colour is put back after it, so that the prompt shows in the shell's own colour.
+    EXPECT_TRUE(session.output().ends_with("\r\n\x1b[39m"))
+        << ::testing::PrintToString(session.output());
+  }
+}
+
 TEST_F(MenuTest, KeysTypedAheadAreKept) {
   PtySession session = Start();
   // Typed before the program has even drawn its menu.

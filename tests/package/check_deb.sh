@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack from a release build, checks it with lintian (no errors),
 # unpacks it with dpkg-deb -x into a scratch folder and runs the unpacked program there: its
-# --version, a scripted install into a game's list, and its manual page through mandoc.
+# --version, a scripted install into a game's list, and its manual page (tests/man_page_check.sh).
 #   tests/package/check_deb.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -48,7 +48,7 @@ program=$scratch/root/usr/bin/btqcfg
 
 echo "== the unpacked program"
 got=$("$program" --version)
-[ "$got" = "btqcfg $version" ] || fail "--version printed '$got'"
+[ "${got%%$'\n'*}" = "btqcfg $version" ] || fail "--version printed '$got'"
 
 mkdir "$scratch/btq" "$scratch/vorn"
 printf 'SOME.EXE\r\n`0Some Module\r\n' >"$scratch/vorn/3rdparty.dat"
@@ -62,8 +62,8 @@ cmp -s "$scratch/vorn/3rdparty.dat" \
     "$real_btq" "$scratch/vorn") ||
   fail "the list holds: $(od -c "$scratch/vorn/3rdparty.dat" | head -8)"
 
-lint=$(zcat "$scratch/root/usr/share/man/man1/btqcfg.1.gz" | mandoc -T lint -W all 2>&1) ||
-  fail "the packaged manual page: $lint"
-[ -z "$lint" ] || fail "the packaged manual page: $lint"
+zcat "$scratch/root/usr/share/man/man1/btqcfg.1.gz" >"$scratch/btqcfg.1"
+check=$(tests/man_page_check.sh "$program" "$scratch/btqcfg.1") ||
+  fail "the packaged manual page: $check"
 
 echo "the package $(basename "$deb") is built, lint-checked, unpacked and runs"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds btqcfg.exe with mingw-w64 and runs its end-to-end scenarios under wine: the real program
-# in tmux (80x25), keys typed into it, the screen, its colours, the exit status and the files on
-# disk checked. Prints "N passed, M failed, K skipped" and exits non-zero on any failure.
+# Builds the release btqcfg.exe with mingw-w64, and its zip with cpack, and runs its end-to-end
+# scenarios under wine: the real program in tmux (80x25), keys typed into it, the screen, its
+# colours, the exit status and the files on disk checked; the zip unpacked, its contents checked
+# and its program run. Prints "N passed, M failed, K skipped" and exits non-zero on any failure.
 #   tests/wine/run.sh [--no-build] [SCENARIO...]
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -17,8 +18,9 @@ if [ "$rebuild" -eq 1 ]; then
   scripts/ensure-tools.sh --wine || exit 1
   echo "== win32 build"
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DBTQCFG_WERROR=ON -DBUILD_TESTING=OFF >/dev/null || exit 1
+    -DCMAKE_BUILD_TYPE=Release -DBTQCFG_WERROR=ON -DBUILD_TESTING=OFF >/dev/null || exit 1
   cmake --build "$build" -j "$(nproc)" || exit 1
+  (cd "$build" && cpack -G ZIP >/dev/null) || exit 1
 fi
 echo "== win32 tests under wine"
 
@@ -646,7 +648,9 @@ scenario_command_line_version_help_and_usage_error() {
   (cd "$work" && wine "$program" --version >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") ||
     status=$?
   [ "$status" -eq 0 ] || fail "--version ended with status $status"
-  expect_file "$work/$scenario.stdout" "btqcfg $version\r\n"
+  expect_file "$work/$scenario.stdout" "btqcfg $version\r\nCopyright (C) 2026 the btqcfg authors\r\n\
+License MIT: <https://opensource.org/licenses/MIT>.\r\n\
+There is NO WARRANTY, to the extent permitted by law.\r\n"
   [ ! -s "$work/$scenario.stderr" ] || fail "--version wrote to standard error"
   status=0
   (cd "$work" && wine "$program" --help >"$work/$scenario.stdout" 2>/dev/null) || status=$?
@@ -922,6 +926,42 @@ scenario_the_echo_shows_the_typed_character_whatever_the_output_code_page() {
   type_keys C-c
   expect_status 255
   [ -z "$(ls -A "$program_dir")" ] || fail "left in the directory: $(ls -A "$program_dir")"
+}
+
+scenario_zip_holds_the_stripped_program_and_its_documents() {
+  local version zip unpacked
+  version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  zip=$build/btqcfg-$version-win32.zip
+  [ -f "$zip" ] || { fail "cpack made no $(basename "$zip")"; return; }
+  unpacked=$work/$scenario
+  mkdir -p "$unpacked"
+  (cd "$unpacked" && cmake -E tar xf "$zip") || { fail "cannot unpack $zip"; return; }
+  local top=btqcfg-$version-win32
+  local listing
+  listing=$(cd "$unpacked" && find . -type f | sort | tr '\n' ' ')
+  [ "$listing" = "./$top/LICENSE.txt ./$top/README.txt ./$top/btqcfg.exe ./$top/btqcfg.html " ] ||
+    fail "the zip holds: $listing"
+  local text
+  for text in README.txt LICENSE.txt; do
+    # Windows text: every line ends with CR LF.
+    [ -s "$unpacked/$top/$text" ] || { fail "$text is empty"; continue; }
+    ! grep -qv $'\r$' "$unpacked/$top/$text" || fail "$text has a line without CR LF"
+  done
+  head -1 "$unpacked/$top/README.txt" | grep -qx $'btqcfg '"$version"$' for Windows\r' ||
+    fail "README.txt begins: $(head -1 "$unpacked/$top/README.txt")"
+  head -1 "$unpacked/$top/LICENSE.txt" | grep -qx $'MIT License\r' ||
+    fail "LICENSE.txt begins: $(head -1 "$unpacked/$top/LICENSE.txt")"
+  grep -qF '<title>BTQCFG(1)</title>' "$unpacked/$top/btqcfg.html" ||
+    fail "btqcfg.html is not the manual page"
+  local sections
+  sections=$(x86_64-w64-mingw32-objdump -h "$unpacked/$top/btqcfg.exe" | awk '$2 ~ /^\./ {print $2}')
+  ! grep -q '^\.debug' <<<"$sections" || fail "btqcfg.exe keeps its debug sections: $sections"
+  local status=0
+  (cd "$work" && wine "$unpacked/$top/btqcfg.exe" --version >"$work/$scenario.stdout") ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "the unpacked btqcfg.exe --version ended with status $status"
+  head -1 "$work/$scenario.stdout" | grep -qx $'btqcfg '"$version"$'\r' ||
+    fail "the unpacked btqcfg.exe --version printed: $(head -1 "$work/$scenario.stdout")"
 }
 
 [ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')

@@ -1,0 +1,25 @@
+# Writes a text file for Windows: the lines of INPUT with CR LF line ends, in OUTPUT. With
+# SECTION, only that "## " section of a Markdown file, up to the next one, under the heading
+# TITLE.
+#   cmake -DINPUT=README.md -DOUTPUT=README.txt [-DSECTION=heading -DTITLE=title] -P dos_text.cmake
+file(READ "${INPUT}" text)
+string(REPLACE "\r\n" "\n" text "${text}")
+if(DEFINED SECTION)
+  string(FIND "${text}" "\n## ${SECTION}\n" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "${INPUT} has no section '## ${SECTION}'")
+  endif()
+  string(SUBSTRING "${text}" ${start} -1 text)
+  string(LENGTH "\n## ${SECTION}\n" heading_length)
+  string(SUBSTRING "${text}" ${heading_length} -1 text)
+  string(FIND "${text}" "\n## " end)
+  if(NOT end EQUAL -1)
+    string(SUBSTRING "${text}" 0 ${end} text)
+    string(APPEND text "\n")
+  endif()
+  string(LENGTH "${TITLE}" title_length)
+  string(REPEAT "=" ${title_length} underline)
+  set(text "${TITLE}\n${underline}\n${text}")
+endif()
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE "${OUTPUT}" "${text}")
