@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace btq {
 namespace {
 
@@ -63,6 +65,30 @@ std::optional<std::string> FromUtf16(std::wstring_view text, unsigned code_page)
     return std::nullopt;
   }
   return spelt;
+}
+
+std::string Described(std::wstring_view text) {
+  std::string described;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t units = 1;
+    if (IS_HIGH_SURROGATE(text[i]) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1])) {
+      units = 2;
+    }
+    const std::wstring_view character = text.substr(i, units);
+    if (const std::optional<std::string> spelt = FromUtf16(character)) {
+      described += *spelt;
+    } else {
+      unsigned code_point = character[0];
+      if (units == 2) {
+        code_point = 0x10000 + ((code_point - 0xD800) << 10) + (character[1] - 0xDC00);
+      }
+      char name[16];
+      std::snprintf(name, sizeof name, "<U+%04X>", code_point);
+      described += name;
+    }
+    i += units - 1;
+  }
+  return described;
 }
 
 }  // namespace btq

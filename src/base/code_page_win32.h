@@ -23,4 +23,8 @@ std::optional<std::wstring> ToUtf16(std::string_view text, unsigned code_page = 
 std::optional<std::string> FromUtf16(std::wstring_view text,
                                      unsigned code_page = ProgramCodePage());
 
+// The text for a message: its characters in the program's code page, and those the page lacks
+// as their code points ("<U+0416>"), so that the message itself writes no "?".
+std::string Described(std::wstring_view text);
+
 }  // namespace btq

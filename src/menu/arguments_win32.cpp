@@ -2,7 +2,6 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,35 +9,6 @@
 #include "menu/arguments.h"
 
 namespace btq {
-namespace {
-
-// The argument for a message: its characters in the code page, and those the page lacks as
-// their code points, so that the message itself writes no "?".
-std::string Described(std::wstring_view argument) {
-  std::string described;
-  for (std::size_t i = 0; i < argument.size(); ++i) {
-    std::size_t units = 1;
-    if (IS_HIGH_SURROGATE(argument[i]) && i + 1 < argument.size() &&
-        IS_LOW_SURROGATE(argument[i + 1])) {
-      units = 2;
-    }
-    const std::wstring_view character = argument.substr(i, units);
-    if (const std::optional<std::string> spelt = FromUtf16(character)) {
-      described += *spelt;
-    } else {
-      unsigned code_point = character[0];
-      if (units == 2)
-        code_point = 0x10000 + ((code_point - 0xD800) << 10) + (character[1] - 0xDC00);
-      char name[16];
-      std::snprintf(name, sizeof name, "<U+%04X>", code_point);
-      described += name;
-    }
-    i += units - 1;
-  }
-  return described;
-}
-
-}  // namespace
 
 CommandLine ReadArguments(int, char**) {
   int count = 0;
