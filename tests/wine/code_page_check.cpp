@@ -1,6 +1,7 @@
 // Checks the conversions between the program's code page and UTF-16 against a table, run under
 // wine by tests/wine/run.sh: each code page's own bytes, and no look-alike or "?" for a character
-// a page lacks. Prints each failing row and exits 1 if any failed.
+// a page lacks; and how a message shows a text the page cannot hold. Prints each failing row and
+// exits 1 if any failed.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -65,6 +66,16 @@ int main() {
       std::printf("ToUtf16 %s: wrong text\n", row.name);
       ++failed;
     }
+  }
+  // Run without a console under the suite's locale, the program's code page is the OEM one, 437.
+  const std::string described = btq::Described(L"v\u00f6\u0416\U0001F600.");
+  if (btq::ProgramCodePage() != 437) {
+    std::printf("the program's code page is %u, not the OEM code page 437\n",
+                btq::ProgramCodePage());
+    ++failed;
+  } else if (described != "v\x94<U+0416><U+1F600>.") {
+    std::printf("Described: '%s'\n", described.c_str());
+    ++failed;
   }
   return failed == 0 ? 0 : 1;
 }
