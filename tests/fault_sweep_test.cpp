@@ -10,13 +10,16 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/stop.h"
 #include "console/console.h"
 #include "modlist/install.h"
 #include "modlist/uninstall.h"
@@ -136,10 +139,64 @@ bool RunCommand(const Scenario& scenario, const Directories& dirs, FaultyFileSys
   return terminal.screen().find(scenario.success_message) != std::string::npos;
 }
 
+// The names a stop for the failure of the `n`-th of `operations` may give: the name the
+// operation was about, for a rename the name it was to give, and for an open file the names a
+// rename before was to give it (the log does not tell whether the rename took place).
+std::vector<std::string> NamedByTheStop(const std::vector<FaultyFileSystem::Record>& operations,
+                                        std::size_t n) {
+  const std::string& about = operations[n - 1].path;
+  const std::size_t arrow = about.find(" -> ");
+  if (arrow != std::string::npos) return {about.substr(arrow + 4)};
+  std::vector<std::string> names = {about};
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const std::string& path = operations[i].path;
+    if (operations[i].operation == Operation::kRename && path.starts_with(about + " -> ")) {
+      names.push_back(path.substr(about.size() + 4));
+    }
+  }
+  return names;
+}
+
+// Whether two names are the same but for the random part of a settings temporary file's name,
+// which every run draws afresh.
+bool SameName(std::string_view a, std::string_view b) {
+  const auto random_part = [](std::string_view name) {
+    const std::size_t at = name.rfind("BTQ.CFG.");
+    return at != std::string_view::npos && name.ends_with(".tmp") ? at + 8 : name.size();
+  };
+  const std::size_t at = random_part(a);
+  return a.size() == b.size() && at == random_part(b) && a.substr(0, at) == b.substr(0, at);
+}
+
 // How a faulted run ended when it did not stop with a runtime error.
 constexpr int kDidItsJob = 0;
 constexpr int kDeclined = 98;     // ended without its success message
 constexpr int kNeverFailed = 99;  // the failing operation was never reached
+constexpr int kWrongNote = 97;    // stopped, but the failure was not named with its file
+
+// Checks, as the program stops, that the failure it stops for names the file and a cause.
+class NoteCheckingStops final : public StopHandler {
+ public:
+  explicit NoteCheckingStops(std::vector<std::string> names) : names_(std::move(names)) {}
+  void Shutdown(std::string_view) override {
+    const std::optional<FailureNote> failure = FailureOfThisStop();
+    const bool named = failure && !failure->cause.empty() &&
+                       std::any_of(names_.begin(), names_.end(), [&](const std::string& name) {
+                         return SameName(failure->path, name);
+                       });
+    if (!named) {
+      std::fprintf(stderr, "the stop named '%.*s' (%.*s), not '%s'\n",
+                   failure ? static_cast<int>(failure->path.size()) : 0,
+                   failure ? failure->path.data() : "",
+                   failure ? static_cast<int>(failure->cause.size()) : 0,
+                   failure ? failure->cause.data() : "", names_.front().c_str());
+      std::_Exit(kWrongNote);
+    }
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
 
 class FaultSweep {
  public:
@@ -172,12 +229,15 @@ class FaultSweep {
           {
             FaultyFileSystem files;
             files.FailAtWithErrno(static_cast<int>(n), error.errno_value);
+            NoteCheckingStops stops(NamedByTheStop(operations_, n));
+            SetStopHandler(&stops);
             const bool did_its_job = RunCommand(scenario_, dirs_, files);
             std::exit(!files.injected() ? kNeverFailed : did_its_job ? kDidItsJob : kDeclined);
           },
           [&status](int exit_status) {
             status = exit_status;
-            return true;
+            // A wrong note shows the child's standard error, which says what was named.
+            return !WIFEXITED(exit_status) || WEXITSTATUS(exit_status) != kWrongNote;
           },
           "");
       ASSERT_TRUE(WIFEXITED(status)) << "the program did not end through exit";
@@ -193,6 +253,7 @@ class FaultSweep {
         ExpectSame(disk, before_, "after a run that declined");
       } else {
         EXPECT_NE(code, kNeverFailed);
+        EXPECT_NE(code, kWrongNote) << "the stop did not name the failing file";
         EXPECT_EQ(code, expected) << "the exit status is not the failure's error number";
         ExpectOldOrNew(disk);
       }

@@ -11,6 +11,8 @@ StopHandler* stop_handler = nullptr;
 // The status of a stop under way; a second stop while it runs (memory running out on the way
 // out) ends the program at once with the first one's status.
 int stopping_with = -1;
+// The error of a stop with a runtime error under way.
+IoError stopping_on_error = kIoOk;
 
 // Room for the runtime-error line, which is made without allocating.
 constexpr std::size_t kRuntimeErrorLineSize = 64;
@@ -40,6 +42,11 @@ void* reserve = nullptr;
 int holds = 0;
 bool ran_out_in_hold = false;
 
+[[noreturn]] void StopForMemory() {
+  NoteFailure(kHeapOverflow, "", "out of memory");
+  StopWithRuntimeError(kHeapOverflow);
+}
+
 void OnOutOfMemory() {
   if (holds > 0 && reserve != nullptr) {
     std::free(reserve);
@@ -47,7 +54,7 @@ void OnOutOfMemory() {
     ran_out_in_hold = true;
     return;  // the allocation is tried again
   }
-  StopWithRuntimeError(kHeapOverflow);
+  StopForMemory();
 }
 
 }  // namespace
@@ -62,7 +69,7 @@ void StopWhenOutOfMemory() {
 OutOfMemoryHold::OutOfMemoryHold() { ++holds; }
 
 OutOfMemoryHold::~OutOfMemoryHold() {
-  if (--holds == 0 && ran_out_in_hold) StopWithRuntimeError(kHeapOverflow);
+  if (--holds == 0 && ran_out_in_hold) StopForMemory();
 }
 
 void StopProgram(int status, std::string_view last_words) {
@@ -82,7 +89,14 @@ std::string RuntimeErrorLine(IoError error, const std::source_location& where) {
   return std::string(line, FormatRuntimeErrorLine(line, error, where));
 }
 
+std::optional<FailureNote> FailureOfThisStop() {
+  if (stopping_on_error == kIoOk) return std::nullopt;
+  if (std::optional<FailureNote> noted = NotedFailure(stopping_on_error)) return noted;
+  return FailureNote{stopping_on_error, "", CauseOfError(stopping_on_error)};
+}
+
 void StopWithRuntimeError(IoError error, const std::source_location& where) {
+  if (stopping_with < 0) stopping_on_error = error;
   char line[kRuntimeErrorLineSize];
   StopProgram(error, std::string_view(line, FormatRuntimeErrorLine(line, error, where)));
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure_note.h"
 #include "base/io_error.h"
 
 namespace btq {
@@ -44,6 +45,11 @@ class OutOfMemoryHold {
 // and restores the terminal, and exits with `status`. Open files are not written out; the system
 // closes them. It allocates no memory, so that it works when none is left.
 [[noreturn]] void StopProgram(int status, std::string_view last_words);
+
+// While the program stops with a runtime error, for the stop handler: what failed, as the
+// failing call noted it, or else the error's cause by its number alone. Nothing for any other
+// stop.
+std::optional<FailureNote> FailureOfThisStop();
 
 // The line "Runtime error NNN at XXXX:YYYY." of a failure; the location names the source file
 // (by a number) and the line of the failing call.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -115,6 +116,47 @@ TEST(StopProgramDeathTest, TheHandlerHasTheLastWords) {
         StopProgram(7, "bye");
       },
       ::testing::ExitedWithCode(7), Exactly("[bye]"));
+}
+
+TEST(StopProgramDeathTest, TheHandlerLearnsWhatFailed) {
+  // A handler that shows the failure it stops for, as a run from the command line names it.
+  struct Recorder final : StopHandler {
+    void Shutdown(std::string_view) override {
+      const std::optional<FailureNote> failure = FailureOfThisStop();
+      if (!failure) {
+        std::fprintf(stderr, "[no failure]");
+        return;
+      }
+      std::fprintf(stderr, "[%d %.*s: %.*s]", failure->error,
+                   static_cast<int>(failure->path.size()), failure->path.data(),
+                   static_cast<int>(failure->cause.size()), failure->cause.data());
+    }
+  };
+  struct Row {
+    const char* name;
+    IoError noted;  // kIoOk: nothing noted
+    int stop;       // < 0: a runtime error with the number -stop
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"a noted failure", kAccessDenied, -kAccessDenied,
+       "[5 /v/3rdparty.dat: held by another run]"},
+      {"a failure noted for another number", kAccessDenied, -kDiskWriteError, "[101 : disk full]"},
+      {"nothing noted", kIoOk, -kGeneralFailure, "[162 : failure of the system]"},
+      {"no runtime error", kAccessDenied, kBreakExitStatus, "[no failure]"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EXIT(
+        {
+          static Recorder recorder;
+          SetStopHandler(&recorder);
+          NoteFailure(row.noted, "/v/3rdparty.dat", "held by another run");
+          if (row.stop < 0) StopWithRuntimeError(-row.stop);
+          StopProgram(row.stop, "^C\r\n");
+        },
+        ::testing::ExitedWithCode(row.stop < 0 ? -row.stop : row.stop), Exactly(row.shown));
+  }
 }
 
 }  // namespace

@@ -100,83 +100,137 @@ std::optional<CommandLine> InfoRequest(std::string_view argument) {
 
 bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
 
-// The settings of `configure`, from its four options in any order.
-CommandLine ReadConfigure(ArgumentReader& reader, CommandLine command_line) {
+// What a command takes besides the options every command takes.
+struct CommandSpec {
+  const char* name;
+  Request request;
+  bool game_dir = false;  // one GAME_DIR argument
+  bool force = false;     // --force
+  bool wait = false;      // --wait[=SECONDS]
+  bool settings = false;  // configure's four options
+};
+
+constexpr CommandSpec kCommands[] = {
+    {"install", Request::kInstall, true, true, true},
+    {"uninstall", Request::kUninstall, true, true, true},
+    {"status", Request::kStatus, true},
+    {"show", Request::kShow},
+    {"configure", Request::kConfigure, false, true, false, true},
+};
+
+// The seconds of --wait=SECONDS, a whole number written in decimal digits.
+std::optional<int> ReadSeconds(std::string_view text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != text.npos) {
+    return std::nullopt;
+  }
+  const int seconds = std::stoi(std::string(text));
+  if (seconds > kMostWaitSeconds) return std::nullopt;
+  return seconds;
+}
+
+// Takes one of configure's four options if the next argument is one; a problem with it goes to
+// `*problem`.
+bool TakeSettingOption(ArgumentReader& reader, CommandLine& command_line,
+                       std::optional<std::string>* problem) {
   struct TextOption {
     const char* name;
     Text* field;
-    bool given = false;
+    bool* given;
   };
   SettingsRecord& settings = command_line.settings;
-  TextOption texts[] = {{"--bbs-name", &settings.BbsName},
-                        {"--pawn-shop-owner", &settings.PawnShopOwner},
-                        {"--ghetto-name", &settings.GhettoName}};
-  bool turns_given = false;
-  while (!reader.AtEnd()) {
-    if (std::optional<CommandLine> info = InfoRequest(reader.Peek())) return *info;
-    std::string value;
-    std::optional<std::string> problem;
-    bool taken = false;
-    for (TextOption& option : texts) {
-      if (!reader.TakeOption(option.name, &value, &problem)) continue;
-      taken = true;
-      if (!problem && option.given) problem = "option " + Quoted(option.name) + " given twice";
-      if (!problem) problem = TextProblem(option.name, value);
-      option.given = true;
-      *option.field = value;
-      break;
-    }
-    if (!taken && reader.TakeOption("--max-turns", &value, &problem)) {
-      taken = true;
-      if (!problem && turns_given) problem = "option '--max-turns' given twice";
-      const std::optional<std::int16_t> turns = ReadTurns(value);
-      if (!problem && !turns) {
-        problem = "--max-turns takes a whole number from " + std::to_string(kFewestTurns) + " to " +
-                  std::to_string(kMostTurns) + ", not " + Quoted(value);
-      }
-      turns_given = true;
-      if (turns) settings.MaxTurns = *turns;
-    }
-    if (!taken) {
-      const std::string& argument = reader.Take();
-      problem = IsOption(argument) ? "unknown option " + Quoted(argument) + " for configure"
-                                   : "unexpected argument " + Quoted(argument);
-    }
-    if (problem) return UsageError(*problem);
-  }
+  GivenSettings& given = command_line.given;
+  const TextOption texts[] = {{"--bbs-name", &settings.BbsName, &given.BbsName},
+                              {"--pawn-shop-owner", &settings.PawnShopOwner, &given.PawnShopOwner},
+                              {"--ghetto-name", &settings.GhettoName, &given.GhettoName}};
+  std::string value;
   for (const TextOption& option : texts) {
-    if (!option.given) return UsageError("configure needs the option " + Quoted(option.name));
+    if (!reader.TakeOption(option.name, &value, problem)) continue;
+    if (!*problem && *option.given) *problem = "option " + Quoted(option.name) + " given twice";
+    if (!*problem) *problem = TextProblem(option.name, value);
+    *option.given = true;
+    *option.field = value;
+    return true;
   }
-  if (!turns_given) return UsageError("configure needs the option '--max-turns'");
-  return command_line;
+  if (!reader.TakeOption("--max-turns", &value, problem)) return false;
+  if (!*problem && given.MaxTurns) *problem = "option '--max-turns' given twice";
+  const std::optional<std::int16_t> turns = ReadTurns(value);
+  if (!*problem && !turns) {
+    *problem = "--max-turns takes a whole number from " + std::to_string(kFewestTurns) + " to " +
+               std::to_string(kMostTurns) + ", not " + Quoted(value);
+  }
+  given.MaxTurns = true;
+  if (turns) settings.MaxTurns = *turns;
+  return true;
 }
 
-// The game directory of `install` or `uninstall`, the one argument after the command.
-CommandLine ReadGameDir(ArgumentReader& reader, CommandLine command_line,
-                        std::string_view command) {
+// Takes --force or --wait[=SECONDS] if the next argument is one the command takes.
+bool TakeCommandOption(ArgumentReader& reader, const CommandSpec& spec, CommandLine& command_line,
+                       std::optional<std::string>* problem) {
+  const std::string_view argument = reader.Peek();
+  if (spec.force && argument == "--force") {
+    reader.Take();
+    if (command_line.force) *problem = "option '--force' given twice";
+    command_line.force = true;
+    return true;
+  }
+  if (spec.wait && (argument == "--wait" || argument.starts_with("--wait="))) {
+    reader.Take();
+    std::optional<int> seconds = kDefaultWaitSeconds;
+    if (argument != "--wait") seconds = ReadSeconds(argument.substr(7));
+    if (command_line.wait_seconds) {
+      *problem = "option '--wait' given twice";
+    } else if (!seconds) {
+      *problem = "--wait takes a whole number of seconds from 0 to " +
+                 std::to_string(kMostWaitSeconds) + ", not " + Quoted(argument.substr(7));
+    }
+    command_line.wait_seconds = seconds;
+    return true;
+  }
+  return spec.settings && TakeSettingOption(reader, command_line, problem);
+}
+
+// The arguments after the command: its options in any order, and its GAME_DIR.
+CommandLine ReadCommand(ArgumentReader& reader, const CommandSpec& spec, CommandLine command_line) {
+  command_line.request = spec.request;
+  const std::string command = spec.name;
   bool options_ended = false;
-  bool given = false;
+  bool game_dir_given = false;
   while (!reader.AtEnd()) {
-    const std::string& argument = reader.Take();
+    std::optional<std::string> problem;
     if (!options_ended) {
-      if (std::optional<CommandLine> info = InfoRequest(argument)) return *info;
-      if (argument == "--") {
+      if (std::optional<CommandLine> info = InfoRequest(reader.Peek())) return *info;
+      if (spec.game_dir && reader.Peek() == "--") {
+        reader.Take();
         options_ended = true;
         continue;
       }
-      if (IsOption(argument)) {
-        return UsageError("unknown option " + Quoted(argument) + " for " + std::string(command));
+      if (TakeCommandOption(reader, spec, command_line, &problem)) {
+        if (problem) return UsageError(*problem);
+        continue;
+      }
+      if (IsOption(reader.Peek())) {
+        return UsageError("unknown option " + Quoted(reader.Peek()) + " for " + command);
       }
     }
-    if (given) return UsageError("unexpected argument " + Quoted(argument));
+    const std::string& argument = reader.Take();
+    if (!spec.game_dir || game_dir_given) {
+      return UsageError("unexpected argument " + Quoted(argument));
+    }
     if (argument.empty()) return UsageError("the game directory must not be empty");
-    if (std::optional<std::string> problem = TextProblem("the game directory", argument)) {
-      return UsageError(*problem);
+    if (std::optional<std::string> wrong = TextProblem("the game directory", argument)) {
+      return UsageError(*wrong);
     }
     command_line.game_dir = argument;
-    given = true;
+    game_dir_given = true;
   }
-  if (!given) return UsageError(std::string(command) + " needs the game directory");
+  if (spec.game_dir && !game_dir_given) return UsageError(command + " needs the game directory");
+  const GivenSettings& given = command_line.given;
+  if (spec.settings && !given.BbsName && !given.PawnShopOwner && !given.MaxTurns &&
+      !given.GhettoName) {
+    return UsageError(
+        "configure needs at least one of '--bbs-name', '--pawn-shop-owner', '--max-turns' and "
+        "'--ghetto-name'");
+  }
   return command_line;
 }
 
@@ -201,15 +255,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     command_line.module_dir = value;
     module_dir_given = true;
   }
-  if (reader.AtEnd()) return UsageError("no command given");
+  // Options without a command: the menu, as if started there.
+  if (reader.AtEnd()) return command_line;
   const std::string command = reader.Take();
-  if (command == "install" || command == "uninstall") {
-    command_line.request = command == "install" ? Request::kInstall : Request::kUninstall;
-    return ReadGameDir(reader, std::move(command_line), command);
-  }
-  if (command == "configure") {
-    command_line.request = Request::kConfigure;
-    return ReadConfigure(reader, std::move(command_line));
+  for (const CommandSpec& spec : kCommands) {
+    if (command == spec.name) return ReadCommand(reader, spec, std::move(command_line));
   }
   return UsageError("unknown command " + Quoted(command));
 }

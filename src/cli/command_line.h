@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,33 +10,56 @@ namespace btq {
 
 // What the program is asked to do by its arguments.
 enum class Request {
-  kMenu,  // no arguments: the interactive menu
+  kMenu,  // no command: the interactive menu
   kHelp,
   kVersion,
   kInstall,
   kUninstall,
+  kStatus,
+  kShow,
   kConfigure,
   kUsageError,
 };
 
+// Which of configure's four settings were given; the others are kept from the settings file.
+struct GivenSettings {
+  bool BbsName = false;
+  bool PawnShopOwner = false;
+  bool MaxTurns = false;
+  bool GhettoName = false;
+
+  bool All() const { return BbsName && PawnShopOwner && MaxTurns && GhettoName; }
+};
+
+// How long --wait waits when it is given no number of seconds, and the most it may be given.
+inline constexpr int kDefaultWaitSeconds = 10;
+inline constexpr int kMostWaitSeconds = 86400;
+
 struct CommandLine {
   Request request = Request::kMenu;
   std::string module_dir;   // -C DIR; empty for the current directory
-  std::string game_dir;     // install and uninstall: as typed, without a separator added
-  SettingsRecord settings;  // configure
-  std::string problem;      // kUsageError: one line that names what is wrong
+  std::string game_dir;     // install, uninstall and status: as typed
+  SettingsRecord settings;  // configure: the settings given
+  GivenSettings given;      // configure: which of them
+  bool force = false;       // --force: go on without the module's program in the module directory
+  std::optional<int> wait_seconds;  // --wait: how long to wait for a lock another run holds
+  std::string problem;              // kUsageError: one line that names what is wrong
 };
 
 // Reads the arguments after the program's name:
-//   (none)                                 the menu
+//   [-C DIR]                               the menu, in DIR
 //   -h | --help | --version                anywhere among the options
-//   [-C DIR] install GAME_DIR
-//   [-C DIR] uninstall GAME_DIR
-//   [-C DIR] configure --bbs-name TEXT --pawn-shop-owner TEXT --max-turns N --ghetto-name TEXT
-// -C is also --module-dir, and a long option takes its value as the next argument or after "=".
-// "--" ends the options before GAME_DIR. Each text is what a typed line can hold (at most 126
-// bytes, no control characters); the turns are read as a typed number and lie from 1 to
-// 32767. Anything else is a usage error, with the problem named.
+//   [-C DIR] install [--force] [--wait[=SECONDS]] GAME_DIR
+//   [-C DIR] uninstall [--force] [--wait[=SECONDS]] GAME_DIR
+//   [-C DIR] status GAME_DIR
+//   [-C DIR] show
+//   [-C DIR] configure [--force] [--bbs-name TEXT] [--pawn-shop-owner TEXT] [--max-turns N]
+//                      [--ghetto-name TEXT]         (at least one of the four)
+// -C is also --module-dir, and a long option takes its value as the next argument or after "="
+// (--wait only after "="). "--" ends the options before GAME_DIR. Each text is what a typed line
+// can hold (at most 126 bytes, no control characters); the turns are read as a typed number and
+// lie from 1 to 32767; the seconds are a whole number from 0 to 86400. Anything else is a usage
+// error, with the problem named.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace btq

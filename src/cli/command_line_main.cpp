@@ -1,12 +1,17 @@
 #include "cli/command_line_main.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "base/stop.h"
+#include "base/failure_note.h"
+#include "cli/command_line.h"
 #include "cli/scripted_run.h"
 
 namespace btq {
@@ -16,20 +21,39 @@ namespace {
 constexpr int kWriteErrorStatus = 1;
 
 // Writes the text to `stream` with its line ends as the platform's: a stream opened as text
-// turns "\n" into the platform's line end, so the CR of a CR LF is left out. False, with errno
-// set, when the stream did not take all of it.
+// turns "\n" into the platform's line end, so the CR of a CR LF is left out. Piece by piece, so
+// that no memory is asked for. False, with errno set, when the stream did not take all of it.
 bool WritePlain(std::FILE* stream, std::string_view text) {
-  std::string plain;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    plain.push_back(text[i]);
+  bool written = true;
+  while (!text.empty()) {
+    const std::size_t line_end = text.find("\r\n");
+    const std::size_t piece = line_end == std::string_view::npos ? text.size() : line_end;
+    written = std::fwrite(text.data(), 1, piece, stream) == piece && written;
+    if (line_end == std::string_view::npos) break;
+    written = std::fputc('\n', stream) != EOF && written;
+    text.remove_prefix(piece + 2);
   }
-  const bool written = std::fwrite(plain.data(), 1, plain.size(), stream) == plain.size();
   return std::fflush(stream) == 0 && written;
 }
 
-// The standard output and error, and the stop path's end of a run from the command line.
-class StandardStreams final : public LineOutput, public StopHandler {
+class StandardErrorStops final : public StopHandler {
+ public:
+  void Shutdown(std::string_view last_words) override {
+    if (std::optional<FailureNote> failure = FailureOfThisStop()) {
+      WritePlain(stderr, "btqcfg: ");
+      if (!failure->path.empty()) {
+        WritePlain(stderr, failure->path);
+        WritePlain(stderr, ": ");
+      }
+      WritePlain(stderr, failure->cause);
+      WritePlain(stderr, "\n");
+    }
+    WritePlain(stderr, last_words);
+  }
+};
+
+// The standard output and error of a run from the command line.
+class StandardStreams final : public LineOutput {
  public:
   explicit StandardStreams(Terminal& terminal) : terminal_(terminal) {}
 
@@ -38,28 +62,69 @@ class StandardStreams final : public LineOutput, public StopHandler {
   }
   void Err(std::string_view line) override { WriteLine(stderr, line); }
 
-  void Shutdown(std::string_view last_words) override { WritePlain(stdout, last_words); }
-
   // The system's error number of the first line that standard output did not take; 0 if none.
   int out_error() const { return out_error_; }
 
  private:
   bool WriteLine(std::FILE* stream, std::string_view line) {
     if (terminal_.BreakPending()) StopProgram(kBreakExitStatus, "^C\r\n");
-    return WritePlain(stream, std::string(line) + "\n");
+    const bool written = WritePlain(stream, line);
+    return WritePlain(stream, "\n") && written;
   }
 
   Terminal& terminal_;
   int out_error_ = 0;
 };
 
+// Waits for a lock that another run holds, trying it again every short while, up to a number of
+// seconds from the first wait in all; a break ends the wait, and the run, at once.
+class LockWaitWithin final : public LockWaiter {
+ public:
+  LockWaitWithin(Terminal& terminal, int seconds) : terminal_(terminal), seconds_(seconds) {}
+
+  bool WaitAgain() override {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (!deadline_) deadline_ = now + std::chrono::seconds(seconds_);
+    if (now >= *deadline_) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - now);
+    if (terminal_.WaitForBreak(static_cast<int>(std::min(left, kPollInterval).count()))) {
+      StopProgram(kBreakExitStatus, "^C\r\n");
+    }
+    return true;
+  }
+
+ private:
+  // Short enough that a lock let go is taken soon after, long enough that waiting costs nothing.
+  static constexpr std::chrono::milliseconds kPollInterval{50};
+
+  Terminal& terminal_;
+  const int seconds_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+};
+
 }  // namespace
+
+StopHandler& CommandLineStops() {
+  static StandardErrorStops stops;
+  return stops;
+}
 
 void RunFromCommandLine(const CommandLine& command_line, Console& console, Terminal& terminal,
                         FileSystem& files) {
+  SetStopHandler(&CommandLineStops());
+  if (command_line.request == Request::kMenu) {
+    // The menu takes the program directory from the current directory at every pass.
+    IoCheck(files.ChangeDir(command_line.module_dir));
+    return;
+  }
   StandardStreams streams(terminal);
-  SetStopHandler(&streams);
   Program program{console, files, {}, {}, {}};
+  std::optional<LockWaitWithin> lock_waiter;
+  if (command_line.wait_seconds) {
+    lock_waiter.emplace(terminal, *command_line.wait_seconds);
+    program.lock_waiter = &*lock_waiter;
+  }
   const int status = RunScripted(command_line, program, streams);
   // Help and the version are all that such a run does, so output that cannot be written (a full
   // disk, a closed pipe) fails it, as with GNU tools. A command's report line comes after its

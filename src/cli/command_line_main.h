@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/stop.h"
 #include "cli/command_line.h"
 #include "console/console.h"
 #include "console/terminal.h"
@@ -7,12 +8,18 @@
 
 namespace btq {
 
-// Runs what the command line asks for, anything but the menu (RunScripted), with its lines on
-// the standard output and error as plain text lines of the platform, and ends the program with
-// the exit status. The terminal is never taken over; a break (SIGINT, SIGTERM, ...) that came
-// during a command is noticed before its report line, which is then "^C" with status 255. The
-// runtime-error line, too, is written as a plain line.
-[[noreturn]] void RunFromCommandLine(const CommandLine& command_line, Console& console,
-                                     Terminal& terminal, FileSystem& files);
+// The stop path's end of a run from the command line: every stop is told on standard error,
+// never on standard output, as a plain line of the platform: the runtime-error line after a line
+// "btqcfg: PATH: what happened" that names the failure, or "^C" after a break. It asks for no
+// memory, so that running out of it is told as well. Set before anything else can stop the run.
+StopHandler& CommandLineStops();
+
+// Runs what the command line asks for (RunScripted), with its lines on the
+// standard output and error as plain text lines of the platform, and ends the program with the
+// exit status. The terminal is never taken over; a break (SIGINT, SIGTERM, ...) that came during
+// a command is noticed before its report line, which is then "^C" with status 255. Returns only
+// when the arguments ask for the menu, once the directory it is to run in is the current one.
+void RunFromCommandLine(const CommandLine& command_line, Console& console, Terminal& terminal,
+                        FileSystem& files);
 
 }  // namespace btq

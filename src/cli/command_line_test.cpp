@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,16 @@ TEST(CommandLineTest, ReadsTheRequestsAndTheirValues) {
       {"eight-bit characters", {"install", "/srv/sp\xe9l"}, Request::kInstall, "", "/srv/sp\xe9l"},
       {"configure", Configure(), Request::kConfigure},
       {"configure with -C", Configure({"-C", "/m"}), Request::kConfigure, "/m"},
+      {"-C alone: the menu there", {"-C", "/m"}, Request::kMenu, "/m"},
+      {"--module-dir alone", {"--module-dir=/m"}, Request::kMenu, "/m"},
+      {"status", {"status", "../vorn"}, Request::kStatus, "", "../vorn"},
+      {"status with -C", {"-C", "/m", "status", "--", "-v"}, Request::kStatus, "/m", "-v"},
+      {"show", {"show"}, Request::kShow},
+      {"show with -C", {"-C", "/m", "show"}, Request::kShow, "/m"},
+      {"--force before the directory", {"install", "--force", "/v"}, Request::kInstall, "", "/v"},
+      {"--force after it", {"uninstall", "/v", "--force"}, Request::kUninstall, "", "/v"},
+      {"--wait", {"install", "--wait", "/v"}, Request::kInstall, "", "/v"},
+      {"--wait=", {"uninstall", "--wait=0", "/v"}, Request::kUninstall, "", "/v"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -118,6 +129,61 @@ TEST(CommandLineTest, ReadsTheSettingsOfConfigure) {
   EXPECT_EQ(settings.GhettoName, "Eastside");
 }
 
+TEST(CommandLineTest, ReadsForceAndWait) {
+  struct Row {
+    const char* name;
+    Arguments arguments;
+    bool force;
+    std::optional<int> wait_seconds;
+  };
+  const Row rows[] = {
+      {"neither", {"install", "/v"}, false, std::nullopt},
+      {"--force", {"install", "--force", "/v"}, true, std::nullopt},
+      {"--force for configure", Configure({}, {"--force"}), true, std::nullopt},
+      {"--wait alone: ten seconds", {"uninstall", "/v", "--wait"}, false, 10},
+      {"--wait=0: no wait at all", {"install", "--wait=0", "/v"}, false, 0},
+      {"--wait=30 and --force", {"install", "--wait=30", "--force", "/v"}, true, 30},
+      {"--wait=86400", {"install", "--wait=86400", "/v"}, false, 86400},
+      {"after --, a name", {"install", "--", "--wait"}, false, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CommandLine command_line = ParseCommandLine(row.arguments);
+    ASSERT_NE(command_line.request, Request::kUsageError) << command_line.problem;
+    EXPECT_EQ(command_line.force, row.force);
+    EXPECT_EQ(command_line.wait_seconds, row.wait_seconds);
+  }
+  EXPECT_EQ(ParseCommandLine({"install", "--", "--wait"}).game_dir, "--wait");
+}
+
+TEST(CommandLineTest, ConfigureTakesSomeOfItsSettings) {
+  struct Row {
+    const char* name;
+    Arguments arguments;
+    GivenSettings given;
+  };
+  const Row rows[] = {
+      {"all four", Configure(), {true, true, true, true}},
+      {"the name alone", {"configure", "--bbs-name", "B"}, {true, false, false, false}},
+      {"without the turns",
+       {"configure", "--bbs-name", "B", "--pawn-shop-owner", "S", "--ghetto-name", "G"},
+       {true, true, false, true}},
+      {"the turns alone", {"configure", "--max-turns=9"}, {false, false, true, false}},
+      {"an empty text counts as given",
+       {"configure", "--ghetto-name", ""},
+       {false, false, false, true}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CommandLine command_line = ParseCommandLine(row.arguments);
+    ASSERT_EQ(command_line.request, Request::kConfigure) << command_line.problem;
+    EXPECT_EQ(command_line.given.BbsName, row.given.BbsName);
+    EXPECT_EQ(command_line.given.PawnShopOwner, row.given.PawnShopOwner);
+    EXPECT_EQ(command_line.given.MaxTurns, row.given.MaxTurns);
+    EXPECT_EQ(command_line.given.GhettoName, row.given.GhettoName);
+  }
+}
+
 TEST(CommandLineTest, NamesWhatIsWrong) {
   struct Row {
     const char* name;
@@ -125,11 +191,11 @@ TEST(CommandLineTest, NamesWhatIsWrong) {
     std::string problem;
   };
   const std::string turns_problem = "--max-turns takes a whole number from 1 to 32767, not ";
+  const std::string wait_problem = "--wait takes a whole number of seconds from 0 to 86400, not ";
   const Row rows[] = {
       {"unknown option", {"--frobnicate"}, "unknown option '--frobnicate'"},
       {"unknown short option", {"-x", "install", "/g"}, "unknown option '-x'"},
       {"unknown command", {"frobnicate"}, "unknown command 'frobnicate'"},
-      {"no command after -C", {"-C", "/m"}, "no command given"},
       {"-C without its directory", {"-C"}, "option '-C' needs a value"},
       {"--module-dir without its directory",
        {"--module-dir"},
@@ -143,9 +209,24 @@ TEST(CommandLineTest, NamesWhatIsWrong) {
       {"install without a directory", {"install"}, "install needs the game directory"},
       {"uninstall without a directory", {"uninstall"}, "uninstall needs the game directory"},
       {"install with two", {"install", "/a", "/b"}, "unexpected argument '/b'"},
-      {"install with an option",
-       {"install", "--force", "/a"},
-       "unknown option '--force' for install"},
+      {"install with an unknown option",
+       {"install", "--frobnicate", "/a"},
+       "unknown option '--frobnicate' for install"},
+      {"--force twice", {"install", "--force", "/a", "--force"}, "option '--force' given twice"},
+      {"--force for status", {"status", "--force", "/a"}, "unknown option '--force' for status"},
+      {"--wait for configure", Configure({}, {"--wait"}), "unknown option '--wait' for configure"},
+      {"--wait twice", {"install", "--wait", "--wait=3", "/a"}, "option '--wait' given twice"},
+      {"--wait with a word", {"install", "--wait=soon", "/a"}, wait_problem + "'soon'"},
+      {"--wait with nothing after =", {"install", "--wait=", "/a"}, wait_problem + "''"},
+      {"--wait below 0", {"install", "--wait=-1", "/a"}, wait_problem + "'-1'"},
+      {"--wait beyond a day", {"install", "--wait=86401", "/a"}, wait_problem + "'86401'"},
+      {"--wait beyond an int",
+       {"install", "--wait=99999999999", "/a"},
+       wait_problem + "'99999999999'"},
+      {"--wait in hexadecimal", {"install", "--wait=$10", "/a"}, wait_problem + "'$10'"},
+      {"status without a directory", {"status"}, "status needs the game directory"},
+      {"show with an argument", {"show", "/a"}, "unexpected argument '/a'"},
+      {"show with an option", {"show", "--bbs-name", "B"}, "unknown option '--bbs-name' for show"},
       {"configure's option on install",
        {"install", "/g", "--bbs-name", "B"},
        "unknown option '--bbs-name' for install"},
@@ -156,13 +237,14 @@ TEST(CommandLineTest, NamesWhatIsWrong) {
       {"control character in the game directory",
        {"uninstall", "/srv/\tvorn"},
        "the game directory must not hold control characters"},
-      {"configure without options", {"configure"}, "configure needs the option '--bbs-name'"},
-      {"configure without the turns",
-       {"configure", "--bbs-name", "B", "--pawn-shop-owner", "S", "--ghetto-name", "G"},
-       "configure needs the option '--max-turns'"},
-      {"configure without the ghetto",
-       {"configure", "--bbs-name", "B", "--pawn-shop-owner", "S", "--max-turns", "3"},
-       "configure needs the option '--ghetto-name'"},
+      {"configure without options",
+       {"configure"},
+       "configure needs at least one of '--bbs-name', '--pawn-shop-owner', '--max-turns' and "
+       "'--ghetto-name'"},
+      {"configure with --force alone",
+       {"configure", "--force"},
+       "configure needs at least one of '--bbs-name', '--pawn-shop-owner', '--max-turns' and "
+       "'--ghetto-name'"},
       {"a text option twice", Configure({}, {"--bbs-name", "Other"}),
        "option '--bbs-name' given twice"},
       {"the turns twice", Configure({}, {"--max-turns=3"}), "option '--max-turns' given twice"},

@@ -10,7 +10,13 @@ namespace btq {
 // The exit statuses of a run from the command line besides 0 (done) and the runtime errors'
 // numbers, which never take these values.
 inline constexpr int kListMissingStatus = 1;
-inline constexpr int kUsageStatus = 64;  // EX_USAGE of sysexits.h
+inline constexpr int kNotInstalledStatus = 1;  // status: no entry, or no list
+inline constexpr int kNoSettingsStatus = 1;    // show: no settings file
+inline constexpr int kUsageStatus = 64;        // EX_USAGE of sysexits.h
+inline constexpr int kDataErrorStatus = 65;    // EX_DATAERR: a settings file not as written
+
+// The report of a configure that found the settings file already as asked.
+inline constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
 
 // Where a run from the command line writes its lines; each is given without its line end.
 class LineOutput {
@@ -24,11 +30,18 @@ class LineOutput {
 
 // Does what `command_line` asks for, anything but the menu, and returns the exit status. The
 // commands run as from the menu, in the module directory (-C, else the current one), without
-// the dialogue: their one report line goes to standard output. Install and Uninstall end with 0
-// when the list ends with or without the entry as asked, also when it already did, and with
-// kListMissingStatus when the game's list is not there; Configure saves without asking. Help and
-// the version go to standard output with 0, a usage error to standard error with kUsageStatus.
-// A failure stops the program with its runtime error, as in the menu.
+// the dialogue: their one report line goes to standard output. Install, Uninstall and Configure
+// first stop with file not found (2) when the module directory holds no BTQ.EXE, unless forced.
+// The game directory is taken in its one spelling (DirectorySpelling). Install and Uninstall end
+// with 0 when the list ends with or without the entry as asked, also when it already did, and
+// with kListMissingStatus when the game's list is not there; Status with 0 when the entry is
+// there and kNotInstalledStatus when not. Show prints the settings file as Configure's options;
+// Configure keeps the settings not given from it, saves without asking, and leaves a file that
+// already holds the result alone (kUnchangedMessage). A settings file that Show or Configure
+// needs and is not there, or is not what Configure writes, ends the run with its line on
+// standard error (kNoSettingsStatus, kUsageStatus, kDataErrorStatus). Help and the version go
+// to standard output with 0, a usage error to standard error with kUsageStatus. A failure stops
+// the program with its runtime error, as in the menu, its note naming the file and the cause.
 int RunScripted(const CommandLine& command_line, Program& program, LineOutput& output);
 
 }  // namespace btq

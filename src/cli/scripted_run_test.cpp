@@ -16,6 +16,7 @@ namespace {
 
 constexpr char kEntry[] = "/srv/btq/BTQ.EXE * /srv/vorn/\r\n`0Beyond The Quarry\r\n";
 constexpr char kList[] = "/srv/vorn/3rdparty.dat";
+constexpr char kProgram[] = "/srv/btq/BTQ.EXE";
 
 // The lines a run wrote, as the two streams got them.
 struct RecordedOutput final : LineOutput {
@@ -28,6 +29,9 @@ struct RecordedOutput final : LineOutput {
 // A run from the command line against files in memory, in the module directory /srv/btq.
 class ScriptedRunTest : public ::testing::Test {
  protected:
+  // The module directory holds the module's program, as the scripted commands require.
+  ScriptedRunTest() { files_.Put(kProgram, "MZ"); }
+
   int Run(const std::vector<std::string>& arguments) {
     output_ = {};
     Program program{console_, files_, {}, {}, {}};
@@ -65,6 +69,7 @@ TEST_F(ScriptedRunTest, ModuleListCommandsReportAndEndWithTheirStatus) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     files_ = MemoryFileSystem("/srv/btq");
+    files_.Put(kProgram, "MZ");
     if (row.list != nullptr) files_.Put(kList, row.list);
     // Typed without the separator, which is added as at the prompt.
     EXPECT_EQ(Run({row.command, "/srv/vorn"}), row.status);
@@ -73,13 +78,15 @@ TEST_F(ScriptedRunTest, ModuleListCommandsReportAndEndWithTheirStatus) {
     if (row.list != nullptr) {
       EXPECT_EQ(files_.Get(kList), row.list_after);
     }
-    EXPECT_EQ(files_.FileCount(), row.list != nullptr ? 1u : 0u);
+    EXPECT_EQ(files_.FileCount(), row.list != nullptr ? 2u : 1u);
   }
   EXPECT_TRUE(terminal_.screen().empty());
 }
 
 TEST_F(ScriptedRunTest, ModuleDirectoryIsTheOneTheEntryNamesAndTheSettingsGoTo) {
   files_.Put("/srv/vorn/3rdparty.dat", "");
+  files_.Put("/opt/other/btq.exe", "MZ");
+  files_.Put("/opt/third/Btq.Exe", "MZ");
   EXPECT_EQ(Run({"-C", "/opt/other", "install", "/srv/vorn/"}), 0);
   EXPECT_EQ(files_.Get(kList), "/opt/other/BTQ.EXE * /srv/vorn/\r\n`0Beyond The Quarry\r\n");
   EXPECT_EQ(Run({"--module-dir=/opt/third", "configure", "--bbs-name", "Night Owl BBS",
@@ -87,7 +94,7 @@ TEST_F(ScriptedRunTest, ModuleDirectoryIsTheOneTheEntryNamesAndTheSettingsGoTo) 
             0);
   EXPECT_EQ(files_.Get("/opt/third/BTQ.CFG"), "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n");
   EXPECT_EQ(output_.out, std::vector<std::string>{"Configuration file saved."});
-  EXPECT_EQ(files_.FileCount(), 2u);
+  EXPECT_EQ(files_.FileCount(), 5u);
 }
 
 TEST_F(ScriptedRunTest, ConfigureWritesTheFiveLinesWithoutAsking) {
@@ -117,7 +124,7 @@ TEST_F(ScriptedRunTest, UsageErrorGoesToStandardErrorAndWritesNothing) {
     EXPECT_TRUE(output_.out.empty());
     EXPECT_EQ(output_.err,
               (std::vector<std::string>{problems[i], "Try 'btqcfg --help' for more information."}));
-    EXPECT_EQ(files_.FileCount(), 0u);
+    EXPECT_EQ(files_.FileCount(), 1u);
   }
 }
 

@@ -35,6 +35,10 @@ class Terminal {
   // True once the user has asked for a break; cleared by nothing, as the program ends.
   virtual bool BreakPending() = 0;
 
+  // Waits up to `milliseconds` for the user to break off the program, reading no keys; whether
+  // they did. A break asked for before ends the wait at once.
+  virtual bool WaitForBreak(int milliseconds) = 0;
+
   // Empties the keyboard buffer: keys typed ahead are dropped.
   virtual void DiscardInput() = 0;
 

@@ -236,6 +236,14 @@ class PosixTerminal final : public Terminal, private ByteSource {
 
   bool BreakPending() override { return break_requested != 0; }
 
+  // The break signals write to the wake pipe, and interrupt the wait even without it.
+  bool WaitForBreak(int milliseconds) override {
+    if (break_requested) return true;
+    struct pollfd wake = {wake_pipe[0], POLLIN, 0};
+    poll(&wake, wake_pipe[0] >= 0 ? 1 : 0, milliseconds);
+    return break_requested != 0;
+  }
+
   void DiscardInput() override {
     if (input_is_terminal_) tcflush(STDIN_FILENO, TCIFLUSH);
   }

@@ -239,6 +239,17 @@ class Win32Terminal final : public Terminal, private ByteSource {
 
   bool BreakPending() override { return break_requested; }
 
+  // The console's break event sets the wake event.
+  bool WaitForBreak(int milliseconds) override {
+    if (break_requested) return true;
+    if (wake_event != nullptr) {
+      WaitForSingleObject(wake_event, static_cast<DWORD>(milliseconds));
+    } else {
+      Sleep(static_cast<DWORD>(milliseconds));
+    }
+    return break_requested;
+  }
+
   void DiscardInput() override {
     repeats_ = 0;
     if (input_is_console_) FlushConsoleInputBuffer(input_);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/io_error.h"
 
@@ -103,11 +104,14 @@ class FileSystem {
   // it leads to; `path` itself when it is no link or names nothing. A link that leads nowhere, or
   // a chain of links that loops, is access denied.
   virtual IoError ResolveLinks(const std::string& path, std::string* resolved) = 0;
+  // The names in a directory, "." and ".." left out, in no particular order.
+  virtual IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) = 0;
   // Makes the names in a directory durable after a rename.
   virtual IoError SyncDirectory(const std::string& directory) = 0;
 
-  // The current directory without a separator at its end, except at the root; nothing when the
-  // system cannot tell it (it was removed while the program ran).
+  // The current directory without a separator at its end, except at the root; nothing, with the
+  // failure noted, when the system cannot tell it (it was removed while the program ran, or on
+  // Windows its name is not one of the program's code page).
   virtual std::optional<std::string> CurrentDir() = 0;
   // Makes `directory` the current directory; a directory that is not there is path not found.
   virtual IoError ChangeDir(const std::string& directory) = 0;

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure_note.h"
 #include "files/file_system.h"
 #include "files/path.h"
 #include "files/posix_error.h"
@@ -46,7 +48,7 @@ class PosixFileSystem final : public FileSystem {
     if (IoError error = Open(path, flags, file)) return error;
     // Emptied only once it is known to be a regular file.
     if (!empty_it) return kIoOk;
-    const IoError error = Truncate(*file, 0);
+    const IoError error = NameFailure(Truncate(*file, 0), path);
     if (error != kIoOk) {
       close(Fd(*file));
       *file = FileHandle{};
@@ -76,7 +78,7 @@ class PosixFileSystem final : public FileSystem {
       const ssize_t n = write(Fd(file), bytes, size);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Failure(FileOperation::kWrite);
-      if (n == 0) return kDiskWriteError;
+      if (n == 0) return NoteFailure(kDiskWriteError, "", "no space left");
       bytes += n;
       size -= static_cast<std::size_t>(n);
     }
@@ -190,10 +192,10 @@ class PosixFileSystem final : public FileSystem {
       if (lstat(name.c_str(), &status) != 0) {
         // A name that is not there, or cannot be looked at, is reported by what is done with it.
         if (hops == 0) break;
-        return ErrorNumberFromErrno(ELOOP, FileOperation::kOther, name);  // leads nowhere
+        return RefusedLink(path, "a symbolic link that leads nowhere");
       }
       if (!S_ISLNK(status.st_mode)) break;
-      if (hops == kMaxLinkHops) return ErrorNumberFromErrno(ELOOP, FileOperation::kOther, name);
+      if (hops == kMaxLinkHops) return RefusedLink(path, "a chain of symbolic links that loops");
       std::string target;
       if (IoError error = ReadLink(name, &target)) return error;
       // A relative target is taken from the link's own directory.
@@ -202,6 +204,22 @@ class PosixFileSystem final : public FileSystem {
     }
     *resolved = std::move(name);
     return kIoOk;
+  }
+
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    DIR* const listing = opendir(directory.c_str());
+    if (listing == nullptr) return Failure(FileOperation::kOther, WithSeparator(directory));
+    names->clear();
+    for (;;) {
+      errno = 0;
+      const struct dirent* entry = readdir(listing);
+      if (entry == nullptr) break;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names->emplace_back(name);
+    }
+    const IoError error = errno != 0 ? Failure(FileOperation::kRead, directory) : kIoOk;
+    closedir(listing);
+    return error;
   }
 
   IoError SyncDirectory(const std::string& directory) override {
@@ -214,7 +232,10 @@ class PosixFileSystem final : public FileSystem {
     const bool failed = fsync(fd) != 0 && errno != EINVAL && errno != EROFS;
     const int saved = errno;
     close(fd);
-    if (failed) return ErrorNumberFromErrno(saved, FileOperation::kWrite, directory);
+    if (failed) {
+      return NoteFailure(ErrorNumberFromErrno(saved, FileOperation::kWrite, directory), directory,
+                         CauseOfErrno(saved));
+    }
     return kIoOk;
   }
 
@@ -222,7 +243,12 @@ class PosixFileSystem final : public FileSystem {
     std::vector<char> buffer(256);
     for (;;) {
       if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
-      if (errno != ERANGE) return std::nullopt;  // removed, or out of reach
+      if (errno != ERANGE) {
+        NoteFailure(kPathNotFound, "",
+                    errno == ENOENT ? "the current directory is no longer there"
+                                    : "the current directory is out of reach");
+        return std::nullopt;
+      }
       buffer.resize(buffer.size() * 2);
     }
   }
@@ -271,7 +297,13 @@ class PosixFileSystem final : public FileSystem {
 
   // A directory, a pipe or a device where a file is wanted: refused, as writing to it would be.
   static IoError NotARegularFile(const std::string& path) {
-    return ErrorNumberFromErrno(EACCES, FileOperation::kOther, path);
+    return NoteFailure(ErrorNumberFromErrno(EACCES, FileOperation::kOther, path), path,
+                       "not a regular file");
+  }
+
+  // A link the program will not follow, as the system refuses a loop.
+  static IoError RefusedLink(const std::string& path, std::string_view cause) {
+    return NoteFailure(ErrorNumberFromErrno(ELOOP, FileOperation::kOther, path), path, cause);
   }
 
   static IoError ReadLink(const std::string& path, std::string* target) {
@@ -299,8 +331,12 @@ class PosixFileSystem final : public FileSystem {
     return identity;
   }
 
+  // The failure of the call just made, noted with its cause; `path` is empty for a call on an
+  // open file, which the caller names.
   static IoError Failure(FileOperation operation, const std::string& path = "") {
-    return ErrorNumberFromErrno(errno, operation, path);
+    const int errno_value = errno;
+    return NoteFailure(ErrorNumberFromErrno(errno_value, operation, path), path,
+                       CauseOfErrno(errno_value));
   }
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/code_page_win32.h"
+#include "base/failure_note.h"
 #include "files/file_system.h"
 #include "files/path.h"
 #include "files/win32_error.h"
@@ -17,14 +18,31 @@ namespace {
 
 HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
 
-IoError LastError() { return ErrorNumberFromWin32(GetLastError()); }
+// The failure of the call just made, noted with its cause; `path` is empty for a call on an open
+// file, which the caller names.
+IoError LastError(const std::string& path = "") {
+  const DWORD code = GetLastError();
+  return NoteFailure(ErrorNumberFromWin32(code), path, CauseOfWin32(code));
+}
 
 // A name as the system's calls take it, in UTF-16 from the program's code page. Bytes that are
-// no name of that page make a name the system cannot take.
+// no text of that page make a name the system cannot take.
 IoError SystemName(const std::string& path, std::wstring* name) {
   std::optional<std::wstring> wide = ToUtf16(path);
-  if (!wide) return kPathNotFound;
+  if (!wide) return NoteFailure(kPathNotFound, path, "not a name in the console's code page");
   *name = std::move(*wide);
+  return kIoOk;
+}
+
+// A name the system gave, in the program's code page; one the page cannot spell is noted, named
+// as well as the page can, as a name the program cannot take.
+IoError ProgramName(std::wstring_view name, std::string* spelt) {
+  std::optional<std::string> in_page = FromUtf16(name);
+  if (!in_page) {
+    return NoteFailure(kPathNotFound, Described(name),
+                       "code page " + std::to_string(ProgramCodePage()) + " cannot hold the name");
+  }
+  *spelt = std::move(*in_page);
   return kIoOk;
 }
 
@@ -69,19 +87,19 @@ class Win32FileSystem final : public FileSystem {
     // leads to, and refuses it if it is one; otherwise empties it if asked to.
     std::wstring name;
     if (IoError error = SystemName(path, &name)) return error;
-    if (IoError error = Open(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
+    if (IoError error = Open(path, name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
                              FILE_FLAG_OPEN_REPARSE_POINT, file)) {
       return error;
     }
     BY_HANDLE_FILE_INFORMATION info;
     IoError error = kIoOk;
     if (!GetFileInformationByHandle(Handle(*file), &info)) {
-      error = LastError();
+      error = LastError(path);
     } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
                !NamedByItsOwnName(Handle(*file), name)) {
-      error = kAccessDenied;
+      error = NoteFailure(kAccessDenied, path, "a link, which is not followed");
     } else if (mode == CreateMode::kReplaceNoFollow && !SetEndOfFile(Handle(*file))) {
-      error = LastError();
+      error = LastError(path);
     }
     if (error != kIoOk) {
       CloseHandle(Handle(*file));
@@ -128,7 +146,7 @@ class Win32FileSystem final : public FileSystem {
       if (!WriteFile(Handle(file), bytes, chunk, &n, at_end ? &end_of_file : nullptr)) {
         return LastError();
       }
-      if (n == 0) return kDiskWriteError;
+      if (n == 0) return NoteFailure(kDiskWriteError, "", "no space left");
       bytes += n;
       size -= n;
     }
@@ -207,7 +225,7 @@ class Win32FileSystem final : public FileSystem {
   IoError Remove(const std::string& path) override {
     std::wstring name;
     if (IoError error = SystemName(path, &name)) return error;
-    if (!DeleteFileW(name.c_str())) return LastError();
+    if (!DeleteFileW(name.c_str())) return LastError(path);
     return kIoOk;
   }
 
@@ -219,7 +237,7 @@ class Win32FileSystem final : public FileSystem {
     if (IoError error = SystemName(to, &to_name)) return error;
     if (!MoveFileExW(from_name.c_str(), to_name.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return LastError();
+      return LastError(to);
     }
     return kIoOk;
   }
@@ -230,7 +248,7 @@ class Win32FileSystem final : public FileSystem {
     std::wstring name;
     if (IoError error = SystemName(path, &name)) return error;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return LastError();
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return LastError(path);
     info->mode = data.dwFileAttributes;
     info->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     info->owner = info->group = 0;
@@ -245,10 +263,10 @@ class Win32FileSystem final : public FileSystem {
     const HANDLE handle =
         CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    if (handle == INVALID_HANDLE_VALUE) return LastError(path);
     BY_HANDLE_FILE_INFORMATION info;
     const bool got = GetFileInformationByHandle(handle, &info);
-    const IoError error = got ? kIoOk : LastError();
+    const IoError error = got ? kIoOk : LastError(path);
     if (got) *identity = IdentityOf(info, GetFileType(handle) == FILE_TYPE_DISK);
     CloseHandle(handle);
     return error;
@@ -266,11 +284,13 @@ class Win32FileSystem final : public FileSystem {
     const HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     // A link that leads nowhere, or round in a loop.
-    if (handle == INVALID_HANDLE_VALUE) return link ? kAccessDenied : kIoOk;
+    if (handle == INVALID_HANDLE_VALUE) {
+      return link ? NoteFailure(kAccessDenied, path, "a link that leads nowhere") : kIoOk;
+    }
     std::wstring final_name;
     const IoError error = FinalName(handle, &final_name);
     CloseHandle(handle);
-    if (error != kIoOk) return error;
+    if (error != kIoOk) return NameFailure(error, path);
     // The name itself, spelt another way, is kept as the user gave it.
     std::vector<wchar_t> full(MAX_PATH + 1);
     const DWORD n =
@@ -279,9 +299,28 @@ class Win32FileSystem final : public FileSystem {
     if (!link && same) return kIoOk;
     // The file the link leads to, in the program's code page: one it cannot spell is a name the
     // program cannot take.
-    std::optional<std::string> spelt = FromUtf16(final_name);
-    if (!spelt) return kPathNotFound;
-    *resolved = std::move(*spelt);
+    return ProgramName(final_name, resolved);
+  }
+
+  // A name that the program's code page cannot spell is left out: no name the program looks for
+  // is one.
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    std::wstring pattern;
+    if (IoError error = SystemName(WithSeparator(directory) + "*", &pattern)) return error;
+    WIN32_FIND_DATAW found;
+    const HANDLE listing = FindFirstFileW(pattern.c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) return LastError(directory);
+    names->clear();
+    do {
+      const std::wstring_view name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (std::optional<std::string> spelt = FromUtf16(name)) names->push_back(std::move(*spelt));
+    } while (FindNextFileW(listing, &found));
+    const DWORD ended = GetLastError();
+    FindClose(listing);
+    if (ended != ERROR_NO_MORE_FILES) {
+      return NoteFailure(ErrorNumberFromWin32(ended), directory, CauseOfWin32(ended));
+    }
     return kIoOk;
   }
 
@@ -295,7 +334,10 @@ class Win32FileSystem final : public FileSystem {
     std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {
       const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
-      if (n == 0) return std::nullopt;
+      if (n == 0) {
+        LastError();
+        return std::nullopt;
+      }
       if (n < buffer.size()) break;
       buffer.resize(n + 1);
     }
@@ -304,16 +346,19 @@ class Win32FileSystem final : public FileSystem {
     if (drive && directory[0] >= L'a' && directory[0] <= L'z') directory[0] -= L'a' - L'A';
     const std::size_t root = drive ? 3 : 1;
     while (directory.size() > root && directory.back() == L'\\') directory.pop_back();
-    return FromUtf16(directory);
+    std::string spelt;
+    if (ProgramName(directory, &spelt) != kIoOk) return std::nullopt;
+    return spelt;
   }
 
   IoError ChangeDir(const std::string& directory) override {
     std::wstring name;
     if (IoError error = SystemName(directory, &name)) return error;
     if (SetCurrentDirectoryW(name.c_str())) return kIoOk;
-    const IoError error = LastError();
+    const IoError error = LastError(directory);
     // A directory that is not there is a missing path, as on DOS.
-    return error == kFileNotFound ? kPathNotFound : error;
+    if (error == kFileNotFound) return NoteFailure(kPathNotFound, directory, "no such directory");
+    return error;
   }
 
  private:
@@ -323,17 +368,19 @@ class Win32FileSystem final : public FileSystem {
                       FileHandle* file) {
     std::wstring name;
     if (IoError error = SystemName(path, &name)) return error;
-    return Open(name, access, disposition, flags, file);
+    return Open(path, name, access, disposition, flags, file);
   }
 
-  static IoError Open(const std::wstring& name, DWORD access, DWORD disposition, DWORD flags,
-                      FileHandle* file) {
+  // The same with the name as the system's calls take it, `name`, beside the name of the
+  // program's own, `path`, which a failure is noted with.
+  static IoError Open(const std::string& path, const std::wstring& name, DWORD access,
+                      DWORD disposition, DWORD flags, FileHandle* file) {
     const HANDLE handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL | flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    if (handle == INVALID_HANDLE_VALUE) return LastError(path);
     if (GetFileType(handle) != FILE_TYPE_DISK) {
       CloseHandle(handle);
-      return kAccessDenied;
+      return NoteFailure(kAccessDenied, path, "not a regular file");
     }
     file->value = reinterpret_cast<std::intptr_t>(handle);
     return kIoOk;

@@ -1,5 +1,7 @@
 #include "files/locked_file.h"
 
+#include "base/failure_note.h"
+
 namespace btq {
 namespace {
 
@@ -7,8 +9,11 @@ namespace {
 constexpr int kOpenAttempts = 8;
 
 // What a locked file must be for its use.
-IoError CheckLocked(const FileIdentity& held, LockedOpen how) {
-  if (how == LockedOpen::kOwnCopy && (!held.regular || held.links != 1)) return kAccessDenied;
+IoError CheckLocked(const FileIdentity& held, const std::string& name, LockedOpen how) {
+  if (how != LockedOpen::kOwnCopy) return kIoOk;
+  if (!held.regular) return NoteFailure(kAccessDenied, name, "not a regular file");
+  if (held.links != 1)
+    return NoteFailure(kAccessDenied, name, "has another name as well (a hard link)");
   return kIoOk;
 }
 
@@ -27,7 +32,8 @@ IoError Open(TextFile& file, const std::string& name, LockedOpen how, bool* made
 
 }  // namespace
 
-IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, LockedOpen how) {
+IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, LockedOpen how,
+                   LockWaiter* waiter) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     bool made = false;
     IoError error = Open(file, name, how, &made);
@@ -38,6 +44,9 @@ IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, L
     // that run's copy now: it must not lose its name.
     bool taken_by_another_run = false;
     error = file.Lock(&taken_by_another_run);
+    while (error != kIoOk && taken_by_another_run && waiter != nullptr && waiter->WaitAgain()) {
+      error = file.Lock(&taken_by_another_run);
+    }
     if (error == kIoOk) error = file.Identify(&held);
     if (error == kIoOk) {
       const IoError name_error = files.IdentifyName(name, &named);
@@ -48,15 +57,16 @@ IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, L
       }
       error = name_error;
     }
-    if (error == kIoOk) error = CheckLocked(held, how);
+    if (error == kIoOk) error = CheckLocked(held, name, how);
     if (error == kIoOk && how == LockedOpen::kOwnCopy) error = file.Empty();
     if (error == kIoOk) return kIoOk;
     // The first failure is the one reported; a file this run made is not left behind.
+    const KeepFailureNote keep;
     static_cast<void>(file.Close());
     if (made && !taken_by_another_run) static_cast<void>(files.Remove(name));
     return error;
   }
-  return kAccessDenied;
+  return NoteFailure(kAccessDenied, name, "replaced by another program again and again");
 }
 
 }  // namespace btq

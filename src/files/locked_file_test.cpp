@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
@@ -149,6 +151,82 @@ TEST(OpenLockedTest, AFileThisRunMadeButAnotherRunLockedFirstKeepsItsName) {
   EXPECT_EQ(OpenLocked(files, copy, dir.File("copy"), LockedOpen::kOwnCopy), kAccessDenied);
   EXPECT_TRUE(dir.Exists("copy"));
   close(other_run);
+}
+
+// Waits as often as it is told to, and lets the test act at each wait, as another run would
+// meanwhile.
+class CountingWaiter final : public LockWaiter {
+ public:
+  CountingWaiter(int most, std::function<void(int)> at_wait)
+      : most_(most), at_wait_(std::move(at_wait)) {}
+  bool WaitAgain() override {
+    if (waits_ == most_) return false;
+    at_wait_(++waits_);
+    return true;
+  }
+  int waits() const { return waits_; }
+
+ private:
+  const int most_;
+  std::function<void(int)> at_wait_;
+  int waits_ = 0;
+};
+
+TEST(OpenLockedTest, ALockAnotherRunHoldsIsWaitedForAsLongAsTheWaiterSays) {
+  struct Row {
+    const char* name;
+    int most_waits;
+    int let_go_at;  // the wait at which the other run lets go; 0: never
+    bool replaced;  // the other run renames a new file over the name before it lets go
+    IoError error;
+    int waits;
+  };
+  const Row rows[] = {
+      {"let go at the second wait", 5, 2, false, kIoOk, 2},
+      {"let go at the last wait", 3, 3, false, kIoOk, 3},
+      {"never let go", 3, 0, false, kAccessDenied, 3},
+      {"no waiting at all", 0, 0, false, kAccessDenied, 0},
+      {"replaced, then let go", 5, 2, true, kIoOk, 2},
+  };
+  for (const Row& row : rows) {
+    for (LockedOpen how : {LockedOpen::kRead, LockedOpen::kOwnCopy}) {
+      SCOPED_TRACE(std::string(row.name) + (how == LockedOpen::kRead ? ", reading" : ", own copy"));
+      ScratchDir dir;
+      dir.Write("file", "another run's\r\n");
+      dir.Write("replacement", "new\r\n");
+      int other = open(dir.File("file").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+      CountingWaiter waiter(row.most_waits, [&](int wait) {
+        if (wait != row.let_go_at) return;
+        if (row.replaced) std::rename(dir.File("replacement").c_str(), dir.File("file").c_str());
+        close(other);
+        other = -1;
+      });
+      TextFile file(SystemFileSystem());
+      EXPECT_EQ(OpenLocked(SystemFileSystem(), file, dir.File("file"), how, &waiter), row.error);
+      EXPECT_EQ(waiter.waits(), row.waits);
+      if (row.error == kIoOk) {
+        FileIdentity held;
+        ASSERT_EQ(file.Identify(&held), kIoOk);
+        EXPECT_EQ(held.inode, InodeOf(dir.File("file")));
+        ASSERT_EQ(file.Close(), kIoOk);
+      } else {
+        EXPECT_EQ(dir.Read("file"), "another run's\r\n");
+      }
+      if (other >= 0) close(other);
+    }
+  }
+}
+
+TEST(OpenLockedTest, AFailureOfTheLockItselfIsNotWaitedFor) {
+  ScratchDir dir;
+  dir.Write("file", "x\r\n");
+  FaultyFileSystem files;
+  files.FailAt(1, kGeneralFailure, {Operation::kLock});
+  CountingWaiter waiter(5, [](int) {});
+  TextFile file(files);
+  EXPECT_EQ(OpenLocked(files, file, dir.File("file"), LockedOpen::kRead, &waiter), kGeneralFailure);
+  EXPECT_EQ(waiter.waits(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace btq {
 
@@ -19,5 +20,12 @@ inline std::string DirectoryOf(const std::string& path) {
   const std::size_t separator = path.find_last_of(kDirSeparator);
   return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
+
+// The one spelling of a directory named `directory` from the directory `base` (which ends with
+// the separator), so that one directory typed in several forms is named alike: absolute (a
+// relative name is taken from `base`), without "." or ".." parts or doubled separators, and with
+// one separator at its end. Links are not resolved: a directory reached through a link keeps the
+// name it was given. The build picks the platform's rules.
+std::string DirectorySpelling(std::string_view base, std::string_view directory);
 
 }  // namespace btq

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 namespace btq {
 namespace {
 
@@ -53,6 +55,57 @@ IoError ErrorNumberFromErrno(int errno_value, FileOperation operation, const std
       return kGeneralFailure;
     default:
       return kGeneralFailure;
+  }
+}
+
+std::string_view CauseOfErrno(int errno_value) {
+  switch (errno_value) {
+    case ENOENT:
+      return "no such file or directory";
+    case ENOTDIR:
+      return "a part of the path is not a directory";
+    case ENAMETOOLONG:
+      return "name too long";
+    case EMFILE:
+    case ENFILE:
+      return "too many open files";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EISDIR:
+      return "a directory, not a file";
+    case ETXTBSY:
+    case EBUSY:
+      return "busy";
+    case EEXIST:
+      return "already there";
+    case ELOOP:
+      return "a symbolic link, which is not followed";
+    case EWOULDBLOCK:
+      return "held by another run";
+    case EXDEV:
+      return "on another file system";
+    case ENOSPC:
+      return "no space left";
+    case EDQUOT:
+      return "disk quota used up";
+    case EFBIG:
+      return "file too large";
+    case EROFS:
+      return "read-only file system";
+    case ENXIO:
+    case ENODEV:
+      return "no such device";
+    case ENOMEDIUM:
+      return "no medium";
+    case EIO:
+      return "input/output error";
+    default: {
+      // One failure is named at a time, and the program has one thread.
+      static char cause[48];
+      std::snprintf(cause, sizeof cause, "failure of the system (errno %d)", errno_value);
+      return cause;
+    }
   }
 }
 

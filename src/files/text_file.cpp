@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/failure_note.h"
+
 namespace btq {
 namespace {
 
@@ -15,8 +17,12 @@ constexpr std::uint64_t kWriteOutEvery = std::uint64_t{4} << 20;
 }  // namespace
 
 TextFile::~TextFile() {
+  // Never reported: the note of a failure that let the file go stays as it is.
+  const KeepFailureNote keep;
   if (handle_.IsOpen()) files_.Close(handle_);
 }
+
+IoError TextFile::Named(IoError error) const { return NameFailure(error, name_); }
 
 void TextFile::Bind(std::string name) {
   name_ = std::move(name);
@@ -45,18 +51,20 @@ IoError TextFile::OpenAppend(std::string name) {
   Bind(std::move(name));
   if (IoError error = files_.OpenAppend(name_, &handle_)) return error;
   std::uint64_t size = 0;
-  if (IoError error = files_.Size(handle_, &size)) return error;
+  if (IoError error = Named(files_.Size(handle_, &size))) return error;
 
   // Look at the last 128 bytes, and the two before them so that the line end ahead of a cut is
   // known.
   const std::uint64_t look = std::min(size, kAppendScan + 2);
   std::string tail(look, '\0');
   std::size_t got = 0;
-  tail_error_ = files_.Seek(handle_, size - look);
+  tail_error_ = Named(files_.Seek(handle_, size - look));
   while (tail_error_ == kIoOk && got < look) {
     std::size_t chunk = 0;
-    tail_error_ = files_.Read(handle_, tail.data() + got, look - got, &chunk);
-    if (tail_error_ == kIoOk && chunk == 0) tail_error_ = kReadFault;  // the file shrank
+    tail_error_ = Named(files_.Read(handle_, tail.data() + got, look - got, &chunk));
+    if (tail_error_ == kIoOk && chunk == 0) {
+      tail_error_ = NoteFailure(kReadFault, name_, "shrank while it was read");
+    }
     got += chunk;
   }
   // A tail that cannot be read holds no Ctrl-Z, as far as appending is concerned.
@@ -69,7 +77,7 @@ IoError TextFile::OpenAppend(std::string name) {
       keep = size - look + ctrl_z;
       end_of_kept = ctrl_z;
       cut_off_.assign(tail, ctrl_z);
-      if (IoError error = files_.Truncate(handle_, keep)) return error;
+      if (IoError error = Named(files_.Truncate(handle_, keep))) return error;
     }
     // A line ends at a CR, and an LF belongs to the line end only right after a CR.
     const bool ends_with_cr_lf =
@@ -77,7 +85,8 @@ IoError TextFile::OpenAppend(std::string name) {
     appends_mid_line_ = end_of_kept > 0 && tail[end_of_kept - 1] != kCr && !ends_with_cr_lf;
   }
   append_start_ = keep;
-  if (IoError error = files_.Seek(handle_, keep)) {
+  if (IoError error = Named(files_.Seek(handle_, keep))) {
+    const KeepFailureNote keep_note;
     static_cast<void>(PutBackCutOff());  // the first failure is the one reported
     return error;
   }
@@ -85,10 +94,10 @@ IoError TextFile::OpenAppend(std::string name) {
 }
 
 IoError TextFile::PutBackCutOff() {
-  if (IoError error = files_.Truncate(handle_, append_start_)) return error;
+  if (IoError error = Named(files_.Truncate(handle_, append_start_))) return error;
   if (cut_off_.empty()) return kIoOk;
-  if (IoError error = files_.Seek(handle_, append_start_)) return error;
-  return files_.Write(handle_, cut_off_.data(), cut_off_.size());
+  if (IoError error = Named(files_.Seek(handle_, append_start_))) return error;
+  return Named(files_.Write(handle_, cut_off_.data(), cut_off_.size()));
 }
 
 // ===== Reading =====
@@ -101,7 +110,7 @@ IoError TextFile::Fill() {
   read_begin_ = 0;
   read_end_ = kept;
   std::size_t got = 0;
-  if (IoError error = files_.Read(handle_, buffer + kept, kReadBufferSize - kept, &got)) {
+  if (IoError error = Named(files_.Read(handle_, buffer + kept, kReadBufferSize - kept, &got))) {
     return error;
   }
   if (got == 0) data_ended_ = true;
@@ -282,11 +291,26 @@ IoError TextFile::AtEnd(bool* at_end) {
   return kIoOk;
 }
 
+IoError TextFile::ReadBytes(std::string* bytes, std::size_t most) {
+  bytes->assign(most, '\0');
+  std::size_t held = 0;
+  while (held < most) {
+    std::size_t got = 0;
+    if (IoError error = Named(files_.Read(handle_, bytes->data() + held, most - held, &got))) {
+      return error;
+    }
+    if (got == 0) break;
+    held += got;
+  }
+  bytes->resize(held);
+  return kIoOk;
+}
+
 // ===== Writing =====
 
 IoError TextFile::WriteOutBuffer() {
   if (write_used_ == 0) return kIoOk;
-  IoError error = files_.Write(handle_, write_buffer_.get(), write_used_);
+  IoError error = Named(files_.Write(handle_, write_buffer_.get(), write_used_));
   written_since_write_out_ += write_used_;
   write_used_ = 0;
   // A long copy goes to the disk while the rest of it is made, not all at the Sync.
@@ -325,42 +349,48 @@ IoError TextFile::WriteLinesAtOnce(std::initializer_list<std::string_view> lines
     bytes.append(line);
     bytes.append("\r\n");
   }
-  return files_.Write(handle_, bytes.data(), bytes.size());
+  return Named(files_.Write(handle_, bytes.data(), bytes.size()));
 }
 
 IoError TextFile::Sync() {
   if (IoError error = WriteOutBuffer()) return error;
-  return files_.Sync(handle_);
+  return Named(files_.Sync(handle_));
 }
 
-IoError TextFile::Close() {
-  IoError error = WriteOutBuffer();
-  IoError close_error = files_.Close(handle_);
-  handle_ = FileHandle{};
-  return error ? error : close_error;
-}
+IoError TextFile::Close() { return CloseAfter(WriteOutBuffer()); }
 
 IoError TextFile::AbandonAppend() {
   write_used_ = 0;
-  IoError error = PutBackCutOff();
-  IoError close_error = files_.Close(handle_);
+  return CloseAfter(PutBackCutOff());
+}
+
+IoError TextFile::CloseAfter(IoError first) {
+  IoError close_error = kIoOk;
+  if (first != kIoOk) {
+    const KeepFailureNote keep;  // the first failure is the one reported
+    files_.Close(handle_);
+  } else {
+    close_error = Named(files_.Close(handle_));
+  }
   handle_ = FileHandle{};
-  return error ? error : close_error;
+  return first != kIoOk ? first : close_error;
 }
 
 IoError TextFile::CopyAttributes(const FileInfo& like) {
-  return files_.CopyAttributes(handle_, like);
+  return Named(files_.CopyAttributes(handle_, like));
 }
 
-IoError TextFile::Lock(bool* held_elsewhere) { return files_.Lock(handle_, held_elsewhere); }
+IoError TextFile::Lock(bool* held_elsewhere) { return Named(files_.Lock(handle_, held_elsewhere)); }
 
-IoError TextFile::Identify(FileIdentity* identity) { return files_.Identify(handle_, identity); }
+IoError TextFile::Identify(FileIdentity* identity) {
+  return Named(files_.Identify(handle_, identity));
+}
 
 IoError TextFile::Empty() {
   write_used_ = 0;
   written_since_write_out_ = 0;
-  if (IoError error = files_.Truncate(handle_, 0)) return error;
-  return files_.Seek(handle_, 0);
+  if (IoError error = Named(files_.Truncate(handle_, 0))) return error;
+  return Named(files_.Seek(handle_, 0));
 }
 
 IoError TextFile::Erase() { return files_.Remove(name_); }

@@ -63,6 +63,9 @@ class TextFile {
   IoError FindLine(std::string_view head, bool* found);
   // Whether nothing is left before the end of the data or a Ctrl-Z.
   IoError AtEnd(bool* at_end);
+  // Right after OpenRead: the file's first `most` bytes, or all of them if it holds fewer, as
+  // they are on the disk, line ends and Ctrl-Z included.
+  IoError ReadBytes(std::string* bytes, std::size_t most);
 
   // Writes the text, or the number in decimal, and CR LF.
   IoError WriteLine(std::string_view text);
@@ -127,6 +130,11 @@ class TextFile {
   // Cuts the file back to where appending began and writes back what the Ctrl-Z cut took off.
   IoError PutBackCutOff();
   void Bind(std::string name);
+  // `error`, with the file's name given to its note when the failing call knew only the handle.
+  IoError Named(IoError error) const;
+  // Closes the handle after `first`, the outcome of what came before: a failure to close is
+  // reported only when that went well.
+  IoError CloseAfter(IoError first);
 
   FileSystem& files_;
   std::string name_;

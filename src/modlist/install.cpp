@@ -1,5 +1,6 @@
 #include "modlist/install.h"
 
+#include "base/failure_note.h"
 #include "base/stop.h"
 #include "files/text_file.h"
 #include "modlist/locked_list.h"
@@ -30,7 +31,10 @@ void AppendEntry(Program& program, const std::string& list_path) {
   if (error == kIoOk) error = list.Sync();
   if (error != kIoOk) {
     // The first failure is the one to report; a failing cut-back cannot be helped from here.
-    static_cast<void>(list.AbandonAppend());
+    {
+      const KeepFailureNote keep;
+      static_cast<void>(list.AbandonAppend());
+    }
     StopWithRuntimeError(error);
   }
   IoCheck(list.Close());

@@ -1,5 +1,6 @@
 #include "modlist/module_list.h"
 
+#include "base/failure_note.h"
 #include "base/stop.h"
 #include "files/path.h"
 #include "files/text_file.h"
@@ -7,7 +8,6 @@
 namespace btq {
 namespace {
 
-constexpr char kModuleProgram[] = "BTQ.EXE * ";
 constexpr char kModuleTitle[] = "`0Beyond The Quarry";
 
 }  // namespace
@@ -22,7 +22,7 @@ void AskGameDir(Program& program, std::string_view prompt_text) {
 Text GameDirFrom(std::string_view typed) { return CutText(WithSeparator(std::string(typed))); }
 
 Text EntryCommand(const Program& program) {
-  return CutText(program.ProgramDir + kModuleProgram + program.GameDir);
+  return CutText(program.ProgramDir + kModuleProgramName + " * " + program.GameDir);
 }
 
 Text EntryTitle() { return kModuleTitle; }
@@ -47,7 +47,9 @@ bool IsInstalled(Program& program) {
 FileInfo InspectListForWriting(Program& program) {
   FileInfo info;
   IoCheck(program.files.Inspect(ModuleListPath(program), &info));
-  if (info.read_only) StopWithRuntimeError(kAccessDenied);
+  if (info.read_only) {
+    StopWithRuntimeError(NoteFailure(kAccessDenied, ModuleListPath(program), "read-only"));
+  }
   return info;
 }
 

@@ -12,6 +12,8 @@ namespace btq {
 // The host game's list of installed add-on modules, a text file in the game's directory, and
 // this module's two-line entry in it.
 inline constexpr char kModuleListName[] = "3rdparty.dat";
+// The add-on module's own program, in the program directory, which the entry names.
+inline constexpr char kModuleProgramName[] = "BTQ.EXE";
 
 // The full name of the list file: the game directory and kModuleListName, not cut.
 std::string ModuleListPath(const Program& program);

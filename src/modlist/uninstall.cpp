@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/failure_note.h"
 #include "base/stop.h"
 #include "files/locked_file.h"
 #include "files/path.h"
@@ -68,15 +69,16 @@ IoError RenameOverList(LockedList& list, TextFile& replacement) {
 // run stays in the game's directory.
 class NearCopy {
  public:
-  explicit NearCopy(FileSystem& files) : files_(files), file_(files) {}
+  NearCopy(FileSystem& files, LockWaiter* lock_waiter)
+      : files_(files), lock_waiter_(lock_waiter), file_(files) {}
 
   bool IsOpen() const { return file_.IsOpen(); }
 
   // Makes it beside the list, locked, with the list's attributes.
   void Open(const LockedList& list, const FileInfo& list_info) {
     hold_.emplace();
-    IoCheck(
-        OpenLocked(files_, file_, DirectoryOf(list.path()) + kNearCopyName, LockedOpen::kOwnCopy));
+    IoCheck(OpenLocked(files_, file_, DirectoryOf(list.path()) + kNearCopyName,
+                       LockedOpen::kOwnCopy, lock_waiter_));
     Check(file_.CopyAttributes(list_info));
   }
 
@@ -100,7 +102,10 @@ class NearCopy {
 
   // Stops the program with `error`, removing the copy first if it is there.
   [[noreturn]] void Stop(IoError error) {
-    if (file_.IsOpen()) static_cast<void>(files_.Remove(file_.name()));
+    if (file_.IsOpen()) {
+      const KeepFailureNote keep;
+      static_cast<void>(files_.Remove(file_.name()));
+    }
     StopWithRuntimeError(error);
   }
 
@@ -110,6 +115,7 @@ class NearCopy {
   }
 
   FileSystem& files_;
+  LockWaiter* const lock_waiter_;
   // A stop for memory while the copy exists would leave it in the game's directory; it waits
   // until the copy is renamed or removed.
   std::optional<OutOfMemoryHold> hold_;
@@ -144,7 +150,7 @@ bool MoveOver(LockedList& list, const FileIdentity& seen, TextFile& copy, NearCo
 // from the start; after kCopyAttempts changed copies the program stops with access denied and
 // leaves the list as it is.
 void ReplaceList(Program& program, LockedList& list, TextFile& copy, const FileInfo& list_info) {
-  NearCopy near(program.files);
+  NearCopy near(program.files, program.lock_waiter);
   for (int attempt = 1;; ++attempt) {
     const FileIdentity seen = list.Identity();
     if (attempt > 1) IoCheck(copy.Empty());
@@ -152,7 +158,9 @@ void ReplaceList(Program& program, LockedList& list, TextFile& copy, const FileI
     IoCheck(copy.Sync());
     if (MoveOver(list, seen, copy, near, list_info)) break;
     // The list is untouched; nothing of this run stays in the game's directory.
-    if (attempt == kCopyAttempts) near.Stop(kAccessDenied);
+    if (attempt == kCopyAttempts) {
+      near.Stop(NoteFailure(kAccessDenied, list.path(), "changed by another program while copied"));
+    }
     list.FollowRename();
   }
   IoCheck(program.files.SyncDirectory(DirectoryOf(list.path())));
@@ -182,7 +190,8 @@ UninstallOutcome RemoveEntry(Program& program) {
   TextFile copy(program.files);
   // A copy of the program's own: locked against other runs, never a planted link or another
   // file's second name.
-  IoCheck(OpenLocked(program.files, copy, program.ProgramDir + kCopyName, LockedOpen::kOwnCopy));
+  IoCheck(OpenLocked(program.files, copy, program.ProgramDir + kCopyName, LockedOpen::kOwnCopy,
+                     program.lock_waiter));
   IoCheck(copy.CopyAttributes(list_info));
   ReplaceList(program, list, copy, list_info);
   list.Release();

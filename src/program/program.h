@@ -4,9 +4,11 @@
 #include <source_location>
 #include <string>
 
+#include "base/failure_note.h"
 #include "base/stop.h"
 #include "console/console.h"
 #include "files/file_system.h"
+#include "files/locked_file.h"
 #include "files/path.h"
 #include "program/settings_record.h"
 
@@ -31,6 +33,9 @@ struct Program {
   // The module's settings. Set by Configure from the typed answers, or by a run from the command
   // line from its options; written to the settings file by SaveSettings.
   SettingsRecord Settings;
+  // How long a lock that another run holds on the list or a copy is waited for; nothing waits
+  // without it (the menu never waits).
+  LockWaiter* lock_waiter = nullptr;
 };
 
 // Takes the program directory afresh from the current directory, with the separator added; empty
@@ -46,7 +51,13 @@ inline void TakeProgramDir(Program& program) {
 // directory that is gone.
 inline void CheckProgramDir(const Program& program,
                             const std::source_location& where = std::source_location::current()) {
-  if (!program.files.CurrentDir()) StopWithRuntimeError(kPathNotFound, where);
+  if (!program.files.CurrentDir()) {
+    // A directory never told keeps the note of why the system could not tell it.
+    if (!program.ProgramDir.empty()) {
+      NoteFailure(kPathNotFound, program.ProgramDir, "the module directory is no longer there");
+    }
+    StopWithRuntimeError(kPathNotFound, where);
+  }
 }
 
 }  // namespace btq

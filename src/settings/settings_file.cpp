@@ -1,13 +1,18 @@
 #include "settings/settings_file.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <random>
 
+#include "base/failure_note.h"
 #include "base/stop.h"
+#include "console/line_editor.h"
 #include "files/path.h"
 #include "files/text_file.h"
+#include "settings/configure.h"
 
 namespace btq {
 namespace {
@@ -40,12 +45,17 @@ IoError CreateTemporary(TextFile& temp, const std::string& directory,
   return error;
 }
 
+// The five lines of the settings file, without their line ends.
+std::array<std::string, 5> SettingsFileLines(const SettingsRecord& settings) {
+  return {settings.BbsName, settings.PawnShopOwner, std::to_string(settings.MaxTurns),
+          std::to_string(kFourthLineValue), settings.GhettoName};
+}
+
 IoError WriteSettings(TextFile& file, const SettingsRecord& settings) {
-  if (IoError error = file.WriteLine(settings.BbsName)) return error;
-  if (IoError error = file.WriteLine(settings.PawnShopOwner)) return error;
-  if (IoError error = file.WriteLine(settings.MaxTurns)) return error;
-  if (IoError error = file.WriteLine(kFourthLineValue)) return error;
-  return file.WriteLine(settings.GhettoName);
+  for (const std::string& line : SettingsFileLines(settings)) {
+    if (IoError error = file.WriteLine(line)) return error;
+  }
+  return kIoOk;
 }
 
 // Fills the created temporary file, makes it durable, closes it and moves it over `target`.
@@ -60,7 +70,114 @@ IoError FillAndMoveOver(TextFile& temp, const FileInfo* replaced, const Settings
   return temp.Rename(target);
 }
 
+// The settings file's lines, what they hold, and whether they are texts typed at a prompt.
+struct SettingsLine {
+  const char* what;
+  Text SettingsRecord::*text;  // nullptr for the two number lines
+};
+constexpr SettingsLine kSettingsLines[] = {
+    {"the name of the BBS", &SettingsRecord::BbsName},
+    {"the pawn shop owner's name", &SettingsRecord::PawnShopOwner},
+    {"the maximum number of turns", nullptr},
+    {"always 0", nullptr},
+    {"the name of the ghetto", &SettingsRecord::GhettoName},
+};
+constexpr std::size_t kSettingsLineCount = std::size(kSettingsLines);
+static_assert(kSettingsLineCount == std::tuple_size_v<decltype(SettingsFileLines({}))>);
+
+std::string LineName(std::size_t index) {
+  return "line " + std::to_string(index + 1) + " (" + kSettingsLines[index].what + ")";
+}
+
+// What is wrong with `line` as the line `index` of the settings file, if anything; the turns go
+// to `*settings` as well as the texts.
+std::optional<std::string> TakeSettingsLine(std::size_t index, const std::string& line,
+                                            SettingsRecord* settings) {
+  if (const auto text = kSettingsLines[index].text) {
+    if (line.size() > LineEditor::kMaxLineLength) {
+      return LineName(index) + " is longer than a typed line's " +
+             std::to_string(LineEditor::kMaxLineLength) + " bytes";
+    }
+    for (char c : line) {
+      if (static_cast<unsigned char>(c) < ' ')
+        return LineName(index) + " holds a control character";
+    }
+    settings->*text = line;
+    return std::nullopt;
+  }
+  if (index == 3) {
+    if (line == std::to_string(kFourthLineValue)) return std::nullopt;
+    return LineName(index) + " is '" + line + "'";
+  }
+  const bool decimal = !line.empty() && line.size() <= 5 && line[0] != '0' &&
+                       line.find_first_not_of("0123456789") == std::string::npos;
+  const int turns = decimal ? std::stoi(line) : 0;
+  if (turns < kFewestTurns || turns > kMostTurns) {
+    return LineName(index) + " is '" + line + "', not a whole number from " +
+           std::to_string(kFewestTurns) + " to " + std::to_string(kMostTurns);
+  }
+  settings->MaxTurns = static_cast<std::int16_t>(turns);
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string SettingsPath(const Program& program) {
+  return program.ProgramDir + std::string(kSettingsFileName);
+}
+
+std::string SettingsFileBytes(const SettingsRecord& settings) {
+  std::string bytes;
+  for (const std::string& line : SettingsFileLines(settings)) {
+    bytes += line;
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+bool SettingsFileHolds(Program& program, const SettingsRecord& settings) {
+  const std::string wanted = SettingsFileBytes(settings);
+  TextFile file(program.files);
+  const IoError opened = file.OpenRead(SettingsPath(program));
+  if (opened == kFileNotFound) return false;
+  IoCheck(opened);
+  // One byte more than wanted tells a longer file from an equal one.
+  std::string held;
+  IoCheck(file.ReadBytes(&held, wanted.size() + 1));
+  IoCheck(file.Close());
+  return held == wanted;
+}
+
+SettingsFileState LoadSettings(Program& program, SettingsRecord* settings, std::string* problem) {
+  TextFile file(program.files);
+  const IoError opened = file.OpenRead(SettingsPath(program));
+  if (opened == kFileNotFound) return SettingsFileState::kMissing;
+  IoCheck(opened);
+  SettingsRecord read;
+  std::optional<std::string> wrong;
+  std::size_t lines = 0;
+  for (bool at_end = false; !wrong;) {
+    IoCheck(file.AtEnd(&at_end));
+    if (at_end) break;
+    if (lines == kSettingsLineCount) {
+      wrong = "holds more than five lines";
+      break;
+    }
+    std::string line;
+    IoCheck(file.ReadLine(&line));
+    wrong = TakeSettingsLine(lines++, line, &read);
+  }
+  IoCheck(file.Close());
+  if (!wrong && lines < kSettingsLineCount) {
+    wrong = "holds " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + ", not five";
+  }
+  if (wrong) {
+    *problem = *wrong;
+    return SettingsFileState::kNotAsWritten;
+  }
+  *settings = read;
+  return SettingsFileState::kRead;
+}
 
 std::string RandomTempName() {
   char name[64];
@@ -76,7 +193,7 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
   CheckProgramDir(program);
   // A linked settings file is replaced where the links lead; the links stay as they are.
   std::string target;
-  IoCheck(files.ResolveLinks(program.ProgramDir + std::string(kSettingsFileName), &target));
+  IoCheck(files.ResolveLinks(SettingsPath(program), &target));
   const std::string directory = DirectoryOf(target);
 
   FileInfo earlier;
@@ -85,7 +202,12 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
   if (inspected != kFileNotFound) IoCheck(inspected);
   // The user protected the file; creating it anew would have been refused the same way. A pipe
   // or a device of that name is no settings file to replace.
-  if (replaces && (earlier.read_only || !earlier.regular)) StopWithRuntimeError(kAccessDenied);
+  if (replaces && !earlier.regular) {
+    StopWithRuntimeError(NoteFailure(kAccessDenied, target, "not a regular file"));
+  }
+  if (replaces && earlier.read_only) {
+    StopWithRuntimeError(NoteFailure(kAccessDenied, target, "read-only"));
+  }
 
   std::string temp_name;
   IoError error = kIoOk;
@@ -101,7 +223,10 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
       // A file still open here is closed unwritten as `temp` goes.
     }
     // The first failure is the one reported; a failure to tidy up cannot be reported as well.
-    if (error != kIoOk) files.Remove(temp_name);
+    if (error != kIoOk) {
+      const KeepFailureNote keep;
+      files.Remove(temp_name);
+    }
   }
   if (error != kIoOk) StopWithRuntimeError(error);
   IoCheck(files.SyncDirectory(directory));

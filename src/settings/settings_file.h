@@ -34,4 +34,29 @@ void SaveSettings(Program& program);
 // The same, taking the temporary file's names from `temp_names`.
 void SaveSettings(Program& program, const TempNameSource& temp_names);
 
+// The full name of the settings file: the program directory and "BTQ.CFG".
+std::string SettingsPath(const Program& program);
+
+// The bytes SaveSettings writes for `settings`.
+std::string SettingsFileBytes(const SettingsRecord& settings);
+
+// Whether the settings file holds exactly SettingsFileBytes(settings); false when there is none.
+// A failure to read it stops the program.
+bool SettingsFileHolds(Program& program, const SettingsRecord& settings);
+
+// How LoadSettings found the settings file.
+enum class SettingsFileState {
+  kRead,
+  kMissing,
+  kNotAsWritten,  // not what SaveSettings writes from typed answers
+};
+
+// Reads the settings file by the text-file line rules into `*settings`. It must be what
+// SaveSettings writes from answers typed at the prompts: five lines (a Ctrl-Z ends the data, and
+// the last line may lack its line end), the texts at most 126 bytes each and without control
+// characters, the turns in decimal from 1 to 32767 without leading zeros or spaces, and "0" in the
+// fourth line; otherwise kNotAsWritten, with `*problem` naming what is wrong. kMissing when there
+// is no settings file; any other failure stops the program.
+SettingsFileState LoadSettings(Program& program, SettingsRecord* settings, std::string* problem);
+
 }  // namespace btq

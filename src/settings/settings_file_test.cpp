@@ -119,6 +119,9 @@ class FailingFileSystem final : public FileSystem {
   IoError ResolveLinks(const std::string& path, std::string* resolved) override {
     return real_.ResolveLinks(path, resolved);
   }
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    return real_.ListDirectory(directory, names);
+  }
   IoError SyncDirectory(const std::string& directory) override {
     if (fault_ == Fault::kSyncDirectory) return error_;
     return real_.SyncDirectory(directory);
@@ -342,6 +345,121 @@ TEST_F(SaveSettingsTest, ReadOnlyFileSystemStopsWithError150) {
   EXPECT_EQ(disk.Read("BTQ.CFG"), kEarlier);
   EXPECT_EQ(Names(disk.path()), std::set<std::string>{"BTQ.CFG"});
   ASSERT_TRUE(mount.SetReadOnly(false));
+}
+
+// ===== Reading the settings file =====
+
+TEST_F(SaveSettingsTest, ReadsBackWhatItWrites) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    SettingsRecord settings;
+  };
+  const std::string k126(126, 'n');
+  const Row rows[] = {
+      {"as written", kNightOwl, NightOwl()},
+      {"empty texts", "\r\n\r\n1\r\n0\r\n\r\n", {"", "", 1, ""}},
+      {"spaces and eight-bit characters",
+       "  Caf\xe9 \r\n Sal\r\n32767\r\n0\r\nEast \r\n",
+       {"  Caf\xe9 ", " Sal", 32767, "East "}},
+      {"126 bytes", k126 + "\r\nS\r\n2\r\n0\r\nG\r\n", {k126, "S", 2, "G"}},
+      // The text-file line rules: the last line needs no end, a Ctrl-Z ends the data, a bare CR
+      // ends a line.
+      {"no end after the last line", "B\r\nS\r\n2\r\n0\r\nG", {"B", "S", 2, "G"}},
+      {"a Ctrl-Z after the five lines",
+       "B\r\nS\r\n2\r\n0\r\nG\r\n\x1a" + std::string("junk\r\n"),
+       {"B", "S", 2, "G"}},
+      {"bare CRs", "B\rS\r2\r0\rG\r", {"B", "S", 2, "G"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    scratch_.Write("BTQ.CFG", row.bytes);
+    Program program = MakeProgram();
+    SettingsRecord settings;
+    std::string problem;
+    ASSERT_EQ(LoadSettings(program, &settings, &problem), SettingsFileState::kRead) << problem;
+    EXPECT_EQ(settings.BbsName, row.settings.BbsName);
+    EXPECT_EQ(settings.PawnShopOwner, row.settings.PawnShopOwner);
+    EXPECT_EQ(settings.MaxTurns, row.settings.MaxTurns);
+    EXPECT_EQ(settings.GhettoName, row.settings.GhettoName);
+  }
+}
+
+TEST_F(SaveSettingsTest, NamesWhatIsNotAsWritten) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::string problem;
+  };
+  const std::string turns = "line 3 (the maximum number of turns) is ";
+  const std::string range = ", not a whole number from 1 to 32767";
+  const Row rows[] = {
+      {"empty", "", "holds 0 lines, not five"},
+      {"one line", "B\r\n", "holds 1 line, not five"},
+      {"four lines", "B\r\nS\r\n2\r\n0\r\n", "holds 4 lines, not five"},
+      {"six lines", std::string(kNightOwl) + "\r\n", "holds more than five lines"},
+      {"lines ended by bare LFs are one line, with LFs in it", "B\nS\n2\n0\nG\n",
+       "line 1 (the name of the BBS) holds a control character"},
+      {"the five lines behind a Ctrl-Z", "\x1a" + std::string(kNightOwl),
+       "holds 0 lines, not five"},
+      {"turns 0", "B\r\nS\r\n0\r\n0\r\nG\r\n", turns + "'0'" + range},
+      {"turns -5", "B\r\nS\r\n-5\r\n0\r\nG\r\n", turns + "'-5'" + range},
+      {"turns 32768", "B\r\nS\r\n32768\r\n0\r\nG\r\n", turns + "'32768'" + range},
+      {"turns with a leading zero", "B\r\nS\r\n025\r\n0\r\nG\r\n", turns + "'025'" + range},
+      {"turns with a space", "B\r\nS\r\n25 \r\n0\r\nG\r\n", turns + "'25 '" + range},
+      {"turns in hexadecimal", "B\r\nS\r\n$19\r\n0\r\nG\r\n", turns + "'$19'" + range},
+      {"turns with a sign", "B\r\nS\r\n+25\r\n0\r\nG\r\n", turns + "'+25'" + range},
+      {"turns empty", "B\r\nS\r\n\r\n0\r\nG\r\n", turns + "''" + range},
+      {"turns beyond 32 bits", "B\r\nS\r\n99999999999\r\n0\r\nG\r\n",
+       turns + "'99999999999'" + range},
+      {"fourth line not 0", "B\r\nS\r\n2\r\n1\r\nG\r\n", "line 4 (always 0) is '1'"},
+      {"a name of 127 bytes", "B\r\n" + std::string(127, 's') + "\r\n2\r\n0\r\nG\r\n",
+       "line 2 (the pawn shop owner's name) is longer than a typed line's 126 bytes"},
+      {"a tab in a name", "B\r\nS\r\n2\r\n0\r\nEast\tside\r\n",
+       "line 5 (the name of the ghetto) holds a control character"},
+      {"a bare LF in a name", "Night\nOwl\r\nS\r\n2\r\n0\r\nG\r\n",
+       "line 1 (the name of the BBS) holds a control character"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    scratch_.Write("BTQ.CFG", row.bytes);
+    Program program = MakeProgram();
+    SettingsRecord settings = NightOwl();
+    std::string problem;
+    EXPECT_EQ(LoadSettings(program, &settings, &problem), SettingsFileState::kNotAsWritten);
+    EXPECT_EQ(problem, row.problem);
+    EXPECT_EQ(settings.BbsName, "Night Owl BBS");  // left as it was
+  }
+}
+
+TEST_F(SaveSettingsTest, AMissingFileIsToldApart) {
+  Program program = MakeProgram();
+  SettingsRecord settings;
+  std::string problem;
+  EXPECT_EQ(LoadSettings(program, &settings, &problem), SettingsFileState::kMissing);
+  EXPECT_FALSE(SettingsFileHolds(program, NightOwl()));
+}
+
+TEST_F(SaveSettingsTest, HoldsOnlyTheExactBytes) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool holds;
+  };
+  const Row rows[] = {
+      {"as written", kNightOwl, true},
+      {"no end after the last line", "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside", false},
+      {"a Ctrl-Z after it", std::string(kNightOwl) + "\x1a", false},
+      {"bare CRs", "Night Owl BBS\rSal\r25\r0\rEastside\r", false},
+      {"another value", "Night Owl BBS\r\nSal\r\n26\r\n0\r\nEastside\r\n", false},
+      {"empty", "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    scratch_.Write("BTQ.CFG", row.bytes);
+    Program program = MakeProgram();
+    EXPECT_EQ(SettingsFileHolds(program, NightOwl()), row.holds);
+  }
 }
 
 }  // namespace

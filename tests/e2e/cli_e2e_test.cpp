@@ -1,10 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e.h"
@@ -18,6 +29,17 @@ namespace {
 constexpr char kTryHelp[] = "Try 'btqcfg --help' for more information.\n";
 constexpr char kTitleLine[] = "`0Beyond The Quarry\r\n";
 constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+constexpr char kModuleProgram[] = "MZ";
+
+// The names in a directory.
+std::set<std::string> Names(const std::filesystem::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+const std::set<std::string> kOnlyTheProgram = {"BTQ.EXE"};
 
 std::string RealDir(const std::filesystem::path& path) {
   return std::filesystem::canonical(path).string() + "/";
@@ -31,6 +53,18 @@ bool IsRuntimeErrorLine(const std::string& out, int error) {
       out, std::regex(std::string("Runtime error ") + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"));
 }
 
+// Checks that `run` stopped with runtime error `error` after the line "btqcfg: " + `named` (the
+// file and the cause), both on standard error, and wrote nothing on standard output.
+void ExpectStop(const ProgramRun& run, int error, const std::string& named) {
+  EXPECT_EQ(run.status, error);
+  EXPECT_EQ(run.out, "");
+  const std::string first = "btqcfg: " + named + "\n";
+  EXPECT_EQ(run.err.substr(0, first.size()), first) << run.err;
+  EXPECT_TRUE(run.err.size() > first.size() &&
+              IsRuntimeErrorLine(run.err.substr(first.size()), error))
+      << run.err;
+}
+
 // Checks that `run` was a usage error that named `problem`, with nothing on standard output.
 void ExpectUsageError(const ProgramRun& run, const std::string& problem) {
   EXPECT_EQ(run.status, 64);
@@ -40,6 +74,9 @@ void ExpectUsageError(const ProgramRun& run, const std::string& problem) {
 
 class CommandLineE2eTest : public ::testing::Test {
  protected:
+  // The module directory holds the module's program, as the scripted commands require.
+  CommandLineE2eTest() { program_dir_.Write("BTQ.EXE", kModuleProgram); }
+
   // Runs the program with `arguments` from the module directory.
   ProgramRun Run(const std::vector<std::string>& arguments) const {
     return RunProgram(ProgramPath(), arguments, program_dir_.path().string());
@@ -66,7 +103,8 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
     const ProgramRun run = Run({option});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: btqcfg\n", 0), 0u) << run.out;
-    EXPECT_NE(run.out.find("btqcfg [-C DIR] install GAME_DIR\n"), std::string::npos);
+    EXPECT_NE(run.out.find("btqcfg [-C DIR] install [--force] [--wait[=SECONDS]] GAME_DIR\n"),
+              std::string::npos);
     EXPECT_EQ(run.out.find('\r'), std::string::npos);
     EXPECT_EQ(run.err, "");
   }
@@ -77,7 +115,7 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
                          "License MIT: <https://opensource.org/licenses/MIT>.\n"
                          "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+  EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
 }
 
 TEST_F(CommandLineE2eTest, HelpAndVersionThatCannotBeWrittenAre1WithTheErrorOnStandardError) {
@@ -91,7 +129,7 @@ TEST_F(CommandLineE2eTest, HelpAndVersionThatCannotBeWrittenAre1WithTheErrorOnSt
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "btqcfg: write error: No space left on device\n");
   }
-  EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+  EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
 }
 
 TEST_F(CommandLineE2eTest, BadUsageIs64WithTheProblemOnStandardError) {
@@ -105,13 +143,15 @@ TEST_F(CommandLineE2eTest, BadUsageIs64WithTheProblemOnStandardError) {
       {{"install"}, "install needs the game directory"},
       {{"uninstall", "/a", "/b"}, "unexpected argument '/b'"},
       {{"-C"}, "option '-C' needs a value"},
-      {{"configure", "--bbs-name", "B"}, "configure needs the option '--pawn-shop-owner'"},
+      {{"configure", "--bbs-name", "B"},
+       "without a settings file configure needs all four options; '--pawn-shop-owner', "
+       "'--max-turns', '--ghetto-name' not given"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.problem);
     ExpectUsageError(Run(row.arguments), row.problem);
   }
-  EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+  EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
 }
 
 TEST_F(CommandLineE2eTest, InstallAndUninstallReportAndEndWithTheirStatus) {
@@ -147,7 +187,7 @@ TEST_F(CommandLineE2eTest, InstallAndUninstallReportAndEndWithTheirStatus) {
     if (row.list_there) {
       EXPECT_EQ(List(), row.list_after);
     }
-    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+    EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
   }
 }
 
@@ -175,9 +215,7 @@ TEST_F(CommandLineE2eTest, InstallOnAFullDiskIs101AndLeavesTheList) {
     }
   }
   const ProgramRun run = Run({"install", RealDir(mount.dir().path())});
-  EXPECT_EQ(run.status, 101);
-  EXPECT_TRUE(IsRuntimeErrorLine(run.out, 101)) << run.out;
-  EXPECT_EQ(run.err, "");
+  ExpectStop(run, 101, RealDir(mount.dir().path()) + "3rdparty.dat: no space left");
   EXPECT_EQ(mount.dir().Read("3rdparty.dat"), list);
 }
 
@@ -190,7 +228,7 @@ TEST_F(CommandLineE2eTest, ConfigureWritesTheSettingsWithoutAsking) {
   // Saving again replaces the file; a value in hexadecimal is read as at the prompt.
   EXPECT_EQ(Run(Configure("Other", "$1F")).status, 0);
   EXPECT_EQ(program_dir_.Read("BTQ.CFG"), "Other\r\nSal\r\n31\r\n0\r\nEastside\r\n");
-  EXPECT_EQ(ScratchDir::ListDirectory(program_dir_.path().string()).size(), 1u);
+  EXPECT_EQ(Names(program_dir_.path()), (std::set<std::string>{"BTQ.CFG", "BTQ.EXE"}));
 }
 
 TEST_F(CommandLineE2eTest, BadSettingsAre64AndWriteNothing) {
@@ -212,7 +250,7 @@ TEST_F(CommandLineE2eTest, BadSettingsAre64AndWriteNothing) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ExpectUsageError(Run(row.arguments), row.problem);
-    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+    EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
   }
   // An earlier file is left as it was.
   program_dir_.Write("BTQ.CFG", kNightOwl);
@@ -244,8 +282,8 @@ TEST_F(CommandLineE2eTest, ModuleDirActsAsIfRunFromThere) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, row.out);
   }
-  EXPECT_EQ(List(),
-            RealDir(program_dir_.path()) + "BTQ.EXE * " + relative_game_dir + "\r\n" + kTitleLine);
+  // The game directory is named in its one absolute spelling.
+  EXPECT_EQ(List(), Entry());
   std::vector<std::string> configure = Configure("Night Owl BBS", "25");
   configure.insert(configure.begin(), {"-C", module_dir});
   EXPECT_EQ(RunProgram(ProgramPath(), configure, elsewhere.path().string()).status, 0);
@@ -286,7 +324,8 @@ TEST_F(CommandLineE2eTest, BreakDuringACommandIsNoticedBeforeTheReport) {
     // The command is never cut off halfway: it finishes, and the break takes the place of its
     // report.
     EXPECT_EQ(run.status, 255) << run.err;
-    EXPECT_EQ(run.out, "^C\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "^C\n");
     if (row.arguments[0] == "configure") {
       EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
     } else {
@@ -315,8 +354,530 @@ TEST_F(CommandLineE2eTest, ClosedOutputNeverReachesTheFiles) {
 
 TEST_F(CommandLineE2eTest, MissingModuleDirIsRuntimeError3) {
   const ProgramRun run = Run({"-C", program_dir_.File("gone"), "install", GameDir()});
-  EXPECT_EQ(run.status, 3);
-  EXPECT_TRUE(IsRuntimeErrorLine(run.out, 3)) << run.out;
+  ExpectStop(run, 3, program_dir_.File("gone") + "/: no such file or directory");
+}
+
+// Which file a name is, and when its data last changed: the same stamp means it was not
+// rewritten.
+std::pair<ino_t, std::int64_t> Stamp(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return {0, 0};
+  return {info.st_ino,
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+TEST_F(CommandLineE2eTest, StatusTellsWhetherTheEntryIsThere) {
+  constexpr char kNoList[] = "3rdparty.dat file NOT found in that path.\n";
+  constexpr char kNotInstalled[] = "Beyond the Quarry is not installed.\n";
+  constexpr char kInstalledNow[] = "Beyond the Quarry is installed.\n";
+  const std::string list = game_dir_.File("3rdparty.dat");
+  struct Row {
+    const char* name;
+    std::vector<std::string> before;  // the command run first; empty for none
+    int status;
+    std::string out;
+  };
+  const Row rows[] = {
+      {"no list", {}, 1, kNoList},
+      {"a list without the entry", {}, 1, kNotInstalled},
+      {"after install", {"install", GameDir()}, 0, kInstalledNow},
+      {"after install again", {"install", GameDir()}, 0, kInstalledNow},
+      {"after uninstall", {"uninstall", GameDir()}, 1, kNotInstalled},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.out != kNoList && !game_dir_.Exists("3rdparty.dat")) {
+      game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n");
+    }
+    if (!row.before.empty()) {
+      ASSERT_EQ(Run(row.before).status, 0);
+    }
+    const std::string before = game_dir_.Exists("3rdparty.dat") ? List() : "";
+    const auto stamp = Stamp(list);
+    const ProgramRun run = Run({"status", GameDir()});
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err, "");
+    // Nothing is written.
+    EXPECT_EQ(Stamp(list), stamp);
+    if (row.out != kNoList) {
+      EXPECT_EQ(List(), before);
+    }
+    EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
+  }
+}
+
+TEST_F(CommandLineE2eTest, OneGameDirectoryIsOneEntryHoweverItIsTyped) {
+  game_dir_.Write("3rdparty.dat", "");
+  const std::string name = game_dir_.path().filename().string();
+  const std::string absolute = RealDir(game_dir_.path());  // ends with '/'
+  // The same directory, typed in other forms, from the module directory.
+  const std::string doubled_and_dot =
+      absolute.substr(0, absolute.rfind('/', absolute.size() - 2)) + "//" + name + "/.";
+  const std::string relative = "../" + name;
+  const std::string dotted = "./../" + name + "/./";
+  ASSERT_EQ(Run({"install", doubled_and_dot}).out, "Beyond the quarry is now installed!\n");
+  EXPECT_EQ(List(), Entry());
+  for (const std::string& typed : {relative, dotted, absolute}) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(Run({"install", typed}).out, "Beyond the Quarry is already installed!\n");
+    EXPECT_EQ(Run({"status", typed}).status, 0);
+  }
+  EXPECT_EQ(List(), Entry());
+  EXPECT_EQ(Run({"uninstall", relative}).out, "Beyond the Quarry has been removed!\n");
+  EXPECT_EQ(List(), "");
+  // A link is not resolved: the directory keeps the name it was given.
+  ScratchDir links;
+  const std::filesystem::path link = links.path() / "vorn";
+  std::filesystem::create_directory_symlink(game_dir_.path(), link);
+  EXPECT_EQ(Run({"install", link.string() + "//"}).status, 0);
+  EXPECT_EQ(List(), RealDir(program_dir_.path()) + "BTQ.EXE * " + RealDir(links.path()) +
+                        "vorn/\r\n" + kTitleLine);
+}
+
+TEST_F(CommandLineE2eTest, ShowPrintsTheSettingsAsConfiguresOptions) {
+  const std::vector<std::string> configure = {"configure",
+                                              "--bbs-name",
+                                              "Night Owl's \"BBS\"",
+                                              "--pawn-shop-owner",
+                                              "S$al `x` \\",
+                                              "--max-turns",
+                                              "25",
+                                              "--ghetto-name",
+                                              "\xc9"
+                                              "ast side "};
+  ASSERT_EQ(Run(configure).status, 0);
+  const ProgramRun show = Run({"show"});
+  EXPECT_EQ(show.status, 0);
+  EXPECT_EQ(show.err, "");
+  EXPECT_EQ(show.out,
+            "--bbs-name 'Night Owl'\\''s \"BBS\"'\n"
+            "--pawn-shop-owner 'S$al `x` \\'\n"
+            "--max-turns 25\n"
+            "--ghetto-name '\xc9"
+            "ast side '\n");
+  // Read back into configure by a shell, as a script would, two ways: the same settings.
+  const std::string settings = program_dir_.File("BTQ.CFG");
+  const std::string saved = program_dir_.Read("BTQ.CFG");
+  const auto stamp = Stamp(settings);
+  for (const char* script :
+       {"\"$0\" show | xargs \"$0\" configure",
+        "eval \"set -- $(\"$0\" show | tr '\\n' ' ')\"; \"$0\" configure \"$@\""}) {
+    SCOPED_TRACE(script);
+    const ProgramRun run =
+        RunProgram("/bin/sh", {"-c", script, ProgramPath()}, program_dir_.path().string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Configuration file unchanged.\n");
+    EXPECT_EQ(program_dir_.Read("BTQ.CFG"), saved);
+    EXPECT_EQ(Stamp(settings), stamp);
+  }
+}
+
+TEST_F(CommandLineE2eTest, ShowNeedsASettingsFileAsConfigureWritesIt) {
+  struct Row {
+    const char* name;
+    const char* bytes;  // nullptr: no settings file
+    int status;
+    std::string err;
+  };
+  const std::string settings = RealDir(program_dir_.path()) + "BTQ.CFG";
+  const Row rows[] = {
+      {"no settings file", nullptr, 1, "no such file"},
+      {"four lines", "B\r\nS\r\n2\r\n0\r\n", 65, "holds 4 lines, not five"},
+      {"turns out of range", "B\r\nS\r\n0\r\n0\r\nG\r\n", 65,
+       "line 3 (the maximum number of turns) is '0', not a whole number from 1 to 32767"},
+      {"no number of turns", "B\r\nS\r\nmany\r\n0\r\nG\r\n", 65,
+       "line 3 (the maximum number of turns) is 'many', not a whole number from 1 to 32767"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(settings);
+    if (row.bytes != nullptr) program_dir_.Write("BTQ.CFG", row.bytes);
+    const ProgramRun run = Run({"show"});
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "btqcfg: " + settings + ": " + row.err + "\n");
+  }
+}
+
+TEST_F(CommandLineE2eTest, ConfigureKeepsTheSettingsItIsNotGiven) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {{"configure", "--bbs-name", "Day Owl"}, "Day Owl\r\nSal\r\n25\r\n0\r\nEastside\r\n"},
+      {{"configure", "--pawn-shop-owner="}, "Night Owl BBS\r\n\r\n25\r\n0\r\nEastside\r\n"},
+      {{"configure", "--max-turns", "$7FFF"}, "Night Owl BBS\r\nSal\r\n32767\r\n0\r\nEastside\r\n"},
+      {{"configure", "--ghetto-name", "West", "--max-turns", "3"},
+       "Night Owl BBS\r\nSal\r\n3\r\n0\r\nWest\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments[1]);
+    program_dir_.Write("BTQ.CFG", kNightOwl);
+    const ProgramRun run = Run(row.arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Configuration file saved.\n");
+    EXPECT_EQ(program_dir_.Read("BTQ.CFG"), row.bytes);
+  }
+}
+
+TEST_F(CommandLineE2eTest, TheSameSettingsAgainLeaveTheFileAlone) {
+  const std::string settings = program_dir_.File("BTQ.CFG");
+  ASSERT_EQ(Run(Configure("Night Owl BBS", "25")).status, 0);
+  const auto stamp = Stamp(settings);
+  const std::vector<std::string> same[] = {
+      Configure("Night Owl BBS", "25"),
+      Configure("Night Owl BBS", "$19"),  // the same number
+      {"configure", "--bbs-name", "Night Owl BBS"},
+      {"configure", "--max-turns=25", "--ghetto-name", "Eastside"},
+  };
+  for (const std::vector<std::string>& arguments : same) {
+    SCOPED_TRACE(arguments[1] + " " + arguments[2]);
+    const ProgramRun run = Run(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Configuration file unchanged.\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Stamp(settings), stamp);
+  }
+  // The same settings in a file Configure did not write byte for byte: written anew.
+  program_dir_.Write("BTQ.CFG", "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside");
+  EXPECT_EQ(Run({"configure", "--max-turns", "25"}).out, "Configuration file saved.\n");
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+}
+
+TEST_F(CommandLineE2eTest, SomeSettingsNeedASettingsFileAsConfigureWritesIt) {
+  const std::vector<std::string> partial = {"configure", "--bbs-name", "B", "--ghetto-name", "G"};
+  ExpectUsageError(Run(partial),
+                   "without a settings file configure needs all four options; "
+                   "'--pawn-shop-owner', '--max-turns' not given");
+  EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
+  constexpr char kBad[] = "B\r\nS\r\n25\r\n7\r\nG\r\n";
+  program_dir_.Write("BTQ.CFG", kBad);
+  const ProgramRun run = Run(partial);
+  EXPECT_EQ(run.status, 65);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "btqcfg: " + RealDir(program_dir_.path()) + "BTQ.CFG: line 4 (always 0) is '7'\n");
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kBad);
+  // All four settings need nothing from the file and replace it.
+  EXPECT_EQ(Run(Configure("Night Owl BBS", "25")).status, 0);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+}
+
+TEST_F(CommandLineE2eTest, WithoutTheModulesProgramNothingIsWrittenUnlessForced) {
+  std::filesystem::remove(program_dir_.File("BTQ.EXE"));
+  const std::string other = "SOME.EXE\r\n";
+  const std::string module_dir = RealDir(program_dir_.path());
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string list_before;
+    std::string forced_out;
+    std::string list_forced;
+  };
+  const Row rows[] = {
+      {{"install", GameDir()}, other, "Beyond the quarry is now installed!\n", other + Entry()},
+      {{"uninstall", GameDir()}, other + Entry(), "Beyond the Quarry has been removed!\n", other},
+      {Configure("Night Owl BBS", "25"), other, "Configuration file saved.\n", other},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments[0]);
+    game_dir_.Write("3rdparty.dat", row.list_before);
+    ExpectStop(Run(row.arguments), 2,
+               module_dir +
+                   ": no BTQ.EXE here, so this is not the module's directory (--force goes on all "
+                   "the same)");
+    EXPECT_EQ(List(), row.list_before);
+    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+    std::vector<std::string> forced = row.arguments;
+    forced.insert(forced.begin() + 1, "--force");
+    const ProgramRun run = Run(forced);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, row.forced_out);
+    EXPECT_EQ(List(), row.list_forced);
+  }
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+  // Asking writes nothing and needs no program.
+  EXPECT_EQ(Run({"status", GameDir()}).status, 1);
+  EXPECT_EQ(Run({"show"}).out,
+            std::string("--bbs-name 'Night Owl BBS'\n--pawn-shop-owner 'Sal'\n") +
+                "--max-turns 25\n--ghetto-name 'Eastside'\n");
+}
+
+TEST_F(CommandLineE2eTest, TheModulesProgramIsFoundInAnyCase) {
+  std::filesystem::remove(program_dir_.File("BTQ.EXE"));
+  game_dir_.Write("3rdparty.dat", "");
+  struct Row {
+    const char* name;
+    int status;
+  };
+  const Row rows[] = {
+      {"btq.exe", 0}, {"Btq.eXe", 0}, {"BTQ.EXE.OLD", 2}, {"BTQ.EX", 2}, {"XBTQ.EXE", 2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    program_dir_.Write(row.name, kModuleProgram);
+    EXPECT_EQ(Run({"install", GameDir()}).status, row.status);
+    std::filesystem::remove(program_dir_.File(row.name));
+  }
+}
+
+// Holds an exclusive lock on a file, as another run holds the list, until it goes.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    held_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+  bool held() const { return held_; }
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
+  const std::string list = game_dir_.File("3rdparty.dat");
+  const std::string other = "SOME.EXE\r\n";
+  struct Row {
+    const char* name;
+    std::function<void()> lay_out;
+    std::vector<std::string> arguments;
+    int error;
+    std::string named;
+    bool list_locked = false;
+  };
+  const Row rows[] = {
+      {"a list another run holds",
+       [&] { game_dir_.Write("3rdparty.dat", other); },
+       {"install", GameDir()},
+       5,
+       list + ": held by another run",
+       true},
+      {"a list another run holds, to uninstall",
+       [&] { game_dir_.Write("3rdparty.dat", other + Entry()); },
+       {"uninstall", GameDir()},
+       5,
+       list + ": held by another run",
+       true},
+      {"a read-only list",
+       [&] {
+         game_dir_.Write("3rdparty.dat", other);
+         std::filesystem::permissions(list, std::filesystem::perms::owner_read);
+       },
+       {"install", GameDir()},
+       5,
+       list + ": read-only"},
+      {"a copy planted as a link",
+       [&] {
+         game_dir_.Write("3rdparty.dat", other + Entry());
+         std::filesystem::create_symlink(list, program_dir_.File("3rdparty.tmp"));
+       },
+       {"uninstall", GameDir()},
+       5,
+       RealDir(program_dir_.path()) + "3rdparty.tmp: a symbolic link, which is not followed"},
+      {"a settings file that is a directory",
+       [&] { std::filesystem::create_directory(program_dir_.File("BTQ.CFG")); },
+       Configure("Night Owl BBS", "25"), 5,
+       RealDir(program_dir_.path()) + "BTQ.CFG: not a regular file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(program_dir_.File("BTQ.CFG"));
+    std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
+    std::filesystem::remove(list);
+    row.lay_out();
+    const std::string before = List();
+    HeldLock lock(list);
+    if (!row.list_locked) lock.Release();
+    ASSERT_TRUE(!row.list_locked || lock.held());
+    ExpectStop(Run(row.arguments), row.error, row.named);
+    EXPECT_EQ(List(), before);
+    std::error_code no_list;
+    std::filesystem::permissions(list, std::filesystem::perms::owner_all, no_list);
+  }
+}
+
+TEST_F(CommandLineE2eTest, ALockHeldForASecondIsWaitedForWithWait) {
+  const std::string other = "SOME.EXE\r\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string list_before;
+    bool copy_locked;  // else the list is
+    std::string list_after;
+  };
+  const Row rows[] = {
+      {"install --wait", {"install", "--wait", GameDir()}, other, false, other + Entry()},
+      {"uninstall --wait=5", {"uninstall", "--wait=5", GameDir()}, other + Entry(), false, other},
+      {"uninstall --wait, its copy held",
+       {"uninstall", GameDir(), "--wait"},
+       other + Entry(),
+       true,
+       other},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", row.list_before);
+    // Another run's copy, which it renames over the list once done; here it just lets go.
+    if (row.copy_locked) program_dir_.Write("3rdparty.tmp", "");
+    HeldLock lock(row.copy_locked ? program_dir_.File("3rdparty.tmp")
+                                  : game_dir_.File("3rdparty.dat"));
+    ASSERT_TRUE(lock.held());
+    std::thread other_run([&lock] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      lock.Release();
+    });
+    // The lock is held when the run starts: it can only succeed by waiting for it.
+    const ProgramRun run = Run(row.arguments);
+    other_run.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(List(), row.list_after);
+    std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
+  }
+}
+
+TEST_F(CommandLineE2eTest, WithoutWaitALockIsRefusedAtOnce) {
+  const std::string list = game_dir_.File("3rdparty.dat");
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
+  HeldLock lock(list);
+  ASSERT_TRUE(lock.held());
+  // Held for the whole of each run; --wait=1 gives up after its second.
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"install", GameDir()},
+                                                    {"install", "--wait=0", GameDir()},
+                                                    {"uninstall", "--wait=1", GameDir()}}) {
+    SCOPED_TRACE(arguments[1]);
+    ExpectStop(Run(arguments), 5, list + ": held by another run");
+    EXPECT_EQ(List(), "SOME.EXE\r\n");
+  }
+}
+
+TEST_F(CommandLineE2eTest, ABreakEndsTheWaitAtOnce) {
+  const std::string list = game_dir_.File("3rdparty.dat");
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
+  HeldLock lock(list);
+  ASSERT_TRUE(lock.held());
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    const std::string err = program_dir_.File("err");
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(err_fd, STDERR_FILENO);
+      if (chdir(program_dir_.path().c_str()) != 0) _exit(125);
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+      const std::string game_dir = GameDir();
+      execl(ProgramPath().c_str(), ProgramPath().c_str(), "install", "--wait=60", game_dir.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // The run waits once it has the list open, as it tries the lock again and again: the program
+    // itself, not the child before it starts the program, which still has the test's lock open.
+    const auto has_list_open = [&] {
+      const std::string proc = "/proc/" + std::to_string(pid);
+      std::error_code error;
+      if (std::filesystem::read_symlink(proc + "/exe", error) !=
+          std::filesystem::canonical(ProgramPath())) {
+        return false;
+      }
+      const std::string fds = proc + "/fd";
+      for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+        if (std::filesystem::read_symlink(fd.path(), error).string() == list) return true;
+      }
+      return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + PtySession::kPatience;
+    while (!has_list_open() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, signal_number);
+    // It ends well within the minute it would wait, while the lock is still held.
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the break did not end the wait";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+    EXPECT_EQ(program_dir_.Read("err"), "^C\n");
+    EXPECT_EQ(List(), "SOME.EXE\r\n");
+    EXPECT_TRUE(lock.held());
+  }
+}
+
+TEST_F(CommandLineE2eTest, ModuleDirAloneOpensTheMenuThere) {
+  ScratchDir elsewhere;
+  game_dir_.Write("3rdparty.dat", "");
+  const std::string name = game_dir_.path().filename().string();
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-C", program_dir_.path().string()},
+        {"--module-dir=" + program_dir_.path().string()}}) {
+    SCOPED_TRACE(arguments[0]);
+    std::filesystem::remove(program_dir_.File("BTQ.CFG"));
+    PtySession session(ProgramPath(),
+                       {.directory = elsewhere.path().string(), .arguments = arguments});
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    // Install, typing the game directory as the menu keeps it, relative to the module directory.
+    session.Type("1");
+    ASSERT_TRUE(session.WaitFor("Path to VORN? -> "));
+    session.Type("../" + name + "/" + kEnter);
+    EXPECT_TRUE(session.WaitFor("Beyond the quarry is now installed!"));
+    ASSERT_TRUE(session.WaitFor(kPause));
+    session.Type("y");
+    // Configure writes the settings there.
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type("3Night Owl BBS\rSal\r25\rEastside\ry");
+    EXPECT_TRUE(session.WaitFor("Configuration file saved."));
+    ASSERT_TRUE(session.WaitFor(kPause));
+    session.Type("5");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(List(), RealDir(program_dir_.path()) + "BTQ.EXE * ../" + name + "/\r\n" + kTitleLine);
+    EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+    game_dir_.Write("3rdparty.dat", "");
+  }
+  // A module directory that is not there stops before the menu, with the lines on standard
+  // error.
+  const ProgramRun run =
+      RunProgram(ProgramPath(), {"-C", program_dir_.File("gone")}, elsewhere.path().string());
+  ExpectStop(run, 3, program_dir_.File("gone") + "/: no such file or directory");
+}
+
+TEST_F(CommandLineE2eTest, AReadOnlyFileSystemIsNamed) {
+  ScratchMount mount;
+  if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+  mount.dir().Write("BTQ.EXE", kModuleProgram);
+  ASSERT_TRUE(mount.SetReadOnly(true));
+  const std::string module_dir = RealDir(mount.dir().path());
+  std::vector<std::string> configure = Configure("Night Owl BBS", "25");
+  configure.insert(configure.begin(), {"-C", module_dir});
+  // The file that cannot be made is the temporary file beside the settings file.
+  const ProgramRun run = RunProgram(ProgramPath(), configure, "/");
+  EXPECT_EQ(run.status, 150);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(std::regex_search(
+      run.err, std::regex("^btqcfg: " + module_dir +
+                          "BTQ\\.CFG\\.[0-9a-f]{16}\\.tmp: " + "read-only file system\n")))
+      << run.err;
+  EXPECT_EQ(Names(mount.dir().path()), kOnlyTheProgram);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "support/program_run.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
 
@@ -300,6 +302,59 @@ TEST_F(ProcessE2eTest, RunningOutOfMemoryAnywhereIsError203) {
       {"configure", "3Night Owl BBS\rSal\r25\rEastside\ry5", kOtherLines, kOtherLines},
   };
   for (const OutOfMemoryRun& run : runs) SweepOutOfMemory(run, program_dir_, game_dir_);
+#endif
+}
+
+TEST_F(ProcessE2eTest, RunningOutOfMemoryInAScriptedRunIsToldOnStandardError) {
+#ifndef BTQCFG_FAILING_ALLOCATOR
+  GTEST_SKIP() << "the sanitizers' allocator cannot be made to fail on demand";
+#else
+  const std::string entry = Entry();
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string old_list;
+    std::string new_list;
+  };
+  const Row rows[] = {
+      {"install", {"install", GameDir()}, kOtherLines, kOtherLines + entry},
+      {"uninstall", {"uninstall", GameDir()}, kOtherLines + entry, kOtherLines},
+      {"configure",
+       {"configure", "--bbs-name", "Night Owl BBS", "--pawn-shop-owner", "Sal", "--max-turns", "25",
+        "--ghetto-name", "Eastside"},
+       kOtherLines,
+       kOtherLines},
+  };
+  constexpr char kOldSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
+  program_dir_.Write("BTQ.EXE", "MZ");  // the module's program, which the commands look for
+  const std::regex stop("btqcfg: out of memory\nRuntime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
+  for (const Row& row : rows) {
+    bool finished = false;
+    for (int fail_from = 1; fail_from < 1000 && !finished; ++fail_from) {
+      SCOPED_TRACE(std::string(row.name) + ", out of memory from allocation " +
+                   std::to_string(fail_from));
+      game_dir_.Write("3rdparty.dat", row.old_list);
+      program_dir_.Write("BTQ.CFG", kOldSettings);
+      std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
+      const ProgramRun run = RunProgram(ProgramPath(), row.arguments, program_dir_.path().string(),
+                                        {std::string("LD_PRELOAD=") + BTQCFG_FAILING_ALLOCATOR,
+                                         "BTQCFG_FAIL_ALLOCATION=" + std::to_string(fail_from)});
+      ASSERT_TRUE(run.status == 203 || run.status == 0) << run.status << "\n" << run.err;
+      finished = run.status == 0;
+      if (!finished) {
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(std::regex_match(run.err, stop)) << run.err;
+      }
+      const std::string list = List();
+      EXPECT_TRUE(list == row.old_list || list == row.new_list) << list;
+      const std::string settings = program_dir_.Read("BTQ.CFG");
+      EXPECT_TRUE(settings == kOldSettings || settings == kNightOwl) << settings;
+      std::set<std::string> left = Names(program_dir_.path());
+      left.erase("3rdparty.tmp");  // a partial copy, which the next Uninstall empties
+      EXPECT_EQ(left, (std::set<std::string>{"BTQ.CFG", "BTQ.EXE"}));
+    }
+    EXPECT_TRUE(finished) << row.name << " never ran to its end";
+  }
 #endif
 }
 

@@ -51,6 +51,7 @@ got=$("$program" --version)
 [ "${got%%$'\n'*}" = "btqcfg $version" ] || fail "--version printed '$got'"
 
 mkdir "$scratch/btq" "$scratch/vorn"
+printf 'MZ' >"$scratch/btq/BTQ.EXE"
 printf 'SOME.EXE\r\n`0Some Module\r\n' >"$scratch/vorn/3rdparty.dat"
 status=0
 out=$(cd / && "$program" -C "$scratch/btq" install "$scratch/vorn") || status=$?

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure_note.h"
 #include "files/file_system.h"
 #include "files/posix_error.h"
 
@@ -22,7 +23,9 @@ namespace btq::testing {
 //
 // A failed operation has no effect, except where the system's own failure has one: a failed
 // write stores the first half of its bytes first (a full disk takes what fits), unless that is
-// switched off, and a failed close still closes the file.
+// switched off, and a failed close still closes the file. An injected failure is noted as the
+// system's back end notes one: with the name for a call by name, without it for a call on an
+// open file, which the caller names.
 class FaultyFileSystem final : public FileSystem {
  public:
   enum class Operation {
@@ -136,33 +139,33 @@ class FaultyFileSystem final : public FileSystem {
     return Opened(path, inner_.OpenAppend(path, file), file);
   }
   IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
-    if (IoError error = Check(Operation::kRead, PathOf(file))) return error;
+    if (IoError error = Check(Operation::kRead, PathOf(file), kOnOpenFile)) return error;
     return inner_.Read(file, buffer, size, got);
   }
   IoError Write(FileHandle file, const void* data, std::size_t size) override {
     ++writes_;
     if (fail_write_from_ > 0 && writes_ >= fail_write_from_) return write_error_;
-    if (IoError error = Check(Operation::kWrite, PathOf(file))) {
+    if (IoError error = Check(Operation::kWrite, PathOf(file), kOnOpenFile)) {
       if (torn_writes_ && size / 2 > 0) inner_.Write(file, data, size / 2);
       return error;
     }
     return inner_.Write(file, data, size);
   }
   IoError Seek(FileHandle file, std::uint64_t offset) override {
-    if (IoError error = Check(Operation::kSeek, PathOf(file))) return error;
+    if (IoError error = Check(Operation::kSeek, PathOf(file), kOnOpenFile)) return error;
     return inner_.Seek(file, offset);
   }
   IoError Size(FileHandle file, std::uint64_t* size) override {
-    if (IoError error = Check(Operation::kInspect, PathOf(file))) return error;
+    if (IoError error = Check(Operation::kInspect, PathOf(file), kOnOpenFile)) return error;
     return inner_.Size(file, size);
   }
   IoError Truncate(FileHandle file, std::uint64_t size) override {
-    if (IoError error = Check(Operation::kTruncate, PathOf(file))) return error;
+    if (IoError error = Check(Operation::kTruncate, PathOf(file), kOnOpenFile)) return error;
     return inner_.Truncate(file, size);
   }
   IoError Sync(FileHandle file) override {
     if (sync_error_ != kIoOk) return sync_error_;
-    if (IoError error = Check(Operation::kSync, PathOf(file))) return error;
+    if (IoError error = Check(Operation::kSync, PathOf(file), kOnOpenFile)) return error;
     return inner_.Sync(file);
   }
   // A hint that cannot fail, passed on and not counted.
@@ -171,24 +174,24 @@ class FaultyFileSystem final : public FileSystem {
   IoError Close(FileHandle file) override {
     const std::string path = PathOf(file);
     open_names_.erase(file.value);
-    if (IoError error = Check(Operation::kClose, path)) {
+    if (IoError error = Check(Operation::kClose, path, kOnOpenFile)) {
       inner_.Close(file);
       return error;
     }
     return inner_.Close(file);
   }
   IoError CopyAttributes(FileHandle file, const FileInfo& like) override {
-    if (IoError error = Check(Operation::kCopyAttributes, PathOf(file))) return error;
+    if (IoError error = Check(Operation::kCopyAttributes, PathOf(file), kOnOpenFile)) return error;
     return inner_.CopyAttributes(file, like);
   }
   // An injected failure is one of the lock itself, never a lock held by another run.
   IoError Lock(FileHandle file, bool* held_elsewhere) override {
     *held_elsewhere = false;
-    if (IoError error = Check(Operation::kLock, PathOf(file))) return error;
+    if (IoError error = Check(Operation::kLock, PathOf(file), kOnOpenFile)) return error;
     return inner_.Lock(file, held_elsewhere);
   }
   IoError Identify(FileHandle file, FileIdentity* identity) override {
-    if (IoError error = Check(Operation::kInspect, PathOf(file))) return error;
+    if (IoError error = Check(Operation::kInspect, PathOf(file), kOnOpenFile)) return error;
     return inner_.Identify(file, identity);
   }
   IoError Remove(const std::string& path) override {
@@ -203,7 +206,7 @@ class FaultyFileSystem final : public FileSystem {
       rename_error_ = kIoOk;
       return error;
     }
-    if (IoError error = Check(Operation::kRename, from + " -> " + to)) return error;
+    if (IoError error = Check(Operation::kRename, from + " -> " + to, to)) return error;
     return inner_.Rename(from, to);
   }
   IoError Inspect(const std::string& path, FileInfo* info) override {
@@ -218,6 +221,10 @@ class FaultyFileSystem final : public FileSystem {
     if (IoError error = Check(Operation::kInspect, path)) return error;
     return inner_.ResolveLinks(path, resolved);
   }
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    if (IoError error = Check(Operation::kInspect, directory)) return error;
+    return inner_.ListDirectory(directory, names);
+  }
   IoError SyncDirectory(const std::string& directory) override {
     if (IoError error = Check(Operation::kSyncDirectory, directory)) return error;
     return inner_.SyncDirectory(directory);
@@ -226,8 +233,15 @@ class FaultyFileSystem final : public FileSystem {
   IoError ChangeDir(const std::string& directory) override { return inner_.ChangeDir(directory); }
 
  private:
-  // Logs and counts the operation; its error number if it is the one to fail.
-  IoError Check(Operation operation, const std::string& path) {
+  // What an injected failure names, where it is not the logged name.
+  static constexpr const char* kOnOpenFile = "";
+
+  // Logs and counts the operation; its error number if it is the one to fail, which is noted
+  // with `noted_path` (the logged name unless given).
+  IoError Check(Operation operation, const std::string& path, const char* noted_path = nullptr) {
+    return Check(operation, path, noted_path != nullptr ? std::string(noted_path) : path);
+  }
+  IoError Check(Operation operation, const std::string& path, const std::string& noted_path) {
     log_.push_back({operation, path});
     for (Action& action : actions_) {
       if (action.operation == operation && --action.n == 0) action.run();
@@ -237,7 +251,8 @@ class FaultyFileSystem final : public FileSystem {
     if (injected_ || count_ != fail_at_) return kIoOk;
     injected_ = true;
     injected_error_ = errno_value_ != 0 ? FromErrno(errno_value_, operation, path) : error_;
-    return injected_error_;
+    return NoteFailure(injected_error_, noted_path,
+                       errno_value_ != 0 ? CauseOfErrno(errno_value_) : CauseOfError(error_));
   }
   IoError Opened(const std::string& path, IoError error, FileHandle* file) {
     if (error == kIoOk) open_names_[file->value] = path;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "files/file_system.h"
 
@@ -147,6 +148,17 @@ class MemoryFileSystem final : public FileSystem {
   }
   IoError ResolveLinks(const std::string& path, std::string* resolved) override {
     *resolved = path;
+    return kIoOk;
+  }
+  // The files whose names are the directory's name, a "/" and no other "/".
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    const std::string prefix = directory.ends_with('/') ? directory : directory + "/";
+    names->clear();
+    for (const auto& [path, bytes] : files_) {
+      if (path.starts_with(prefix) && path.find('/', prefix.size()) == std::string::npos) {
+        names->push_back(path.substr(prefix.size()));
+      }
+    }
     return kIoOk;
   }
   IoError SyncDirectory(const std::string&) override { return kIoOk; }

@@ -39,13 +39,17 @@ constexpr uid_t kNobody = 65534;
   }
   if (chdir(options.directory.c_str()) != 0) _exit(125);
   if (options.before_exec) options.before_exec();
-  char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
   std::vector<std::string> environment = options.environment;
   environment.push_back("TERM=xterm");
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  execve(program.c_str(), argv, envp.data());
+  execve(program.c_str(), argv.data(), envp.data());
   _exit(127);
 }
 

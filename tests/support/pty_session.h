@@ -26,6 +26,8 @@ class PtySession {
     std::function<void()> before_exec = nullptr;
     // More of the environment besides TERM, as "NAME=value".
     std::vector<std::string> environment = {};
+    // The program's arguments after its name.
+    std::vector<std::string> arguments = {};
   };
 
   static constexpr std::chrono::milliseconds kPatience{10000};

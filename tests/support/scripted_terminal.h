@@ -84,6 +84,13 @@ class ScriptedTerminal final : public Terminal, public ByteSource {
     }
     return break_;
   }
+  // Nothing waits: a break queued next counts as coming within the wait.
+  bool WaitForBreak(int) override {
+    ++waits_;
+    return BreakPending();
+  }
+  // How often the program waited for a break.
+  int waits() const { return waits_; }
   void DiscardInput() override {
     ++discarded_;
     script_.clear();
@@ -107,6 +114,7 @@ class ScriptedTerminal final : public Terminal, public ByteSource {
   bool raw_ = false;
   bool mirror_ = false;
   int discarded_ = 0;
+  int waits_ = 0;
 };
 
 }  // namespace btq::testing

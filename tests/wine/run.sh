@@ -668,6 +668,7 @@ There is NO WARRANTY, to the extent permitted by law.\r\n"
 scenario_command_line_install_and_uninstall() {
   local program_dir=$work/btq-cli game_dir=$work/vorn-cli
   mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
   printf 'SOME.EXE\r\n`0Some Module\r\n' >"$game_dir/3rdparty.dat"
   local game_win program_win status
   game_win=$(winpath "$game_dir")
@@ -699,7 +700,8 @@ scenario_command_line_install_and_uninstall() {
   (cd "$program_dir" && wine "$program" install "$program_win" >"$work/$scenario.stdout") ||
     status=$?
   [ "$status" -eq 1 ] || fail "install without a list: status $status, wanted 1"
-  [ -z "$(ls -A "$program_dir")" ] || fail "left in the module directory: $(ls -A "$program_dir")"
+  [ "$(ls -A "$program_dir")" = BTQ.EXE ] ||
+    fail "left in the module directory: $(ls -A "$program_dir")"
 }
 
 # ---- One code page from the keyboard to the disk
@@ -797,6 +799,7 @@ scenario_a_module_directory_the_code_page_cannot_spell_is_runtime_error_3() {
   # start or remove.
   local program_dir=$work/модуль game_dir=$work/vorn-cyr
   mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
   write_list "$game_dir/3rdparty.dat"
   cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
   install_from "$program_dir" "$game_dir" || return
@@ -805,19 +808,27 @@ scenario_a_module_directory_the_code_page_cannot_spell_is_runtime_error_3() {
   expect_runtime_error 003
   expect_no_output "installed!"
   expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.before"
-  # Scripted: Install, and Configure, which would write BTQ.CFG there.
+  # Scripted: Install, Uninstall, and Configure, which would write BTQ.CFG there; the line on
+  # standard error names the directory with the characters the page lacks as code points.
+  local named
+  named="$(winpath "$work")\\<U+043C><U+043E><U+0434><U+0443><U+043B><U+044C>"
   local command status
-  for command in "install $(winpath "$game_dir")" \
+  for command in "install $(winpath "$game_dir")" "uninstall $(winpath "$game_dir")" \
     "configure --bbs-name B --pawn-shop-owner O --max-turns 25 --ghetto-name G"; do
     status=0
     # shellcheck disable=SC2086
-    (cd "$program_dir" && wine "$program" $command >"$work/$scenario.stdout" 2>&1) || status=$?
+    (cd "$program_dir" && wine "$program" $command >"$work/$scenario.stdout" \
+      2>"$work/$scenario.stderr") || status=$?
     [ "$status" -eq 3 ] || fail "${command%% *}: status $status, wanted 3"
-    ! grep -qE "installed|saved" "$work/$scenario.stdout" ||
-      fail "${command%% *}: $(tr -d '\r' <"$work/$scenario.stdout")"
+    [ ! -s "$work/$scenario.stdout" ] || fail "${command%% *}: wrote to standard output"
+    head -1 "$work/$scenario.stderr" | grep -qxF "btqcfg: $named: code page 437 cannot hold the name"$'\r' ||
+      fail "${command%% *}: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+    sed -n 2p "$work/$scenario.stderr" | tr -d '\r' |
+      grep -qE '^Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\.$' ||
+      fail "${command%% *}: no runtime-error line"
   done
   expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.before"
-  [ -z "$(ls -A "$program_dir")" ] || fail "left in the module directory: $(ls -A "$program_dir")"
+  [ "$(ls -A "$program_dir")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$program_dir")"
 }
 
 scenario_an_argument_the_code_page_cannot_hold_is_a_usage_error() {
@@ -890,6 +901,7 @@ scenario_without_a_console_the_oem_code_page_is_used() {
   # system, and the game directory, an argument, are spelt alike.
   local program_dir=$work/mödul-oem game_dir=$work/vörn-oem
   mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
   write_list "$game_dir/3rdparty.dat"
   write_list "$work/$scenario.installed" 437 "$program_dir" "$game_dir"
   local status=0
@@ -962,6 +974,65 @@ scenario_zip_holds_the_stripped_program_and_its_documents() {
   [ "$status" -eq 0 ] || fail "the unpacked btqcfg.exe --version ended with status $status"
   head -1 "$work/$scenario.stdout" | grep -qx $'btqcfg '"$version"$'\r' ||
     fail "the unpacked btqcfg.exe --version printed: $(head -1 "$work/$scenario.stdout")"
+}
+
+scenario_command_line_errors_name_the_file_on_standard_error() {
+  local program_dir=$work/btq-cli-errors game_dir=$work/vorn-cli-errors
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'SOME.EXE\r\n' >"$game_dir/3rdparty.dat"
+  local game_win program_win status
+  game_win=$(winpath "$game_dir")
+  program_win=$(winpath "$program_dir")
+  # No module program in the module directory: refused with 2, the directory named, nothing
+  # on standard output.
+  status=0
+  (cd "$program_dir" && wine "$program" install "$game_win" \
+    >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") || status=$?
+  [ "$status" -eq 2 ] || fail "install without BTQ.EXE: status $status, wanted 2"
+  [ ! -s "$work/$scenario.stdout" ] || fail "install without BTQ.EXE wrote to standard output"
+  tr -d '\r' <"$work/$scenario.stderr" | head -1 |
+    grep -qxF "btqcfg: $program_win\\: no BTQ.EXE here, so this is not the module's directory (--force goes on all the same)" ||
+    fail "install without BTQ.EXE: $(head -2 "$work/$scenario.stderr")"
+  tr -d '\r' <"$work/$scenario.stderr" | tail -1 |
+    grep -qE '^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.$' || fail "no runtime error 002"
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+  # Found in any case; status tells before and after.
+  printf 'MZ' >"$program_dir/btq.exe"
+  status=0
+  (cd "$program_dir" && wine "$program" status "$game_win" >"$work/$scenario.stdout") || status=$?
+  [ "$status" -eq 1 ] || fail "status before install: $status, wanted 1"
+  expect_file "$work/$scenario.stdout" 'Beyond the Quarry is not installed.\r\n'
+  (cd "$program_dir" && wine "$program" install "$game_win" >/dev/null) ||
+    fail "install with btq.exe failed"
+  status=0
+  (cd "$program_dir" && wine "$program" status "$game_win" >"$work/$scenario.stdout") || status=$?
+  [ "$status" -eq 0 ] || fail "status after install: $status, wanted 0"
+  # A read-only list: its name and the cause on standard error.
+  chmod 0444 "$game_dir/3rdparty.dat"
+  status=0
+  (cd "$program_dir" && wine "$program" uninstall "$game_win" \
+    >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") || status=$?
+  chmod 0644 "$game_dir/3rdparty.dat"
+  [ "$status" -eq 5 ] || fail "uninstall of a read-only list: status $status, wanted 5"
+  [ ! -s "$work/$scenario.stdout" ] || fail "a read-only list wrote to standard output"
+  tr -d '\r' <"$work/$scenario.stderr" | head -1 |
+    grep -qxF "btqcfg: $game_win\\3rdparty.dat: read-only" ||
+    fail "uninstall of a read-only list: $(head -2 "$work/$scenario.stderr")"
+  # One setting changed, the others kept, and the same again left alone.
+  (cd "$program_dir" && wine "$program" configure --bbs-name 'Night Owl BBS' \
+    --pawn-shop-owner Sal --max-turns 25 --ghetto-name Eastside >/dev/null) ||
+    fail "configure failed"
+  (cd "$program_dir" && wine "$program" configure --max-turns 30 >/dev/null) ||
+    fail "configure of one setting failed"
+  expect_file "$program_dir/BTQ.CFG" 'Night Owl BBS\r\nSal\r\n30\r\n0\r\nEastside\r\n'
+  (cd "$program_dir" && wine "$program" configure --max-turns 30 >"$work/$scenario.stdout") ||
+    fail "configure of the same setting failed"
+  expect_file "$work/$scenario.stdout" 'Configuration file unchanged.\r\n'
+  (cd "$program_dir" && wine "$program" show >"$work/$scenario.stdout") || fail "show failed"
+  # Compared without expect_file, whose printf would take the leading dashes for an option.
+  cmp -s "$work/$scenario.stdout" <(printf -- "--bbs-name 'Night Owl BBS'\r\n--pawn-shop-owner \
+'Sal'\r\n--max-turns 30\r\n--ghetto-name 'Eastside'\r\n") ||
+    fail "show printed $(od -c "$work/$scenario.stdout" | head -5)"
 }
 
 [ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "base/io_error.h"
+
+namespace btq {
+
+// What a failed call was about and why, noted where it failed, so that a run from the command
+// line can name the file and the cause before its runtime-error line:
+//   btqcfg: /srv/bbs/vorn/3rdparty.dat: held by another run
+// One note is kept, the last one; it lies in fixed room, so that noting and reading it never
+// asks for memory, even when none is left.
+struct FailureNote {
+  IoError error = kIoOk;
+  std::string_view path;   // the file or directory; empty when the failure is about neither
+  std::string_view cause;  // in a few words: "permission denied", "no space left"
+};
+
+// Notes that a call failed with `error`, about `path` (empty when the call knew only an open
+// file, see NameFailure), for `cause`. Returns `error`, so that a failing call can end with
+// `return NoteFailure(...)`. A path or cause too long for the room is cut.
+IoError NoteFailure(IoError error, std::string_view path, std::string_view cause);
+
+// Gives the failure just noted the name of the file it was about, when the failing call knew
+// only the open file. Returns `error`.
+IoError NameFailure(IoError error, std::string_view path);
+
+// The failure noted last, if it was one with `error`.
+std::optional<FailureNote> NotedFailure(IoError error);
+
+// The cause of a failure by its number alone, for a stop that no failing call noted.
+std::string_view CauseOfError(IoError error);
+
+// Keeps the note of a first failure through the tidying-up after it, whose own failures are
+// neither reported nor noted.
+class KeepFailureNote {
+ public:
+  KeepFailureNote();
+  ~KeepFailureNote();
+  KeepFailureNote(const KeepFailureNote&) = delete;
+  KeepFailureNote& operator=(const KeepFailureNote&) = delete;
+};
+
+}  // namespace btq
