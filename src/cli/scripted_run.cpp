@@ -92,12 +92,18 @@ int ReportUsageError(const std::string& problem, LineOutput& output) {
 
 int Install(Program& program, LineOutput& output) {
   const InstallOutcome outcome = InstallEntry(program);
+  if (outcome == InstallOutcome::kListMissing) {
+    StopIfThereButNotOpenable(program, ModuleListPath(program));
+  }
   output.Out(InstallMessage(outcome));
   return outcome == InstallOutcome::kListMissing ? kListMissingStatus : 0;
 }
 
 int Uninstall(Program& program, LineOutput& output) {
   const UninstallOutcome outcome = RemoveEntry(program);
+  if (outcome == UninstallOutcome::kListMissing) {
+    StopIfThereButNotOpenable(program, ModuleListPath(program));
+  }
   output.Out(UninstallMessage(outcome));
   return outcome == UninstallOutcome::kListMissing ? kListMissingStatus : 0;
 }
@@ -127,6 +133,7 @@ void CheckModuleDirectory(Program& program) {
 // Whether the list in the game directory holds the entry; writes nothing.
 int Status(Program& program, LineOutput& output) {
   if (!FileExists(program, ModuleListPath(program))) {
+    StopIfThereButNotOpenable(program, ModuleListPath(program));
     output.Out("3rdparty.dat file NOT found in that path.");
     return kNotInstalledStatus;
   }

@@ -377,7 +377,17 @@ class Win32FileSystem final : public FileSystem {
                       DWORD disposition, DWORD flags, FileHandle* file) {
     const HANDLE handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL | flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastError(path);
+    if (handle == INVALID_HANDLE_VALUE) {
+      // A directory is refused as no regular file, not for a want of permission.
+      const DWORD code = GetLastError();
+      const DWORD attributes = GetFileAttributesW(name.c_str());
+      if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return NoteFailure(kAccessDenied, path, "not a regular file");
+      }
+      SetLastError(code);
+      return LastError(path);
+    }
     if (GetFileType(handle) != FILE_TYPE_DISK) {
       CloseHandle(handle);
       return NoteFailure(kAccessDenied, path, "not a regular file");
