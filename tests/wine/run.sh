@@ -1035,6 +1035,57 @@ scenario_command_line_errors_name_the_file_on_standard_error() {
     fail "show printed $(od -c "$work/$scenario.stdout" | head -5)"
 }
 
+scenario_a_file_held_open_without_sharing_is_status_5() {
+  # Another program holds the list (or the settings file) open and shares it with no one: a
+  # script must not take it for a missing one. Each row: the file held, its contents, then the
+  # arguments.
+  local program_dir=$work/btq-held game_dir=$work/vorn-held
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  local game_win program_win
+  game_win=$(winpath "$game_dir")
+  program_win=$(winpath "$program_dir")
+  local row file contents arguments
+  for row in "$game_dir/3rdparty.dat|SOME.EXE|install|$game_win" \
+    "$game_dir/3rdparty.dat|SOME.EXE|uninstall|$game_win" \
+    "$game_dir/3rdparty.dat|SOME.EXE|status|$game_win" \
+    "$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|show" \
+    "$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|configure|--max-turns|30"; do
+    IFS='|' read -r -a arguments <<<"$row"
+    file=${arguments[0]}
+    contents=${arguments[1]}
+    arguments=("${arguments[@]:2}")
+    rm -f "$game_dir/3rdparty.dat" "$program_dir/BTQ.CFG" "$work/$scenario.go" \
+      "$work/$scenario.held"
+    printf "$contents\r\n" >"$file"
+    cp "$file" "$work/$scenario.before"
+    wine "$build/btqcfg_hold_open.exe" "$(winpath "$file")" "$(winpath "$work/$scenario.go")" \
+      >"$work/$scenario.held" 2>&1 &
+    local holder=$!
+    poll_until "the file was not held" grep -qs held "$work/$scenario.held" || {
+      touch "$work/$scenario.go"
+      wait "$holder"
+      return
+    }
+    local status=0
+    (cd "$program_dir" && wine "$program" "${arguments[@]}" >"$work/$scenario.stdout" \
+      2>"$work/$scenario.stderr") || status=$?
+    touch "$work/$scenario.go"
+    wait "$holder"
+    [ "$status" -eq 5 ] || fail "${arguments[*]}: status $status, wanted 5"
+    [ ! -s "$work/$scenario.stdout" ] ||
+      fail "${arguments[*]}: wrote to standard output: $(tr -d '\r' <"$work/$scenario.stdout")"
+    head -1 "$work/$scenario.stderr" | grep -qxF "btqcfg: $(winpath "$file"): held open by another program"$'\r' ||
+      fail "${arguments[*]}: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+    sed -n 2p "$work/$scenario.stderr" | tr -d '\r' |
+      grep -qE '^Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.$' ||
+      fail "${arguments[*]}: no runtime-error line in $(tr -d '\r' <"$work/$scenario.stderr")"
+    cmp -s "$file" "$work/$scenario.before" || fail "${arguments[*]}: $(basename "$file") was changed"
+    [ "$(ls -A "$program_dir" | grep -v '^BTQ\.CFG$')" = BTQ.EXE ] ||
+      fail "${arguments[*]}: left in the module directory: $(ls -A "$program_dir")"
+  done
+}
+
 [ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')
 for name in "$@"; do
   run "$name"
