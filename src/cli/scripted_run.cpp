@@ -257,12 +257,17 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
   // As the menu takes it; a command stops with path not found if the system cannot tell it.
   TakeProgramDir(program);
   CheckProgramDir(program);
+  // Spelt as a game directory is, so that an entry made from one spelling of the module
+  // directory is found from another.
+  program.ProgramDir = DirectorySpelling(program.ProgramDir, program.ProgramDir);
+  if (program.ProgramDir.empty()) StopWithRuntimeError(kPathNotFound);
   const bool changes_files = command_line.request == Request::kInstall ||
                              command_line.request == Request::kUninstall ||
                              command_line.request == Request::kConfigure;
   if (changes_files && !command_line.force) CheckModuleDirectory(program);
   if (!command_line.game_dir.empty()) {
     program.GameDir = DirectorySpelling(program.ProgramDir, command_line.game_dir);
+    if (program.GameDir.empty()) StopWithRuntimeError(kPathNotFound);
   }
   switch (command_line.request) {
     case Request::kInstall:

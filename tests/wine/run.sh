@@ -1086,6 +1086,66 @@ scenario_a_file_held_open_without_sharing_is_status_5() {
   done
 }
 
+# ---- One spelling of a directory in scripted runs
+
+scenario_the_module_directory_in_another_case_finds_its_entry() {
+  # "cd /d" leaves the current directory in the case it was typed in: an Install from one case
+  # and an Uninstall from another are one entry, in the case the file system stores.
+  local program_dir=$work/Btq-Case game_dir=$work/Vorn-Case
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  write_list "$game_dir/3rdparty.dat"
+  write_list "$work/$scenario.installed" 437 "$program_dir" "$game_dir"
+  local lower upper game_win status
+  lower=$(winpath "$program_dir" | tr '[:upper:]' '[:lower:]')
+  upper=$(winpath "$program_dir" | tr '[:lower:]' '[:upper:]')
+  game_win=$(winpath "$game_dir" | tr '[:upper:]' '[:lower:]')
+  status=0
+  (cd "$work" && wine cmd /c "cd /d $lower && $(winpath "$program") install $game_win" \
+    >"$work/$scenario.stdout" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "install: status $status: $(tr -d '\r' <"$work/$scenario.stdout")"
+  expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+  status=0
+  (cd "$work" && wine cmd /c "cd /d $upper && $(winpath "$program") uninstall $game_win" \
+    >"$work/$scenario.stdout" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "uninstall: status $status"
+  tr -d '\r' <"$work/$scenario.stdout" | grep -qxF "Beyond the Quarry has been removed!" ||
+    fail "uninstall: $(tr -d '\r' <"$work/$scenario.stdout")"
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+}
+
+scenario_the_spellings_of_one_game_directory_are_one_entry() {
+  local program_dir=$work/btq-sp game_dir=$work/Vorn-Sp
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  write_list "$game_dir/3rdparty.dat"
+  write_list "$work/$scenario.installed" 437 "$program_dir" "$game_dir"
+  local game_win unix_path
+  game_win=$(winpath "$game_dir")
+  unix_path=$(realpath "$game_dir")
+  local spelling row=0 want
+  # The first installs; each other spelling finds that entry; the last removes it.
+  for spelling in "$game_win" "${game_win//\\//}" "\\\\?\\$game_win" "\\\\.\\$game_win" \
+    "Z:..\\Vorn-Sp" "${unix_path//\//\\}" "$(tr '[:upper:]' '[:lower:]' <<<"$game_win")" \
+    "$(tr '[:lower:]' '[:upper:]' <<<"$game_win")\\" "z:$(realpath "$work")/./btq-sp//..\\Vorn-Sp/"; do
+    row=$((row + 1))
+    want="Beyond the Quarry is already installed!"
+    [ "$row" -gt 1 ] || want="Beyond the quarry is now installed!"
+    local status=0
+    (cd "$program_dir" && wine "$program" install "$spelling" >"$work/$scenario.stdout" \
+      2>"$work/$scenario.stderr") || status=$?
+    [ "$status" -eq 0 ] || fail "'$spelling': status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+    tr -d '\r' <"$work/$scenario.stdout" | grep -qxF "$want" ||
+      fail "'$spelling': $(tr -d '\r' <"$work/$scenario.stdout"), wanted '$want'"
+    expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+  done
+  local status=0
+  (cd "$program_dir" && wine "$program" uninstall "Z:..\\vorn-sp" >"$work/$scenario.stdout") ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "uninstall: status $status"
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+}
+
 [ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')
 for name in "$@"; do
   run "$name"
