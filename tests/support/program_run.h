@@ -30,6 +30,19 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
   int err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0) return run;
   if (pipe2(err_pipe, O_CLOEXEC) != 0) return run;
+  // Made before the fork: a test's other threads may hold the allocator's lock at that moment,
+  // so the child asks for no memory before it starts the program.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> variables;
+  char path[] = "PATH=/usr/bin:/bin";
+  variables.push_back(path);
+  for (const std::string& variable : environment) {
+    variables.push_back(const_cast<char*>(variable.c_str()));
+  }
+  variables.push_back(nullptr);
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -38,18 +51,6 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
         dup2(err_pipe[1], STDERR_FILENO) < 0 || chdir(directory.c_str()) != 0) {
       _exit(127);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> variables;
-    char path[] = "PATH=/usr/bin:/bin";
-    variables.push_back(path);
-    for (const std::string& variable : environment) {
-      variables.push_back(const_cast<char*>(variable.c_str()));
-    }
-    variables.push_back(nullptr);
     execve(program.c_str(), argv.data(), variables.data());
     _exit(127);
   }

@@ -19,8 +19,11 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
+// Runs in the forked child, where only calls that ask for no memory are safe: another thread of
+// the test may have held the allocator's lock at the fork. `argv` and `envp` are made before it.
 [[noreturn]] void ExecInChild(int slave, const std::string& program,
-                              const PtySession::Options& options) {
+                              const PtySession::Options& options, char* const* argv,
+                              char* const* envp) {
   setsid();
   ioctl(slave, TIOCSCTTY, 0);
   dup2(slave, STDIN_FILENO);
@@ -39,17 +42,7 @@ constexpr uid_t kNobody = 65534;
   }
   if (chdir(options.directory.c_str()) != 0) _exit(125);
   if (options.before_exec) options.before_exec();
-  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-  for (const std::string& argument : options.arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  std::vector<std::string> environment = options.environment;
-  environment.push_back("TERM=xterm");
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  execve(program.c_str(), argv.data(), envp.data());
+  execve(program.c_str(), argv, envp);
   _exit(127);
 }
 
@@ -83,12 +76,22 @@ PtySession::PtySession(const std::string& program, const Options& options) {
     throw std::runtime_error("openpty failed");
   }
   tcgetattr(slave, &modes_at_start_);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = options.environment;
+  environment.push_back("TERM=xterm");
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   started_ = Clock::now();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     close(master_);
-    ExecInChild(slave, program, options);
+    ExecInChild(slave, program, options, argv.data(), envp.data());
   }
   close(slave);
   fcntl(master_, F_SETFD, FD_CLOEXEC);

@@ -18,6 +18,20 @@ inline bool StraceCanTrace() {
   return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
+// The full name of `command` as the shell would find it on PATH; the bare name if not found.
+inline std::string FindOnPath(const std::string& command) {
+  const char* path = std::getenv("PATH");
+  std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= directories.size();) {
+    std::size_t end = directories.find(':', start);
+    if (end == std::string::npos) end = directories.size();
+    const std::string candidate = directories.substr(start, end - start) + "/" + command;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return command;
+}
+
 // The real program started under strace with `strace_options` (a fault or a delay injected at a
 // chosen call), in `directory`, its keys typed through a pipe, which it reads like a terminal but
 // with LF as a line end, and what it writes kept in `output` (a file's name). The run goes on in
@@ -27,6 +41,24 @@ class TracedRun {
   TracedRun(const std::string& program, const std::vector<std::string>& strace_options,
             const std::string& directory, const std::string& keys,
             const std::string& output = "/dev/null") {
+    // Everything the child needs is made before the fork: a test's other threads may hold the
+    // allocator's lock at that moment, so the child asks for no memory before strace starts.
+    const std::string strace = FindOnPath("strace");
+    std::vector<std::string> words = {"strace", "-f", "-qq"};
+    words.insert(words.end(), strace_options.begin(), strace_options.end());
+    words.push_back("--");
+    words.push_back(program);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // LeakSanitizer cannot work under a tracer; the sanitizer build's program would fail.
+    std::vector<std::string> variables = {"ASAN_OPTIONS=detect_leaks=0"};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      if (std::string(*variable).rfind("ASAN_OPTIONS=", 0) != 0) variables.push_back(*variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     int input[2];
     if (pipe(input) != 0) return;
     pid_ = fork();
@@ -39,16 +71,7 @@ class TracedRun {
       dup2(out, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
       if (chdir(directory.c_str()) != 0) _exit(125);
-      // LeakSanitizer cannot work under a tracer; the sanitizer build's program would fail.
-      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      std::vector<std::string> words = {"strace", "-f", "-qq"};
-      words.insert(words.end(), strace_options.begin(), strace_options.end());
-      words.push_back("--");
-      words.push_back(program);
-      std::vector<char*> argv;
-      for (std::string& word : words) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execvp("strace", argv.data());
+      execve(strace.c_str(), argv.data(), envp.data());
       _exit(127);
     }
     close(input[0]);
