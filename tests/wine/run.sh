@@ -1115,7 +1115,7 @@ scenario_the_module_directory_in_another_case_finds_its_entry() {
 }
 
 scenario_the_spellings_of_one_game_directory_are_one_entry() {
-  local program_dir=$work/btq-sp game_dir=$work/Vorn-Sp
+  local program_dir=$work/btq-sp game_dir=$work/Vorn-Spellings
   mkdir -p "$program_dir" "$game_dir"
   printf 'MZ' >"$program_dir/BTQ.EXE"
   write_list "$game_dir/3rdparty.dat"
@@ -1124,10 +1124,12 @@ scenario_the_spellings_of_one_game_directory_are_one_entry() {
   game_win=$(winpath "$game_dir")
   unix_path=$(realpath "$game_dir")
   local spelling row=0 want
-  # The first installs; each other spelling finds that entry; the last removes it.
+  # The first installs; each other spelling finds that entry, the short name of the directory
+  # too; another one removes it.
   for spelling in "$game_win" "${game_win//\\//}" "\\\\?\\$game_win" "\\\\.\\$game_win" \
-    "Z:..\\Vorn-Sp" "${unix_path//\//\\}" "$(tr '[:upper:]' '[:lower:]' <<<"$game_win")" \
-    "$(tr '[:lower:]' '[:upper:]' <<<"$game_win")\\" "z:$(realpath "$work")/./btq-sp//..\\Vorn-Sp/"; do
+    "Z:..\\Vorn-Spellings" "${unix_path//\//\\}" "$(tr '[:upper:]' '[:lower:]' <<<"$game_win")" \
+    "$(tr '[:lower:]' '[:upper:]' <<<"$game_win")\\" "z:$(realpath "$work")/./btq-sp//..\\Vorn-Spellings/" \
+    "$(winepath -s "$game_win" | tr -d '\r')"; do
     row=$((row + 1))
     want="Beyond the Quarry is already installed!"
     [ "$row" -gt 1 ] || want="Beyond the quarry is now installed!"
@@ -1140,7 +1142,7 @@ scenario_the_spellings_of_one_game_directory_are_one_entry() {
     expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
   done
   local status=0
-  (cd "$program_dir" && wine "$program" uninstall "Z:..\\vorn-sp" >"$work/$scenario.stdout") ||
+  (cd "$program_dir" && wine "$program" uninstall "Z:..\\vorn-spellings" >"$work/$scenario.stdout") ||
     status=$?
   [ "$status" -eq 0 ] || fail "uninstall: status $status"
   expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
