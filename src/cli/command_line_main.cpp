@@ -110,11 +110,9 @@ StopHandler& CommandLineStops() {
   return stops;
 }
 
-void RunFromCommandLine(std::span<char* const> arguments, Console& console, Terminal& terminal,
+void RunFromCommandLine(const CommandLine& command_line, Console& console, Terminal& terminal,
                         FileSystem& files) {
   SetStopHandler(&CommandLineStops());
-  const CommandLine command_line =
-      ParseCommandLine(std::vector<std::string>(arguments.begin(), arguments.end()));
   if (command_line.request == Request::kMenu) {
     // The menu takes the program directory from the current directory at every pass.
     IoCheck(files.ChangeDir(command_line.module_dir));

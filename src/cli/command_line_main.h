@@ -1,8 +1,7 @@
 #pragma once
 
-#include <span>
-
 #include "base/stop.h"
+#include "cli/command_line.h"
 #include "console/console.h"
 #include "console/terminal.h"
 #include "files/file_system.h"
@@ -15,12 +14,12 @@ namespace btq {
 // memory, so that running out of it is told as well. Set before anything else can stop the run.
 StopHandler& CommandLineStops();
 
-// Runs what the arguments after the program's name ask for (RunScripted), with its lines on the
+// Runs what the command line asks for (RunScripted), with its lines on the
 // standard output and error as plain text lines of the platform, and ends the program with the
 // exit status. The terminal is never taken over; a break (SIGINT, SIGTERM, ...) that came during
 // a command is noticed before its report line, which is then "^C" with status 255. Returns only
 // when the arguments ask for the menu, once the directory it is to run in is the current one.
-void RunFromCommandLine(std::span<char* const> arguments, Console& console, Terminal& terminal,
+void RunFromCommandLine(const CommandLine& command_line, Console& console, Terminal& terminal,
                         FileSystem& files);
 
 }  // namespace btq

@@ -94,6 +94,9 @@ int ReportUsageError(const std::string& problem, LineOutput& output) {
 
 int Install(Program& program, LineOutput& output) {
   const InstallOutcome outcome = InstallEntry(program);
+  if (outcome == InstallOutcome::kListMissing) {
+    StopIfThereButNotOpenable(program, ModuleListPath(program));
+  }
   output.Out(InstallMessage(outcome));
   if (outcome == InstallOutcome::kEntryTooLong) return kDataErrorStatus;
   return outcome == InstallOutcome::kListMissing ? kListMissingStatus : 0;
@@ -101,6 +104,9 @@ int Install(Program& program, LineOutput& output) {
 
 int Uninstall(Program& program, LineOutput& output) {
   const UninstallOutcome outcome = RemoveEntry(program);
+  if (outcome == UninstallOutcome::kListMissing) {
+    StopIfThereButNotOpenable(program, ModuleListPath(program));
+  }
   output.Out(UninstallMessage(outcome));
   return outcome == UninstallOutcome::kListMissing ? kListMissingStatus : 0;
 }
@@ -130,6 +136,7 @@ void CheckModuleDirectory(Program& program) {
 // Whether the list in the game directory holds the entry; writes nothing.
 int Status(Program& program, LineOutput& output) {
   if (!FileExists(program, ModuleListPath(program))) {
+    StopIfThereButNotOpenable(program, ModuleListPath(program));
     output.Out("3rdparty.dat file NOT found in that path.");
     return kNotInstalledStatus;
   }
@@ -257,12 +264,17 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
   // As the menu takes it; a command stops with path not found if the system cannot tell it.
   TakeProgramDir(program);
   CheckProgramDir(program);
+  // Spelt as a game directory is, so that an entry made from one spelling of the module
+  // directory is found from another.
+  program.ProgramDir = DirectorySpelling(program.ProgramDir, program.ProgramDir);
+  if (program.ProgramDir.empty()) StopWithRuntimeError(kPathNotFound);
   const bool changes_files = command_line.request == Request::kInstall ||
                              command_line.request == Request::kUninstall ||
                              command_line.request == Request::kConfigure;
   if (changes_files && !command_line.force) CheckModuleDirectory(program);
   if (!command_line.game_dir.empty()) {
     program.GameDir = DirectorySpelling(program.ProgramDir, command_line.game_dir);
+    if (program.GameDir.empty()) StopWithRuntimeError(kPathNotFound);
   }
   switch (command_line.request) {
     case Request::kInstall:

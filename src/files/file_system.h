@@ -110,8 +110,9 @@ class FileSystem {
   // Makes the names in a directory durable after a rename.
   virtual IoError SyncDirectory(const std::string& directory) = 0;
 
-  // The current directory without a separator at its end, except at the root; nothing when the
-  // system cannot tell it (it was removed while the program ran).
+  // The current directory without a separator at its end, except at the root; nothing, with the
+  // failure noted, when the system cannot tell it (it was removed while the program ran, or on
+  // Windows its name is not one of the program's code page).
   virtual std::optional<std::string> CurrentDir() = 0;
   // Makes `directory` the current directory; a directory that is not there is path not found.
   virtual IoError ChangeDir(const std::string& directory) = 0;

@@ -260,7 +260,12 @@ class PosixFileSystem final : public FileSystem {
     std::vector<char> buffer(256);
     for (;;) {
       if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
-      if (errno != ERANGE) return std::nullopt;  // removed, or out of reach
+      if (errno != ERANGE) {
+        NoteFailure(kPathNotFound, "",
+                    errno == ENOENT ? "the current directory is no longer there"
+                                    : "the current directory is out of reach");
+        return std::nullopt;
+      }
       buffer.resize(buffer.size() * 2);
     }
   }

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "files/file_system.h"
+#include "menu/arguments.h"
 #include "menu/main_menu.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   // First, so that the terminal claims the standard descriptors before any file is opened.
   btq::Console console(btq::SystemTerminal());
   if (from_command_line) {
-    btq::RunFromCommandLine({argv + 1, argv + argc}, console, btq::SystemTerminal(),
+    btq::RunFromCommandLine(btq::ReadArguments(argc, argv), console, btq::SystemTerminal(),
                             btq::SystemFileSystem());
   }
   btq::SetStopHandler(&console);

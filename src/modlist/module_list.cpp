@@ -45,6 +45,27 @@ bool FileExists(Program& program, const std::string& name) {
   return true;
 }
 
+void StopIfThereButNotOpenable(Program& program, const std::string& name) {
+  TextFile file(program.files);
+  const IoError opened = file.OpenRead(name);
+  if (opened == kIoOk) {
+    // There after all, just now: the caller's report of none stands for the moment it looked.
+    IoCheck(file.Close());
+    return;
+  }
+  if (opened != kAccessDenied) return;
+  bool there = false;
+  {
+    // What the open found is the failure to report; the look at the file only tells whether it
+    // is one.
+    KeepFailureNote keep;
+    FileInfo info;
+    const IoError inspected = program.files.Inspect(name, &info);
+    there = (inspected == kIoOk && info.regular) || inspected == kAccessDenied;
+  }
+  if (there) StopWithRuntimeError(kAccessDenied);
+}
+
 bool IsInstalled(Program& program, TextFile& list) {
   bool found = false;
   IoCheck(list.FindLine(EntryCommand(program), &found));

@@ -37,6 +37,14 @@ Text EntryTitle();
 // Whether the file can be opened for reading; a failed open is not reported.
 bool FileExists(Program& program, const std::string& name);
 
+// For a run from the command line, where FileExists found no file: stops with access denied if
+// the file is there all the same, a regular file that cannot be opened (the user may not read
+// it, or another program holds it open without sharing), or one that cannot be told from none
+// (the user may not look into its directory), the failure noted with its file and cause, so that
+// a script does not take it for a missing one. A name that is no regular file, or a link that
+// leads nowhere, is no file, as for the menu.
+void StopIfThereButNotOpenable(Program& program, const std::string& name);
+
 // Whether a line of the list, read from where `list` stands, equals EntryCommand(). Reads lines
 // up to the first match or the end of the data (a Ctrl-Z ends it), and at least one.
 bool IsInstalled(Program& program, TextFile& list);
