@@ -1,7 +1,8 @@
 // Measures the release btqcfg against floors for the same work and prints a table with the
-// targets: start-up to the menu against a minimal C program, Uninstall of large lists against a
-// dd copy of the same bytes in 1 MiB blocks (and, for comparison, in 128-byte blocks), and peak
-// memory after those Uninstalls, a list of one 64 MiB line among them.
+// targets: start-up to the menu against a minimal C program, Install and Uninstall of large
+// lists, each of which copies the list, against a dd copy of the same bytes in 1 MiB blocks (and,
+// for comparison, in 128-byte blocks), and peak memory after those commands, a list of one 64 MiB
+// line among them.
 //
 // Usage: btqcfg_bench BTQCFG MINIMAL_MENU WORK_DIR [--quick | --startup-only]
 #include <sys/wait.h>
@@ -23,7 +24,7 @@ namespace btq::bench {
 namespace {
 
 constexpr double kStartupTarget = 1.2;       // btqcfg / minimal C program
-constexpr double kUninstallTarget = 1.5;     // btqcfg / dd bs=1M, at a million lines
+constexpr double kCopyTarget = 1.5;          // btqcfg / dd bs=1M, at a million lines
 constexpr double kLinearTarget = 1.25;       // time per line at 1M / at 100k lines, 10M / 1M
 constexpr long kMemoryTargetKiB = 4 * 1024;  // peak resident memory after an Uninstall
 constexpr long kMemoryGrowthTargetKiB = 64;  // against 10k lines: no growth
@@ -35,12 +36,12 @@ struct Settings {
   std::string minimal_menu;
   std::filesystem::path work;
   int startup_runs = 201;
-  int uninstall_runs = 5;
+  int command_runs = 5;
   bool startup_only = false;
   bool ten_million = true;  // the 10M-line list, in the full run only
 };
 
-// The directories of one Uninstall: the program runs in program_dir, the list is in game_dir.
+// The directories of one command: the program runs in program_dir, the list is in game_dir.
 struct Layout {
   std::string program_dir;  // with the final '/', as the program forms it
   std::string game_dir;     // as typed, with the final '/'
@@ -86,33 +87,49 @@ double StartupOnce(const std::string& program, const std::string& directory) {
   return Milliseconds(shown - run.started());
 }
 
-struct UninstallResult {
+// Install or Uninstall, as the menu runs it, and what it does to the list's size.
+struct Command {
+  const char* name;
+  const char* key;
+  const char* prompt;
+  const char* done;
+  bool adds;  // Install adds the entry's two lines, Uninstall takes them out
+};
+constexpr Command kInstall = {"Install", "1", "Path to VORN? -> ",
+                              "Beyond the quarry is now installed!", true};
+constexpr Command kUninstall = {"Uninstall", "2", "Path to VORN -> ",
+                                "Beyond the Quarry has been removed!", false};
+
+struct CommandResult {
   double milliseconds;
   long peak_kib;
 };
 
-// One Uninstall of a fresh copy of `master`, timed from Enter after the game directory to
-// "<hit a key>"; the peak memory is read while the program waits at that pause.
-UninstallResult UninstallOnce(const Settings& settings, const Layout& layout,
-                              const std::string& master) {
+// One run of the command on a fresh copy of `master`, timed from Enter after the game directory
+// to "<hit a key>"; the peak memory is read while the program waits at that pause.
+CommandResult CommandOnce(const Settings& settings, const Layout& layout, const Command& command,
+                          const std::string& master) {
   CopyFile(master, layout.list);
   sync();  // nothing of the copy left to write out behind the measurement
   PtySession run = Start(settings.btqcfg, layout.program_dir);
   Await(run, "Pick one -> ");
-  run.Type("2");
-  Await(run, "Path to VORN -> ");
+  run.Type(command.key);
+  Await(run, command.prompt);
   run.Type(layout.game_dir);
   Await(run, layout.game_dir);
   const Clock::time_point enter = Clock::now();
   run.Type("\r");
-  Await(run, "Beyond the Quarry has been removed!");
+  Await(run, command.done);
   const Clock::time_point done = Await(run, "<hit a key>");
   const long peak_kib = run.PeakResidentKiB();
   run.Type("5");
   if (run.WaitForExit() != 0) throw std::runtime_error("btqcfg did not end with status 0");
   const std::uint64_t entry_bytes = layout.entry_command.size() + kEntryTitle.size() + 4;
-  if (FileSize(layout.list) + entry_bytes != FileSize(master)) {
-    throw std::runtime_error("the list after Uninstall is not the old one less the entry");
+  const std::uint64_t expected =
+      command.adds ? FileSize(master) + entry_bytes : FileSize(master) - entry_bytes;
+  if (FileSize(layout.list) != expected) {
+    throw std::runtime_error(std::string("the list after ") + command.name +
+                             " is not the old one with or without the entry");
   }
   return {Milliseconds(done - enter), peak_kib};
 }
@@ -151,7 +168,7 @@ Layout MakeLayout(const std::filesystem::path& work) {
   const std::filesystem::path root = std::filesystem::canonical(work);
   std::filesystem::create_directories(root / "btq");
   std::filesystem::create_directories(root / "vorn");
-  std::filesystem::remove(root / "btq" / "3rdparty.tmp");
+  std::filesystem::remove(root / "vorn" / "3rdparty.tmp");
   Layout layout;
   layout.program_dir = (root / "btq").string() + "/";
   layout.game_dir = (root / "vorn").string() + "/";
@@ -194,12 +211,13 @@ struct ListFigures {
   long peak_kib = 0;
 };
 
-// Uninstalls a fresh copy of `master` `runs` times, each followed by the floors' copies of it.
-ListFigures MeasureList(const Settings& settings, const Layout& layout, const std::string& master,
-                        int runs, bool with_dd_128) {
+// Runs the command on a fresh copy of `master` `runs` times, each followed by the floors' copies
+// of it.
+ListFigures MeasureList(const Settings& settings, const Layout& layout, const Command& command,
+                        const std::string& master, int runs, bool with_dd_128) {
   std::vector<double> program, dd_1m, dd_128, remove, peak;
   for (int i = 0; i < runs; ++i) {
-    const UninstallResult result = UninstallOnce(settings, layout, master);
+    const CommandResult result = CommandOnce(settings, layout, command, master);
     program.push_back(result.milliseconds);
     peak.push_back(static_cast<double>(result.peak_kib));
     const DdResult dd = DdOnce(layout, master, "1M");
@@ -213,13 +231,13 @@ ListFigures MeasureList(const Settings& settings, const Layout& layout, const st
 }
 
 // Prints a list's time against the large-block floor, judged when `judged`; against that floor
-// with the removal of a file of the list's size added, as Uninstall frees the old list; and
-// against the 128-byte floor where it was measured.
-bool PrintUninstall(const std::string& what, const ListFigures& figures, bool judged) {
+// with the removal of a file of the list's size added, as replacing the list frees the old one;
+// and against the 128-byte floor where it was measured.
+bool PrintCommand(const std::string& what, const ListFigures& figures, bool judged) {
   const double ratio = figures.program_ms / figures.dd_1m_ms;
-  const bool holds = !judged || ratio <= kUninstallTarget;
+  const bool holds = !judged || ratio <= kCopyTarget;
   PrintRow(what, Format("%.1f ms", figures.program_ms), Format("%.1f ms", figures.dd_1m_ms),
-           Format("%.2f", ratio), judged ? Format("<= %.2f", kUninstallTarget) : "",
+           Format("%.2f", ratio), judged ? Format("<= %.2f", kCopyTarget) : "",
            judged ? Holds(holds) : "");
   const double with_removal = figures.dd_1m_ms + figures.remove_ms;
   PrintRow("  against dd bs=1M, then rm", "", Format("%.1f ms", with_removal),
@@ -242,23 +260,73 @@ bool PrintLinear(const std::string& what, double small_ms, long small_lines, dou
 
 bool PrintPeak(const std::string& what, long peak_kib) {
   const bool holds = peak_kib < kMemoryTargetKiB;
-  PrintRow("Peak memory, " + what, Format("%.0f KiB", static_cast<double>(peak_kib)), "", "",
+  PrintRow(what, Format("%.0f KiB", static_cast<double>(peak_kib)), "", "",
            Format("< %.0f KiB", kMemoryTargetKiB), Holds(holds));
   return holds;
 }
 
 bool PrintGrowth(const std::string& what, long growth_kib) {
   const bool holds = growth_kib <= kMemoryGrowthTargetKiB;
-  PrintRow("Peak memory, " + what, Format("%+.0f KiB", static_cast<double>(growth_kib)), "", "",
+  PrintRow(what, Format("%+.0f KiB", static_cast<double>(growth_kib)), "", "",
            Format("<= %.0f KiB", kMemoryGrowthTargetKiB), Holds(holds));
   return holds;
+}
+
+// Measures the command on lists of each size and on one 64 MiB line, and prints its rows: time,
+// linear growth, peak memory and its growth; whether all targets hold.
+bool MeasureCommand(const Settings& settings, const Layout& layout, const Command& command,
+                    const std::vector<long>& sizes) {
+  bool all_hold = true;
+  // Install's lists are without the entry, Uninstall's with it.
+  const std::string entry = command.adds ? "" : layout.entry_command;
+  const std::string name = command.name;
+  std::vector<ListFigures> figures;
+  for (long lines : sizes) {
+    const std::string master =
+        (settings.work / ("list-" + std::to_string(lines) + ".dat")).string();
+    WriteLargeList(master, lines, entry);
+    // The largest list in fewer runs, and without the 128-byte copy that takes seconds each.
+    const bool largest = lines == kTenMillion;
+    figures.push_back(MeasureList(
+        settings, layout, command, master,
+        largest ? std::min(3, settings.command_runs) : settings.command_runs, !largest));
+    all_hold &=
+        PrintCommand(name + ", " + Grouped(lines) + " lines", figures.back(), lines == 1'000'000);
+  }
+  const std::string long_master = (settings.work / "list-long-line.dat").string();
+  WriteLongLineList(long_master, kLongLineBytes, entry);
+  const ListFigures long_line =
+      MeasureList(settings, layout, command, long_master, settings.command_runs, false);
+  PrintCommand(name + ", one 64 MiB line", long_line, false);
+
+  // Linear: the time per line does not rise from 100,000 to 1,000,000 lines, nor to 10,000,000.
+  all_hold &= PrintLinear(name + " per line, 1M / 100k", figures[1].program_ms, sizes[1],
+                          figures[2].program_ms, sizes[2]);
+  if (settings.ten_million) {
+    all_hold &= PrintLinear(name + " per line, 10M / 1M", figures[2].program_ms, sizes[2],
+                            figures[3].program_ms, sizes[3]);
+  }
+
+  const std::string memory = name + " memory, ";
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    all_hold &= PrintPeak(memory + Grouped(sizes[i]) + " lines", figures[i].peak_kib);
+  }
+  all_hold &= PrintPeak(memory + "one 64 MiB line", long_line.peak_kib);
+  const long base_kib = figures.front().peak_kib;
+  all_hold &= PrintGrowth(memory + "1M - 10k lines", figures[2].peak_kib - base_kib);
+  if (settings.ten_million) {
+    all_hold &= PrintGrowth(memory + "10M - 10k lines", figures[3].peak_kib - base_kib);
+  }
+  all_hold &= PrintGrowth(memory + "64 MiB line - 10k", long_line.peak_kib - base_kib);
+  return all_hold;
 }
 
 int Run(const Settings& settings) {
   const Layout layout = MakeLayout(settings.work);
   bool all_hold = true;
-  std::printf("btqcfg benchmark: medians of %d start-ups and of %d Uninstalls per list\n\n",
-              settings.startup_runs, settings.uninstall_runs);
+  std::printf(
+      "btqcfg benchmark: medians of %d start-ups and of %d Installs and Uninstalls per list\n\n",
+      settings.startup_runs, settings.command_runs);
   PrintRow("", "btqcfg", "floor", "ratio", "target", "holds");
 
   // Start-up, the two programs taking turns, each first in every other pair, so that a change in
@@ -288,49 +356,16 @@ int Run(const Settings& settings) {
 
   std::vector<long> sizes = {10'000, 100'000, 1'000'000};
   if (settings.ten_million) sizes.push_back(kTenMillion);
-  std::vector<ListFigures> figures;
-  for (long lines : sizes) {
-    const std::string master =
-        (settings.work / ("list-" + std::to_string(lines) + ".dat")).string();
-    WriteLargeList(master, lines, layout.entry_command);
-    // The largest list in fewer runs, and without the 128-byte copy that takes seconds each.
-    const bool largest = lines == kTenMillion;
-    figures.push_back(MeasureList(
-        settings, layout, master,
-        largest ? std::min(3, settings.uninstall_runs) : settings.uninstall_runs, !largest));
-    all_hold &= PrintUninstall("Uninstall, " + Grouped(lines) + " lines", figures.back(),
-                               lines == 1'000'000);
+  for (const Command& command : {kInstall, kUninstall}) {
+    all_hold &= MeasureCommand(settings, layout, command, sizes);
   }
-  const std::string long_master = (settings.work / "list-long-line.dat").string();
-  WriteLongLineList(long_master, kLongLineBytes, layout.entry_command);
-  const ListFigures long_line =
-      MeasureList(settings, layout, long_master, settings.uninstall_runs, false);
-  PrintUninstall("Uninstall, one 64 MiB line", long_line, false);
   std::filesystem::remove(layout.list);
-
-  // Linear: the time per line does not rise from 100,000 to 1,000,000 lines, nor to 10,000,000.
-  all_hold &= PrintLinear("Uninstall per line, 1M / 100k", figures[1].program_ms, sizes[1],
-                          figures[2].program_ms, sizes[2]);
-  if (settings.ten_million) {
-    all_hold &= PrintLinear("Uninstall per line, 10M / 1M", figures[2].program_ms, sizes[2],
-                            figures[3].program_ms, sizes[3]);
-  }
-
-  for (std::size_t i = 0; i < figures.size(); ++i) {
-    all_hold &= PrintPeak(Grouped(sizes[i]) + " lines", figures[i].peak_kib);
-  }
-  all_hold &= PrintPeak("one 64 MiB line", long_line.peak_kib);
-  const long base_kib = figures.front().peak_kib;
-  all_hold &= PrintGrowth("1M - 10k lines", figures[2].peak_kib - base_kib);
-  if (settings.ten_million) {
-    all_hold &= PrintGrowth("10M - 10k lines", figures[3].peak_kib - base_kib);
-  }
-  all_hold &= PrintGrowth("64 MiB line - 10k lines", long_line.peak_kib - base_kib);
 
   std::printf(
       "\nFloors: start-up, a minimal C program doing the same terminal work (bench/minimal_menu.c);"
-      "\nUninstall, dd bs=1M conv=fsync copying the same list; beside it, that copy and then the"
-      "\nremoval of a file of the list's size, which replacing a list costs; and dd bs=128.\n%s\n",
+      "\nInstall and Uninstall, dd bs=1M conv=fsync copying the same list; beside it, that copy and"
+      "\nthen the removal of a file of the list's size, which replacing a list costs; and dd"
+      "\nbs=128.\n%s\n",
       all_hold ? "All targets hold." : "Some targets do NOT hold.");
   return all_hold ? 0 : 1;
 }
@@ -352,7 +387,7 @@ int main(int argc, char** argv) {
   const std::string option = argc > 4 ? argv[4] : "";
   if (option == "--quick") {
     settings.startup_runs = 51;
-    settings.uninstall_runs = 3;
+    settings.command_runs = 3;
     settings.ten_million = false;
   }
   settings.startup_only = option == "--startup-only";

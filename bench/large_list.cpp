@@ -13,7 +13,7 @@ void WriteLargeList(const std::string& path, long lines, const std::string& entr
   const long entry_at = lines / 2 / 2 * 2;  // on a pair boundary, so entries stay paired
   char line[64];
   for (long i = 0; i < lines; i += 2) {
-    if (i == entry_at) {
+    if (i == entry_at && !entry_command.empty()) {
       list << entry_command << "\r\n" << kEntryTitle << "\r\n";
       continue;
     }

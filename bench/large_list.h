@@ -9,7 +9,8 @@ namespace btq::bench {
 inline constexpr std::string_view kEntryTitle = "`0Beyond The Quarry";
 
 // Writes a module list of `lines` lines of 50 bytes or so, CR LF ended, other modules' entries
-// but for this module's two lines (`entry_command`, then kEntryTitle) in the middle.
+// but for this module's two lines (`entry_command`, then kEntryTitle) in the middle; with an
+// empty `entry_command`, other modules' entries only.
 void WriteLargeList(const std::string& path, long lines, const std::string& entry_command);
 
 // Writes a module list of one line of `bytes` bytes, CR LF ended, followed by this module's two

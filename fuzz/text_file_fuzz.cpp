@@ -1,12 +1,14 @@
-// Fuzz target: the text-file line reader, and the Ctrl-Z cut of appending, on arbitrary bytes.
+// Fuzz target: the text-file line reader, and the copy of the data as it is, on arbitrary bytes.
 //
 // Input: one byte that chooses how short the pieces are that the file system hands out per read
 // (0: whole reads), one byte whose bits choose the reading operations in turn, then the file's
 // bytes. The reader must agree line by line with the plain model below, never give a line over
 // 255 characters, never give anything behind a Ctrl-Z, and always come to its end; a look at the
 // line ahead must show what reading it then gives; copying lines up to one that starts with a
-// given text must give each line whole with CR LF, stopping before that one; and looking for such
-// a line must find the first one.
+// given text must give each line whole with CR LF, stopping before that one; looking for such
+// a line must find the first one; and copying the data as it is, read again from the start as far
+// as a limit, must give the bytes up to the first Ctrl-Z or the limit and tell whether they end
+// inside a line.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,24 +27,19 @@ namespace {
 
 constexpr char kName[] = "/mem/list.dat";
 
-// What appending a line leaves in the file: cut at the first Ctrl-Z among the last 128 bytes.
-struct ModelAppend {
-  std::size_t keep;
+// The data as it is, up to the first Ctrl-Z, of the first `limit` bytes, and whether it ends
+// inside a line.
+struct ModelData {
+  std::string data;
   bool mid_line;
 };
-ModelAppend ModelAppendCut(std::string_view bytes) {
-  const std::size_t scan_from = bytes.size() > 128 ? bytes.size() - 128 : 0;
-  std::size_t keep = bytes.size();
-  for (std::size_t i = scan_from; i < bytes.size(); ++i) {
-    if (bytes[i] == '\x1a') {
-      keep = i;
-      break;
-    }
-  }
+ModelData ModelDataUpTo(std::string_view bytes, std::size_t limit) {
+  const std::string_view within = bytes.substr(0, limit);
+  const std::string_view data = within.substr(0, within.find('\x1a'));
   // A CR ends a line, and so does CR LF; a bare LF does not.
-  const bool ends_with_cr_lf = keep >= 2 && bytes[keep - 2] == '\r' && bytes[keep - 1] == '\n';
-  const bool mid_line = keep > 0 && bytes[keep - 1] != '\r' && !ends_with_cr_lf;
-  return {keep, mid_line};
+  const bool ends_with_cr_lf = data.size() >= 2 && data.substr(data.size() - 2) == "\r\n";
+  const bool mid_line = !data.empty() && data.back() != '\r' && !ends_with_cr_lf;
+  return {std::string(data), mid_line};
 }
 
 enum class Step { kReadText, kReadWhole, kSkip, kReadThenSkip };
@@ -140,28 +137,24 @@ void CheckFinding(testing::MemoryFileSystem& files, const std::vector<std::strin
   FUZZ_CHECK(file.Close() == kIoOk);
 }
 
-void CheckAppending(testing::MemoryFileSystem& files, const std::string& bytes,
-                    const std::string& appended) {
-  TextFile file(files);
-  FUZZ_CHECK(file.OpenAppend(kName) == kIoOk);
-  const ModelAppend model = ModelAppendCut(bytes);
+// Reads a line, goes back to the start, and copies the data as it is as far as `limit`.
+void CheckCopyingData(testing::MemoryFileSystem& files, const std::string& bytes,
+                      std::size_t limit) {
+  constexpr char kCopy[] = "/mem/data.dat";
+  TextFile from(files);
+  TextFile to(files);
+  FUZZ_CHECK(from.OpenRead(kName) == kIoOk);
+  FUZZ_CHECK(to.Create(kCopy) == kIoOk);
+  Text line;
+  FUZZ_CHECK(from.ReadLine(&line) == kIoOk);
+  FUZZ_CHECK(from.Rewind(limit) == kIoOk);
   bool mid_line = false;
-  FUZZ_CHECK(file.AppendsMidLine(&mid_line) == kIoOk && mid_line == model.mid_line);
-  FUZZ_CHECK(file.WriteLine(appended) == kIoOk);
-  FUZZ_CHECK(file.Close() == kIoOk);
-  FUZZ_CHECK(files.Get(kName) == bytes.substr(0, model.keep) + appended + "\r\n");
-}
-
-// An append given up leaves the file exactly as it was, a Ctrl-Z tail included.
-void CheckAbandoning(testing::MemoryFileSystem& files, const std::string& bytes,
-                     const std::string& appended) {
-  files.Put(kName, bytes);
-  TextFile file(files);
-  FUZZ_CHECK(file.OpenAppend(kName) == kIoOk);
-  FUZZ_CHECK(file.WriteLine(appended) == kIoOk);
-  FUZZ_CHECK(file.Sync() == kIoOk);
-  FUZZ_CHECK(file.AbandonAppend() == kIoOk);
-  FUZZ_CHECK(files.Get(kName) == bytes);
+  FUZZ_CHECK(from.CopyData(to, &mid_line) == kIoOk);
+  const ModelData model = ModelDataUpTo(bytes, limit);
+  FUZZ_CHECK(mid_line == model.mid_line);
+  FUZZ_CHECK(from.Close() == kIoOk);
+  FUZZ_CHECK(to.Close() == kIoOk);
+  FUZZ_CHECK(files.Get(kCopy) == model.data);
 }
 
 }  // namespace
@@ -183,9 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       model.size() > 2 ? btq::CutText(model[1 + pattern % (model.size() - 1)]) : btq::Text("\xfe");
   btq::CheckCopying(files, model, stop);
   btq::CheckFinding(files, model, stop);
-  const std::string appended = model.empty() ? std::string() : model.front();
-  btq::CheckAppending(files, bytes, appended);
-  btq::CheckAbandoning(files, bytes, appended);
+  btq::CheckCopyingData(files, bytes, bytes.size());
+  btq::CheckCopyingData(files, bytes, bytes.size() * (pattern & 0x0F) / 16);
   FUZZ_CHECK(files.OpenCount() == 0);
   return 0;
 }

@@ -2,9 +2,9 @@
 // then once for every N, with the N-th operation failing. Every run must stop through the stop
 // path with the error number of the failure (or, where the command recovers from it, complete),
 // and leave the list and settings files exactly as before or exactly as after the command: never
-// missing, never partial. No temporary file may stay behind, except "3rdparty.tmp" in the program
-// directory, which the next Uninstall empties. This is repeated for the error numbers of a full
-// disk, a refused access, a read-only file system and a device error.
+// missing, never partial. No temporary file may stay behind: the list's copy is removed before the
+// program stops. This is repeated for the error numbers of a full disk, a refused access, a
+// read-only file system and a device error.
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -322,14 +322,14 @@ class FaultSweep {
   }
 
   // Each watched file is exactly as before or exactly as after; every other file is one that was
-  // there before or after, or "3rdparty.tmp" in the program directory.
+  // there before or after.
   void ExpectOldOrNew(const Disk& disk) const {
     ExpectWatchedFile(disk.game, before_.game, after_.game, kListName, "the list");
     ExpectWatchedFile(disk.program, before_.program, after_.program, kSettingsName,
                       "the settings file");
-    ExpectNoStrayFiles(disk.program, before_.program, after_.program, "program", true);
+    ExpectNoStrayFiles(disk.program, before_.program, after_.program, "program");
     if (dirs_.game != dirs_.program) {
-      ExpectNoStrayFiles(disk.game, before_.game, after_.game, "game", false);
+      ExpectNoStrayFiles(disk.game, before_.game, after_.game, "game");
     }
   }
 
@@ -354,10 +354,9 @@ class FaultSweep {
   }
 
   static void ExpectNoStrayFiles(const Listing& now, const Listing& before, const Listing& after,
-                                 const char* where, bool copy_may_stay) {
+                                 const char* where) {
     for (const auto& [name, bytes] : now) {
       if (before.count(name) || after.count(name)) continue;
-      if (copy_may_stay && name == kCopyName) continue;
       ADD_FAILURE() << "left in the " << where << " directory: " << name;
     }
   }
@@ -396,6 +395,17 @@ const Scenario kInstallScenarios[] = {
     {"install where a Ctrl-Z stood",
      [](const Directories& d) {
        WriteFile(d.game + kListName, OtherModules(3) + "\x1a" + "old junk\r\n");
+     },
+     GameDirKeys, RunInstall, kInstalled},
+    {"install where a Ctrl-Z stood far from the end",
+     [](const Directories& d) {
+       WriteFile(d.game + kListName, OtherModules(3) + "\x1a" + OtherModules(20));
+     },
+     GameDirKeys, RunInstall, kInstalled},
+    {"install over a copy left by an earlier run",
+     [](const Directories& d) {
+       WriteFile(d.game + kListName, OtherModules(3));
+       WriteFile(d.game + kCopyName, "left from a failed run\r\n");
      },
      GameDirKeys, RunInstall, kInstalled},
     {"install into an empty list", [](const Directories& d) { WriteFile(d.game + kListName, ""); },
@@ -451,7 +461,7 @@ const Scenario kUninstallScenarios[] = {
     {"uninstall over a copy left by an earlier run",
      [](const Directories& d) {
        WriteFile(d.game + kListName, OtherModules(2) + Entry(d));
-       WriteFile(d.program + kCopyName, "left from a failed run\r\n");
+       WriteFile(d.game + kCopyName, "left from a failed run\r\n");
      },
      GameDirKeys, RunUninstall, kRemoved},
 };

@@ -110,16 +110,13 @@ StopHandler& CommandLineStops() {
   return stops;
 }
 
-DriveMap RunFromCommandLine(std::span<char* const> arguments,
-                            std::optional<std::string_view> drives_variable, Console& console,
-                            Terminal& terminal, FileSystem& files) {
+void RunFromCommandLine(const CommandLine& command_line, Console& console, Terminal& terminal,
+                        FileSystem& files) {
   SetStopHandler(&CommandLineStops());
-  const CommandLine command_line = ParseCommandLine(
-      std::vector<std::string>(arguments.begin(), arguments.end()), drives_variable);
   if (command_line.request == Request::kMenu) {
     // The menu takes the program directory from the current directory at every pass.
     if (!command_line.module_dir.empty()) IoCheck(files.ChangeDir(command_line.module_dir));
-    return command_line.drives;
+    return;
   }
   StandardStreams streams(terminal);
   Program program{console, files, {}, {}, {}};

@@ -1,13 +1,9 @@
 #pragma once
 
-#include <optional>
-#include <span>
-#include <string_view>
-
 #include "base/stop.h"
+#include "cli/command_line.h"
 #include "console/console.h"
 #include "console/terminal.h"
-#include "files/drive_map.h"
 #include "files/file_system.h"
 
 namespace btq {
@@ -18,15 +14,12 @@ namespace btq {
 // memory, so that running out of it is told as well. Set before anything else can stop the run.
 StopHandler& CommandLineStops();
 
-// Runs what the arguments after the program's name ask for (RunScripted), with its lines on the
+// Runs what the command line asks for (RunScripted), with its lines on the
 // standard output and error as plain text lines of the platform, and ends the program with the
-// exit status. `drives_variable` is BTQCFG_DRIVES when it is set (ParseCommandLine). The
-// terminal is never taken over; a break (SIGINT, SIGTERM, ...) that came during a command is
-// noticed before its report line, which is then "^C" with status 255. Returns only when the
-// arguments ask for the menu, once the directory it is to run in is the current one, with the
-// drive map it is to use.
-DriveMap RunFromCommandLine(std::span<char* const> arguments,
-                            std::optional<std::string_view> drives_variable, Console& console,
-                            Terminal& terminal, FileSystem& files);
+// exit status. The terminal is never taken over; a break (SIGINT, SIGTERM, ...) that came during
+// a command is noticed before its report line, which is then "^C" with status 255. Returns only
+// when the arguments ask for the menu, once the directory it is to run in is the current one.
+void RunFromCommandLine(const CommandLine& command_line, Console& console, Terminal& terminal,
+                        FileSystem& files);
 
 }  // namespace btq

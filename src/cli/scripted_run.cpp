@@ -12,6 +12,7 @@
 #include "base/stop.h"
 #include "cli/version.h"
 #include "files/path.h"
+#include "files/text_file.h"
 #include "modlist/install.h"
 #include "modlist/module_list.h"
 #include "modlist/uninstall.h"
@@ -73,9 +74,10 @@ constexpr std::string_view kHelp[] = {
     "module was already installed, or was not; for status, when it is there),",
     "1 when the game's list is not there, status finds no entry or show no",
     "BTQ.CFG, 2 when the module directory holds no BTQ.EXE, 64 for bad usage,",
-    "65 for a BTQ.CFG that is not what configure writes, 255 when broken off,",
-    "and otherwise the number of the runtime error shown. Errors go to standard",
-    "error, after a line that names the file and the cause. See btqcfg(1).",
+    "65 for a BTQ.CFG that is not what configure writes or an entry longer than",
+    "255 characters, 255 when broken off, and otherwise the number of the runtime",
+    "error shown. Errors go to standard error, after a line that names the file",
+    "and the cause. See btqcfg(1).",
 };
 
 // In the GNU form: the name and version, then the copyright and the licence.
@@ -102,12 +104,19 @@ int ReportUsageError(const std::string& problem, LineOutput& output) {
 
 int Install(Program& program, LineOutput& output) {
   const InstallOutcome outcome = InstallEntry(program);
+  if (outcome == InstallOutcome::kListMissing) {
+    StopIfThereButNotOpenable(program, ModuleListPath(program));
+  }
   output.Out(InstallMessage(outcome));
+  if (outcome == InstallOutcome::kEntryTooLong) return kDataErrorStatus;
   return outcome == InstallOutcome::kListMissing ? kListMissingStatus : 0;
 }
 
 int Uninstall(Program& program, LineOutput& output) {
   const UninstallOutcome outcome = RemoveEntry(program);
+  if (outcome == UninstallOutcome::kListMissing) {
+    StopIfThereButNotOpenable(program, ModuleListPath(program));
+  }
   output.Out(UninstallMessage(outcome));
   return outcome == UninstallOutcome::kListMissing ? kListMissingStatus : 0;
 }
@@ -137,10 +146,15 @@ void CheckModuleDirectory(Program& program) {
 // Whether the list in the game directory holds the entry; writes nothing.
 int Status(Program& program, LineOutput& output) {
   if (!FileExists(program, ModuleListPath(program))) {
+    StopIfThereButNotOpenable(program, ModuleListPath(program));
     output.Out("3rdparty.dat file NOT found in that path.");
     return kNotInstalledStatus;
   }
-  if (!IsInstalled(program)) {
+  TextFile list(program.files);
+  IoCheck(list.OpenRead(ModuleListPath(program)));
+  const bool installed = IsInstalled(program, list);
+  IoCheck(list.Close());
+  if (!installed) {
     output.Out("Beyond the Quarry is not installed.");
     return kNotInstalledStatus;
   }
@@ -263,6 +277,12 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
   TakeProgramDir(program);
   CheckProgramDir(program);
   CheckGameSeesProgramDir(program);
+  if (program.Emulator.map.empty()) {
+    // Spelt as a game directory is, so that an entry made from one spelling of the module
+    // directory is found from another. With a drive map it is the one the game sees.
+    program.ProgramDir = DirectorySpelling(program.ProgramDir, program.ProgramDir);
+    if (program.ProgramDir.empty()) StopWithRuntimeError(kPathNotFound);
+  }
   const bool changes_files = command_line.request == Request::kInstall ||
                              command_line.request == Request::kUninstall ||
                              command_line.request == Request::kConfigure;

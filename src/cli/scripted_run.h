@@ -13,7 +13,8 @@ inline constexpr int kListMissingStatus = 1;
 inline constexpr int kNotInstalledStatus = 1;  // status: no entry, or no list
 inline constexpr int kNoSettingsStatus = 1;    // show: no settings file
 inline constexpr int kUsageStatus = 64;        // EX_USAGE of sysexits.h
-inline constexpr int kDataErrorStatus = 65;    // EX_DATAERR: a settings file not as written
+// EX_DATAERR: a settings file not as written, or an entry that 255 characters cannot hold.
+inline constexpr int kDataErrorStatus = 65;
 
 // The report of a configure that found the settings file already as asked.
 inline constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
@@ -34,8 +35,9 @@ class LineOutput {
 // first stop with file not found (2) when the module directory holds no BTQ.EXE, unless forced.
 // The game directory is taken in its one spelling (DirectorySpelling). Install and Uninstall end
 // with 0 when the list ends with or without the entry as asked, also when it already did, and
-// with kListMissingStatus when the game's list is not there; Status with 0 when the entry is
-// there and kNotInstalledStatus when not. Show prints the settings file as Configure's options;
+// with kListMissingStatus when the game's list is not there; Install with kDataErrorStatus when
+// the entry would be longer than 255 characters, with nothing written; Status with 0 when the entry
+// is there and kNotInstalledStatus when not. Show prints the settings file as Configure's options;
 // Configure keeps the settings not given from it, saves without asking, and leaves a file that
 // already holds the result alone (kUnchangedMessage). A settings file that Show or Configure
 // needs and is not there, or is not what Configure writes, ends the run with its line on

@@ -4,7 +4,7 @@
 #include "console/number_reader.h"
 
 namespace btq {
-Console::Console(Terminal& terminal) : terminal_(terminal) {}
+Console::Console(Terminal& terminal) : terminal_(terminal), editor_(terminal.Characters()) {}
 
 void Console::Start() { terminal_.EnterRawMode(); }
 

@@ -42,7 +42,7 @@ class Console final : public StopHandler {
   // Reads a whole number, passing over blank lines; kInvalidNumber for a run that is not one.
   IoError AskNumber(std::int32_t* number);
   // Waits for one key without echo. A key without a character code gives 0 now and its scan
-  // code at the next call; a UTF-8 character gives its first byte.
+  // code at the next call; a character of several bytes gives its first byte.
   std::uint8_t AskKey();
 
  private:

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace btq {
 
 // A key as a PC keyboard reports it: a character code, or code 0 and a scan code for a key
-// without a character (cursor and function keys, Alt combinations). A UTF-8 character is one
-// key: its code is the first byte, and it carries the other bytes along.
+// without a character (cursor and function keys, Alt combinations). A character of several bytes
+// (UTF-8, or a code page of two-byte characters) is one key: its code is the first byte, and it
+// carries the other bytes along.
 struct Key {
   std::uint8_t code = 0;
   std::uint8_t scan = 0;
@@ -17,13 +20,17 @@ struct Key {
 
   bool operator==(const Key&) const = default;
 
-  // The character's bytes: the code, then the rest of a UTF-8 character.
+  // The character's bytes: the code, then the rest of a character of several bytes.
   std::string Character() const {
     std::string bytes(1, static_cast<char>(code));
     for (std::uint8_t i = 0; i < more_count; ++i) bytes.push_back(static_cast<char>(more_bytes[i]));
     return bytes;
   }
 };
+
+// How many bytes the character at the start of `bytes` (which is not empty) takes, as the screen
+// shows the bytes: the terminal's encoding of characters.
+using CharacterLength = std::size_t (*)(std::string_view bytes);
 
 // A key without a character code, given by its scan code alone.
 constexpr Key Extended(std::uint8_t scan_code) { return Key{0, scan_code}; }

@@ -191,7 +191,7 @@ void KeyReader::Unread(std::string_view bytes) {
 Key KeyReader::DecodeCharacter(std::uint8_t first) {
   if (first == kDel) return Char(kBackspaceCode);
   if (first == 0) return Extended(scan::kCtrlAt);
-  const int length = Utf8SequenceLength(first);
+  const int length = utf8_ ? Utf8SequenceLength(first) : 1;
   Key key = Char(first);
   std::string more;
   for (int position = 1; position < length; ++position) {

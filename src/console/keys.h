@@ -35,13 +35,15 @@ class ByteSource {
 //   become the PC's codes; any other well-formed sequence is one key with scan::kUnknown;
 // - Esc followed at once by a key is that key with Alt; a lone Esc is told from it by a short
 //   wait;
-// - a well-formed UTF-8 character is one key; any other byte is a character of its own;
+// - a well-formed UTF-8 character is one key, unless the bytes are read as single-byte
+//   characters; any other byte is a character of its own;
 // - DEL, which most terminals send for Backspace, becomes Backspace.
 // A sequence cut off by the wait, the end of input or a control byte is dropped, or read as the
 // Alt key its first bytes make (Esc [ alone is Alt-[); the control byte is read as itself.
 class KeyReader {
  public:
-  explicit KeyReader(ByteSource& bytes) : bytes_(bytes) {}
+  // `utf8` false reads every byte as a character of its own, as the bytes of a code page are.
+  explicit KeyReader(ByteSource& bytes, bool utf8 = true) : bytes_(bytes), utf8_(utf8) {}
 
   // The next key, or nothing when the user broke off or the input ended.
   std::optional<Key> Next();
@@ -69,6 +71,7 @@ class KeyReader {
   Key DecodeCharacter(std::uint8_t first);
 
   ByteSource& bytes_;
+  const bool utf8_;
   std::string held_;  // bytes read ahead, decoded first
   bool broken_off_ = false;
   bool after_cr_ = false;  // the last byte from a pipe was CR

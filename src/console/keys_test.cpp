@@ -45,8 +45,8 @@ std::string Describe(const std::vector<Key>& keys) {
 }
 
 // Every key the reader gives until it gives none.
-std::vector<Key> AllKeys(ScriptedTerminal& terminal) {
-  KeyReader reader(terminal);
+std::vector<Key> AllKeys(ScriptedTerminal& terminal, bool utf8 = true) {
+  KeyReader reader(terminal, utf8);
   std::vector<Key> keys;
   while (std::optional<Key> key = reader.Next()) keys.push_back(*key);
   return keys;
@@ -334,6 +334,26 @@ TEST(KeyReaderTest, BytesFromAPipe) {
     ScriptedTerminal terminal(/*is_terminal=*/false);
     Script(terminal, row.script);
     EXPECT_EQ(Describe(AllKeys(terminal)), Describe(row.keys));
+  }
+}
+
+// Bytes of a single-byte code page: what would be a UTF-8 character is two characters, and the
+// escape sequences are read as before.
+const ScriptRow kSingleByteScripts[] = {
+    {"two bytes of UTF-8", {"\xc3\xb6x"}, {Char('\xc3'), Char('\xb6'), Char('x')}},
+    {"four bytes of UTF-8",
+     {"\xf0\x9f\x98\x80"},
+     {Char('\xf0'), Char('\x9f'), Char('\x98'), Char('\x80')}},
+    {"a byte of the page before a sequence", {"\x94\x1b[A"}, {Char('\x94'), Extended(72)}},
+    {"Alt with a byte of the page", {"\x1b\xc3\xb6"}, {kUnknown, Char('\xb6')}},
+};
+
+TEST(KeyReaderTest, BytesOfASingleByteCodePage) {
+  for (const ScriptRow& row : kSingleByteScripts) {
+    SCOPED_TRACE(row.name);
+    ScriptedTerminal terminal(/*is_terminal=*/false);
+    Script(terminal, row.script);
+    EXPECT_EQ(Describe(AllKeys(terminal, /*utf8=*/false)), Describe(row.keys));
   }
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "console/utf8.h"
-
 namespace btq {
 namespace {
 
@@ -26,7 +24,7 @@ bool LineEditor::RecallOne(std::string* echo) {
   if (length_ >= filled_ || length_ >= kMaxLineLength) return false;
   if (static_cast<std::uint8_t>(buffer_[length_]) < kFirstPrintable) return false;
   const std::string_view stored(buffer_.data() + length_, filled_ - length_);
-  const std::size_t size = Utf8CharacterLength(stored);
+  const std::size_t size = character_length_(stored);
   if (length_ + size > kMaxLineLength) return false;
   // Copied out first: Store writes over the place it comes from.
   Store(std::string(stored.substr(0, size)), echo);
@@ -37,7 +35,7 @@ void LineEditor::EraseOne(std::string* echo) {
   // The line read as characters from its start: the last of them goes.
   const std::string_view line(buffer_.data(), length_);
   std::size_t last = 0;
-  for (std::size_t at = 0; at < line.size(); at += Utf8CharacterLength(line.substr(at))) {
+  for (std::size_t at = 0; at < line.size(); at += character_length_(line.substr(at))) {
     last = at;
   }
   length_ = last;

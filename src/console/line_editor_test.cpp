@@ -37,13 +37,15 @@ struct Typed {
   bool ended = false;
 };
 
-// Applies the keys to the editor; the line and echo are those of the last line typed.
-Typed Type(LineEditor& editor, const std::string& keys) {
+// Applies the keys to the editor, each character as one key as measured by `characters`; the
+// line and echo are those of the last line typed.
+Typed Type(LineEditor& editor, const std::string& keys,
+           CharacterLength characters = Utf8CharacterLength) {
   Typed typed;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     Key key{static_cast<std::uint8_t>(keys[i]), 0};
     if (key.code == 0 && i + 1 < keys.size()) key.scan = static_cast<std::uint8_t>(keys[++i]);
-    const std::size_t size = Utf8CharacterLength(std::string_view(keys).substr(i));
+    const std::size_t size = characters(std::string_view(keys).substr(i));
     for (std::size_t more = 1; more < size; ++more) {
       key.more_bytes[key.more_count++] = static_cast<std::uint8_t>(keys[++i]);
     }
@@ -163,6 +165,52 @@ TEST(LineEditorTest, BytesThatMakeACharacterTogetherAreErasedTogether) {
   editor.Apply(Key{kEnterCode, 0}, &echo);
   EXPECT_EQ(editor.TakeLine(), "");
   EXPECT_EQ(echo, "\xc3\xa9" + kErase + "\r\n");
+}
+
+// A code page of one byte a character, as 437 is: bytes that would make a UTF-8 character are
+// two characters on its screen.
+std::size_t OneByteEach(std::string_view) { return 1; }
+
+// A code page of two-byte characters, as 932 is: a byte from 0x81 to 0x9F leads a character of
+// two bytes.
+std::size_t TwoByteLeads(std::string_view bytes) {
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
+  return lead >= 0x81 && lead <= 0x9F && bytes.size() >= 2 ? 2 : 1;
+}
+
+struct CodePageRow {
+  const char* name;
+  CharacterLength characters;
+  std::string keys;
+  Text line;
+  std::string echo;
+};
+
+const CodePageRow kCodePageRows[] = {
+    {"one byte each: each erased alone", OneByteEach, "v\xc3\xb6" + kBackspace + "\r", "v\xc3",
+     "v\xc3\xb6" + kErase + "\r\n"},
+    {"one byte each: Ctrl-D recalls one byte", OneByteEach, "\xc3\xb6\r" + kCtrlA + kCtrlD + "\r",
+     "\xc3", "\xc3\r\n"},
+    {"one byte each: a last byte fits at 126", OneByteEach, Times(125, 'a') + "\xc3\xb6\r",
+     Times(125, 'a') + "\xc3", Times(125, 'a') + "\xc3\r\n"},
+    {"two-byte characters erased whole", TwoByteLeads, "a\x93\xfa\x96\x7b" + kBackspace + "\r",
+     "a\x93\xfa", "a\x93\xfa\x96\x7b" + kErase + "\r\n"},
+    {"two-byte characters recalled whole", TwoByteLeads, "\x93\xfa\r" + kEsc + kCtrlF + "\r",
+     "\x93\xfa", "\x93\xfa\r\n"},
+    {"a two-byte character refused at 126", TwoByteLeads, Times(125, 'a') + "\x93\xfa" + "b\r",
+     Times(125, 'a') + "b", Times(125, 'a') + "b\r\n"},
+};
+
+// The editor erases, recalls and fits characters as the terminal's code page makes them.
+TEST(LineEditorTest, CharactersOfACodePage) {
+  for (const CodePageRow& row : kCodePageRows) {
+    SCOPED_TRACE(row.name);
+    LineEditor editor(row.characters);
+    const Typed typed = Type(editor, row.keys, row.characters);
+    ASSERT_TRUE(typed.ended);
+    EXPECT_EQ(typed.line, row.line);
+    EXPECT_EQ(typed.echo, row.echo);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/key.h"
+#include "console/utf8.h"
 
 namespace btq {
 
@@ -43,6 +44,10 @@ class Terminal {
 
   // Whether the output is a terminal: colours and clearing are for a terminal only.
   virtual bool OutputIsTerminal() const = 0;
+
+  // How the screen makes characters of the bytes written to it, and the keyboard of the bytes
+  // of its keys: UTF-8, unless the terminal has a code page of its own.
+  virtual CharacterLength Characters() const { return Utf8CharacterLength; }
 
   // Puts the terminal into the mode the program needs (keys one at a time, no echo, no signal
   // keys) and back into the mode it was found in. Leaving is safe to call more than once.

@@ -1,10 +1,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
+#include <string_view>
 
+#include "base/code_page_win32.h"
 #include "console/keys.h"
 #include "console/pc_keys.h"
 #include "console/terminal.h"
+#include "console/utf8.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
@@ -89,17 +93,36 @@ HANDLE ClaimStandardHandle(DWORD which) {
     if (GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR) return handle;
   }
   const DWORD access = which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE;
-  const HANDLE null_device = CreateFileA("NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, 0, nullptr);
+  const HANDLE null_device = CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
   if (null_device == INVALID_HANDLE_VALUE) return handle;
   SetStdHandle(which, null_device);
   return null_device;
 }
 
-// The PC key of a key press: its character code, or 0 and the scan code; Shift, Ctrl and Alt
-// give the PC's codes for the combination. AltGr (reported as Ctrl and Alt together) makes
-// characters, which stay as they are.
-std::optional<Key> KeyOfPress(const KEY_EVENT_RECORD& press) {
+// The bytes of a character in the program's code page make one key.
+Key CharacterKey(std::string_view bytes) {
+  Key key{static_cast<std::uint8_t>(bytes[0]), 0};
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    key.more_bytes[i - 1] = static_cast<std::uint8_t>(bytes[i]);
+  }
+  key.more_count = static_cast<std::uint8_t>(bytes.size() - 1);
+  return key;
+}
+
+// How many bytes the character at the start of `bytes` takes in the program's code page.
+std::size_t CodePageCharacterLength(std::string_view bytes) {
+  const unsigned code_page = ProgramCodePage();
+  if (code_page == CP_UTF8) return Utf8CharacterLength(bytes);
+  const bool lead_byte = IsDBCSLeadByteEx(code_page, static_cast<BYTE>(bytes[0])) != 0;
+  return lead_byte && bytes.size() >= 2 ? 2 : 1;
+}
+
+// The PC key of a key press with `character`, the bytes of its character in the program's code
+// page (none for a key without one): its character code, or 0 and the scan code; Shift, Ctrl
+// and Alt give the PC's codes for the combination. AltGr (reported as Ctrl and Alt together)
+// makes characters, which stay as they are.
+std::optional<Key> KeyOfPress(const KEY_EVENT_RECORD& press, std::string_view character) {
   const WORD virtual_key = press.wVirtualKeyCode;
   const DWORD state = press.dwControlKeyState;
   const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
@@ -108,14 +131,14 @@ std::optional<Key> KeyOfPress(const KEY_EVENT_RECORD& press) {
   if ((state & SHIFT_PRESSED) != 0) modifiers |= modifier::kShift;
   if (ctrl) modifiers |= modifier::kCtrl;
   if (alt) modifiers |= modifier::kAlt;
-  auto code = static_cast<std::uint8_t>(press.uChar.AsciiChar);
-  if (code != 0) {
-    const bool control_character = code < 32 || code == 127;
-    if (ctrl && alt && !control_character) return Key{code, 0};
+  if (!character.empty()) {
+    const Key key = CharacterKey(character);
+    const bool control_character = key.code < 32 || key.code == 127;
+    if (ctrl && alt && !control_character) return key;
     // Ctrl-Backspace gives DEL; with Alt held too it is Alt-Backspace (wine reports a
     // terminal's Esc DEL so).
-    if (alt && virtual_key == VK_BACK) code = kBackspaceCode;
-    return WithModifiers(Key{code, 0}, modifiers);
+    if (alt && virtual_key == VK_BACK) return WithModifiers(Key{kBackspaceCode, 0}, modifiers);
+    return WithModifiers(key, modifiers);
   }
   // Some consoles (wine's among them) give Esc no character code.
   if (virtual_key == VK_ESCAPE) return WithModifiers(Key{kEscCode, 0}, modifiers);
@@ -166,9 +189,9 @@ class Win32Terminal final : public Terminal, private ByteSource {
       if (ready != WAIT_OBJECT_0) return std::nullopt;
       INPUT_RECORD record;
       DWORD got = 0;
-      if (!ReadConsoleInputA(input_, &record, 1, &got)) return std::nullopt;
+      if (!ReadConsoleInputW(input_, &record, 1, &got)) return std::nullopt;
       if (got == 0 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
-      std::optional<Key> key = KeyOfPress(record.Event.KeyEvent);
+      std::optional<Key> key = KeyOf(record.Event.KeyEvent);
       if (!key) continue;
       if (record.Event.KeyEvent.wRepeatCount > 1) {
         repeated_ = *key;
@@ -178,7 +201,14 @@ class Win32Terminal final : public Terminal, private ByteSource {
     }
   }
 
+  // On a console the bytes are shown as the characters they are in the program's code page,
+  // whatever the console's output code page: the echo of a key is the character typed. The
+  // program writes whole characters, so a write is converted on its own.
   void Write(std::string_view bytes) override {
+    if (output_is_console_) {
+      WriteToConsole(bytes);
+      return;
+    }
     while (!bytes.empty()) {
       DWORD written = 0;
       const DWORD chunk = bytes.size() > 0x10000 ? 0x10000 : static_cast<DWORD>(bytes.size());
@@ -202,7 +232,7 @@ class Win32Terminal final : public Terminal, private ByteSource {
     const DWORD cells = static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
     const COORD home = {0, 0};
     DWORD done = 0;
-    FillConsoleOutputCharacterA(output_, ' ', cells, home, &done);
+    FillConsoleOutputCharacterW(output_, L' ', cells, home, &done);
     FillConsoleOutputAttribute(output_, screen.wAttributes, cells, home, &done);
     SetConsoleCursorPosition(output_, home);
   }
@@ -226,6 +256,8 @@ class Win32Terminal final : public Terminal, private ByteSource {
   }
 
   bool OutputIsTerminal() const override { return output_is_console_; }
+
+  CharacterLength Characters() const override { return CodePageCharacterLength; }
 
   // Keys one at a time and unechoed; Ctrl-C arrives as the key 3 instead of a signal.
   void EnterRawMode() override {
@@ -264,6 +296,56 @@ class Win32Terminal final : public Terminal, private ByteSource {
 
   bool InputIsTerminal() const override { return input_is_console_; }
 
+  // The key of a press, its character spelt in the program's code page. A character that the
+  // page has no bytes for is typed as no look-alike and no "?": it is a key without a character
+  // code (scan::kUnknown), which a line ignores. A character beyond the first 65536 comes as two
+  // presses, the surrogates of its UTF-16 form.
+  std::optional<Key> KeyOf(const KEY_EVENT_RECORD& press) {
+    const wchar_t unit = press.uChar.UnicodeChar;
+    if (IS_HIGH_SURROGATE(unit)) {
+      high_surrogate_ = unit;
+      return std::nullopt;
+    }
+    std::wstring character;
+    if (IS_LOW_SURROGATE(unit)) {
+      if (high_surrogate_ == 0) return Extended(scan::kUnknown);
+      character = {high_surrogate_, unit};
+    } else if (unit != 0) {
+      character.push_back(unit);
+    }
+    high_surrogate_ = 0;
+    if (character.empty()) return KeyOfPress(press, {});
+    const std::optional<std::string> bytes = FromUtf16(character);
+    if (!bytes || bytes->empty() || bytes->size() > 4) return Extended(scan::kUnknown);
+    return KeyOfPress(press, *bytes);
+  }
+
+  // Converted a piece at a time, whole characters each, in a buffer of its own: the stop path
+  // writes its last words here and asks for no memory. Without the strict flag, a byte that is
+  // no character of the page is shown as the system's replacement rather than not at all.
+  void WriteToConsole(std::string_view bytes) {
+    constexpr std::size_t kPiece = 512;  // no character of a page is more UTF-16 than bytes
+    wchar_t wide[kPiece];
+    while (!bytes.empty()) {
+      std::size_t piece = 0;
+      while (piece < bytes.size()) {
+        const std::size_t next = CodePageCharacterLength(bytes.substr(piece));
+        if (piece + next > kPiece) break;
+        piece += next;
+      }
+      const int units = MultiByteToWideChar(ProgramCodePage(), 0, bytes.data(),
+                                            static_cast<int>(piece), wide, kPiece);
+      bytes.remove_prefix(piece);
+      for (DWORD done = 0; done < static_cast<DWORD>(units);) {
+        DWORD written = 0;
+        if (!WriteConsoleW(output_, wide + done, units - done, &written, nullptr) || written == 0) {
+          return;
+        }
+        done += written;
+      }
+    }
+  }
+
   const HANDLE input_;
   const HANDLE output_;
   bool input_is_console_ = false;
@@ -273,7 +355,8 @@ class Win32Terminal final : public Terminal, private ByteSource {
   bool raw_ = false;
   Key repeated_;
   int repeats_ = 0;
-  KeyReader keys_{*this};
+  wchar_t high_surrogate_ = 0;
+  KeyReader keys_{*this, ProgramCodePage() == CP_UTF8};
 };
 
 }  // namespace

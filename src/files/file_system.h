@@ -16,14 +16,10 @@ struct FileHandle {
   bool IsOpen() const { return value >= 0; }
 };
 
-// What the program needs to know of an existing file to replace it faithfully.
+// What the program needs to know of an existing file before it replaces it.
 struct FileInfo {
   bool read_only = false;  // the user took away its write permission
-  std::uint32_t mode = 0;  // permission bits
-  std::uint32_t owner = 0;
-  std::uint32_t group = 0;
-  std::uint64_t device = 0;  // the file system it lies on
-  bool regular = true;       // a plain file, not a device, a pipe or a directory
+  bool regular = true;     // a plain file, not a device, a pipe or a directory
 };
 
 // Which file a name or an open file is, and the state of its data: enough to tell that a name
@@ -49,8 +45,11 @@ enum class CreateMode {
   kReplace,          // empty it, following a symbolic link like any program would
   kReplaceNoFollow,  // empty it, but refuse a symbolic link (access denied)
   kExclusive,        // fail if any file or link of that name exists (access denied)
-  // Open it, or make it if it is missing, but neither follow a link (access denied) nor empty
-  // it: the caller first locks it and checks what it is.
+  // As kExclusive, and only the owner may open the new file until its permissions are set, so
+  // that nobody can hold it open to read or write what goes into it later.
+  kExclusiveOwnerOnly,
+  // Open it, or make it (for the owner only) if it is missing, but neither follow a link (access
+  // denied) nor empty it: the caller first locks it and checks what it is.
   kKeepNoFollow,
 };
 
@@ -64,9 +63,6 @@ class FileSystem {
   // refused with access denied without being waited on.
   virtual IoError OpenRead(const std::string& path, FileHandle* file) = 0;
   virtual IoError Create(const std::string& path, CreateMode mode, FileHandle* file) = 0;
-  // Opens an existing file for reading and appending: every write goes to the file's end as it
-  // is at the moment of writing, wherever the file position stands.
-  virtual IoError OpenAppend(const std::string& path, FileHandle* file) = 0;
 
   // Reads up to `size` bytes; `*got` is 0 at the end of the file.
   virtual IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) = 0;
@@ -82,8 +78,13 @@ class FileSystem {
   // and a failure shows at the Sync.
   virtual void StartWriteOut(FileHandle) {}
   virtual IoError Close(FileHandle file) = 0;
-  // Gives the open file the permission bits, and where allowed the owner, of `like`.
-  virtual IoError CopyAttributes(FileHandle file, const FileInfo& like) = 0;
+  // Gives the open file what the open file `like` has beside its data, as far as the system
+  // keeps it: the permission bits, the owner where allowed, and the access list and extended
+  // attributes (an access list or attribute `like` lacks is taken off). The permissions are never
+  // wider than those of `like`.
+  virtual IoError CopyAttributes(FileHandle file, FileHandle like) = 0;
+  // What the open file is.
+  virtual IoError Describe(FileHandle file, FileInfo* info) = 0;
   // Takes an exclusive lock on the open file, held until it is closed, against other runs of
   // this program. It does not wait: a lock held elsewhere is access denied, and sets
   // `*held_elsewhere`, which tells it from a failure of the lock itself.
@@ -109,8 +110,9 @@ class FileSystem {
   // Makes the names in a directory durable after a rename.
   virtual IoError SyncDirectory(const std::string& directory) = 0;
 
-  // The current directory without a separator at its end, except at the root; nothing when the
-  // system cannot tell it (it was removed while the program ran).
+  // The current directory without a separator at its end, except at the root; nothing, with the
+  // failure noted, when the system cannot tell it (it was removed while the program ran, or on
+  // Windows its name is not one of the program's code page).
   virtual std::optional<std::string> CurrentDir() = 0;
   // Makes `directory` the current directory; a directory that is not there is path not found.
   virtual IoError ChangeDir(const std::string& directory) = 0;

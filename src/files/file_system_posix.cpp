@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,7 @@ class PosixFileSystem final : public FileSystem {
 
   IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
     int flags = O_WRONLY | O_CREAT;
+    mode_t permissions = 0666;
     bool empty_it = false;
     switch (mode) {
       case CreateMode::kReplace:
@@ -41,11 +46,16 @@ class PosixFileSystem final : public FileSystem {
       case CreateMode::kExclusive:
         flags |= O_EXCL;
         break;
+      case CreateMode::kExclusiveOwnerOnly:
+        flags |= O_EXCL;
+        permissions = 0600;
+        break;
       case CreateMode::kKeepNoFollow:
         flags = O_RDWR | O_CREAT | O_NOFOLLOW;
+        permissions = 0600;
         break;
     }
-    if (IoError error = Open(path, flags, file)) return error;
+    if (IoError error = Open(path, flags, file, permissions)) return error;
     // Emptied only once it is known to be a regular file.
     if (!empty_it) return kIoOk;
     const IoError error = NameFailure(Truncate(*file, 0), path);
@@ -54,11 +64,6 @@ class PosixFileSystem final : public FileSystem {
       *file = FileHandle{};
     }
     return error;
-  }
-
-  // Read and write, as appending first looks at the file's last bytes.
-  IoError OpenAppend(const std::string& path, FileHandle* file) override {
-    return Open(path, O_RDWR | O_APPEND, file);
   }
 
   IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
@@ -119,14 +124,30 @@ class PosixFileSystem final : public FileSystem {
     return kIoOk;
   }
 
-  IoError CopyAttributes(FileHandle file, const FileInfo& like) override {
-    // The owner only where the process may give it; the permission bits always.
-    if (fchown(Fd(file), like.owner, like.group) != 0 && errno != EPERM) {
+  // The owner only where the process may give it. The access list is set before the permission
+  // bits, whose group bits then stand for its mask as they do in `like`; the copy was made for
+  // its owner only, so it never allows more than `like` meanwhile.
+  IoError CopyAttributes(FileHandle file, FileHandle like) override {
+    struct stat status;
+    if (fstat(Fd(like), &status) != 0) return Failure(FileOperation::kOther);
+    if (fchown(Fd(file), status.st_uid, status.st_gid) != 0 && errno != EPERM) {
       return Failure(FileOperation::kOther);
     }
-    if (fchmod(Fd(file), static_cast<mode_t>(like.mode)) != 0) {
-      return Failure(FileOperation::kOther);
-    }
+    if (IoError error = CopyExtendedAttributes(Fd(file), Fd(like))) return error;
+    if (fchmod(Fd(file), status.st_mode & 07777) != 0) return Failure(FileOperation::kOther);
+    return kIoOk;
+  }
+
+  IoError Describe(FileHandle file, FileInfo* info) override {
+    struct stat status;
+    if (fstat(Fd(file), &status) != 0) return Failure(FileOperation::kOther);
+    info->regular = S_ISREG(status.st_mode);
+    // Write permission taken away by the user, whoever runs the program (root included). The
+    // open file's own entry in /proc names the file itself, not whatever its name names now.
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", Fd(file));
+    info->read_only =
+        (status.st_mode & S_IWUSR) == 0 || (access(self, W_OK) != 0 && errno == EACCES);
     return kIoOk;
   }
 
@@ -167,10 +188,6 @@ class PosixFileSystem final : public FileSystem {
   IoError Inspect(const std::string& path, FileInfo* info) override {
     struct stat status;
     if (stat(path.c_str(), &status) != 0) return Failure(FileOperation::kOther, path);
-    info->mode = status.st_mode & 07777;
-    info->owner = status.st_uid;
-    info->group = status.st_gid;
-    info->device = status.st_dev;
     info->regular = S_ISREG(status.st_mode);
     // Write permission taken away by the user, whoever runs the program (root included).
     info->read_only =
@@ -243,7 +260,12 @@ class PosixFileSystem final : public FileSystem {
     std::vector<char> buffer(256);
     for (;;) {
       if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
-      if (errno != ERANGE) return std::nullopt;  // removed, or out of reach
+      if (errno != ERANGE) {
+        NoteFailure(kPathNotFound, "",
+                    errno == ENOENT ? "the current directory is no longer there"
+                                    : "the current directory is out of reach");
+        return std::nullopt;
+      }
       buffer.resize(buffer.size() * 2);
     }
   }
@@ -257,13 +279,85 @@ class PosixFileSystem final : public FileSystem {
  private:
   // As many links as the system itself follows in one name.
   static constexpr int kMaxLinkHops = 40;
+  // The extended attribute that holds a file's access list.
+  static constexpr char kAccessList[] = "system.posix_acl_access";
+
+  // The names of the open file's extended attributes; none where the file system keeps none.
+  static IoError AttributeNames(int fd, std::vector<std::string>* names) {
+    names->clear();
+    std::vector<char> buffer;
+    for (;;) {
+      const ssize_t size = flistxattr(fd, nullptr, 0);
+      if (size < 0) return errno == ENOTSUP ? kIoOk : Failure(FileOperation::kOther);
+      if (size == 0) return kIoOk;
+      buffer.resize(static_cast<std::size_t>(size));
+      const ssize_t got = flistxattr(fd, buffer.data(), buffer.size());
+      if (got < 0 && errno == ERANGE) continue;  // one was added meanwhile
+      if (got < 0) return Failure(FileOperation::kOther);
+      for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+        names->emplace_back(buffer.data() + at);
+        at += names->back().size() + 1;
+      }
+      return kIoOk;
+    }
+  }
+
+  // The value of one; `*present` is false if it went meanwhile.
+  static IoError AttributeValue(int fd, const std::string& name, std::string* value,
+                                bool* present) {
+    for (;;) {
+      *present = false;
+      const ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
+      if (size < 0 && errno == ENODATA) return kIoOk;
+      if (size < 0) return Failure(FileOperation::kOther);
+      value->resize(static_cast<std::size_t>(size));
+      const ssize_t got = fgetxattr(fd, name.c_str(), value->data(), value->size());
+      if (got < 0 && errno == ERANGE) continue;  // it grew meanwhile
+      if (got < 0 && errno == ENODATA) return kIoOk;
+      if (got < 0) return Failure(FileOperation::kOther);
+      value->resize(static_cast<std::size_t>(got));
+      *present = true;
+      return kIoOk;
+    }
+  }
+
+  // Gives `to` the extended attributes of `like`, as `cp -a` does, and takes off those `like`
+  // lacks (a new file may have an access list from its directory's default). An attribute the
+  // process may not set or remove (another program's security label, a trusted one) stays as the
+  // system gives it, as an owner does; the access list alone must come across, as without it the
+  // permission bits would let the file's group in with the rights of the list's mask.
+  static IoError CopyExtendedAttributes(int to, int like) {
+    std::vector<std::string> wanted;
+    std::vector<std::string> present;
+    if (IoError error = AttributeNames(like, &wanted)) return error;
+    if (IoError error = AttributeNames(to, &present)) return error;
+    const auto may_stay = [](const std::string& name) {
+      return name != kAccessList && (errno == EPERM || errno == ENOTSUP || errno == EACCES);
+    };
+    for (const std::string& name : present) {
+      if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) continue;
+      if (fremovexattr(to, name.c_str()) != 0 && errno != ENODATA && !may_stay(name)) {
+        return Failure(FileOperation::kOther);
+      }
+    }
+    std::string value;
+    for (const std::string& name : wanted) {
+      bool there = false;
+      if (IoError error = AttributeValue(like, name, &value, &there)) return error;
+      if (!there) continue;
+      if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0 && !may_stay(name)) {
+        return Failure(FileOperation::kOther);
+      }
+    }
+    return kIoOk;
+  }
 
   // Opens without waiting, so that a pipe or a device cannot hold the program up, and keeps only
   // a regular file; the descriptor then blocks again, as files always do.
-  IoError Open(const std::string& path, int flags, FileHandle* file) {
+  IoError Open(const std::string& path, int flags, FileHandle* file, mode_t permissions = 0666) {
     int fd = -1;
     for (;;) {
-      fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+      fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, permissions);
       if (fd >= 0) break;
       if (errno == EINTR) continue;
       // Only what is not a regular file fails so: a pipe without a reader, an absent device.

@@ -1,10 +1,11 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
-#include <cctype>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "base/code_page_win32.h"
 #include "base/failure_note.h"
 #include "files/file_system.h"
 #include "files/path.h"
@@ -23,6 +24,38 @@ HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
 IoError LastError(const std::string& path = "") {
   const DWORD code = GetLastError();
   return NoteFailure(ErrorNumberFromWin32(code), path, CauseOfWin32(code));
+}
+
+// A name as the system's calls take it, in UTF-16 from the program's code page. Bytes that are
+// no text of that page make a name the system cannot take.
+IoError SystemName(const std::string& path, std::wstring* name) {
+  std::optional<std::wstring> wide = ToUtf16(path);
+  if (!wide) return NoteFailure(kPathNotFound, path, "not a name in the console's code page");
+  *name = std::move(*wide);
+  return kIoOk;
+}
+
+// A name the system gave, in the program's code page; one the page cannot spell is noted, named
+// as well as the page can, as a name the program cannot take.
+IoError ProgramName(std::wstring_view name, std::string* spelt) {
+  std::optional<std::string> in_page = FromUtf16(name);
+  if (!in_page) {
+    return NoteFailure(kPathNotFound, Described(name),
+                       "code page " + std::to_string(ProgramCodePage()) + " cannot hold the name");
+  }
+  *spelt = std::move(*in_page);
+  return kIoOk;
+}
+
+// The last part of a name, after its last separator.
+std::wstring_view LastPart(std::wstring_view name) {
+  const std::size_t separator = name.find_last_of(L"\\/");
+  return separator == std::wstring_view::npos ? name : name.substr(separator + 1);
+}
+
+bool SameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 // Other programs may read, write, rename and delete the file while it is open, as on POSIX.
@@ -46,15 +79,21 @@ class Win32FileSystem final : public FileSystem {
       case CreateMode::kReplace:
         return Open(path, GENERIC_WRITE, CREATE_ALWAYS, 0, file);
       case CreateMode::kExclusive:
-        return Open(path, GENERIC_WRITE, CREATE_NEW, 0, file);
+      case CreateMode::kExclusiveOwnerOnly:
+        // A new file takes its directory's access list; a replacement is given the one of the
+        // file it replaces (CopyAttributes) before anything is written to it.
+        return Open(path, GENERIC_WRITE | WRITE_DAC, CREATE_NEW, 0, file);
       case CreateMode::kReplaceNoFollow:
       case CreateMode::kKeepNoFollow:
         break;
     }
     // Opens the name itself rather than what a reparse point (a symbolic link or a junction)
     // leads to, and refuses it if it is one; otherwise empties it if asked to.
-    if (IoError error = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
-                             FILE_FLAG_OPEN_REPARSE_POINT, file)) {
+    std::wstring name;
+    if (IoError error = SystemName(path, &name)) return error;
+    const DWORD access =
+        GENERIC_READ | GENERIC_WRITE | (mode == CreateMode::kKeepNoFollow ? WRITE_DAC : DWORD{0});
+    if (IoError error = Open(path, name, access, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, file)) {
       return error;
     }
     BY_HANDLE_FILE_INFORMATION info;
@@ -62,7 +101,7 @@ class Win32FileSystem final : public FileSystem {
     if (!GetFileInformationByHandle(Handle(*file), &info)) {
       error = LastError(path);
     } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-               !NamedByItsOwnName(Handle(*file), path)) {
+               !NamedByItsOwnName(Handle(*file), name)) {
       error = NoteFailure(kAccessDenied, path, "a link, which is not followed");
     } else if (mode == CreateMode::kReplaceNoFollow && !SetEndOfFile(Handle(*file))) {
       error = LastError(path);
@@ -72,16 +111,6 @@ class Win32FileSystem final : public FileSystem {
       *file = FileHandle{};
     }
     return error;
-  }
-
-  // Read and write, as appending first looks at the file's last bytes; the writes go to the
-  // end (see Write).
-  IoError OpenAppend(const std::string& path, FileHandle* file) override {
-    if (IoError error = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, 0, file)) {
-      return error;
-    }
-    appending_.insert(file->value);
-    return kIoOk;
   }
 
   IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
@@ -98,20 +127,12 @@ class Win32FileSystem final : public FileSystem {
     return kIoOk;
   }
 
-  // On a file opened for appending, each write goes to the end of the file as it is then, as
-  // O_APPEND does on POSIX: the offset of all ones is the system's "end of file".
   IoError Write(FileHandle file, const void* data, std::size_t size) override {
-    const bool at_end = appending_.count(file.value) != 0;
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
       DWORD n = 0;
       const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-      OVERLAPPED end_of_file{};
-      end_of_file.Offset = 0xFFFFFFFF;
-      end_of_file.OffsetHigh = 0xFFFFFFFF;
-      if (!WriteFile(Handle(file), bytes, chunk, &n, at_end ? &end_of_file : nullptr)) {
-        return LastError();
-      }
+      if (!WriteFile(Handle(file), bytes, chunk, &n, nullptr)) return LastError();
       if (n == 0) return NoteFailure(kDiskWriteError, "", "no space left");
       bytes += n;
       size -= n;
@@ -150,19 +171,32 @@ class Win32FileSystem final : public FileSystem {
   }
 
   IoError Close(FileHandle file) override {
-    appending_.erase(file.value);
     if (!CloseHandle(Handle(file))) return LastError();
     return kIoOk;
   }
 
-  // Windows has no owner to give; the replacement keeps the hidden, system and archive marks.
-  IoError CopyAttributes(FileHandle file, const FileInfo& like) override {
+  // The replacement keeps the access list, whether it is protected from what the directory
+  // passes on, and the hidden, system and archive marks; the owner stays the one who made it, as
+  // giving another needs a privilege.
+  IoError CopyAttributes(FileHandle file, FileHandle like) override {
+    if (IoError error = CopyAccessList(Handle(file), Handle(like))) return error;
+    BY_HANDLE_FILE_INFORMATION like_info;
+    if (!GetFileInformationByHandle(Handle(like), &like_info)) return LastError();
     FILE_BASIC_INFO info{};  // zero times: left as they are
-    info.FileAttributes = like.mode & kKeptAttributes;
+    info.FileAttributes = like_info.dwFileAttributes & kKeptAttributes;
     if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(Handle(file), FileBasicInfo, &info, sizeof info)) {
       return LastError();
     }
+    return kIoOk;
+  }
+
+  IoError Describe(FileHandle file, FileInfo* info) override {
+    BY_HANDLE_FILE_INFORMATION data;
+    if (!GetFileInformationByHandle(Handle(file), &data)) return LastError();
+    info->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    info->regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                    GetFileType(Handle(file)) == FILE_TYPE_DISK;
     return kIoOk;
   }
 
@@ -189,14 +223,19 @@ class Win32FileSystem final : public FileSystem {
   }
 
   IoError Remove(const std::string& path) override {
-    if (!DeleteFileA(path.c_str())) return LastError(path);
+    std::wstring name;
+    if (IoError error = SystemName(path, &name)) return error;
+    if (!DeleteFileW(name.c_str())) return LastError(path);
     return kIoOk;
   }
 
   // Replaces `to` in one step. Across drives this fails with ERROR_NOT_SAME_DEVICE (17), and
   // the caller brings the file next to its target first, as on POSIX.
   IoError Rename(const std::string& from, const std::string& to) override {
-    if (!MoveFileExA(from.c_str(), to.c_str(),
+    std::wstring from_name, to_name;
+    if (IoError error = SystemName(from, &from_name)) return error;
+    if (IoError error = SystemName(to, &to_name)) return error;
+    if (!MoveFileExW(from_name.c_str(), to_name.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return LastError(to);
     }
@@ -206,19 +245,20 @@ class Win32FileSystem final : public FileSystem {
   bool ReplacesOpenFiles() const override { return false; }
 
   IoError Inspect(const std::string& path, FileInfo* info) override {
+    std::wstring name;
+    if (IoError error = SystemName(path, &name)) return error;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return LastError(path);
-    info->mode = data.dwFileAttributes;
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return LastError(path);
     info->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    info->owner = info->group = 0;
-    info->device = 0;
-    info->regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !IsDevice(path);
+    info->regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !IsDevice(name);
     return kIoOk;
   }
 
   IoError IdentifyName(const std::string& path, FileIdentity* identity) override {
+    std::wstring name;
+    if (IoError error = SystemName(path, &name)) return error;
     const HANDLE handle =
-        CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+        CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError(path);
     BY_HANDLE_FILE_INFORMATION info;
@@ -233,37 +273,46 @@ class Win32FileSystem final : public FileSystem {
   // symbolic link as no reparse point at all, but still names the file it leads to.
   IoError ResolveLinks(const std::string& path, std::string* resolved) override {
     *resolved = path;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return kIoOk;  // reported by what is done with it
+    std::wstring name;
+    if (SystemName(path, &name) != kIoOk) return kIoOk;  // reported by what is done with it
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return kIoOk;
     const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+    const HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     // A link that leads nowhere, or round in a loop.
     if (handle == INVALID_HANDLE_VALUE) {
       return link ? NoteFailure(kAccessDenied, path, "a link that leads nowhere") : kIoOk;
     }
-    std::string final_name;
+    std::wstring final_name;
     const IoError error = FinalName(handle, &final_name);
     CloseHandle(handle);
     if (error != kIoOk) return NameFailure(error, path);
     // The name itself, spelt another way, is kept as the user gave it.
-    std::vector<char> full(MAX_PATH + 1);
+    std::vector<wchar_t> full(MAX_PATH + 1);
     const DWORD n =
-        GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    const bool same = n > 0 && n < full.size() && lstrcmpiA(full.data(), final_name.c_str()) == 0;
-    if (link || !same) *resolved = std::move(final_name);
-    return kIoOk;
+        GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    const bool same = n > 0 && n < full.size() && SameNameIgnoringCase(full.data(), final_name);
+    if (!link && same) return kIoOk;
+    // The file the link leads to, in the program's code page: one it cannot spell is a name the
+    // program cannot take.
+    return ProgramName(final_name, resolved);
   }
 
+  // A name that the program's code page cannot spell is left out: no name the program looks for
+  // is one.
   IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
-    WIN32_FIND_DATAA found;
-    const HANDLE listing = FindFirstFileA((WithSeparator(directory) + "*").c_str(), &found);
+    std::wstring pattern;
+    if (IoError error = SystemName(WithSeparator(directory) + "*", &pattern)) return error;
+    WIN32_FIND_DATAW found;
+    const HANDLE listing = FindFirstFileW(pattern.c_str(), &found);
     if (listing == INVALID_HANDLE_VALUE) return LastError(directory);
     names->clear();
     do {
-      const std::string name = found.cFileName;
-      if (name != "." && name != "..") names->push_back(name);
-    } while (FindNextFileA(listing, &found));
+      const std::wstring_view name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (std::optional<std::string> spelt = FromUtf16(name)) names->push_back(std::move(*spelt));
+    } while (FindNextFileW(listing, &found));
     const DWORD ended = GetLastError();
     FindClose(listing);
     if (ended != ERROR_NO_MORE_FILES) {
@@ -276,25 +325,33 @@ class Win32FileSystem final : public FileSystem {
   IoError SyncDirectory(const std::string&) override { return kIoOk; }
 
   // As "C:\BBS\BTQ", with an upper-case drive letter, and "C:\" at the root.
+  // A directory that the program's code page cannot spell is one the system cannot tell: a
+  // command stops with path not found before it names a file there.
   std::optional<std::string> CurrentDir() override {
-    std::vector<char> buffer(MAX_PATH + 1);
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {
-      const DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
-      if (n == 0) return std::nullopt;
+      const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+      if (n == 0) {
+        LastError();
+        return std::nullopt;
+      }
       if (n < buffer.size()) break;
       buffer.resize(n + 1);
     }
-    std::string directory = buffer.data();
-    if (directory.size() >= 2 && directory[1] == ':') {
-      directory[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(directory[0])));
-    }
-    const std::size_t root = directory.size() >= 2 && directory[1] == ':' ? 3 : 1;
-    while (directory.size() > root && directory.back() == '\\') directory.pop_back();
-    return directory;
+    std::wstring directory = buffer.data();
+    const bool drive = directory.size() >= 2 && directory[1] == L':';
+    if (drive && directory[0] >= L'a' && directory[0] <= L'z') directory[0] -= L'a' - L'A';
+    const std::size_t root = drive ? 3 : 1;
+    while (directory.size() > root && directory.back() == L'\\') directory.pop_back();
+    std::string spelt;
+    if (ProgramName(directory, &spelt) != kIoOk) return std::nullopt;
+    return spelt;
   }
 
   IoError ChangeDir(const std::string& directory) override {
-    if (SetCurrentDirectoryA(directory.c_str())) return kIoOk;
+    std::wstring name;
+    if (IoError error = SystemName(directory, &name)) return error;
+    if (SetCurrentDirectoryW(name.c_str())) return kIoOk;
     const IoError error = LastError(directory);
     // A directory that is not there is a missing path, as on DOS.
     if (error == kFileNotFound) return NoteFailure(kPathNotFound, directory, "no such directory");
@@ -306,9 +363,28 @@ class Win32FileSystem final : public FileSystem {
   // pipe is refused like a directory.
   static IoError Open(const std::string& path, DWORD access, DWORD disposition, DWORD flags,
                       FileHandle* file) {
-    const HANDLE handle = CreateFileA(path.c_str(), access, kShareAll, nullptr, disposition,
+    std::wstring name;
+    if (IoError error = SystemName(path, &name)) return error;
+    return Open(path, name, access, disposition, flags, file);
+  }
+
+  // The same with the name as the system's calls take it, `name`, beside the name of the
+  // program's own, `path`, which a failure is noted with.
+  static IoError Open(const std::string& path, const std::wstring& name, DWORD access,
+                      DWORD disposition, DWORD flags, FileHandle* file) {
+    const HANDLE handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL | flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastError(path);
+    if (handle == INVALID_HANDLE_VALUE) {
+      // A directory is refused as no regular file, not for a want of permission.
+      const DWORD code = GetLastError();
+      const DWORD attributes = GetFileAttributesW(name.c_str());
+      if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return NoteFailure(kAccessDenied, path, "not a regular file");
+      }
+      SetLastError(code);
+      return LastError(path);
+    }
     if (GetFileType(handle) != FILE_TYPE_DISK) {
       CloseHandle(handle);
       return NoteFailure(kAccessDenied, path, "not a regular file");
@@ -317,12 +393,46 @@ class Win32FileSystem final : public FileSystem {
     return kIoOk;
   }
 
+  // Gives `file` the access list (DACL) of `like`. The entries `like` took from its directory are
+  // taken from the copy's directory again, which is the same one. Wine keeps no access lists on a
+  // POSIX file system: it makes one up from a file's permission bits and maps one that is set
+  // back onto them loosely, wider than they were (0640 comes back as 0775); there the copy keeps
+  // the permissions it was made with.
+  static IoError CopyAccessList(HANDLE file, HANDLE like) {
+    if (RunsUnderWine()) return kIoOk;
+    PACL access_list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD error = GetSecurityInfo(like, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  &access_list, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS)
+      return NoteFailure(ErrorNumberFromWin32(error), "", CauseOfWin32(error));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+      error = GetLastError();
+    } else {
+      const SECURITY_INFORMATION what =
+          DACL_SECURITY_INFORMATION |
+          ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      error = SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, access_list, nullptr);
+    }
+    LocalFree(descriptor);
+    if (error == ERROR_SUCCESS) return kIoOk;
+    return NoteFailure(ErrorNumberFromWin32(error), "", CauseOfWin32(error));
+  }
+
+  static bool RunsUnderWine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  }
+
   // The name of an open file as the system knows it, without the long form's prefix \\?\.
-  static IoError FinalName(HANDLE handle, std::string* name) {
-    std::vector<char> buffer(MAX_PATH + 1);
+  static IoError FinalName(HANDLE handle, std::wstring* name) {
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {
       const DWORD n =
-          GetFinalPathNameByHandleA(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+          GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
       if (n == 0) return LastError();
       if (n < buffer.size()) {
@@ -331,7 +441,7 @@ class Win32FileSystem final : public FileSystem {
       }
       buffer.resize(n + 1);
     }
-    const std::string prefix = "\\\\?\\";
+    const std::wstring prefix = L"\\\\?\\";
     if (name->rfind(prefix, 0) == 0) name->erase(0, prefix.size());
     return kIoOk;
   }
@@ -339,19 +449,15 @@ class Win32FileSystem final : public FileSystem {
   // Whether the open file's own name ends in the name it was opened by. Wine opens a POSIX
   // symbolic link as the file it leads to without showing a reparse point; the file's own name
   // then tells.
-  static bool NamedByItsOwnName(HANDLE handle, const std::string& path) {
-    std::string final_name;
+  static bool NamedByItsOwnName(HANDLE handle, const std::wstring& name) {
+    std::wstring final_name;
     if (FinalName(handle, &final_name) != kIoOk) return true;  // nothing to tell by
-    const auto last_part = [](const std::string& name) {
-      const std::size_t separator = name.find_last_of("\\/");
-      return separator == std::string::npos ? name : name.substr(separator + 1);
-    };
-    return lstrcmpiA(last_part(final_name).c_str(), last_part(path).c_str()) == 0;
+    return SameNameIgnoringCase(LastPart(final_name), LastPart(name));
   }
 
   // Whether the name is a device rather than a file on a disk.
-  static bool IsDevice(const std::string& path) {
-    const HANDLE handle = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+  static bool IsDevice(const std::wstring& name) {
+    const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     const bool device = GetFileType(handle) != FILE_TYPE_DISK;
@@ -373,9 +479,6 @@ class Win32FileSystem final : public FileSystem {
                                    (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
     return identity;
   }
-
-  // The open files whose writes go to the end.
-  std::set<std::intptr_t> appending_;
 };
 
 }  // namespace

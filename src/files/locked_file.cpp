@@ -21,7 +21,7 @@ IoError CheckLocked(const FileIdentity& held, const std::string& name, LockedOpe
 IoError Open(TextFile& file, const std::string& name, LockedOpen how, bool* made) {
   *made = false;
   if (how == LockedOpen::kRead) return file.OpenRead(name);
-  const IoError error = file.Create(name, CreateMode::kExclusive);
+  const IoError error = file.Create(name, CreateMode::kExclusiveOwnerOnly);
   if (error != kAccessDenied) {
     *made = error == kIoOk;
     return error;

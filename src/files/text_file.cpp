@@ -10,7 +10,6 @@ namespace {
 
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
-constexpr std::uint64_t kAppendScan = 128;
 // How much a copy writes before the system is asked to start writing it out.
 constexpr std::uint64_t kWriteOutEvery = std::uint64_t{4} << 20;
 
@@ -29,12 +28,9 @@ void TextFile::Bind(std::string name) {
   read_begin_ = 0;
   read_end_ = 0;
   data_ended_ = false;
+  read_left_ = kNoLimit;
   write_used_ = 0;
   written_since_write_out_ = 0;
-  append_start_ = 0;
-  appends_mid_line_ = false;
-  tail_error_ = kIoOk;
-  cut_off_.clear();
 }
 
 IoError TextFile::OpenRead(std::string name) {
@@ -47,57 +43,12 @@ IoError TextFile::Create(std::string name, CreateMode mode) {
   return files_.Create(name_, mode, &handle_);
 }
 
-IoError TextFile::OpenAppend(std::string name) {
-  Bind(std::move(name));
-  if (IoError error = files_.OpenAppend(name_, &handle_)) return error;
-  std::uint64_t size = 0;
-  if (IoError error = Named(files_.Size(handle_, &size))) return error;
-
-  // Look at the last 128 bytes, and the two before them so that the line end ahead of a cut is
-  // known.
-  const std::uint64_t look = std::min(size, kAppendScan + 2);
-  std::string tail(look, '\0');
-  std::size_t got = 0;
-  tail_error_ = Named(files_.Seek(handle_, size - look));
-  while (tail_error_ == kIoOk && got < look) {
-    std::size_t chunk = 0;
-    tail_error_ = Named(files_.Read(handle_, tail.data() + got, look - got, &chunk));
-    if (tail_error_ == kIoOk && chunk == 0) {
-      tail_error_ = NoteFailure(kReadFault, name_, "shrank while it was read");
-    }
-    got += chunk;
-  }
-  // A tail that cannot be read holds no Ctrl-Z, as far as appending is concerned.
-  std::uint64_t keep = size;
-  if (tail_error_ == kIoOk) {
-    const std::size_t scan_from = look - std::min(size, kAppendScan);
-    const std::size_t ctrl_z = tail.find(kCtrlZ, scan_from);
-    std::size_t end_of_kept = look;
-    if (ctrl_z != std::string::npos) {
-      keep = size - look + ctrl_z;
-      end_of_kept = ctrl_z;
-      cut_off_.assign(tail, ctrl_z);
-      if (IoError error = Named(files_.Truncate(handle_, keep))) return error;
-    }
-    // A line ends at a CR, and an LF belongs to the line end only right after a CR.
-    const bool ends_with_cr_lf =
-        end_of_kept >= 2 && tail[end_of_kept - 1] == kLf && tail[end_of_kept - 2] == kCr;
-    appends_mid_line_ = end_of_kept > 0 && tail[end_of_kept - 1] != kCr && !ends_with_cr_lf;
-  }
-  append_start_ = keep;
-  if (IoError error = Named(files_.Seek(handle_, keep))) {
-    const KeepFailureNote keep_note;
-    static_cast<void>(PutBackCutOff());  // the first failure is the one reported
-    return error;
-  }
-  return kIoOk;
-}
-
-IoError TextFile::PutBackCutOff() {
-  if (IoError error = Named(files_.Truncate(handle_, append_start_))) return error;
-  if (cut_off_.empty()) return kIoOk;
-  if (IoError error = Named(files_.Seek(handle_, append_start_))) return error;
-  return Named(files_.Write(handle_, cut_off_.data(), cut_off_.size()));
+IoError TextFile::Rewind(std::uint64_t limit) {
+  read_begin_ = 0;
+  read_end_ = 0;
+  data_ended_ = false;
+  read_left_ = limit;
+  return Named(files_.Seek(handle_, 0));
 }
 
 // ===== Reading =====
@@ -110,9 +61,12 @@ IoError TextFile::Fill() {
   read_begin_ = 0;
   read_end_ = kept;
   std::size_t got = 0;
-  if (IoError error = Named(files_.Read(handle_, buffer + kept, kReadBufferSize - kept, &got))) {
-    return error;
+  const std::size_t room =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kReadBufferSize - kept, read_left_));
+  if (room > 0) {
+    if (IoError error = Named(files_.Read(handle_, buffer + kept, room, &got))) return error;
   }
+  read_left_ -= got;
   if (got == 0) data_ended_ = true;
   // Nothing from a Ctrl-Z on is ever read, so the data simply ends there.
   if (const void* ctrl_z = std::memchr(buffer + kept, kCtrlZ, got)) {
@@ -291,6 +245,28 @@ IoError TextFile::AtEnd(bool* at_end) {
   return kIoOk;
 }
 
+IoError TextFile::CopyData(TextFile& to, bool* ends_mid_line) {
+  // The last two bytes copied, as a line end may lie across two reads.
+  char last = 0;
+  char before_last = 0;
+  bool copied = false;
+  for (;;) {
+    if (read_begin_ == read_end_) {
+      if (data_ended_) break;
+      if (IoError error = Fill()) return error;
+      continue;
+    }
+    const std::string_view bytes(read_buffer_.get() + read_begin_, read_end_ - read_begin_);
+    before_last = bytes.size() > 1 ? bytes[bytes.size() - 2] : last;
+    last = bytes.back();
+    copied = true;
+    read_begin_ = read_end_;
+    if (IoError error = to.WriteBytes(bytes)) return error;
+  }
+  *ends_mid_line = copied && last != kCr && !(last == kLf && before_last == kCr);
+  return kIoOk;
+}
+
 IoError TextFile::ReadBytes(std::string* bytes, std::size_t most) {
   bytes->assign(most, '\0');
   std::size_t held = 0;
@@ -342,27 +318,12 @@ IoError TextFile::WriteLine(std::string_view text) {
 
 IoError TextFile::WriteLine(int number) { return WriteLine(std::to_string(number)); }
 
-IoError TextFile::WriteLinesAtOnce(std::initializer_list<std::string_view> lines) {
-  if (IoError error = WriteOutBuffer()) return error;
-  std::string bytes;
-  for (std::string_view line : lines) {
-    bytes.append(line);
-    bytes.append("\r\n");
-  }
-  return Named(files_.Write(handle_, bytes.data(), bytes.size()));
-}
-
 IoError TextFile::Sync() {
   if (IoError error = WriteOutBuffer()) return error;
   return Named(files_.Sync(handle_));
 }
 
 IoError TextFile::Close() { return CloseAfter(WriteOutBuffer()); }
-
-IoError TextFile::AbandonAppend() {
-  write_used_ = 0;
-  return CloseAfter(PutBackCutOff());
-}
 
 IoError TextFile::CloseAfter(IoError first) {
   IoError close_error = kIoOk;
@@ -376,9 +337,11 @@ IoError TextFile::CloseAfter(IoError first) {
   return first != kIoOk ? first : close_error;
 }
 
-IoError TextFile::CopyAttributes(const FileInfo& like) {
-  return Named(files_.CopyAttributes(handle_, like));
+IoError TextFile::CopyAttributes(const TextFile& like) {
+  return Named(files_.CopyAttributes(handle_, like.handle_));
 }
+
+IoError TextFile::Describe(FileInfo* info) { return Named(files_.Describe(handle_, info)); }
 
 IoError TextFile::Lock(bool* held_elsewhere) { return Named(files_.Lock(handle_, held_elsewhere)); }
 

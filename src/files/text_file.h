@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,13 +22,14 @@ namespace btq {
 // as the system does for a program that stops.
 class TextFile {
  public:
-  // Every file the program writes is a copy renamed into place once whole, or an append cut back
-  // on failure, so the size of the write buffer shows nowhere on the disk. 64 KiB measured as
+  // Every file the program writes is a copy renamed into place once whole, so the size of the
+  // write buffer shows nowhere on the disk. 64 KiB measured as
   // fast as larger buffers, whose pages a long list would touch one by one: memory would grow
   // with the list up to their size.
   static constexpr std::size_t kWriteBufferSize = 64 * 1024;
   static constexpr std::size_t kReadBufferSize = 64 * 1024;
   static constexpr char kCtrlZ = 26;
+  static constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 
   explicit TextFile(FileSystem& files) : files_(files) {}
   ~TextFile();
@@ -40,10 +40,9 @@ class TextFile {
   IoError OpenRead(std::string name);
   // Creates the file, or empties an existing one, and opens it for writing.
   IoError Create(std::string name, CreateMode mode = CreateMode::kReplace);
-  // Opens an existing file for writing at its end, as the end is at the moment of each write. A
-  // Ctrl-Z among its last 128 bytes is cut off, with all after it, so that new lines take its
-  // place.
-  IoError OpenAppend(std::string name);
+  // Goes back to the start of the file open for reading, from where at most `limit` bytes are
+  // read: a file that grows meanwhile is read as far as it reached when this was called.
+  IoError Rewind(std::uint64_t limit);
 
   // The next line, cut to 255 characters; the rest of it and its line end are passed over.
   IoError ReadLine(Text* line) { return ReadLine(line, kMaxTextLength); }
@@ -63,6 +62,10 @@ class TextFile {
   IoError FindLine(std::string_view head, bool* found);
   // Whether nothing is left before the end of the data or a Ctrl-Z.
   IoError AtEnd(bool* at_end);
+  // Copies the rest of the data, up to the first Ctrl-Z, to `to` byte for byte, and tells whether
+  // it ends inside a line: its last byte is neither a CR nor an LF right after a CR (a bare LF
+  // ends no line).
+  IoError CopyData(TextFile& to, bool* ends_mid_line);
   // Right after OpenRead: the file's first `most` bytes, or all of them if it holds fewer, as
   // they are on the disk, line ends and Ctrl-Z included.
   IoError ReadBytes(std::string* bytes, std::size_t most);
@@ -70,29 +73,17 @@ class TextFile {
   // Writes the text, or the number in decimal, and CR LF.
   IoError WriteLine(std::string_view text);
   IoError WriteLine(int number);
-  // Writes out the buffer, then the lines, each with CR LF, in one single write, so that a file
-  // that is appended to never holds a part of them.
-  IoError WriteLinesAtOnce(std::initializer_list<std::string_view> lines);
 
   // Writes out the buffer and makes the file's data durable.
   IoError Sync();
   // Writes out the buffer and closes the file; the file is closed even when writing fails.
   IoError Close();
 
-  // After OpenAppend: whether the data kept before the appended lines ends inside a line (a bare
-  // LF ends no line). When
-  // the file's last bytes could not be read this cannot be told, and the read's error is
-  // returned instead.
-  IoError AppendsMidLine(bool* mid_line) const {
-    *mid_line = appends_mid_line_;
-    return tail_error_;
-  }
-  // After OpenAppend: drops what was appended and puts back a Ctrl-Z tail that was cut off, so
-  // that the file holds exactly what it held before, and closes it.
-  IoError AbandonAppend();
-
-  // Gives the open file the permission bits and owner of another file.
-  IoError CopyAttributes(const FileInfo& like);
+  // Gives the open file the permission bits, owner, access list and extended attributes of the
+  // open file `like` (see FileSystem::CopyAttributes).
+  IoError CopyAttributes(const TextFile& like);
+  // What the open file is (see FileSystem::Describe).
+  IoError Describe(FileInfo* info);
   // Locks the open file against other runs, without waiting (see FileSystem::Lock).
   IoError Lock(bool* held_elsewhere);
   IoError Identify(FileIdentity* identity);
@@ -127,8 +118,6 @@ class TextFile {
   IoError PassBufferedLines(TextFile* to, std::string_view stop, bool* stopped);
   IoError WriteBytes(std::string_view bytes);
   IoError WriteOutBuffer();
-  // Cuts the file back to where appending began and writes back what the Ctrl-Z cut took off.
-  IoError PutBackCutOff();
   void Bind(std::string name);
   // `error`, with the file's name given to its note when the failing call knew only the handle.
   IoError Named(IoError error) const;
@@ -141,16 +130,13 @@ class TextFile {
   FileHandle handle_;
   // Both buffers are taken when first needed and kept for the object's life.
   std::unique_ptr<char[]> read_buffer_;
-  std::size_t read_begin_ = 0;  // the next byte not yet taken
-  std::size_t read_end_ = 0;    // the end of what was read, or the Ctrl-Z
-  bool data_ended_ = false;     // nothing more is to be read from the file
+  std::size_t read_begin_ = 0;          // the next byte not yet taken
+  std::size_t read_end_ = 0;            // the end of what was read, or the Ctrl-Z
+  bool data_ended_ = false;             // nothing more is to be read from the file
+  std::uint64_t read_left_ = kNoLimit;  // how much more may be read from the file
   std::unique_ptr<char[]> write_buffer_;
   std::size_t write_used_ = 0;
   std::uint64_t written_since_write_out_ = 0;
-  std::uint64_t append_start_ = 0;
-  bool appends_mid_line_ = false;
-  IoError tail_error_ = kIoOk;
-  std::string cut_off_;  // the Ctrl-Z and what followed it, cut off for appending
 };
 
 }  // namespace btq

@@ -253,58 +253,83 @@ TEST(TextFileTest, AFileLeftOpenLosesItsBuffer) {
   EXPECT_EQ(dir.Read("out.dat"), Times(kWriteBuffer, 'a'));
 }
 
-struct AppendRow {
+struct CopyDataRow {
   const char* name;
-  std::string before;
-  std::string after;  // once "new" is appended
+  std::string bytes;
+  std::string copied;  // the data, as it is up to the first Ctrl-Z
   bool mid_line;
 };
 
-const AppendRow kAppendRows[] = {
-    {"after CR LF", "a\r\n", "a\r\nnew\r\n", false},
-    {"empty file", "", "new\r\n", false},
-    {"last line without an end", "a", "anew\r\n", true},
-    {"after a bare CR", "a\r", "a\rnew\r\n", false},
-    {"CR LF Ctrl-Z", "a\r\n" + kCtrlZ, "a\r\nnew\r\n", false},
-    {"Ctrl-Z mid-line", "ab" + kCtrlZ, "abnew\r\n", true},
-    {"cut at the first Ctrl-Z", "a\r\n" + kCtrlZ + "junk" + kCtrlZ + "more", "a\r\nnew\r\n", false},
-    {"only a Ctrl-Z", kCtrlZ, "new\r\n", false},
-    {"Ctrl-Z first of 128 bytes", kCtrlZ + Times(127, 'x'), "new\r\n", false},
-    {"Ctrl-Z first of the last 128 bytes", "a\r\n" + kCtrlZ + Times(127, 'x'), "a\r\nnew\r\n",
-     false},
-    {"Ctrl-Z first of the last 128 bytes, mid-line", "ab" + kCtrlZ + Times(127, 'x'), "abnew\r\n",
+const CopyDataRow kCopyDataRows[] = {
+    {"after CR LF", "a\r\n", "a\r\n", false},
+    {"empty file", "", "", false},
+    {"last line without an end", "a", "a", true},
+    {"after a bare CR", "a\r", "a\r", false},
+    {"after a bare LF", "a\n", "a\n", true},
+    {"CR LF Ctrl-Z", "a\r\n" + kCtrlZ, "a\r\n", false},
+    {"Ctrl-Z mid-line", "ab" + kCtrlZ, "ab", true},
+    {"cut at the first Ctrl-Z", "a\r\n" + kCtrlZ + "junk" + kCtrlZ + "more", "a\r\n", false},
+    {"only a Ctrl-Z", kCtrlZ, "", false},
+    {"Ctrl-Z first of 128 bytes", kCtrlZ + Times(127, 'x'), "", false},
+    {"Ctrl-Z before the last 128 bytes", "a\r\n" + kCtrlZ + Times(128, 'x'), "a\r\n", false},
+    {"Ctrl-Z far from the end, mid-line", "ab" + kCtrlZ + Times(5000, 'x') + "\r\n", "ab", true},
+    {"an early Ctrl-Z ends it, not a late one", kCtrlZ + Times(200, 'x') + "\r\n" + kCtrlZ + "y",
+     "", false},
+    // A CR at the end of one read buffer and an LF at the start of the next still end a line.
+    {"CR LF across two reads", Times(kReadBuffer - 1, 'x') + "\r\n",
+     Times(kReadBuffer - 1, 'x') + "\r\n", false},
+    {"a bare LF across two reads", Times(kReadBuffer, 'x') + "\n", Times(kReadBuffer, 'x') + "\n",
      true},
-    {"Ctrl-Z before the last 128 bytes", "a\r\n" + kCtrlZ + Times(128, 'x'),
-     "a\r\n" + kCtrlZ + Times(128, 'x') + "new\r\n", true},
-    {"an early Ctrl-Z kept, a late one cut", kCtrlZ + Times(200, 'x') + "\r\n" + kCtrlZ + "y",
-     kCtrlZ + Times(200, 'x') + "\r\nnew\r\n", false},
+    {"Ctrl-Z in the second read", Times(kReadBuffer + 10, 'x') + kCtrlZ + "y",
+     Times(kReadBuffer + 10, 'x'), true},
 };
 
-TEST(TextFileTest, OpenAppend) {
+TEST(TextFileTest, CopyDataCopiesUpToTheFirstCtrlZByteForByte) {
   ScratchDir dir;
-  for (const AppendRow& row : kAppendRows) {
+  for (const CopyDataRow& row : kCopyDataRows) {
     SCOPED_TRACE(row.name);
-    dir.Write("list.dat", row.before);
-    TextFile file(SystemFileSystem());
-    ASSERT_EQ(file.OpenAppend(dir.File("list.dat")), kIoOk);
-    bool mid_line = false;
-    EXPECT_EQ(file.AppendsMidLine(&mid_line), kIoOk);
+    dir.Write("list.dat", row.bytes);
+    TextFile from(SystemFileSystem());
+    TextFile to(SystemFileSystem());
+    ASSERT_EQ(from.OpenRead(dir.File("list.dat")), kIoOk);
+    ASSERT_EQ(to.Create(dir.File("copy.dat")), kIoOk);
+    bool mid_line = !row.mid_line;
+    EXPECT_EQ(from.CopyData(to, &mid_line), kIoOk);
     EXPECT_EQ(mid_line, row.mid_line);
-    EXPECT_EQ(file.WriteLine("new"), kIoOk);
-    EXPECT_EQ(file.Close(), kIoOk);
-    EXPECT_EQ(dir.Read("list.dat"), row.after);
+    EXPECT_EQ(from.Close(), kIoOk);
+    EXPECT_EQ(to.Close(), kIoOk);
+    EXPECT_EQ(dir.Read("copy.dat"), row.copied);
   }
 }
 
-TEST(TextFileTest, AbandonAppendCutsBack) {
+TEST(TextFileTest, RewindReadsAgainFromTheStartAsFarAsTheLimit) {
+  // A file that grows while it is read is read as far as it reached at the rewind, however fast
+  // it grows.
   ScratchDir dir;
-  dir.Write("list.dat", "a\r\nb\r\n");
+  const std::string first = Times(3 * kReadBuffer, 'a') + "\r\n";
+  dir.Write("list.dat", first + "b\r\n");
   TextFile file(SystemFileSystem());
-  ASSERT_EQ(file.OpenAppend(dir.File("list.dat")), kIoOk);
-  EXPECT_EQ(file.WriteLine(Times(300, 'x')), kIoOk);  // partly on the disk already
-  EXPECT_EQ(file.AbandonAppend(), kIoOk);
-  EXPECT_FALSE(file.IsOpen());
-  EXPECT_EQ(dir.Read("list.dat"), "a\r\nb\r\n");
+  ASSERT_EQ(file.OpenRead(dir.File("list.dat")), kIoOk);
+  Text line;
+  ASSERT_EQ(file.ReadLine(&line), kIoOk);
+  ASSERT_EQ(file.Rewind(first.size()), kIoOk);
+  std::ofstream(dir.File("list.dat"), std::ios::binary | std::ios::app) << "late\r\n";
+  TextFile copy(SystemFileSystem());
+  ASSERT_EQ(copy.Create(dir.File("copy.dat")), kIoOk);
+  bool mid_line = true;
+  EXPECT_EQ(file.CopyData(copy, &mid_line), kIoOk);
+  EXPECT_FALSE(mid_line);
+  bool at_end = false;
+  EXPECT_EQ(file.AtEnd(&at_end), kIoOk);
+  EXPECT_TRUE(at_end);
+  EXPECT_EQ(copy.Close(), kIoOk);
+  EXPECT_EQ(dir.Read("copy.dat"), first);
+  // Without a limit, all of it.
+  ASSERT_EQ(file.Rewind(TextFile::kNoLimit), kIoOk);
+  bool found = false;
+  EXPECT_EQ(file.FindLine("late", &found), kIoOk);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(file.Close(), kIoOk);
 }
 
 TEST(TextFileTest, Erase) {
@@ -371,11 +396,9 @@ TEST(TextFileTest, ErrorsOfFailedOpens) {
   EXPECT_EQ(file.OpenRead(dir.File("none.dat")), kFileNotFound);
   EXPECT_EQ(file.OpenRead(dir.File("none/3rdparty.dat")), kPathNotFound);
   EXPECT_EQ(file.OpenRead(dir.File("plain.dat/3rdparty.dat")), kPathNotFound);
-  EXPECT_EQ(file.OpenAppend(dir.File("none.dat")), kFileNotFound);
   EXPECT_EQ(file.Create(dir.File("none/BTQ.CFG")), kPathNotFound);
   EXPECT_EQ(file.OpenRead(dir.File("sub")), kAccessDenied);  // a directory is no file
   EXPECT_EQ(file.Create(dir.File("sub")), kAccessDenied);
-  EXPECT_EQ(file.OpenAppend(dir.File("sub")), kAccessDenied);
   EXPECT_FALSE(file.IsOpen());
 }
 
@@ -392,6 +415,23 @@ TEST(TextFileTest, CreateModesRefuseWhatIsThere) {
   EXPECT_EQ(file.Close(), kIoOk);
 }
 
+TEST(TextFileTest, ACopyIsMadeForItsOwnerOnly) {
+  // Until it is given the permissions of the file it replaces, nobody else may open it, to read
+  // what goes into it or to write into it later.
+  ScratchDir dir;
+  const mode_t umask_before = umask(0);
+  for (CreateMode mode : {CreateMode::kExclusiveOwnerOnly, CreateMode::kKeepNoFollow}) {
+    TextFile file(SystemFileSystem());
+    const std::string name = dir.File(mode == CreateMode::kKeepNoFollow ? "keep" : "exclusive");
+    ASSERT_EQ(file.Create(name, mode), kIoOk);
+    EXPECT_EQ(file.Close(), kIoOk);
+    struct stat info {};
+    ASSERT_EQ(stat(name.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+  }
+  umask(umask_before);
+}
+
 // A file on a tmpfs that is full: it fills its last page exactly, so that any byte appended needs
 // a page that is not there. (A device such as /dev/full is no file the program opens.)
 class FullDisk {
@@ -405,7 +445,8 @@ class FullDisk {
     }
   }
   bool Ready() const { return mount_.Mounted(); }
-  std::string File() const { return mount_.dir().File("list"); }
+  // A file not yet there, for which no page is left.
+  std::string NewFile() const { return mount_.dir().File("new"); }
 
  private:
   ScratchMount mount_;
@@ -415,7 +456,7 @@ TEST(TextFileTest, AFullDiskShowsAtClose) {
   FullDisk disk;
   if (!disk.Ready()) GTEST_SKIP() << ScratchMount::WhyNot();
   TextFile file(SystemFileSystem());
-  ASSERT_EQ(file.OpenAppend(disk.File()), kIoOk);
+  ASSERT_EQ(file.Create(disk.NewFile()), kIoOk);
   EXPECT_EQ(file.WriteLine("entry"), kIoOk);
   EXPECT_EQ(file.Close(), kDiskWriteError);
   EXPECT_FALSE(file.IsOpen());
@@ -425,7 +466,7 @@ TEST(TextFileTest, AFullDiskShowsWhenTheBufferFills) {
   FullDisk disk;
   if (!disk.Ready()) GTEST_SKIP() << ScratchMount::WhyNot();
   TextFile file(SystemFileSystem());
-  ASSERT_EQ(file.OpenAppend(disk.File()), kIoOk);
+  ASSERT_EQ(file.Create(disk.NewFile()), kIoOk);
   EXPECT_EQ(file.WriteLine(Times(kWriteBuffer - 2, 'x')), kDiskWriteError);
 }
 
@@ -442,7 +483,6 @@ TEST(TextFileTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     SCOPED_TRACE(row.name);
     TextFile file(SystemFileSystem());
     EXPECT_EQ(file.OpenRead(row.path), kAccessDenied);
-    EXPECT_EQ(file.OpenAppend(row.path), kAccessDenied);
     EXPECT_EQ(file.Create(row.path, CreateMode::kReplaceNoFollow), kAccessDenied);
     EXPECT_EQ(file.Create(row.path, CreateMode::kKeepNoFollow), kAccessDenied);
     EXPECT_FALSE(file.IsOpen());
@@ -458,7 +498,9 @@ TEST(TextFileTest, AReadOnlyMountRefusesWrites) {
       return kChildSetupFailed;
     }
     TextFile file(SystemFileSystem());
-    if (file.OpenAppend(dir.File("3rdparty.dat")) != kDiskWriteProtected) return 1;
+    if (file.Create(dir.File("3rdparty.dat"), CreateMode::kKeepNoFollow) != kDiskWriteProtected) {
+      return 1;
+    }
     if (file.Create(dir.File("BTQ.CFG")) != kDiskWriteProtected) return 2;
     if (file.OpenRead(dir.File("3rdparty.dat")) != kIoOk) return 3;
     return 0;
@@ -479,7 +521,9 @@ TEST(TextFileTest, WithoutPermissionAccessIsDenied) {
     if (!testing::DropRootPrivileges()) return kChildSetupFailed;
     TextFile file(SystemFileSystem());
     if (file.Create(dir.File("BTQ.CFG")) != kAccessDenied) return 1;
-    if (file.OpenAppend(dir.File("3rdparty.dat")) != kAccessDenied) return 2;
+    if (file.Create(dir.File("3rdparty.dat"), CreateMode::kKeepNoFollow) != kAccessDenied) {
+      return 2;
+    }
     if (file.OpenRead(dir.File("secret.dat")) != kAccessDenied) return 3;
     if (file.OpenRead(dir.File("3rdparty.dat")) != kIoOk || file.Close() != kIoOk) return 4;
     if (file.Erase() != kAccessDenied) return 5;

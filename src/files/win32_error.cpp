@@ -81,7 +81,7 @@ std::string_view CauseOfWin32(std::uint32_t win32_error) {
     case ERROR_ALREADY_EXISTS:
       return "already there";
     case ERROR_SHARING_VIOLATION:
-      return "in use by another program";
+      return "held open by another program";
     case ERROR_LOCK_VIOLATION:
       return "held by another run";
     case ERROR_CANT_ACCESS_FILE:

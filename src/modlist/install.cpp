@@ -3,42 +3,28 @@
 #include "base/failure_note.h"
 #include "base/stop.h"
 #include "files/text_file.h"
+#include "modlist/list_edit.h"
 #include "modlist/locked_list.h"
 #include "modlist/module_list.h"
 
 namespace btq {
 namespace {
 
-// Appends the entry and makes it durable. The entry, with the line end it may need first, goes
-// to the list's end in one write, so that the list never holds a part of it, even when the
-// program is killed, and a line that another program appended meanwhile is kept. Any failure
-// takes the appended bytes back out before the program stops, so that no partial entry is left
-// in another program's file.
-void AppendEntry(Program& program, const std::string& list_path) {
-  InspectListForWriting(program);
-  TextFile list(program.files);
-  IoCheck(list.OpenAppend(list_path));
-  // A last line without a line end keeps its text; the entry goes on the next line. If the
-  // list's end cannot be read, nothing is written: the entry could join onto another line.
+bool NotInstalled(Program& program, TextFile& list) { return !IsInstalled(program, list); }
+
+// The list as it is up to its first Ctrl-Z, byte for byte, and the entry after it on a line of
+// its own: a last line without a line end keeps its text and gets one.
+IoError WriteListWithEntry(Program& program, TextFile& list, TextFile& copy) {
   bool mid_line = false;
-  IoError error = list.AppendsMidLine(&mid_line);
-  const Text command = EntryCommand(program);
-  const Text title = EntryTitle();
-  if (error == kIoOk) {
-    error = mid_line ? list.WriteLinesAtOnce({"", command, title})
-                     : list.WriteLinesAtOnce({command, title});
+  if (IoError error = list.CopyData(copy, &mid_line)) return error;
+  if (mid_line) {
+    if (IoError error = copy.WriteLine("")) return error;
   }
-  if (error == kIoOk) error = list.Sync();
-  if (error != kIoOk) {
-    // The first failure is the one to report; a failing cut-back cannot be helped from here.
-    {
-      const KeepFailureNote keep;
-      static_cast<void>(list.AbandonAppend());
-    }
-    StopWithRuntimeError(error);
-  }
-  IoCheck(list.Close());
+  if (IoError error = copy.WriteLine(EntryCommand(program))) return error;
+  return copy.WriteLine(EntryTitle());
 }
+
+constexpr ListEdit kAddEntry = {NotInstalled, WriteListWithEntry};
 
 }  // namespace
 
@@ -53,15 +39,11 @@ void InstallModule(Program& program) {
 
 InstallOutcome InstallEntry(Program& program) {
   if (!FileExists(program, ModuleListPath(program))) return InstallOutcome::kListMissing;
-  LockedList locked(program);
-  CheckProgramDir(program);
-  if (IsInstalled(program)) {
-    locked.Release();
-    return InstallOutcome::kAlreadyInstalled;
-  }
-  AppendEntry(program, locked.path());
-  locked.Release();
-  return InstallOutcome::kInstalled;
+  if (!EntryFits(program)) return InstallOutcome::kEntryTooLong;
+  LockedList list(program);
+  const bool installed = EditList(program, list, kAddEntry);
+  list.Release();
+  return installed ? InstallOutcome::kInstalled : InstallOutcome::kAlreadyInstalled;
 }
 
 std::string_view InstallMessage(InstallOutcome outcome) {
@@ -70,6 +52,8 @@ std::string_view InstallMessage(InstallOutcome outcome) {
       return "Beyond the quarry is now installed!";
     case InstallOutcome::kAlreadyInstalled:
       return "Beyond the Quarry is already installed!";
+    case InstallOutcome::kEntryTooLong:
+      return "Entry longer than 255 characters, igm NOT installed!";
     case InstallOutcome::kListMissing:
       break;
   }

@@ -11,18 +11,20 @@ enum class InstallOutcome {
   kInstalled,
   kAlreadyInstalled,
   kListMissing,
+  // The module's and the game's directories together are too long for the entry's 255
+  // characters; a cut entry would name a directory that is not there.
+  kEntryTooLong,
 };
 
 // Menu choice 1: asks for the game directory, installs (InstallEntry) and reports the outcome.
 void InstallModule(Program& program);
 
-// Appends this module's entry to the module list in `program.GameDir`, unless the list is missing
-// (or is no regular file) or already holds the entry. The list is locked against other runs from
-// before the entry is looked for (a list another run holds stops the program with access denied),
-// and a linked list is appended to where its links lead. The entry starts on a line of its own (a
-// bare LF ends no line) and goes to the list's end, as the end is at that moment, in one write;
-// the call returns only once the list is closed and on the disk; a failed append cuts the list
-// back to what it held and stops the program.
+// Adds this module's entry to the module list in `program.GameDir`, unless the list is missing
+// (or is no regular file), the entry would not fit in 255 characters, or the list already holds
+// it. The list is locked against other runs from before the entry is looked for (a list another
+// run holds stops the program with access denied), and replaced by a copy that holds its data up
+// to the first Ctrl-Z and the entry there, on a line of its own (a bare LF ends no line); see
+// EditList. The call returns only once the new list is on the disk.
 InstallOutcome InstallEntry(Program& program);
 
 // The line that reports the outcome.

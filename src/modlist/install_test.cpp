@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "modlist/modlist_test_setup.h"
 
@@ -23,7 +24,7 @@ class InstallTest : public ModuleListTest {
   }
 };
 
-TEST_F(InstallTest, AppendsTheEntryOnALineOfItsOwn) {
+TEST_F(InstallTest, AddsTheEntryOnALineOfItsOwn) {
   struct Row {
     const char* name;
     std::string list;
@@ -43,6 +44,11 @@ TEST_F(InstallTest, AppendsTheEntryOnALineOfItsOwn) {
       {"ends with CR LF after a bare LF", "a\n\r\n", "a\n\r\n"},
       {"a Ctrl-Z right after a bare LF", "a\n\x1a", "a\n\r\n"},
       {"long line kept whole", long_line + "\r\n", long_line + "\r\n"},
+      // The data ends at the first Ctrl-Z, however far from the end it stands: the game reads
+      // nothing behind it.
+      {"a Ctrl-Z far from the end", "a\r\n\x1a" + long_line + "\r\n", "a\r\n"},
+      {"a Ctrl-Z far from the end, mid-line", "a\r\nb\x1a" + long_line, "a\r\nb\r\n"},
+      {"two Ctrl-Zs, the first one ends it", "a\r\n\x1a" + long_line + "\x1a", "a\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -82,7 +88,7 @@ TEST_F(InstallTest, MissingListIsReportedAndNotCreated) {
   EXPECT_EQ(Screen(), Dialogue("3rdplayer.dat file NOT found, igm NOT installed!"));
 }
 
-TEST_F(InstallTest, FailedAppendCutsTheListBackAndStops) {
+TEST_F(InstallTest, FailedWriteLeavesTheListAsItWasAndStops) {
   struct Row {
     const char* name;
     int failing_write;  // 0: the sync fails instead
@@ -114,21 +120,64 @@ TEST_F(InstallTest, FailedAppendCutsTheListBackAndStops) {
   }
 }
 
-TEST_F(InstallTest, TheWholeEntryGoesToTheListInOneWrite) {
-  // An entry longer than the 128-byte buffer, and a line end before it: a kill between two
-  // writes would leave a part of it in the list for good.
+TEST_F(InstallTest, TheListIsReplacedByASyncedCopyNeverWrittenInPlace) {
+  // Written in place, an entry that a power cut keeps in part would stay a torn line for good.
   game_dir_.Write("3rdparty.dat", "a\r\nlast");
+  const std::string list = game_dir_.File("3rdparty.dat");
+  const std::string copy = game_dir_.File("3rdparty.tmp");
   program_.ProgramDir = program_dir_.Dir() + std::string(150, 'p') + "/";
   TypeGameDir(game_dir_.Dir());
   InstallModule(program_);
-  const std::string list = game_dir_.File("3rdparty.dat");
-  int writes = 0;
+  EXPECT_EQ(files_.name_changes(), std::vector<std::string>{"rename " + copy + " " + list});
+  std::vector<std::string> steps;
   for (const auto& record : files_.log()) {
-    writes += record.operation == FaultyFileSystem::Operation::kWrite && record.path == list;
+    using Operation = FaultyFileSystem::Operation;
+    EXPECT_FALSE(record.path == list && (record.operation == Operation::kWrite ||
+                                         record.operation == Operation::kTruncate))
+        << "the list was written in place";
+    if (record.operation == Operation::kSync && record.path == copy) steps.push_back("sync");
+    if (record.operation == Operation::kRename) steps.push_back("rename");
+    if (record.operation == Operation::kSyncDirectory && record.path == game_dir_.Dir()) {
+      steps.push_back("sync directory");
+    }
   }
-  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(steps, (std::vector<std::string>{"sync", "rename", "sync directory"}));
   EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\nlast\r\n" + program_.ProgramDir + "BTQ.EXE * " +
                                                 game_dir_.Dir() + "\r\n`0Beyond The Quarry\r\n");
+  EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+}
+
+TEST_F(InstallTest, AnEntryLongerThan255CharactersIsRefusedWithNothingWritten) {
+  // Cut at 255 characters, the entry would name a directory that is not there.
+  struct Row {
+    const char* name;
+    std::size_t extra;  // characters beyond the program directory's name that make it longer
+    bool refused;
+  };
+  const std::string base = program_dir_.Dir();
+  const std::size_t fixed = std::string("BTQ.EXE * ").size() + game_dir_.Dir().size();
+  const Row rows[] = {
+      {"exactly 255 characters", 255 - fixed - base.size() - 1, false},
+      {"256 characters", 256 - fixed - base.size() - 1, true},
+      {"far longer", 400, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedTerminal terminal;
+    Console console(terminal);
+    Program program{console, files_, base + std::string(row.extra, 'p') + "/", "", {}};
+    game_dir_.Write("3rdparty.dat", "a\r\n");
+    terminal.Type(game_dir_.Dir() + "\r");
+    InstallModule(program);
+    const std::string entry = program.ProgramDir + "BTQ.EXE * " + game_dir_.Dir();
+    EXPECT_EQ(entry.size() > 255, row.refused) << entry.size();
+    EXPECT_EQ(game_dir_.Read("3rdparty.dat"),
+              row.refused ? "a\r\n" : "a\r\n" + entry + "\r\n`0Beyond The Quarry\r\n");
+    EXPECT_EQ(Screen(console, terminal),
+              Dialogue(row.refused ? "Entry longer than 255 characters, igm NOT installed!"
+                                   : "Beyond the quarry is now installed!"));
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+  }
 }
 
 TEST_F(InstallTest, ALineAppendedByAnotherProgramMeanwhileIsKept) {
@@ -155,9 +204,9 @@ TEST_F(InstallTest, AListLockedByAnotherRunIsRefusedAndLeftAlone) {
   close(other_run);
 }
 
-TEST_F(InstallTest, FailedAppendPutsBackTheCutOffCtrlZTail) {
-  // The Ctrl-Z and what follows it are cut off for the entry to take their place; a failure
-  // must give them back, as a later Ctrl-Z and the bytes behind it belong to the game's file.
+TEST_F(InstallTest, FailedInstallKeepsTheCtrlZTail) {
+  // The copy holds the list only up to its Ctrl-Z; a failure must leave the list with its tail,
+  // as the bytes behind the Ctrl-Z belong to the game's file.
   const std::string list =
       "a\r\n\x1a"
       "old data\r\n";
@@ -167,9 +216,10 @@ TEST_F(InstallTest, FailedAppendPutsBackTheCutOffCtrlZTail) {
     int n;  // which operation of that kind fails
   };
   const Row rows[] = {
-      {"seek to the cut", FaultyFileSystem::Operation::kSeek, 2},
-      {"write of the entry", FaultyFileSystem::Operation::kWrite, 1},
-      {"sync of the entry", FaultyFileSystem::Operation::kSync, 1},
+      {"seek to the list's start for the copy", FaultyFileSystem::Operation::kSeek, 2},
+      {"write of the copy", FaultyFileSystem::Operation::kWrite, 1},
+      {"sync of the copy", FaultyFileSystem::Operation::kSync, 1},
+      {"rename of the copy", FaultyFileSystem::Operation::kRename, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -182,10 +232,11 @@ TEST_F(InstallTest, FailedAppendPutsBackTheCutOffCtrlZTail) {
         },
         ::testing::ExitedWithCode(kDiskWriteError), "");
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
   }
 }
 
-TEST_F(InstallTest, UnreadableListEndStopsInsteadOfJoiningTheLastLine) {
+TEST_F(InstallTest, UnreadableListStopsInsteadOfJoiningTheLastLine) {
   struct Row {
     const char* name;
     std::string list;
@@ -199,7 +250,7 @@ TEST_F(InstallTest, UnreadableListEndStopsInsteadOfJoiningTheLastLine) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     game_dir_.Write("3rdparty.dat", row.list);
-    // The first seek is the one to the list's last bytes, which are read for the line end.
+    // The first seek is the one to the list's start for the look for the entry.
     EXPECT_EXIT(
         {
           files_.FailAtWithErrno(1, EIO, {FaultyFileSystem::Operation::kSeek});

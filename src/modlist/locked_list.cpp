@@ -13,31 +13,44 @@ void LockedList::Acquire() {
   IoCheck(OpenLocked(program_.files, file_, path_, LockedOpen::kRead, program_.lock_waiter));
 }
 
+TextFile& LockedList::ReadFromStart(std::uint64_t limit) {
+  IoCheck(file_.Rewind(limit));
+  return file_;
+}
+
 FileIdentity LockedList::Identity() {
   FileIdentity identity;
   IoCheck(file_.Identify(&identity));
   return identity;
 }
 
-IoError LockedList::UnchangedSince(const FileIdentity& seen, bool* unchanged) {
+FileInfo LockedList::Describe() {
+  FileInfo info;
+  IoCheck(file_.Describe(&info));
+  return info;
+}
+
+IoError LockedList::StillAsSeen(const FileIdentity& seen, bool* as_seen) {
+  *as_seen = false;
+  std::string resolved;
+  IoError error = program_.files.ResolveLinks(ModuleListPath(program_), &resolved);
+  // A link that leads nowhere now: the list was moved away, which a new lock finds out.
+  if (error == kAccessDenied) return kIoOk;
+  if (error != kIoOk || resolved != path_) return error;
   FileIdentity now;
-  const IoError error = program_.files.IdentifyName(path_, &now);
-  *unchanged = error == kIoOk && now.Unchanged(seen);
+  error = program_.files.IdentifyName(path_, &now);
+  *as_seen = error == kIoOk && now.Unchanged(seen) && now.links == 1;
   return error == kFileNotFound ? kIoOk : error;
 }
 
-void LockedList::FollowRename() {
-  if (!file_.IsOpen()) return Acquire();
-  FileIdentity named;
-  const IoError error = program_.files.IdentifyName(path_, &named);
-  if (error != kFileNotFound) IoCheck(error);
-  if (error == kIoOk && named.SameFile(Identity())) return;
-  IoCheck(file_.Close());
+void LockedList::Relock() {
+  Release();
   Acquire();
 }
 
-void LockedList::ReadyForReplacement() {
-  if (!program_.files.ReplacesOpenFiles()) Release();
+IoError LockedList::ReadyForReplacement() {
+  if (program_.files.ReplacesOpenFiles() || !file_.IsOpen()) return kIoOk;
+  return file_.Close();
 }
 
 void LockedList::Release() {

@@ -45,13 +45,23 @@ std::string OneDosSpelling(const DosPath& path) {
   return dir;
 }
 
+// The entry's first line, uncut.
+std::string WholeEntryCommand(const Program& program) {
+  return program.ProgramDir + kModuleProgramName + " * " + program.GameDir;
+}
+
 }  // namespace
 
 void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
   const DriveMap& map = program.Emulator.map;
   if (map.empty()) {
-    program.GameDir = form == GameDirForm::kAsTyped ? GameDirFrom(typed)
-                                                    : DirectorySpelling(program.ProgramDir, typed);
+    if (form == GameDirForm::kAsTyped) {
+      program.GameDir = GameDirFrom(typed);
+      return;
+    }
+    program.GameDir = DirectorySpelling(program.ProgramDir, typed);
+    // The spelling noted why it has none.
+    if (program.GameDir.empty()) StopWithRuntimeError(kPathNotFound);
     return;
   }
   // Which drive a path from the root lies on, and where a relative one starts, come from the
@@ -70,7 +80,9 @@ void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
     if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
     program.GameDir = CutText(form == GameDirForm::kAsTyped ? dir : OneDosSpelling(*dos));
   } else {
-    host.dir = AbsoluteHostDir(typed, HostProgramDir(program));
+    // Named as the platform names a directory in one form, which the DOS form is made of.
+    host.dir = DirectorySpelling(HostProgramDir(program), typed);
+    if (host.dir.empty()) StopWithRuntimeError(kPathNotFound);
     const DirResult seen = DosFormOf(map, host.dir);
     if (!seen.problem.empty()) RefuseGameDir(host.dir, seen.problem);
     program.GameDir = CutText(seen.dir);
@@ -78,8 +90,10 @@ void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
   program.Emulator.game_dir = host.dir;
 }
 
-Text EntryCommand(const Program& program) {
-  return CutText(program.ProgramDir + kModuleProgramName + " * " + program.GameDir);
+Text EntryCommand(const Program& program) { return CutText(WholeEntryCommand(program)); }
+
+bool EntryFits(const Program& program) {
+  return WholeEntryCommand(program).size() <= kMaxTextLength;
 }
 
 Text EntryTitle() { return kModuleTitle; }
@@ -91,23 +105,31 @@ bool FileExists(Program& program, const std::string& name) {
   return true;
 }
 
-bool IsInstalled(Program& program) {
-  const Text entry = EntryCommand(program);
-  TextFile list(program.files);
-  IoCheck(list.OpenRead(ModuleListPath(program)));
-  bool found = false;
-  IoCheck(list.FindLine(entry, &found));
-  IoCheck(list.Close());
-  return found;
+void StopIfThereButNotOpenable(Program& program, const std::string& name) {
+  TextFile file(program.files);
+  const IoError opened = file.OpenRead(name);
+  if (opened == kIoOk) {
+    // There after all, just now: the caller's report of none stands for the moment it looked.
+    IoCheck(file.Close());
+    return;
+  }
+  if (opened != kAccessDenied) return;
+  bool there = false;
+  {
+    // What the open found is the failure to report; the look at the file only tells whether it
+    // is one.
+    KeepFailureNote keep;
+    FileInfo info;
+    const IoError inspected = program.files.Inspect(name, &info);
+    there = (inspected == kIoOk && info.regular) || inspected == kAccessDenied;
+  }
+  if (there) StopWithRuntimeError(kAccessDenied);
 }
 
-FileInfo InspectListForWriting(Program& program) {
-  FileInfo info;
-  IoCheck(program.files.Inspect(ModuleListPath(program), &info));
-  if (info.read_only) {
-    StopWithRuntimeError(NoteFailure(kAccessDenied, ModuleListPath(program), "read-only"));
-  }
-  return info;
+bool IsInstalled(Program& program, TextFile& list) {
+  bool found = false;
+  IoCheck(list.FindLine(EntryCommand(program), &found));
+  return found;
 }
 
 }  // namespace btq

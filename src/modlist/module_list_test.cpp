@@ -11,7 +11,17 @@
 namespace btq::testing {
 namespace {
 
-using ModuleListProbeTest = ModuleListTest;
+class ModuleListProbeTest : public ModuleListTest {
+ protected:
+  // Looks for the entry in the file of that name, read from its start.
+  bool IsInstalled(Program& program, const std::string& list_name) {
+    TextFile list(program.files);
+    IoCheck(list.OpenRead(list_name));
+    const bool found = btq::IsInstalled(program, list);
+    IoCheck(list.Close());
+    return found;
+  }
+};
 
 TEST_F(ModuleListProbeTest, AskGameDirEndsTheAnswerWithOneSeparator) {
   struct Row {
@@ -54,6 +64,30 @@ TEST_F(ModuleListProbeTest, EntryCommandIsCutTo255Characters) {
   EXPECT_EQ(EntryCommand(program_), full.substr(0, 255));
 }
 
+TEST_F(ModuleListProbeTest, EntryFitsOnlyUncutIn255Characters) {
+  struct Row {
+    const char* name;
+    std::size_t program_dir_length;  // the separators included
+    bool fits;
+  };
+  // "BTQ.EXE * " and the game directory "/g/" take 13 characters.
+  const Row rows[] = {
+      {"short", 14, true},
+      {"exactly 255", 242, true},
+      {"256", 243, false},
+      {"far too long", 400, false},
+  };
+  program_.GameDir = "/g/";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    program_.ProgramDir = "/" + std::string(row.program_dir_length - 2, 'p') + "/";
+    EXPECT_EQ(EntryFits(program_), row.fits);
+    EXPECT_EQ(
+        EntryCommand(program_).size() == program_.ProgramDir.size() + 10 + program_.GameDir.size(),
+        row.fits);
+  }
+}
+
 TEST_F(ModuleListProbeTest, FileExistsOpensQuietly) {
   game_dir_.Write("3rdparty.dat", "x\r\n");
   EXPECT_TRUE(FileExists(program_, game_dir_.File("3rdparty.dat")));
@@ -89,7 +123,7 @@ TEST_F(ModuleListProbeTest, IsInstalledFollowsTheLineRules) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     game_dir_.Write("3rdparty.dat", row.list);
-    EXPECT_EQ(IsInstalled(program_), row.installed);
+    EXPECT_EQ(IsInstalled(program_, game_dir_.File("3rdparty.dat")), row.installed);
   }
   EXPECT_EQ(Screen(), "");
 }
@@ -102,16 +136,9 @@ TEST_F(ModuleListProbeTest, IsInstalledComparesLongLinesAfterTheCut) {
   const std::string full = program_.ProgramDir + "BTQ.EXE * " + program_.GameDir;
   ASSERT_GT(full.size(), 255u);
   game_dir_.Write("3rdparty.dat", "a\r\n" + full + "\r\n");
-  EXPECT_TRUE(IsInstalled(program_));
+  EXPECT_TRUE(IsInstalled(program_, game_dir_.File("3rdparty.dat")));
   game_dir_.Write("3rdparty.dat", "a\r\n" + full.substr(0, 254) + "\r\n");
-  EXPECT_FALSE(IsInstalled(program_));
-}
-
-TEST_F(ModuleListProbeTest, ReadOnlyListIsRefusedForWriting) {
-  program_.GameDir = game_dir_.Dir();
-  game_dir_.Write("3rdparty.dat", "a\r\n");
-  chmod(game_dir_.File("3rdparty.dat").c_str(), 0444);
-  EXPECT_EXIT(InspectListForWriting(program_), ::testing::ExitedWithCode(5), "");
+  EXPECT_FALSE(IsInstalled(program_, game_dir_.File("3rdparty.dat")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ class UninstallTest : public ModuleListTest {
     return "Path to VORN -> " + game_dir_.Dir() + "\r\n\r\n" + message + "\r\n";
   }
   std::string ListName() const { return game_dir_.File("3rdparty.dat"); }
-  std::string CopyName() const { return program_dir_.File("3rdparty.tmp"); }
+  // The copy lies beside the list, where only those who may replace the list can touch it.
+  std::string CopyName() const { return game_dir_.File("3rdparty.tmp"); }
 };
 
 TEST_F(UninstallTest, DropsEveryEntryAndCopiesTheOtherLinesWhole) {
@@ -62,7 +64,7 @@ TEST_F(UninstallTest, DropsEveryEntryAndCopiesTheOtherLinesWhole) {
     terminal.Type(game_dir_.Dir() + "\r");
     UninstallModule(program);
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), row.left);
-    EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
     EXPECT_EQ(Screen(console, terminal), Dialogue("Beyond the Quarry has been removed!"));
   }
 }
@@ -85,20 +87,18 @@ TEST_F(UninstallTest, ProgramDirEqualToGameDirIsAPlainRename) {
   EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
 }
 
-TEST_F(UninstallTest, FromAnotherFileSystemTheCopyIsBroughtBesideTheListFirst) {
+TEST_F(UninstallTest, TheCopyIsMadeBesideTheListAndNothingInTheProgramDirectory) {
   const std::string list = "a\n\r\n" + EntryLines() + std::string(400, 'z') + "\r\n\r\nb\r\n";
   game_dir_.Write("3rdparty.dat", list);
-  files_.FailNextRename(kNotSameDevice);
   TypeGameDir(game_dir_.Dir());
   UninstallModule(program_);
   EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\n\r\n" + std::string(400, 'z') + "\r\n\r\nb\r\n");
-  const std::string near_copy = game_dir_.File("3rdparty.new");
-  EXPECT_EQ(
-      files_.name_changes(),
-      (std::vector<std::string>{"rename " + CopyName() + " " + ListName(),
-                                "rename " + near_copy + " " + ListName(), "remove " + CopyName()}));
-  EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
-  EXPECT_FALSE(game_dir_.Exists("3rdparty.new"));
+  for (const auto& record : files_.log()) {
+    EXPECT_NE(record.path.rfind(program_dir_.Dir(), 0), 0u)
+        << FaultyFileSystem::NameOf(record.operation) << " " << record.path;
+  }
+  EXPECT_TRUE(ScratchDir::ListDirectory(program_dir_.Dir()).empty());
+  EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
   EXPECT_EQ(Screen(), Dialogue("Beyond the Quarry has been removed!"));
 }
 
@@ -109,26 +109,16 @@ TEST_F(UninstallTest, NewListKeepsTheOldOnesPermissionsAndOwner) {
   if (may_chown) {
     ASSERT_EQ(chown(ListName().c_str(), 65534, 65534), 0);
   }
-  for (bool across : {false, true}) {
-    SCOPED_TRACE(across ? "from another file system" : "same file system");
-    if (across) {
-      files_.FailNextRename(kNotSameDevice);
-      game_dir_.Write("3rdparty.dat", EntryLines() + "a\r\n");
-    }
-    ScriptedTerminal terminal;
-    Console console(terminal);
-    Program program{console, files_, program_dir_.Dir(), "", {}};
-    terminal.Type(game_dir_.Dir() + "\r");
-    UninstallModule(program);
-    struct stat after;
-    ASSERT_EQ(stat(ListName().c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777, 0640u);
-    if (may_chown) {
-      EXPECT_EQ(after.st_uid, 65534u);
-      EXPECT_EQ(after.st_gid, 65534u);
-    }
-    EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\n");
+  TypeGameDir(game_dir_.Dir());
+  UninstallModule(program_);
+  struct stat after;
+  ASSERT_EQ(stat(ListName().c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  if (may_chown) {
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 65534u);
   }
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\n");
 }
 
 TEST_F(UninstallTest, LinkedCopyNameIsRefusedAndNotFollowed) {
@@ -139,6 +129,7 @@ TEST_F(UninstallTest, LinkedCopyNameIsRefusedAndNotFollowed) {
   TypeGameDir(game_dir_.Dir());
   EXPECT_EXIT(UninstallModule(program_), ::testing::ExitedWithCode(kAccessDenied), "");
   EXPECT_EQ(program_dir_.Read("victim"), "precious\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(CopyName()));
   EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
 }
 
@@ -149,7 +140,7 @@ TEST_F(UninstallTest, ReadOnlyListIsRefusedBeforeAnythingIsWritten) {
   TypeGameDir(game_dir_.Dir());
   EXPECT_EXIT(UninstallModule(program_), ::testing::ExitedWithCode(kAccessDenied), "");
   EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
-  EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
+  EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
 }
 
 TEST_F(UninstallTest, FailureBeforeTheRenameLeavesTheListUntouched) {
@@ -163,12 +154,9 @@ TEST_F(UninstallTest, FailureBeforeTheRenameLeavesTheListUntouched) {
        kDiskWriteError},
       {"sync", [](FaultyFileSystem& f) { f.FailSyncs(kWriteFault); }, kWriteFault},
       {"rename", [](FaultyFileSystem& f) { f.FailNextRename(kAccessDenied); }, kAccessDenied},
-      {"rename from another file system, then the copy",
-       [](FaultyFileSystem& f) {
-         f.FailNextRename(kNotSameDevice);
-         f.FailWritesFrom(2, kDiskWriteError);
-       },
-       kDiskWriteError},
+      // A list on a bind mount of its own cannot be renamed over.
+      {"rename across devices", [](FaultyFileSystem& f) { f.FailNextRename(kNotSameDevice); },
+       kNotSameDevice},
   };
   const std::string list = std::string(500, 'a') + "\r\n" + EntryLines() + "b\r\n";
   for (const Row& row : rows) {
@@ -182,6 +170,7 @@ TEST_F(UninstallTest, FailureBeforeTheRenameLeavesTheListUntouched) {
         },
         ::testing::ExitedWithCode(row.error), "");
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
   }
 }
 
@@ -190,13 +179,12 @@ TEST_F(UninstallTest, FailedCopyBesideTheListLeavesNothingInTheGameDirectory) {
   struct Row {
     const char* name;
     Operation operation;
-    int n;  // which operation of that kind fails; the first ones are on "3rdparty.tmp"
   };
   const Row rows[] = {
-      {"its permissions", Operation::kCopyAttributes, 2},
-      {"writing it", Operation::kWrite, 2},
-      {"its sync", Operation::kSync, 2},
-      {"its rename over the list", Operation::kRename, 1},
+      {"its permissions", Operation::kCopyAttributes},
+      {"writing it", Operation::kWrite},
+      {"its sync", Operation::kSync},
+      {"its rename over the list", Operation::kRename},
   };
   const std::string list = "a\r\n" + EntryLines() + "b\r\n";
   for (const Row& row : rows) {
@@ -204,15 +192,13 @@ TEST_F(UninstallTest, FailedCopyBesideTheListLeavesNothingInTheGameDirectory) {
     game_dir_.Write("3rdparty.dat", list);
     EXPECT_EXIT(
         {
-          // The copy's own rename fails as from another file system, and is not counted.
-          files_.FailNextRename(kNotSameDevice);
-          files_.FailAtWithErrno(row.n, ENOSPC, {row.operation});
+          files_.FailAtWithErrno(1, ENOSPC, {row.operation});
           TypeGameDir(game_dir_.Dir());
           UninstallModule(program_);
         },
         ::testing::ExitedWithCode(kDiskWriteError), "");
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.new"));
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
   }
 }
 
@@ -251,7 +237,7 @@ TEST_F(UninstallTest, AListChangedWhileItWasCopiedIsCopiedAgain) {
     terminal.Type(game_dir_.Dir() + "\r");
     UninstallModule(program);
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), row.left);
-    EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
     EXPECT_EQ(Screen(console, terminal), Dialogue("Beyond the Quarry has been removed!"));
   }
 }
@@ -322,7 +308,7 @@ TEST_F(UninstallTest, MissingListOrEntryIsReportedAndNothingChanges) {
     if (row.list_exists) {
       EXPECT_EQ(game_dir_.Read("3rdparty.dat"), row.list);
     }
-    EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
     EXPECT_EQ(Screen(console, terminal), Dialogue(row.message));
   }
 }

@@ -88,7 +88,10 @@ std::string HostFileName(const Program& program, const std::string& host_dir, st
 inline void CheckProgramDir(const Program& program,
                             const std::source_location& where = std::source_location::current()) {
   if (!program.files.CurrentDir()) {
-    NoteFailure(kPathNotFound, program.ProgramDir, "the module directory is no longer there");
+    // A directory never told keeps the note of why the system could not tell it.
+    if (!program.ProgramDir.empty()) {
+      NoteFailure(kPathNotFound, program.ProgramDir, "the module directory is no longer there");
+    }
     StopWithRuntimeError(kPathNotFound, where);
   }
 }

@@ -58,11 +58,22 @@ IoError WriteSettings(TextFile& file, const SettingsRecord& settings) {
   return kIoOk;
 }
 
-// Fills the created temporary file, makes it durable, closes it and moves it over `target`.
-IoError FillAndMoveOver(TextFile& temp, const FileInfo* replaced, const SettingsRecord& settings,
-                        const std::string& target) {
-  if (replaced != nullptr) {
-    if (IoError error = temp.CopyAttributes(*replaced)) return error;
+// Gives the temporary file what the settings file it replaces has beside its data.
+IoError CopyAttributesOf(FileSystem& files, const std::string& replaced, TextFile& temp) {
+  TextFile earlier(files);
+  if (IoError error = earlier.OpenRead(replaced)) return error;
+  const IoError error = temp.CopyAttributes(earlier);
+  // Closed before the rename, as some systems cannot replace a file that is open.
+  const IoError close_error = earlier.Close();
+  return error ? error : close_error;
+}
+
+// Fills the created temporary file, makes it durable, closes it and moves it over `target`,
+// which it replaces if `replaces`.
+IoError FillAndMoveOver(FileSystem& files, TextFile& temp, bool replaces,
+                        const SettingsRecord& settings, const std::string& target) {
+  if (replaces) {
+    if (IoError error = CopyAttributesOf(files, target, temp)) return error;
   }
   if (IoError error = WriteSettings(temp, settings)) return error;
   if (IoError error = temp.Sync()) return error;
@@ -220,7 +231,7 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
       TextFile temp(files);
       IoCheck(CreateTemporary(temp, directory, temp_names));
       temp_name = temp.name();
-      error = FillAndMoveOver(temp, replaces ? &earlier : nullptr, program.Settings, target);
+      error = FillAndMoveOver(files, temp, replaces, program.Settings, target);
       // A file still open here is closed unwritten as `temp` goes.
     }
     // The first failure is the one reported; a failure to tidy up cannot be reported as well.

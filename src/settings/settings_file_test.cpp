@@ -67,9 +67,6 @@ class FailingFileSystem final : public FileSystem {
     if (fault_ == Fault::kCreate) return error_;
     return real_.Create(path, mode, file);
   }
-  IoError OpenAppend(const std::string& path, FileHandle* file) override {
-    return real_.OpenAppend(path, file);
-  }
   IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
     return real_.Read(file, buffer, size, got);
   }
@@ -95,10 +92,11 @@ class FailingFileSystem final : public FileSystem {
     IoError error = real_.Close(file);
     return fault_ == Fault::kClose ? error_ : error;
   }
-  IoError CopyAttributes(FileHandle file, const FileInfo& like) override {
+  IoError CopyAttributes(FileHandle file, FileHandle like) override {
     if (fault_ == Fault::kCopyAttributes) return error_;
     return real_.CopyAttributes(file, like);
   }
+  IoError Describe(FileHandle file, FileInfo* info) override { return real_.Describe(file, info); }
   IoError Lock(FileHandle file, bool* held_elsewhere) override {
     return real_.Lock(file, held_elsewhere);
   }

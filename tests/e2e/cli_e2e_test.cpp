@@ -204,8 +204,8 @@ TEST_F(CommandLineE2eTest, GameDirWithoutSeparatorGivesTheMenusEntry) {
 TEST_F(CommandLineE2eTest, InstallOnAFullDiskIs101AndLeavesTheList) {
   ScratchMount mount("64k");
   if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
-  // A list that ends 20 bytes short of a block: the start of the entry fits, the rest does not,
-  // and what fitted must be taken out again.
+  // A list that ends 20 bytes short of a block, on a disk with no room left: the copy with the
+  // entry, beside the list, cannot be written.
   const std::string list = std::string(4096 - 22, 'x') + "\r\n";
   mount.dir().Write("3rdparty.dat", list);
   {
@@ -215,8 +215,9 @@ TEST_F(CommandLineE2eTest, InstallOnAFullDiskIs101AndLeavesTheList) {
     }
   }
   const ProgramRun run = Run({"install", RealDir(mount.dir().path())});
-  ExpectStop(run, 101, RealDir(mount.dir().path()) + "3rdparty.dat: no space left");
+  ExpectStop(run, 101, RealDir(mount.dir().path()) + "3rdparty.tmp: no space left");
   EXPECT_EQ(mount.dir().Read("3rdparty.dat"), list);
+  EXPECT_FALSE(mount.dir().Exists("3rdparty.tmp"));
 }
 
 TEST_F(CommandLineE2eTest, ConfigureWritesTheSettingsWithoutAsking) {
@@ -677,11 +678,19 @@ TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
       {"a copy planted as a link",
        [&] {
          game_dir_.Write("3rdparty.dat", other + Entry());
-         std::filesystem::create_symlink(list, program_dir_.File("3rdparty.tmp"));
+         std::filesystem::create_symlink(list, game_dir_.File("3rdparty.tmp"));
        },
        {"uninstall", GameDir()},
        5,
-       RealDir(program_dir_.path()) + "3rdparty.tmp: a symbolic link, which is not followed"},
+       GameDir() + "3rdparty.tmp: a symbolic link, which is not followed"},
+      {"a list with two names",
+       [&] {
+         game_dir_.Write("3rdparty.dat", other + Entry());
+         std::filesystem::create_hard_link(list, game_dir_.File("3rdparty.tmp"));
+       },
+       {"uninstall", GameDir()},
+       5,
+       list + ": has more than one name; share it by a symbolic link"},
       {"a settings file that is a directory",
        [&] { std::filesystem::create_directory(program_dir_.File("BTQ.CFG")); },
        Configure("Night Owl BBS", "25"), 5,
@@ -690,7 +699,7 @@ TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::filesystem::remove_all(program_dir_.File("BTQ.CFG"));
-    std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
+    std::filesystem::remove(game_dir_.File("3rdparty.tmp"));
     std::filesystem::remove(list);
     row.lay_out();
     const std::string before = List();
@@ -859,6 +868,141 @@ TEST_F(CommandLineE2eTest, ModuleDirAloneOpensTheMenuThere) {
   const ProgramRun run =
       RunProgram(ProgramPath(), {"-C", program_dir_.File("gone")}, elsewhere.path().string());
   ExpectStop(run, 3, program_dir_.File("gone") + "/: no such file or directory");
+}
+
+// A list or settings file that is there but that the user may not read is no missing one for a
+// script: access denied, 5, with the file and the cause named, nothing on standard output and
+// nothing written. A name that is no regular file, or a link that leads nowhere, is still no
+// list. The menu keeps its message for an unreadable list.
+TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as the user nobody";
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (!std::filesystem::exists(setpriv)) {
+    GTEST_SKIP() << "setpriv (util-linux) is not installed, to run the program as nobody";
+  }
+  const std::string list = game_dir_.File("3rdparty.dat");
+  const std::string settings = RealDir(program_dir_.path()) + "BTQ.CFG";
+  const std::string other = "SOME.EXE\r\n";
+  constexpr char kNoList[] = "3rdplayer.dat file NOT found, igm NOT installed!\n";
+  struct Row {
+    const char* name;
+    std::function<void()> lay_out;
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;       // the first line on standard error; none when the status is 1
+    std::string out = "";  // standard output when the status is 1
+  };
+  const Row rows[] = {
+      {"install into a list the user may not read",
+       [&] {
+         game_dir_.Write("3rdparty.dat", other);
+         chmod(list.c_str(), 0222);
+       },
+       {"install", GameDir()},
+       5,
+       list + ": permission denied"},
+      {"uninstall from a list the user may not read",
+       [&] {
+         game_dir_.Write("3rdparty.dat", other + Entry());
+         chmod(list.c_str(), 0);
+       },
+       {"uninstall", GameDir()},
+       5,
+       list + ": permission denied"},
+      {"status of a list the user may not read",
+       [&] {
+         game_dir_.Write("3rdparty.dat", other + Entry());
+         chmod(list.c_str(), 0);
+       },
+       {"status", GameDir()},
+       5,
+       list + ": permission denied"},
+      {"a list in a directory the user may not look into",
+       [&] {
+         game_dir_.Write("3rdparty.dat", other);
+         chmod(game_dir_.path().c_str(), 0700);
+       },
+       {"install", GameDir()},
+       5,
+       list + ": permission denied"},
+      {"show of a settings file the user may not read",
+       [&] {
+         program_dir_.Write("BTQ.CFG", kNightOwl);
+         chmod(settings.c_str(), 0);
+       },
+       {"show"},
+       5,
+       settings + ": permission denied"},
+      {"configure with one setting, the others in a settings file the user may not read",
+       [&] {
+         program_dir_.Write("BTQ.CFG", kNightOwl);
+         chmod(settings.c_str(), 0);
+       },
+       {"configure", "--max-turns", "30"},
+       5,
+       settings + ": permission denied"},
+      {"a pipe named like the list is no list",
+       [&] { mkfifo(list.c_str(), 0666); },
+       {"install", GameDir()},
+       1,
+       "",
+       kNoList},
+      {"a link that leads nowhere is no list",
+       [&] { std::filesystem::create_symlink(game_dir_.File("gone"), list); },
+       {"install", GameDir()},
+       1,
+       "",
+       kNoList},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    chmod(program_dir_.path().c_str(), 0755);
+    chmod(game_dir_.path().c_str(), 0755);
+    std::filesystem::remove(list);
+    std::filesystem::remove(settings);
+    row.lay_out();
+    // Root reads them whatever their permissions.
+    struct stat info {};
+    const bool list_is_a_file = lstat(list.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const std::string list_before = list_is_a_file ? List() : "";
+    const bool settings_there = std::filesystem::exists(settings);
+    const std::string settings_before = settings_there ? program_dir_.Read("BTQ.CFG") : "";
+    std::vector<std::string> arguments = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                          ProgramPath()};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    const ProgramRun run = RunProgram(setpriv, arguments, program_dir_.path().string());
+    if (row.status == 5) {
+      ExpectStop(run, 5, row.err);
+    } else {
+      EXPECT_EQ(run.status, row.status);
+      EXPECT_EQ(run.out, row.out);
+      EXPECT_EQ(run.err, "");
+    }
+    if (list_is_a_file) {
+      EXPECT_EQ(List(), list_before);
+    }
+    if (settings_there) {
+      EXPECT_EQ(program_dir_.Read("BTQ.CFG"), settings_before);
+    }
+    std::set<std::string> left = Names(program_dir_.path());
+    left.erase("BTQ.CFG");
+    EXPECT_EQ(left, kOnlyTheProgram);
+  }
+  // The menu, run as the same user, keeps its message and carries on.
+  std::filesystem::remove(list);
+  game_dir_.Write("3rdparty.dat", other);
+  chmod(list.c_str(), 0222);
+  PtySession session(ProgramPath(),
+                     {.directory = program_dir_.path().string(), .as_unprivileged = true});
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("1");
+  ASSERT_TRUE(session.WaitFor("Path to VORN? -> "));
+  session.Type(GameDir() + kEnter);
+  EXPECT_TRUE(session.WaitFor("3rdplayer.dat file NOT found, igm NOT installed!"));
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(List(), other);
 }
 
 TEST_F(CommandLineE2eTest, AReadOnlyFileSystemIsNamed) {

@@ -1,6 +1,6 @@
 // Two runs of the program at once, and other programs writing the list meanwhile. One run is held
 // at the point that matters by strace's delay injection (between its copy and its rename, at the
-// sync of the copy; or between its look at the list's end and its write), and the other run or
+// sync of the copy; or between its look for the entry and its copy), and the other run or
 // program acts at several moments of that hold. Whatever the timing, a list is only ever exactly
 // its old or its new self (a reader samples it all the time), no line another run or program
 // wrote is lost, and a run that says it installed or removed did so; a run that cannot have the
@@ -155,8 +155,9 @@ class ConcurrencyTest : public ::testing::Test {
   static std::vector<std::string> HeldAtEverySync() {
     return {"-e", "trace=fsync", "-e", std::string("inject=fsync:delay_enter=") + kHold};
   }
-  // Install held after it has looked at the list's end, just before it writes the entry.
-  static std::vector<std::string> HeldBeforeTheAppend() {
+  // Held once it has looked for the entry and made its copy, before it reads the list into it
+  // (the second seek is the one that readies the new copy).
+  static std::vector<std::string> HeldBeforeTheCopy() {
     return {"-e", "trace=lseek", "-e", std::string("inject=lseek:delay_exit=") + kHold + ":when=2"};
   }
 
@@ -173,11 +174,12 @@ class ConcurrencyTest : public ::testing::Test {
     return shown;
   }
 
-  // Waits until the held Uninstall's copy holds all of its `size` bytes: it is then at its sync.
-  bool CopyFinished(std::uintmax_t size) const {
+  // Waits until the held run's copy, beside the list in `list_dir`, holds all of its `size`
+  // bytes: it is then at its sync.
+  static bool CopyFinished(const ScratchDir& list_dir, std::uintmax_t size) {
     return WaitUntil([&] {
       std::error_code none;
-      return std::filesystem::file_size(program_dir_.File("3rdparty.tmp"), none) == size;
+      return std::filesystem::file_size(list_dir.File("3rdparty.tmp"), none) == size;
     });
   }
 
@@ -189,28 +191,34 @@ class ConcurrencyTest : public ::testing::Test {
   ScratchDir other_program_dir_;
   ScratchDir game_dir_;
   ScratchDir other_game_dir_;
+  ScratchDir shared_dir_;
   ScratchDir logs_;
 };
 
-TEST_F(ConcurrencyTest, TwoUninstallsFromOneModuleDirectoryNeverShareTheCopy) {
-  // One module directory, two games: both runs use the one "3rdparty.tmp". The second run comes
-  // while the first one's copy waits for its rename.
+TEST_F(ConcurrencyTest, TwoListsInOneDirectoryNeverShareTheCopy) {
+  // Two games whose lists are links to two files of one shared directory: both runs make their
+  // copy as "3rdparty.tmp" there. The second run comes while the first one's copy waits for its
+  // rename.
   const std::string entry = EntryLines(program_dir_, game_dir_);
   const std::string other_entry = EntryLines(program_dir_, other_game_dir_);
   const std::string old_list = OtherModules("first", 20) + entry + OtherModules("first", 5);
   const std::string new_list = OtherModules("first", 20) + OtherModules("first", 5);
   const std::string other_old = OtherModules("second", 30) + other_entry;
   const std::string other_new = OtherModules("second", 30);
+  ASSERT_EQ(symlink(shared_dir_.File("first.dat").c_str(), game_dir_.File(kListName).c_str()), 0);
+  ASSERT_EQ(
+      symlink(shared_dir_.File("second.dat").c_str(), other_game_dir_.File(kListName).c_str()), 0);
   for (const auto moment : kMoments) {
     SCOPED_TRACE("the second run starts " + std::to_string(moment.count()) + " ms into the hold");
-    game_dir_.Write(kListName, old_list);
-    other_game_dir_.Write(kListName, other_old);
-    std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
-    Sampler first_list(game_dir_.File(kListName));
-    Sampler second_list(other_game_dir_.File(kListName));
+    shared_dir_.Write("first.dat", old_list);
+    shared_dir_.Write("second.dat", other_old);
+    std::filesystem::remove(shared_dir_.File("3rdparty.tmp"));
+    Sampler first_list(shared_dir_.File("first.dat"));
+    Sampler second_list(shared_dir_.File("second.dat"));
 
     auto held = Start(program_dir_, '2', game_dir_, HeldBeforeTheRename(), logs_.File("held"));
-    ASSERT_TRUE(CopyFinished(new_list.size())) << "the held run never finished its copy";
+    ASSERT_TRUE(CopyFinished(shared_dir_, new_list.size()))
+        << "the held run never finished its copy";
     std::this_thread::sleep_for(moment);
     auto second = Start(program_dir_, '2', other_game_dir_, {}, logs_.File("second"));
     const std::string second_shown = Ended(*second, logs_.File("second"));
@@ -219,16 +227,36 @@ TEST_F(ConcurrencyTest, TwoUninstallsFromOneModuleDirectoryNeverShareTheCopy) {
     // The held run holds the copy all through the hold: the second one is refused.
     EXPECT_TRUE(Shows(held_shown, kRemoved)) << held_shown;
     EXPECT_TRUE(Shows(second_shown, kRefused)) << second_shown;
-    EXPECT_EQ(game_dir_.Read(kListName), new_list);
-    EXPECT_EQ(other_game_dir_.Read(kListName), other_old);
+    EXPECT_EQ(shared_dir_.Read("first.dat"), new_list);
+    EXPECT_EQ(shared_dir_.Read("second.dat"), other_old);
     ExpectOnlySeen(first_list.Stop(), {old_list, new_list});
     ExpectOnlySeen(second_list.Stop(), {other_old});
 
     // Afterwards the second one does its job.
     auto again = Start(program_dir_, '2', other_game_dir_, {}, logs_.File("again"));
     EXPECT_TRUE(Shows(Ended(*again, logs_.File("again")), kRemoved));
-    EXPECT_EQ(other_game_dir_.Read(kListName), other_new);
+    EXPECT_EQ(shared_dir_.Read("second.dat"), other_new);
   }
+}
+
+TEST_F(ConcurrencyTest, TwoUninstallsFromOneModuleDirectoryOnTwoGamesGoTheirOwnWays) {
+  // Each copy lies beside its own list: a run on another game is not held up by the held one.
+  const std::string entry = EntryLines(program_dir_, game_dir_);
+  const std::string other_entry = EntryLines(program_dir_, other_game_dir_);
+  const std::string old_list = OtherModules("first", 20) + entry;
+  const std::string new_list = OtherModules("first", 20);
+  const std::string other_old = OtherModules("second", 30) + other_entry;
+  const std::string other_new = OtherModules("second", 30);
+  game_dir_.Write(kListName, old_list);
+  other_game_dir_.Write(kListName, other_old);
+  auto held = Start(program_dir_, '2', game_dir_, HeldBeforeTheRename(), logs_.File("held"));
+  ASSERT_TRUE(CopyFinished(game_dir_, new_list.size()));
+  auto second = Start(program_dir_, '2', other_game_dir_, {}, logs_.File("second"));
+  EXPECT_TRUE(Shows(Ended(*second, logs_.File("second")), kRemoved));
+  EXPECT_FALSE(held->Ended()) << "the held run ended before the other one";
+  EXPECT_TRUE(Shows(Ended(*held, logs_.File("held")), kRemoved));
+  EXPECT_EQ(game_dir_.Read(kListName), new_list);
+  EXPECT_EQ(other_game_dir_.Read(kListName), other_new);
 }
 
 TEST_F(ConcurrencyTest, TwoRunsStartedTogetherOnOneListOrOneCopy) {
@@ -284,7 +312,7 @@ TEST_F(ConcurrencyTest, InstallWhileAnUninstallOfTheSameListWaitsForItsRename) {
     game_dir_.Write(kListName, old_list);
     Sampler list(game_dir_.File(kListName));
     auto uninstall = Start(program_dir_, '2', game_dir_, HeldBeforeTheRename(), logs_.File("u"));
-    ASSERT_TRUE(CopyFinished(new_list.size()));
+    ASSERT_TRUE(CopyFinished(game_dir_, new_list.size()));
     std::this_thread::sleep_for(moment);
     auto install = Start(other_program_dir_, '1', game_dir_, {}, logs_.File("i"));
     const std::string install_shown = Ended(*install, logs_.File("i"));
@@ -303,7 +331,7 @@ TEST_F(ConcurrencyTest, InstallWhileAnUninstallOfTheSameListWaitsForItsRename) {
 }
 
 TEST_F(ConcurrencyTest, UninstallWhileAnInstallOfTheSameListHoldsIt) {
-  // The other way round: Install holds the list, held just before its write; an Uninstall that
+  // The other way round: Install holds the list, held before it copies it; an Uninstall that
   // comes meanwhile is refused, and the Install's entry is in the list afterwards.
   const std::string entry = EntryLines(program_dir_, game_dir_);
   const std::string other_entry = EntryLines(other_program_dir_, game_dir_);
@@ -311,8 +339,7 @@ TEST_F(ConcurrencyTest, UninstallWhileAnInstallOfTheSameListHoldsIt) {
   for (const auto moment : kMoments) {
     SCOPED_TRACE("the Uninstall starts " + std::to_string(moment.count()) + " ms into the hold");
     game_dir_.Write(kListName, old_list);
-    auto install =
-        Start(other_program_dir_, '1', game_dir_, HeldBeforeTheAppend(), logs_.File("i"));
+    auto install = Start(other_program_dir_, '1', game_dir_, HeldBeforeTheCopy(), logs_.File("i"));
     ASSERT_TRUE(WaitUntil([&] { return Locked(game_dir_.File(kListName)); }));
     std::this_thread::sleep_for(moment);
     auto uninstall = Start(program_dir_, '2', game_dir_, {}, logs_.File("u"));
@@ -337,7 +364,7 @@ TEST_F(ConcurrencyTest, ALineAnotherProgramAppendsDuringTheCopyIsKept) {
     game_dir_.Write(kListName, old_list);
     Sampler list(game_dir_.File(kListName));
     auto uninstall = Start(program_dir_, '2', game_dir_, HeldBeforeTheRename(), logs_.File("u"));
-    ASSERT_TRUE(CopyFinished(new_list.size()));
+    ASSERT_TRUE(CopyFinished(game_dir_, new_list.size()));
     std::this_thread::sleep_for(moment);
     AppendTo(game_dir_.File(kListName), appended);
     EXPECT_TRUE(Shows(Ended(*uninstall, logs_.File("u")), kRemoved));
@@ -366,16 +393,16 @@ TEST_F(ConcurrencyTest, AListThatKeepsChangingIsLeftAsItIsWithError5) {
   EXPECT_EQ(game_dir_.Read(kListName), old_list + appended);
 }
 
-TEST_F(ConcurrencyTest, InstallWritesAtTheEndAsItIsAtTheMomentOfWriting) {
-  // Another program appends a line after Install has looked at the list's end: the entry comes
-  // after that line instead of over it.
+TEST_F(ConcurrencyTest, ALineAnotherProgramAppendsDuringAnInstallIsKept) {
+  // Another program appends a line after Install has looked for the entry, before or while it
+  // copies the list: the list is copied again, and the entry comes after that line.
   const std::string old_list = OtherModules("vorn", 3);
   const std::string appended = "/srv/other/OTHER.EXE * /srv/vorn/\r\n";
   const std::string entry = EntryLines(program_dir_, game_dir_);
   for (const auto moment : kMoments) {
     SCOPED_TRACE(std::to_string(moment.count()) + " ms into the hold");
     game_dir_.Write(kListName, old_list);
-    auto install = Start(program_dir_, '1', game_dir_, HeldBeforeTheAppend(), logs_.File("i"));
+    auto install = Start(program_dir_, '1', game_dir_, HeldBeforeTheCopy(), logs_.File("i"));
     ASSERT_TRUE(WaitUntil([&] { return Locked(game_dir_.File(kListName)); }));
     std::this_thread::sleep_for(200ms + moment);
     AppendTo(game_dir_.File(kListName), appended);

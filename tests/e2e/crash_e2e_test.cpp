@@ -1,6 +1,6 @@
-// Crash consistency of the real program: Uninstall and Configure are killed with SIGKILL at each
-// file system call in turn (strace stops the program at the N-th call of one kind), and every
-// time the list and the settings file must be exactly the old or exactly the new one, and a
+// Crash consistency of the real program: Install, Uninstall and Configure are killed with SIGKILL
+// at each file system call in turn (strace stops the program at the N-th call of one kind), and
+// every time the list and the settings file must be exactly the old or exactly the new one, and a
 // later run must still do the job. The keys come through a pipe, which the program reads like a
 // terminal but with LF as a line end.
 
@@ -82,8 +82,6 @@ struct Scenario {
   std::string (*keys)(const Directories&);  // from the menu to the end of the program
   const char* watched;                      // the file the command replaces
   bool watched_in_game_dir;
-  // A content a kill may leave besides the old and the new one, or none.
-  std::string (*also_allowed)(const Directories&) = nullptr;
   // Whether the game's "3rdparty.dat" is a link to "shared.dat" beside it, which must stay.
   bool list_linked = false;
 };
@@ -97,14 +95,12 @@ std::string OtherModules(int count) {
   return lines;
 }
 
-// A name that a killed run may leave behind, as nothing can tidy up after a kill: the copies
-// of the list that the next Uninstall empties (in the program directory, and beside the list when
-// the program directory is on another file system), and the settings file's temporary files,
-// whose names are random and never reused.
+// A name that a killed run may leave behind, as nothing can tidy up after a kill: the copy of the
+// list beside it, which the next Install or Uninstall empties, and the settings file's temporary
+// files, whose names are random and never reused.
 bool MayStayAfterAKill(const std::string& name) {
-  return name == "3rdparty.tmp" || name == "3rdparty.new" ||
-         (name.rfind("BTQ.CFG.", 0) == 0 && name.size() > 12 &&
-          name.compare(name.size() - 4, 4, ".tmp") == 0);
+  return name == "3rdparty.tmp" || (name.rfind("BTQ.CFG.", 0) == 0 && name.size() > 12 &&
+                                    name.compare(name.size() - 4, 4, ".tmp") == 0);
 }
 
 class CrashTest : public ::testing::Test {
@@ -144,8 +140,7 @@ class CrashTest : public ::testing::Test {
 
         ASSERT_TRUE(std::filesystem::exists(watched)) << scenario.watched << " is missing";
         const std::string now = ScratchDir::ReadFile(watched);
-        const bool also_allowed = scenario.also_allowed && now == scenario.also_allowed(dirs);
-        EXPECT_TRUE(now == before || now == after || also_allowed)
+        EXPECT_TRUE(now == before || now == after)
             << scenario.watched << " is neither the old nor the new one (" << now.size()
             << " bytes; old " << before.size() << ", new " << after.size() << ")";
         ExpectOnlyKnownFiles(dirs.program, after_program);
@@ -236,7 +231,6 @@ const Scenario kUninstallLinked = {"uninstall through a link",
                                    UninstallKeys,
                                    "3rdparty.dat",
                                    true,
-                                   nullptr,
                                    true};
 
 const std::string kLastLine = "/srv/LAST.EXE * /srv/vorn/";
@@ -248,20 +242,23 @@ const Scenario kInstallScenarios[] = {
        WriteFile(dirs.game + "3rdparty.dat", OtherModules(3) + kLastLine);
      },
      InstallKeys, "3rdparty.dat", true},
-    // The Ctrl-Z is cut off before the entry is written where it stood: a kill in between leaves
-    // the list cut at its Ctrl-Z, which reads as the old list, as nothing after a Ctrl-Z is read.
+    // The entry takes the Ctrl-Z's place in the copy; the list keeps its tail until the rename.
     {"install where a Ctrl-Z stood",
      [](const Directories& dirs) {
        WriteFile(dirs.game + "3rdparty.dat", OtherModules(3) + "\x1a" + "old junk\r\n");
      },
-     InstallKeys, "3rdparty.dat", true,
-     [](const Directories&) -> std::string { return OtherModules(3); }},
+     InstallKeys, "3rdparty.dat", true},
+    {"install where a Ctrl-Z stood far from the end",
+     [](const Directories& dirs) {
+       WriteFile(dirs.game + "3rdparty.dat", OtherModules(3) + "\x1a" + OtherModules(20));
+     },
+     InstallKeys, "3rdparty.dat", true},
     {"install through a link",
      [](const Directories& dirs) {
        WriteFile(dirs.game + "shared.dat", OtherModules(3));
        std::filesystem::create_symlink("shared.dat", dirs.game + "3rdparty.dat");
      },
-     InstallKeys, "3rdparty.dat", true, nullptr, true},
+     InstallKeys, "3rdparty.dat", true, true},
 };
 
 // A program directory whose name makes the entry longer than the 128-byte write buffer.

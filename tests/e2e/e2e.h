@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -27,6 +29,26 @@ inline int Occurrences(const std::string& text, const std::string& what) {
 inline constexpr char kF1[] = "\x1bOP";
 inline constexpr char kUp[] = "\x1b[A";
 inline constexpr char kEnter[] = "\r";
+
+// How a command run from the menu ended.
+struct Outcome {
+  std::string text;  // what the screen showed
+  int status;        // the exit status
+};
+
+// Starts the program in `options.directory`, chooses `key` at the menu and answers the prompt
+// with `typed`. At the pause it quits with "5"; a program that stops earlier is waited for.
+inline Outcome RunCommand(char key, const std::string& prompt, const std::string& typed,
+                          const PtySession::Options& options) {
+  PtySession session(ProgramPath(), options);
+  EXPECT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type(std::string(1, key));
+  EXPECT_TRUE(session.WaitFor(prompt));
+  session.Type(typed + kEnter);
+  if (session.WaitFor(kPause)) session.Type("5");
+  const int status = session.WaitForExit();
+  return {session.text(), status};
+}
 
 // A directory as the program sees it from inside: its real path with the separator at its end.
 inline std::string RealDir(const std::filesystem::path& path) {

@@ -31,25 +31,6 @@ std::string EntryLines(const std::filesystem::path& program_dir, const std::stri
   return RealDir(program_dir) + "BTQ.EXE * " + game_dir + "\r\n" + kTitleLine;
 }
 
-struct Outcome {
-  std::string text;  // what the screen showed
-  int status;        // the exit status
-};
-
-// Starts the program in `options.directory`, chooses `key` at the menu and answers the prompt
-// with `typed`. At the pause it quits with "5"; a program that stops earlier is waited for.
-Outcome RunCommand(char key, const std::string& prompt, const std::string& typed,
-                   const PtySession::Options& options) {
-  PtySession session(ProgramPath(), options);
-  EXPECT_TRUE(session.WaitFor(kMenuPrompt));
-  session.Type(std::string(1, key));
-  EXPECT_TRUE(session.WaitFor(prompt));
-  session.Type(typed + kEnter);
-  if (session.WaitFor(kPause)) session.Type("5");
-  const int status = session.WaitForExit();
-  return {session.text(), status};
-}
-
 // What the screen shows from the menu choice to the pause, for a command that ends normally.
 std::string InstallDialogue(const std::string& typed, const std::string& message) {
   return std::string(kMenuPrompt) + "\r\n\r\n" + kInstallPrompt + typed + "\r\n\r\n" + message +
@@ -178,7 +159,7 @@ TEST_F(ModuleListE2eTest, UninstallRemovesTheEntryAndKeepsTheRest) {
     EXPECT_NE(outcome.text.find(UninstallDialogue(GameDir(), kRemoved)), std::string::npos)
         << outcome.text;
     EXPECT_EQ(List(), row.left);
-    EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
   }
 }
 
@@ -264,7 +245,7 @@ TEST_F(ModuleListE2eTest, UninstallReportsWhatIsNotThereAndChangesNothing) {
     if (row.list_exists) {
       EXPECT_EQ(List(), list);
     }
-    EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
   }
   std::filesystem::remove(upper_path);
 }
@@ -290,9 +271,9 @@ TEST_F(ModuleListE2eTest, UninstallFromAnotherFileSystem) {
   struct stat after;
   ASSERT_EQ(stat(game_dir_.File("3rdparty.dat").c_str(), &after), 0);
   EXPECT_EQ(after.st_mode & 07777, 0604u);
-  EXPECT_FALSE(program_mount.dir().Exists("3rdparty.tmp"));
+  // The copy was made beside the list: nothing was ever put in the program directory.
+  EXPECT_TRUE(std::filesystem::is_empty(program_mount.dir().path()));
   EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
-  EXPECT_FALSE(game_dir_.Exists("3rdparty.new"));
 }
 
 // A fault prepared around a list, and what the program must do about it.
@@ -325,7 +306,10 @@ class ModuleListFaultTest : public ModuleListE2eTest {
     if (mount.Mounted()) mount.SetReadOnly(false);
     chmod(program_dir_.path().c_str(), 0700);
     chmod(game_dir_.path().c_str(), 0700);
-    std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
+    // No copy of the run stays beside the list (a planted link stays as it was).
+    EXPECT_FALSE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(list_dir_ + "3rdparty.tmp")));
+    std::filesystem::remove(game_dir_.File("3rdparty.tmp"));
     std::filesystem::remove(game_dir_.File("3rdparty.dat"));
   }
 
@@ -347,39 +331,73 @@ TEST_F(ModuleListFaultTest, FullDiskReadOnlyMountAndDroppedRights) {
   const Fault faults[] = {
       {"install on a full disk", '1', 101, kInstalled,
        [&](ScratchMount& mount) {
-         // A list that ends 20 bytes short of a block: the start of the entry fits, the rest
-         // does not, and what fitted must be taken out again.
+         // A list that ends 20 bytes short of a block, on a disk with no block left: the copy
+         // with the entry cannot be written.
          mount.dir().Write("3rdparty.dat", std::string(4096 - 20 - 2, 'x') + "\r\n");
          FillUp(mount.dir());
          list_dir_ = RealDir(mount.dir().path());
          return InProgramDir();
        }},
-      {"uninstall with the program directory on a full disk", '2', 101, kRemoved,
+      {"uninstall with the game directory on a full disk", '2', 101, kRemoved,
        [&](ScratchMount& mount) {
-         game_dir_.Write("3rdparty.dat", kOtherLines + EntryLines(mount.dir().path(), GameDir()) +
-                                             std::string(8000, 'y') + "\r\n");
+         mount.dir().Write("3rdparty.dat",
+                           kOtherLines +
+                               EntryLines(program_dir_.path(), RealDir(mount.dir().path())) +
+                               std::string(8000, 'y') + "\r\n");
          FillUp(mount.dir());
-         list_dir_ = GameDir();
-         return PtySession::Options{.directory = mount.dir().path().string()};
+         list_dir_ = RealDir(mount.dir().path());
+         return InProgramDir();
        }},
-      {"uninstall from a program directory the user may not write", '2', 5, kRemoved,
+      {"install into a game directory the user may not write", '1', 5, kInstalled,
        [&](ScratchMount&) {
-         // The user "nobody" may read and write the list, but not the program directory.
-         game_dir_.Write("3rdparty.dat", kOtherLines + Entry());
-         chmod(program_dir_.path().c_str(), 0555);
-         chmod(game_dir_.path().c_str(), 0777);
+         // The user "nobody" may read and write the list, but not make the copy beside it.
+         game_dir_.Write("3rdparty.dat", kOtherLines);
+         chmod(program_dir_.path().c_str(), 0755);
+         chmod(game_dir_.path().c_str(), 0555);
          chmod(game_dir_.File("3rdparty.dat").c_str(), 0666);
          list_dir_ = GameDir();
          PtySession::Options options = InProgramDir();
          options.as_unprivileged = true;
          return options;
        }},
-      {"uninstall from a read-only program directory", '2', 150, kRemoved,
-       [&](ScratchMount& mount) {
-         game_dir_.Write("3rdparty.dat", kOtherLines + EntryLines(mount.dir().path(), GameDir()));
-         EXPECT_TRUE(mount.SetReadOnly(true));
+      {"install into a list the user may not write, in a directory they may", '1', 5, kInstalled,
+       [&](ScratchMount&) {
+         // The rename would go through, as the directory allows it: the list's own permission
+         // must refuse it.
+         game_dir_.Write("3rdparty.dat", kOtherLines);
+         chmod(program_dir_.path().c_str(), 0755);
+         chmod(game_dir_.path().c_str(), 0777);
+         chmod(game_dir_.File("3rdparty.dat").c_str(), 0644);
          list_dir_ = GameDir();
-         return PtySession::Options{.directory = mount.dir().path().string()};
+         PtySession::Options options = InProgramDir();
+         options.as_unprivileged = true;
+         return options;
+       }},
+      {"uninstall from a game directory the user may not write", '2', 5, kRemoved,
+       [&](ScratchMount&) {
+         game_dir_.Write("3rdparty.dat", kOtherLines + Entry());
+         chmod(program_dir_.path().c_str(), 0755);
+         chmod(game_dir_.path().c_str(), 0555);
+         chmod(game_dir_.File("3rdparty.dat").c_str(), 0666);
+         list_dir_ = GameDir();
+         PtySession::Options options = InProgramDir();
+         options.as_unprivileged = true;
+         return options;
+       }},
+      {"uninstall from a read-only game directory", '2', 150, kRemoved,
+       [&](ScratchMount& mount) {
+         mount.dir().Write("3rdparty.dat", kOtherLines + EntryLines(program_dir_.path(),
+                                                                    RealDir(mount.dir().path())));
+         EXPECT_TRUE(mount.SetReadOnly(true));
+         list_dir_ = RealDir(mount.dir().path());
+         return InProgramDir();
+       }},
+      {"install into a read-only game directory", '1', 150, kInstalled,
+       [&](ScratchMount& mount) {
+         mount.dir().Write("3rdparty.dat", kOtherLines);
+         EXPECT_TRUE(mount.SetReadOnly(true));
+         list_dir_ = RealDir(mount.dir().path());
+         return InProgramDir();
        }},
   };
   ScratchMount probe;
@@ -407,7 +425,14 @@ TEST_F(ModuleListFaultTest, ReadOnlyListAndPlantedLink) {
        [&](ScratchMount&) {
          // Followed, the link would have the list emptied.
          game_dir_.Write("3rdparty.dat", kOtherLines + Entry());
-         symlink(game_dir_.File("3rdparty.dat").c_str(), program_dir_.File("3rdparty.tmp").c_str());
+         symlink("3rdparty.dat", game_dir_.File("3rdparty.tmp").c_str());
+         list_dir_ = GameDir();
+         return InProgramDir();
+       }},
+      {"install with 3rdparty.tmp a link to the list", '1', 5, kInstalled,
+       [&](ScratchMount&) {
+         game_dir_.Write("3rdparty.dat", kOtherLines);
+         symlink("3rdparty.dat", game_dir_.File("3rdparty.tmp").c_str());
          list_dir_ = GameDir();
          return InProgramDir();
        }},
@@ -415,9 +440,8 @@ TEST_F(ModuleListFaultTest, ReadOnlyListAndPlantedLink) {
   for (const Fault& fault : faults) Check(fault);
 }
 
-// A second name of the list, or of any other file, planted where Uninstall's copy goes
-// (`planted`): the run stops with error 5 before it writes anything, and the file the link names
-// is not touched.
+// A second name of the list, or of any other file, planted where the copy goes (`planted`): the
+// run stops with error 5 before it writes anything, and the file the link names is not touched.
 void CheckPlantedHardLink(const ScratchDir& program_dir, const std::string& game_dir,
                           const std::string& planted, const std::string& victim,
                           bool links_to_the_list) {
@@ -444,16 +468,16 @@ void CheckPlantedHardLink(const ScratchDir& program_dir, const std::string& game
 TEST_F(ModuleListE2eTest, PlantedHardLinksAtTheCopyAreNeverWritten) {
   for (bool to_the_list : {true, false}) {
     SCOPED_TRACE(to_the_list ? "a hard link to the list" : "a hard link to another file");
-    CheckPlantedHardLink(program_dir_, GameDir(), program_dir_.File("3rdparty.tmp"),
-                         program_dir_.File("victim"), to_the_list);
+    CheckPlantedHardLink(program_dir_, GameDir(), game_dir_.File("3rdparty.tmp"),
+                         game_dir_.File("victim"), to_the_list);
   }
 }
 
-TEST_F(ModuleListE2eTest, APlantedHardLinkBesideTheListIsNeverWritten) {
-  // From another file system the copy goes to "3rdparty.new" beside the list first.
+TEST_F(ModuleListE2eTest, APlantedHardLinkBesideTheListIsNeverWrittenFromAnotherFileSystem) {
+  // The program directory on another file system changes nothing: the copy goes beside the list.
   ScratchMount mount;
   if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
-  CheckPlantedHardLink(mount.dir(), GameDir(), game_dir_.File("3rdparty.new"),
+  CheckPlantedHardLink(mount.dir(), GameDir(), game_dir_.File("3rdparty.tmp"),
                        game_dir_.File("victim"), false);
 }
 
@@ -492,12 +516,12 @@ TEST_F(ModuleListE2eTest, AListThatIsNoRegularFileIsNoListAndNothingWaits) {
 TEST_F(ModuleListE2eTest, ACopyNameTakenByANamedPipeIsRefusedAtOnce) {
   const std::string list = "SOME.EXE\r\n" + Entry();
   game_dir_.Write("3rdparty.dat", list);
-  ASSERT_EQ(mkfifo(program_dir_.File("3rdparty.tmp").c_str(), 0666), 0);
+  ASSERT_EQ(mkfifo(game_dir_.File("3rdparty.tmp").c_str(), 0666), 0);
   const Outcome outcome = Uninstall(GameDir());
   EXPECT_EQ(outcome.status, 5);
   EXPECT_TRUE(EndsWithRuntimeError(outcome.text, 5)) << outcome.text;
   EXPECT_EQ(List(), list);
-  EXPECT_TRUE(std::filesystem::is_fifo(program_dir_.File("3rdparty.tmp")));
+  EXPECT_TRUE(std::filesystem::is_fifo(game_dir_.File("3rdparty.tmp")));
 }
 
 // A board whose nodes share one list: the node's game directory holds a link to it.
@@ -532,9 +556,9 @@ class LinkedListE2eTest : public ModuleListE2eTest {
     struct stat info {};
     ASSERT_EQ(stat(shared_list.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_FALSE(program_dir_.Exists("3rdparty.tmp"));
-    EXPECT_FALSE(shared.Exists("3rdparty.new"));
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.new"));
+    EXPECT_FALSE(shared.Exists("3rdparty.tmp"));
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
 
     const Outcome again = Uninstall(GameDir());
     EXPECT_NE(again.text.find(UninstallDialogue(GameDir(), kNotInstalled)), std::string::npos)
@@ -553,7 +577,7 @@ TEST_F(LinkedListE2eTest, InstallAndUninstallChangeTheSharedListAndKeepTheLink) 
 }
 
 TEST_F(LinkedListE2eTest, ASharedListOnAnotherFileSystem) {
-  // The copy is brought beside the shared list, on its file system, for the last step to be a
+  // The copy is made beside the shared list, on its file system, for the last step to be a
   // rename.
   ScratchMount mount;
   if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
@@ -597,7 +621,7 @@ TEST_F(LinkedListE2eTest, ALinkThatLeadsNowhereIsNoList) {
 TEST_F(ModuleListE2eTest, KilledUninstallLeavesTheOldListOrTheNewOne) {
   // A list of thousands of lines with the entry in the middle.
   const auto [old_list, new_list] = LongListAroundEntry(20000, Entry());
-  const std::string copy_name = program_dir_.File("3rdparty.tmp");
+  const std::string copy_name = game_dir_.File("3rdparty.tmp");
   const std::string list_name = game_dir_.File("3rdparty.dat");
   // Kill points: the copy grown to each twentieth of its full size (the last ones around its
   // sync and the rename), and then, twice, the list already replaced.

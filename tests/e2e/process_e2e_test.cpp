@@ -203,7 +203,7 @@ TEST_F(ProcessE2eTest, FileSizeLimitIsADiskFullError) {
   };
   const std::string long_list = kOtherLines + std::string(3000, 'x') + "\r\n" + Entry();
   const Row rows[] = {
-      // The limit lies inside the entry: its start fits, the rest does not.
+      // The limit lies inside the entry: the copy that holds it cannot be written whole.
       {"install", kOtherLines, InstallDialogue(GameDir()), sizeof kOtherLines - 1 + 20, kInstalled},
       {"uninstall", long_list, UninstallDialogue(GameDir()), 1000, kRemoved},
       {"configure", kOtherLines, ConfigureDialogue(), 10, kSaved},
@@ -225,10 +225,9 @@ TEST_F(ProcessE2eTest, FileSizeLimitIsADiskFullError) {
     ExpectModesAsFound(session);
     EXPECT_EQ(List(), row.list);
     EXPECT_EQ(program_dir_.Read("BTQ.CFG"), "Old BBS\r\n");
-    std::set<std::string> left = Names(program_dir_.path());
-    left.erase("3rdparty.tmp");  // a partial copy, which the next Uninstall empties
-    EXPECT_EQ(left, std::set<std::string>{"BTQ.CFG"});
-    std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
+    // A copy cut short is removed before the program stops.
+    EXPECT_EQ(Names(program_dir_.path()), std::set<std::string>{"BTQ.CFG"});
+    EXPECT_EQ(Names(game_dir_.path()), std::set<std::string>{"3rdparty.dat"});
   }
 }
 
@@ -246,7 +245,7 @@ struct OutOfMemoryRun {
 // Runs the command with memory running out at each allocation in turn, and staying out until the
 // program frees some, until a run needs fewer allocations and ends normally. Every other run
 // must stop with runtime error 203, give the terminal back and leave the files old or new, with
-// no temporary file but a partial "3rdparty.tmp" in the program directory.
+// no temporary file anywhere: a copy that exists when memory runs out is removed first.
 void SweepOutOfMemory(const OutOfMemoryRun& run, const ScratchDir& program_dir,
                       const ScratchDir& game_dir) {
   constexpr char kOldSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
@@ -256,7 +255,6 @@ void SweepOutOfMemory(const OutOfMemoryRun& run, const ScratchDir& program_dir,
                  std::to_string(fail_from));
     game_dir.Write("3rdparty.dat", run.old_list);
     program_dir.Write("BTQ.CFG", kOldSettings);
-    std::filesystem::remove(program_dir.File("3rdparty.tmp"));
     PtySession::Options options = {.directory = program_dir.path().string()};
     options.environment = {std::string("LD_PRELOAD=") + BTQCFG_FAILING_ALLOCATOR,
                            "BTQCFG_FAIL_ALLOCATION=" + std::to_string(fail_from)};
@@ -282,9 +280,7 @@ void SweepOutOfMemory(const OutOfMemoryRun& run, const ScratchDir& program_dir,
     }
     const std::string settings = program_dir.Read("BTQ.CFG");
     EXPECT_TRUE(settings == kOldSettings || settings == kNightOwl) << settings;
-    std::set<std::string> left = Names(program_dir.path());
-    left.erase("3rdparty.tmp");  // a partial copy, which the next Uninstall empties
-    EXPECT_EQ(left, std::set<std::string>{"BTQ.CFG"});
+    EXPECT_EQ(Names(program_dir.path()), std::set<std::string>{"BTQ.CFG"});
     EXPECT_EQ(Names(game_dir.path()), std::set<std::string>{"3rdparty.dat"});
   }
   EXPECT_TRUE(finished) << run.name << " never ran to its end";
@@ -576,7 +572,7 @@ TEST_F(JobControlTest, StopGivesTheTerminalBackAndContinueTakesIt) {
 TEST_F(JobControlTest, KeysTypedAheadOfAStopAreKept) {
   // A list long enough that Uninstall is still copying it when the stop comes.
   const auto [old_list, new_list] = LongListAroundEntry(200000, Entry());
-  const std::string copy_name = program_dir_.File("3rdparty.tmp");
+  const std::string copy_name = game_dir_.File("3rdparty.tmp");
   // The stop may come only after the copy is done; such a run shows nothing and is tried again.
   int stopped_while_copying = 0;
   for (int attempt = 0; attempt < 10 && stopped_while_copying < 2; ++attempt) {

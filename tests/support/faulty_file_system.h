@@ -135,10 +135,6 @@ class FaultyFileSystem final : public FileSystem {
     if (IoError error = Check(Operation::kCreate, path)) return error;
     return Opened(path, inner_.Create(path, mode, file), file);
   }
-  IoError OpenAppend(const std::string& path, FileHandle* file) override {
-    if (IoError error = Check(Operation::kOpen, path)) return error;
-    return Opened(path, inner_.OpenAppend(path, file), file);
-  }
   IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
     if (IoError error = Check(Operation::kRead, PathOf(file), kOnOpenFile)) return error;
     return inner_.Read(file, buffer, size, got);
@@ -181,9 +177,13 @@ class FaultyFileSystem final : public FileSystem {
     }
     return inner_.Close(file);
   }
-  IoError CopyAttributes(FileHandle file, const FileInfo& like) override {
+  IoError CopyAttributes(FileHandle file, FileHandle like) override {
     if (IoError error = Check(Operation::kCopyAttributes, PathOf(file), kOnOpenFile)) return error;
     return inner_.CopyAttributes(file, like);
+  }
+  IoError Describe(FileHandle file, FileInfo* info) override {
+    if (IoError error = Check(Operation::kInspect, PathOf(file), kOnOpenFile)) return error;
+    return inner_.Describe(file, info);
   }
   // An injected failure is one of the lock itself, never a lock held by another run.
   IoError Lock(FileHandle file, bool* held_elsewhere) override {

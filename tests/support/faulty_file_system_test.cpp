@@ -30,17 +30,22 @@ constexpr std::size_t kLineBytes = TextFile::kWriteBufferSize + 72;
 IoError RunScript(FileSystem& files, const ScratchDir& dir) {
   TextFile out(files);
   if (IoError e = out.Create(dir.File("new"), CreateMode::kExclusive)) return e;
-  // Fills the buffer once, and ends in a Ctrl-Z for appending to cut off.
+  // Fills the buffer once, and ends in a Ctrl-Z, which ends the data read back.
   if (IoError e = out.WriteLine(std::string(kLineBytes, 'x') + TextFile::kCtrlZ)) return e;
   if (IoError e = out.Sync()) return e;
   FileInfo info;
   if (IoError e = files.Inspect(dir.File("old"), &info)) return e;
-  if (IoError e = out.CopyAttributes(info)) return e;
+  TextFile old(files);
+  if (IoError e = old.OpenRead(dir.File("old"))) return e;
+  if (IoError e = out.CopyAttributes(old)) return e;
+  if (IoError e = old.Close()) return e;
   if (IoError e = out.Close()) return e;
   if (IoError e = out.Rename(dir.File("old"))) return e;
   if (IoError e = files.SyncDirectory(dir.Dir())) return e;
   TextFile in(files);
-  if (IoError e = in.OpenAppend(dir.File("old"))) return e;
+  if (IoError e = in.OpenRead(dir.File("old"))) return e;
+  if (IoError e = in.Describe(&info)) return e;
+  if (IoError e = in.Rewind(TextFile::kNoLimit)) return e;
   if (IoError e = in.Close()) return e;
   if (IoError e = in.OpenRead(dir.File("old"))) return e;
   Text line;
@@ -51,20 +56,23 @@ IoError RunScript(FileSystem& files, const ScratchDir& dir) {
 
 struct ScriptStep {
   Operation operation;
-  bool failure_reported;  // false inside appending's look for a Ctrl-Z, which takes it as none
+  bool failure_reported;
 };
-// Reading the line back takes a read for each read buffer it fills, and one that finds the end.
+// Reading the line back takes a read for each read buffer it fills, the last one finding the
+// Ctrl-Z after the line's CR LF, where the data ends.
 constexpr std::size_t kLineReads =
-    (kLineBytes + TextFile::kReadBufferSize - 1) / TextFile::kReadBufferSize + 1;
+    (kLineBytes + 3 + TextFile::kReadBufferSize - 1) / TextFile::kReadBufferSize;
 
 const std::vector<ScriptStep> kScript = [] {
   std::vector<ScriptStep> script = {
-      {Operation::kCreate, true}, {Operation::kWrite, true},    {Operation::kWrite, true},
-      {Operation::kSync, true},   {Operation::kInspect, true},  {Operation::kCopyAttributes, true},
-      {Operation::kClose, true},  {Operation::kRename, true},   {Operation::kSyncDirectory, true},
-      {Operation::kOpen, true},   {Operation::kInspect, true},  {Operation::kSeek, false},
-      {Operation::kRead, false},  {Operation::kTruncate, true}, {Operation::kSeek, true},
-      {Operation::kClose, true},  {Operation::kOpen, true},
+      {Operation::kCreate, true},         {Operation::kWrite, true},
+      {Operation::kWrite, true},          {Operation::kSync, true},
+      {Operation::kInspect, true},        {Operation::kOpen, true},
+      {Operation::kCopyAttributes, true}, {Operation::kClose, true},
+      {Operation::kClose, true},          {Operation::kRename, true},
+      {Operation::kSyncDirectory, true},  {Operation::kOpen, true},
+      {Operation::kInspect, true},        {Operation::kSeek, true},
+      {Operation::kClose, true},          {Operation::kOpen, true},
   };
   script.insert(script.end(), kLineReads, {Operation::kRead, true});
   script.insert(script.end(), {{Operation::kClose, true}, {Operation::kUnlink, true}});
@@ -119,7 +127,8 @@ TEST(FaultyFileSystemTest, CountsOnlyTheChosenKinds) {
   ScratchDir dir;
   dir.Write("old", "\x1a");
   FaultyFileSystem files;
-  files.FailAt(2, kDiskWriteProtected, {Operation::kClose, Operation::kRename});
+  // The two closes before the rename are counted, the reads and writes are not.
+  files.FailAt(3, kDiskWriteProtected, {Operation::kClose, Operation::kRename});
   EXPECT_EQ(RunScript(files, dir), kDiskWriteProtected);
   EXPECT_EQ(files.log().back().operation, Operation::kRename);
   EXPECT_TRUE(dir.Exists("new")) << "the failed rename moved the file";
@@ -156,8 +165,7 @@ TEST(FaultyFileSystemTest, ASystemErrorGivesTheNumberOfItsOperation) {
       {"read-only on a rename", EROFS, Operation::kRename, 1, kDiskWriteProtected},
       {"device error on a write", EIO, Operation::kWrite, 2, kWriteFault},
       {"device error on a close", EIO, Operation::kClose, 1, kWriteFault},
-      // The first read is appending's look for a Ctrl-Z, which takes a failure as finding none.
-      {"device error on a read", EIO, Operation::kRead, 2, kReadFault},
+      {"device error on a read", EIO, Operation::kRead, 1, kReadFault},
       {"device error on an open", EIO, Operation::kOpen, 1, kGeneralFailure},
   };
   for (const Row& row : rows) {

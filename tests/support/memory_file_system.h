@@ -37,15 +37,12 @@ class MemoryFileSystem final : public FileSystem {
     return Open(path, false, file);
   }
   IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
-    if (mode == CreateMode::kExclusive && Has(path)) return kAccessDenied;
+    const bool exclusive =
+        mode == CreateMode::kExclusive || mode == CreateMode::kExclusiveOwnerOnly;
+    if (exclusive && Has(path)) return kAccessDenied;
     if (mode != CreateMode::kKeepNoFollow || !Has(path)) files_[path].clear();
     Changed(path);
     return Open(path, true, file);
-  }
-  IoError OpenAppend(const std::string& path, FileHandle* file) override {
-    if (IoError error = Open(path, true, file)) return error;
-    open_[file->value].append = true;
-    return kIoOk;
   }
 
   IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
@@ -64,7 +61,6 @@ class MemoryFileSystem final : public FileSystem {
     OpenFile* open = Find(file);
     if (open == nullptr || !open->writable) return kAccessDenied;
     std::string& bytes = files_[open->path];
-    if (open->append) open->position = bytes.size();
     if (bytes.size() < open->position + size) bytes.resize(open->position + size, '\0');
     bytes.replace(open->position, size, static_cast<const char*>(data), size);
     open->position += size;
@@ -97,8 +93,13 @@ class MemoryFileSystem final : public FileSystem {
     }
     return open_.erase(file.value) != 0 ? kIoOk : kGeneralFailure;
   }
-  IoError CopyAttributes(FileHandle file, const FileInfo&) override {
-    return Find(file) ? kIoOk : kGeneralFailure;
+  IoError CopyAttributes(FileHandle file, FileHandle like) override {
+    return Find(file) && Find(like) ? kIoOk : kGeneralFailure;
+  }
+  IoError Describe(FileHandle file, FileInfo* info) override {
+    if (!Find(file)) return kGeneralFailure;
+    *info = FileInfo{};
+    return kIoOk;
   }
   IoError Lock(FileHandle file, bool* held_elsewhere) override {
     *held_elsewhere = false;
@@ -138,7 +139,7 @@ class MemoryFileSystem final : public FileSystem {
   }
   IoError Inspect(const std::string& path, FileInfo* info) override {
     if (!Has(path)) return kFileNotFound;
-    *info = FileInfo{.read_only = false, .mode = 0644, .owner = 0, .group = 0, .device = 1};
+    *info = FileInfo{};
     return kIoOk;
   }
   IoError IdentifyName(const std::string& path, FileIdentity* identity) override {
@@ -176,13 +177,12 @@ class MemoryFileSystem final : public FileSystem {
     std::uint64_t number = 0;  // the file's own number, which stays with it through renames
     std::uint64_t position = 0;
     bool writable = false;
-    bool append = false;
   };
 
   IoError Open(const std::string& path, bool writable, FileHandle* file) {
     if (!Has(path)) return kFileNotFound;
     file->value = next_handle_++;
-    open_[file->value] = OpenFile{path, numbers_[path], 0, writable, false};
+    open_[file->value] = OpenFile{path, numbers_[path], 0, writable};
     return kIoOk;
   }
   // A file given its bytes anew, or made, gets a number if it has none; every change counts.

@@ -30,6 +30,9 @@ record=$root/tests/wine/record_status.sh
 work=$build/wine-tests
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
+# Wine takes its code pages from the locale: this one gives the console (and OEM) code page 437
+# and the ANSI code page 1252, as on a US system, with UTF-8 between wine and the terminal.
+export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 
 # The file systems that scenarios mount under the work directory, left behind by a run that
@@ -321,12 +324,13 @@ scenario_uninstall_removes_the_entry() {
   type_text 5
   expect_status 0
   expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some Module\r\nLAST.EXE\r\n'
-  [ ! -e "$program_dir/3rdparty.tmp" ] || fail "3rdparty.tmp was left behind"
+  [ ! -e "$game_dir/3rdparty.tmp" ] || fail "3rdparty.tmp was left behind"
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the program directory: $(ls -A "$program_dir")"
 }
 
 scenario_uninstall_from_another_file_system() {
-  # The copy is made in the program directory on another file system: the rename fails with
-  # ERROR_NOT_SAME_DEVICE and the copy is brought next to the list first.
+  # The program directory on another file system changes nothing: the copy is made beside the
+  # list, and nothing is put in the program directory.
   local program_dir=$work/mnt game_dir=$work/vorn3
   mkdir -p "$program_dir" "$game_dir"
   if ! mount -t tmpfs -o size=1m tmpfs "$program_dir" 2>/dev/null; then
@@ -371,7 +375,7 @@ scenario_planted_hard_link_at_the_copy_is_runtime_error_5() {
   mkdir -p "$program_dir" "$game_dir"
   write_list_with_entry "$program_dir" "$game_dir" "$game_dir/3rdparty.dat"
   cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
-  ln "$game_dir/3rdparty.dat" "$program_dir/3rdparty.tmp"
+  ln "$game_dir/3rdparty.dat" "$game_dir/3rdparty.tmp"
   uninstall_from "$program_dir" "$game_dir" || return
   expect_status 5
   wait_for "Runtime error" || return
@@ -386,7 +390,7 @@ scenario_planted_link_at_the_copy_is_runtime_error_5() {
   mkdir -p "$program_dir" "$game_dir"
   write_list_with_entry "$program_dir" "$game_dir" "$game_dir/3rdparty.dat"
   printf 'precious\r\n' >"$program_dir/victim"
-  ln -s "$program_dir/victim" "$program_dir/3rdparty.tmp"
+  ln -s "$program_dir/victim" "$game_dir/3rdparty.tmp"
   uninstall_from "$program_dir" "$game_dir" || return
   expect_status 5
   wait_for "Runtime error" || return
@@ -434,8 +438,8 @@ scenario_install_on_a_full_disk_is_runtime_error_101() {
     echo "cannot mount a tmpfs here (needs root)"
     return
   fi
-  # A list that ends 20 bytes short of a block: the start of the entry fits, the rest does not,
-  # and what fitted must be taken out again.
+  # A list that ends 20 bytes short of a block, on a disk with no room left: the copy with the
+  # entry cannot be written, and the list stays as it was.
   { head -c $((4096 - 22)) /dev/zero | tr '\0' x; printf '\r\n'; } >"$game_dir/3rdparty.dat"
   head -c 1M /dev/zero >"$game_dir/filler" 2>/dev/null
   install_fails_with 101 "$program_dir" "$game_dir"
@@ -447,14 +451,16 @@ scenario_install_on_a_full_disk_is_runtime_error_101() {
 scenario_uninstall_from_a_read_only_file_system_is_runtime_error_5() {
   # Wine reports a file system mounted read-only as access denied (5), where the Linux build
   # says 150; Windows itself gives ERROR_WRITE_PROTECT (150) only for a write-protected medium.
+  # The copy is made beside the list, so the game directory is the one mounted read-only.
   local program_dir=$work/btq-rofs game_dir=$work/vorn-rofs
   mkdir -p "$program_dir" "$game_dir"
-  if ! mount -t tmpfs -o size=64k,ro tmpfs "$program_dir" 2>/dev/null; then
-    echo "cannot mount a read-only tmpfs here (needs root)"
+  if ! mount -t tmpfs -o size=64k tmpfs "$game_dir" 2>/dev/null; then
+    echo "cannot mount a tmpfs here (needs root)"
     return
   fi
   write_list_with_entry "$program_dir" "$game_dir" "$game_dir/3rdparty.dat"
   cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
+  mount -o remount,ro "$game_dir"
   if uninstall_from "$program_dir" "$game_dir"; then
     expect_status 5
     wait_for "Runtime error" && expect_runtime_error 005
@@ -463,7 +469,34 @@ scenario_uninstall_from_a_read_only_file_system_is_runtime_error_5() {
   fi
   tmux_ kill-session -t "$scenario" 2>/dev/null
   sleep 0.2
-  umount "$program_dir" || umount -l "$program_dir"
+  umount "$game_dir" || umount -l "$game_dir"
+}
+
+scenario_a_list_with_two_names_is_runtime_error_5() {
+  # Replacing one name of a hard-linked list would split the two.
+  local program_dir=$work/btq-two game_dir=$work/vorn-two
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'SOME.EXE\r\n`0Some\r\n' >"$game_dir/3rdparty.dat"
+  ln "$game_dir/3rdparty.dat" "$game_dir/other.dat"
+  install_fails_with 5 "$program_dir" "$game_dir"
+  [ ! -e "$game_dir/3rdparty.tmp" ] || fail "3rdparty.tmp was left behind"
+}
+
+scenario_install_puts_the_entry_at_a_ctrl_z_far_from_the_end() {
+  local program_dir=$work/btq-ctrlz game_dir=$work/vorn-ctrlz
+  mkdir -p "$program_dir" "$game_dir"
+  { printf 'SOME.EXE\r\n\032'; head -c 300 /dev/zero | tr '\0' x; } >"$game_dir/3rdparty.dat"
+  install_from "$program_dir" "$game_dir" || return
+  wait_for "$pause" || return
+  expect_output "Beyond the quarry is now installed!"
+  type_text 5
+  expect_status 0
+  local program_win game_win
+  program_win=$(winpath "$program_dir" | sed 's/\\/\\\\/g')
+  game_win=$(winpath "$game_dir" | sed 's/\\/\\\\/g')
+  expect_file "$game_dir/3rdparty.dat" \
+    "SOME.EXE\r\n${program_win}\\\\BTQ.EXE * ${game_win}\\\\\r\n\`0Beyond The Quarry\r\n"
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the program directory: $(ls -A "$program_dir")"
 }
 
 configure_answers() {
@@ -801,6 +834,242 @@ scenario_drive_map_on_the_hosts_own_letter_in_the_menu() {
     'SOME.EXE\r\n`0Some Module\r\nZ:\\BTQ\\BTQ.EXE * Z:\\VORN\\\r\n`0Beyond The Quarry\r\n'
 }
 
+# ---- One code page from the keyboard to the disk
+
+# The text (UTF-8) in code page PAGE.
+in_page() {
+  local charset=CP$1
+  [ "$1" != 65001 ] || charset=UTF-8
+  printf '%s' "$2" | iconv -f UTF-8 -t "$charset"
+}
+
+# Checks that FILE holds exactly the bytes of the file WANT.
+expect_same_file() {
+  local file=$1 want=$2
+  if [ ! -f "$file" ]; then
+    fail "$(basename "$file") is missing"
+  elif ! cmp -s "$file" "$want"; then
+    fail "$(basename "$file") holds $(od -c "$file" | head -4), wanted $(od -c "$want" | head -4)"
+  fi
+}
+
+# Writes to FILE a list of one other module's line and, with PAGE, PROGRAM_DIR and GAME_DIR,
+# the entry of PROGRAM_DIR for GAME_DIR spelt in code page PAGE.
+write_list() {
+  local file=$1 page=${2:-} program_dir=${3:-} game_dir=${4:-}
+  { printf 'SOME.EXE\r\n'
+    if [ -n "$page" ]; then
+      printf '%s\\BTQ.EXE * %s\\\r\n`0Beyond The Quarry\r\n' \
+        "$(in_page "$page" "$(winpath "$program_dir")")" "$(in_page "$page" "$(winpath "$game_dir")")"
+    fi; } >"$file"
+}
+
+scenario_code_page_conversions() {
+  local status=0
+  wine "$build/btqcfg_code_page_check.exe" >"$work/$scenario.out" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || fail "the conversions failed: $(tr -d '\r' <"$work/$scenario.out")"
+}
+
+scenario_a_typed_path_names_the_directory_typed() {
+  # o with diaeresis is 0x94 in code page 437, and 0x94 is a right quote in code page 1252: the
+  # typed name must open "vörn", not "v”rn".
+  local program_dir=$work/mödul game_dir=$work/vörn other_dir=$work/v”rn
+  mkdir -p "$program_dir" "$game_dir" "$other_dir"
+  write_list "$game_dir/3rdparty.dat"
+  write_list "$other_dir/3rdparty.dat"
+  cp "$other_dir/3rdparty.dat" "$work/$scenario.other"
+  write_list "$work/$scenario.installed" 437 "$program_dir" "$game_dir"
+  install_from "$program_dir" "$game_dir" || return
+  wait_for "$pause" || return
+  expect_output "Path to VORN? -> $(winpath "$game_dir")\\"
+  expect_output "Beyond the quarry is now installed!"
+  type_text 5
+  expect_status 0
+  expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+  expect_same_file "$other_dir/3rdparty.dat" "$work/$scenario.other"
+  tmux_ kill-session -t "$scenario" 2>/dev/null
+  rm -f "$work/$scenario.out"
+  uninstall_from "$program_dir" "$game_dir" || return
+  wait_for "$pause" || return
+  expect_output "Beyond the Quarry has been removed!"
+  type_text 5
+  expect_status 0
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+  expect_same_file "$other_dir/3rdparty.dat" "$work/$scenario.other"
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the module directory: $(ls -A "$program_dir")"
+}
+
+scenario_keys_the_code_page_lacks_type_nothing() {
+  # A right quote would be '"' by best fit, and a Cyrillic letter "?"; neither is in code page
+  # 437, so neither enters the line. The echo shows what the line holds.
+  local program_dir=$work/cp-keys
+  mkdir -p "$program_dir"
+  start "$program_dir"
+  wait_for "$menu_prompt" || return
+  type_text 3
+  wait_for "Name of BBS? -> " || return
+  type_text "vö”Жrn"
+  type_keys Enter
+  wait_for "Pawn Shop Owner's name? -> " || return
+  screen | grep -qxF "Name of BBS? -> vörn" || fail "the echo is not 'vörn': $(screen | grep BBS)"
+  type_text "Sal"
+  type_keys Enter
+  wait_for "Max turns in game? -> " || return
+  type_text "25"
+  type_keys Enter
+  save_as_eastside || return
+  wait_for "$pause" || return
+  type_text 5
+  expect_status 0
+  expect_file "$program_dir/BTQ.CFG" 'v\x94rn\r\nSal\r\n25\r\n0\r\nEastside\r\n'
+}
+
+scenario_a_module_directory_the_code_page_cannot_spell_is_runtime_error_3() {
+  # Cyrillic is not in code page 437: the entry would name "??????\BTQ.EXE", which no one can
+  # start or remove.
+  local program_dir=$work/модуль game_dir=$work/vorn-cyr
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  write_list "$game_dir/3rdparty.dat"
+  cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
+  install_from "$program_dir" "$game_dir" || return
+  expect_status 3
+  wait_for "Runtime error" || return
+  expect_runtime_error 003
+  expect_no_output "installed!"
+  expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.before"
+  # Scripted: Install, Uninstall, and Configure, which would write BTQ.CFG there; the line on
+  # standard error names the directory with the characters the page lacks as code points.
+  local named
+  named="$(winpath "$work")\\<U+043C><U+043E><U+0434><U+0443><U+043B><U+044C>"
+  local command status
+  for command in "install $(winpath "$game_dir")" "uninstall $(winpath "$game_dir")" \
+    "configure --bbs-name B --pawn-shop-owner O --max-turns 25 --ghetto-name G"; do
+    status=0
+    # shellcheck disable=SC2086
+    (cd "$program_dir" && wine "$program" $command >"$work/$scenario.stdout" \
+      2>"$work/$scenario.stderr") || status=$?
+    [ "$status" -eq 3 ] || fail "${command%% *}: status $status, wanted 3"
+    [ ! -s "$work/$scenario.stdout" ] || fail "${command%% *}: wrote to standard output"
+    head -1 "$work/$scenario.stderr" | grep -qxF "btqcfg: $named: code page 437 cannot hold the name"$'\r' ||
+      fail "${command%% *}: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+    sed -n 2p "$work/$scenario.stderr" | tr -d '\r' |
+      grep -qE '^Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\.$' ||
+      fail "${command%% *}: no runtime-error line"
+  done
+  expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.before"
+  [ "$(ls -A "$program_dir")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$program_dir")"
+}
+
+scenario_an_argument_the_code_page_cannot_hold_is_a_usage_error() {
+  local program_dir=$work/btq-args game_dir=$work/игра quote_dir=$work/v”rn-args
+  local cyrillic_module=$work/модуль-args
+  mkdir -p "$program_dir" "$game_dir" "$quote_dir" "$cyrillic_module"
+  write_list "$game_dir/3rdparty.dat"
+  write_list "$quote_dir/3rdparty.dat"
+  local game_win quote_win module_win
+  game_win=$(winpath "$game_dir")
+  quote_win=$(winpath "$quote_dir")
+  module_win=$(winpath "$cyrillic_module")
+  local escaped_game=${game_win%игра}'<U+0438><U+0433><U+0440><U+0430>'
+  # Each row: the argument as the message shows it, its number, then the arguments.
+  local row shown number arguments
+  for row in "$escaped_game|2|install|$game_win" \
+    "${quote_win%”rn-args}<U+201D>rn-args|4|-C|$(winpath "$program_dir")|uninstall|$quote_win" \
+    "${module_win%модуль-args}<U+043C><U+043E><U+0434><U+0443><U+043B><U+044C>-args|2|-C|$module_win|install|$(winpath "$work")" \
+    "<U+0416><U+0443><U+043A>|5|configure|--max-turns|25|--bbs-name|Жук|--pawn-shop-owner|O|--ghetto-name|G"; do
+    IFS='|' read -r -a arguments <<<"$row"
+    shown=${arguments[0]}
+    number=${arguments[1]}
+    arguments=("${arguments[@]:2}")
+    local status=0
+    (cd "$program_dir" && wine "$program" "${arguments[@]}" \
+      >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") || status=$?
+    [ "$status" -eq 64 ] || fail "${arguments[*]}: status $status, wanted 64"
+    [ ! -s "$work/$scenario.stdout" ] || fail "${arguments[0]}: wrote to standard output"
+    printf "btqcfg: code page 437 cannot hold argument %s, '%s'\r\n%s\r\n" "$number" "$shown" \
+      "Try 'btqcfg --help' for more information." >"$work/$scenario.want"
+    cmp -s "$work/$scenario.stderr" "$work/$scenario.want" ||
+      fail "${arguments[*]}: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+  done
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+  expect_file "$quote_dir/3rdparty.dat" 'SOME.EXE\r\n'
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the module directory: $(ls -A "$program_dir")"
+}
+
+scenario_the_console_code_page_is_the_one_used() {
+  # The console's input code page set with chcp where the OEM code page is 437: a module
+  # directory and a typed game directory in that page's characters work, spelt in that page,
+  # and Backspace takes back a character of the page whole, as many bytes as it has.
+  local base=$scenario scenario row page module game extra
+  for row in "866|модуль-866|игра-866|Ж" "932|モジュール-932|ゲーム-932|日" \
+    "65001|mödul-Жук-65001|vörn-日-65001|Ж"; do
+    IFS='|' read -r page module game extra <<<"$row"
+    scenario=$base-$page
+    local program_dir=$work/$module game_dir=$work/$game
+    mkdir -p "$program_dir" "$game_dir"
+    write_list "$game_dir/3rdparty.dat"
+    write_list "$work/$scenario.installed" "$page" "$program_dir" "$game_dir"
+    start "$program_dir" wine cmd /c "chcp $page >NUL & $(winpath "$program")"
+    wait_for "$menu_prompt" || return
+    type_text 1
+    wait_for "Path to VORN? -> " || return
+    type_text "$(winpath "$game_dir")$extra"
+    type_keys BSpace Enter
+    wait_for "$pause" || return
+    expect_output "Beyond the quarry is now installed!"
+    type_text 5
+    expect_status 0
+    expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+    tmux_ kill-session -t "$scenario" 2>/dev/null
+  done
+}
+
+scenario_without_a_console_the_oem_code_page_is_used() {
+  # No console at all (no terminal): the OEM code page, 437, in which o with diaeresis is 0x94,
+  # not the ANSI code page 1252, in which it is 0xF6; the module directory, taken from the
+  # system, and the game directory, an argument, are spelt alike.
+  local program_dir=$work/mödul-oem game_dir=$work/vörn-oem
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  write_list "$game_dir/3rdparty.dat"
+  write_list "$work/$scenario.installed" 437 "$program_dir" "$game_dir"
+  local status=0
+  (cd "$program_dir" && wine "$program" install "$(winpath "$game_dir")" </dev/null \
+    >"$work/$scenario.stdout" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "status $status: $(tr -d '\r' <"$work/$scenario.stdout")"
+  expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+}
+
+scenario_piped_bytes_are_characters_of_the_code_page() {
+  # Without a console the bytes are those of code page 437, one character each, even where they
+  # would make a UTF-8 character: Backspace takes back one byte.
+  local program_dir=$work/cp-piped
+  mkdir -p "$program_dir"
+  local status=0
+  (cd "$program_dir" && printf '3v\xc3\xb6\bn\rO\r25\rG\ry5' | wine "$program" >/dev/null) ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "status $status"
+  expect_file "$program_dir/BTQ.CFG" 'v\xc3n\r\nO\r\n25\r\n0\r\nG\r\n'
+}
+
+scenario_the_echo_shows_the_typed_character_whatever_the_output_code_page() {
+  # The output code page 1252 beside the input code page 437: the byte 0x94 of a typed o with
+  # diaeresis would show as a right quote if it went to the console as a byte.
+  local program_dir=$work/cp-echo
+  mkdir -p "$program_dir"
+  start "$program_dir" wine "$build/btqcfg_output_code_page_launcher.exe" 1252 "$(winpath "$program")"
+  wait_for "$menu_prompt" || return
+  type_text 3
+  wait_for "Name of BBS? -> " || return
+  type_text "vörn"
+  wait_for "vörn" || return
+  screen | grep -qxF "Name of BBS? -> vörn" || fail "the echo is not 'vörn': $(screen | grep BBS)"
+  type_keys C-c
+  expect_status 255
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the directory: $(ls -A "$program_dir")"
+}
+
 scenario_zip_holds_the_stripped_program_and_its_documents() {
   local version zip unpacked
   version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -894,6 +1163,119 @@ scenario_command_line_errors_name_the_file_on_standard_error() {
   cmp -s "$work/$scenario.stdout" <(printf -- "--bbs-name 'Night Owl BBS'\r\n--pawn-shop-owner \
 'Sal'\r\n--max-turns 30\r\n--ghetto-name 'Eastside'\r\n") ||
     fail "show printed $(od -c "$work/$scenario.stdout" | head -5)"
+}
+
+scenario_a_file_held_open_without_sharing_is_status_5() {
+  # Another program holds the list (or the settings file) open and shares it with no one: a
+  # script must not take it for a missing one. Each row: the file held, its contents, then the
+  # arguments.
+  local program_dir=$work/btq-held game_dir=$work/vorn-held
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  local game_win program_win
+  game_win=$(winpath "$game_dir")
+  program_win=$(winpath "$program_dir")
+  local row file contents arguments
+  for row in "$game_dir/3rdparty.dat|SOME.EXE|install|$game_win" \
+    "$game_dir/3rdparty.dat|SOME.EXE|uninstall|$game_win" \
+    "$game_dir/3rdparty.dat|SOME.EXE|status|$game_win" \
+    "$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|show" \
+    "$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|configure|--max-turns|30"; do
+    IFS='|' read -r -a arguments <<<"$row"
+    file=${arguments[0]}
+    contents=${arguments[1]}
+    arguments=("${arguments[@]:2}")
+    rm -f "$game_dir/3rdparty.dat" "$program_dir/BTQ.CFG" "$work/$scenario.go" \
+      "$work/$scenario.held"
+    printf "$contents\r\n" >"$file"
+    cp "$file" "$work/$scenario.before"
+    wine "$build/btqcfg_hold_open.exe" "$(winpath "$file")" "$(winpath "$work/$scenario.go")" \
+      >"$work/$scenario.held" 2>&1 &
+    local holder=$!
+    poll_until "the file was not held" grep -qs held "$work/$scenario.held" || {
+      touch "$work/$scenario.go"
+      wait "$holder"
+      return
+    }
+    local status=0
+    (cd "$program_dir" && wine "$program" "${arguments[@]}" >"$work/$scenario.stdout" \
+      2>"$work/$scenario.stderr") || status=$?
+    touch "$work/$scenario.go"
+    wait "$holder"
+    [ "$status" -eq 5 ] || fail "${arguments[*]}: status $status, wanted 5"
+    [ ! -s "$work/$scenario.stdout" ] ||
+      fail "${arguments[*]}: wrote to standard output: $(tr -d '\r' <"$work/$scenario.stdout")"
+    head -1 "$work/$scenario.stderr" | grep -qxF "btqcfg: $(winpath "$file"): held open by another program"$'\r' ||
+      fail "${arguments[*]}: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+    sed -n 2p "$work/$scenario.stderr" | tr -d '\r' |
+      grep -qE '^Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.$' ||
+      fail "${arguments[*]}: no runtime-error line in $(tr -d '\r' <"$work/$scenario.stderr")"
+    cmp -s "$file" "$work/$scenario.before" || fail "${arguments[*]}: $(basename "$file") was changed"
+    [ "$(ls -A "$program_dir" | grep -v '^BTQ\.CFG$')" = BTQ.EXE ] ||
+      fail "${arguments[*]}: left in the module directory: $(ls -A "$program_dir")"
+  done
+}
+
+# ---- One spelling of a directory in scripted runs
+
+scenario_the_module_directory_in_another_case_finds_its_entry() {
+  # "cd /d" leaves the current directory in the case it was typed in: an Install from one case
+  # and an Uninstall from another are one entry, in the case the file system stores.
+  local program_dir=$work/Btq-Case game_dir=$work/Vorn-Case
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  write_list "$game_dir/3rdparty.dat"
+  write_list "$work/$scenario.installed" 437 "$program_dir" "$game_dir"
+  local lower upper game_win status
+  lower=$(winpath "$program_dir" | tr '[:upper:]' '[:lower:]')
+  upper=$(winpath "$program_dir" | tr '[:lower:]' '[:upper:]')
+  game_win=$(winpath "$game_dir" | tr '[:upper:]' '[:lower:]')
+  status=0
+  (cd "$work" && wine cmd /c "cd /d $lower && $(winpath "$program") install $game_win" \
+    >"$work/$scenario.stdout" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "install: status $status: $(tr -d '\r' <"$work/$scenario.stdout")"
+  expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+  status=0
+  (cd "$work" && wine cmd /c "cd /d $upper && $(winpath "$program") uninstall $game_win" \
+    >"$work/$scenario.stdout" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "uninstall: status $status"
+  tr -d '\r' <"$work/$scenario.stdout" | grep -qxF "Beyond the Quarry has been removed!" ||
+    fail "uninstall: $(tr -d '\r' <"$work/$scenario.stdout")"
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+}
+
+scenario_the_spellings_of_one_game_directory_are_one_entry() {
+  local program_dir=$work/btq-sp game_dir=$work/Vorn-Spellings
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  write_list "$game_dir/3rdparty.dat"
+  write_list "$work/$scenario.installed" 437 "$program_dir" "$game_dir"
+  local game_win unix_path
+  game_win=$(winpath "$game_dir")
+  unix_path=$(realpath "$game_dir")
+  local spelling row=0 want
+  # The first installs; each other spelling finds that entry, the short name of the directory
+  # too; another one removes it.
+  for spelling in "$game_win" "${game_win//\\//}" "\\\\?\\$game_win" "\\\\.\\$game_win" \
+    "Z:..\\Vorn-Spellings" "${unix_path//\//\\}" "$(tr '[:upper:]' '[:lower:]' <<<"$game_win")" \
+    "$(tr '[:lower:]' '[:upper:]' <<<"$game_win")\\" "z:$(realpath "$work")/./btq-sp//..\\Vorn-Spellings/" \
+    "$(winepath -s "$game_win" | tr -d '\r')"; do
+    row=$((row + 1))
+    want="Beyond the Quarry is already installed!"
+    [ "$row" -gt 1 ] || want="Beyond the quarry is now installed!"
+    local status=0
+    (cd "$program_dir" && wine "$program" install "$spelling" >"$work/$scenario.stdout" \
+      2>"$work/$scenario.stderr") || status=$?
+    [ "$status" -eq 0 ] || fail "'$spelling': status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+    tr -d '\r' <"$work/$scenario.stdout" | grep -qxF "$want" ||
+      fail "'$spelling': $(tr -d '\r' <"$work/$scenario.stdout"), wanted '$want'"
+    expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+  done
+  local status=0
+  (cd "$program_dir" && wine "$program" uninstall "Z:..\\vorn-spellings" >"$work/$scenario.stdout") ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "uninstall: status $status"
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
 }
 
 [ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace btq {
+
+// On Windows every text the program reads or writes, typed or given as an argument, and every
+// name it hands to the system is spelt in one code page: the console's input code page, the one
+// its keys arrive in and a DOS game reads its files in, or the OEM code page when the program has
+// no console. The texts keep these bytes as they are; the system's calls take names in UTF-16,
+// converted at the call. The page is fixed at the first call.
+unsigned ProgramCodePage();
+
+// The text in UTF-16; nothing when its bytes are no text of the code page (a lead byte without
+// its trail byte, a sequence the page does not define).
+std::optional<std::wstring> ToUtf16(std::string_view text, unsigned code_page = ProgramCodePage());
+
+// The text spelt in the code page; nothing when the page has no bytes for one of its characters.
+// No character is replaced by a look-alike ("best fit") or by "?": either would name another
+// file, or write a name that is no one's.
+std::optional<std::string> FromUtf16(std::wstring_view text,
+                                     unsigned code_page = ProgramCodePage());
+
+// The text for a message: its characters in the program's code page, and those the page lacks
+// as their code points ("<U+0416>"), so that the message itself writes no "?".
+std::string Described(std::wstring_view text);
+
+}  // namespace btq

@@ -1,0 +1,349 @@
+// Power cuts: each command is run once on a file system that keeps what is durable apart from
+// what is only written, and the power is cut at every one of its operations in turn. Every disk
+// the cut may leave (what is durable, plus any prefix of what was pending, a write kept whole,
+// lost or up to a sector boundary) must hold the list and the settings file exactly old or new by
+// the text-file rules, a linked list still a link to its file, and the lines other programs put
+// in the list; and a run of the same command on that disk must still do its job.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "modlist/install.h"
+#include "modlist/uninstall.h"
+#include "program/program.h"
+#include "settings/configure.h"
+#include "support/power_loss_file_system.h"
+#include "support/scripted_terminal.h"
+
+namespace btq::testing {
+namespace {
+
+constexpr char kGameDir[] = "/vorn/";
+constexpr char kListName[] = "3rdparty.dat";
+constexpr char kTitle[] = "`0Beyond The Quarry";
+constexpr char kOldSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
+constexpr char kNewSettings[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+
+// The lines of a text file as the game and the program read them: the data ends at the first
+// Ctrl-Z; a line ends at a CR, and an LF right after it belongs to the line end.
+std::vector<std::string> LinesOf(const std::string& bytes) {
+  const std::string data = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t cr = data.find('\r', at);
+    lines.push_back(data.substr(at, cr == std::string::npos ? std::string::npos : cr - at));
+    if (cr == std::string::npos) break;
+    at = cr + 1;
+    if (at < data.size() && data[at] == '\n') ++at;
+  }
+  return lines;
+}
+
+// Other modules' lines: some 60 bytes each, so that a few of them make up a sector.
+std::string OtherModules(int count, const std::string& tag = "mod") {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    lines += "/srv/bbs/doors/" + tag + std::to_string(i) +
+             "/MOD.EXE * /srv/bbs/vorn/\r\n`0Module " + std::to_string(i) + "\r\n";
+  }
+  return lines;
+}
+
+// One command on one disk.
+struct Scenario {
+  std::string name;
+  void (*command)(Program&);
+  std::string keys;
+  std::string program_dir = "/btq/";
+  std::uint64_t program_device = 1;
+  // The list's bytes before and after the command, and where they lie: "3rdparty.dat" in the
+  // game directory, or behind it when it is a link to `link_target`.
+  std::string old_list;
+  std::string new_list;
+  std::string link_target;
+  // The settings file before (none if missing) and after.
+  std::optional<std::string> old_settings;
+  std::string new_settings;
+  // Lines other programs put in the list, which must be there on every disk.
+  std::vector<std::string> others_lines;
+  // What a run that did its job shows, or found it done.
+  std::vector<std::string> done;
+};
+
+std::string EntryLines(const std::string& program_dir) {
+  return program_dir + "BTQ.EXE * " + kGameDir + "\r\n" + kTitle + "\r\n";
+}
+
+// Lays the scenario's disk out on `files`, all of it durable.
+void LayOut(const Scenario& scenario, PowerLossFileSystem& files) {
+  files.AddDirectory(scenario.program_dir, scenario.program_device);
+  files.AddDirectory(kGameDir);
+  files.AddDirectory("/shared/");
+  if (scenario.link_target.empty()) {
+    files.PutFile(std::string(kGameDir) + kListName, scenario.old_list);
+  } else {
+    files.PutFile(scenario.link_target, scenario.old_list);
+    files.PutLink(std::string(kGameDir) + kListName, scenario.link_target);
+  }
+  if (scenario.old_settings)
+    files.PutFile(scenario.program_dir + "BTQ.CFG", *scenario.old_settings);
+}
+
+// Runs the command on `files` with its keys typed; what the screen showed.
+std::string RunOn(const Scenario& scenario, FileSystem& files) {
+  ScriptedTerminal terminal;
+  terminal.Type(scenario.keys);
+  Console console(terminal);
+  Program program{console, files, scenario.program_dir, "", {}};
+  scenario.command(program);
+  console.Shutdown("");
+  return terminal.screen();
+}
+
+// What is wrong with one disk a power cut left; empty when nothing is.
+std::string CheckImage(const Scenario& scenario, const PowerLossFileSystem::Image& image) {
+  const std::string list_name = std::string(kGameDir) + kListName;
+  std::string list_file = list_name;
+  if (!scenario.link_target.empty()) {
+    auto link = image.links.find(list_name);
+    if (link == image.links.end() || link->second != scenario.link_target) {
+      return "the list's link is gone or leads elsewhere";
+    }
+    list_file = scenario.link_target;
+  }
+  auto list = image.files.find(list_file);
+  if (list == image.files.end()) return "the list is lost";
+  const std::vector<std::string> lines = LinesOf(list->second);
+  if (lines != LinesOf(scenario.old_list) && lines != LinesOf(scenario.new_list)) {
+    return "the list is neither old nor new: " + ::testing::PrintToString(list->second);
+  }
+  for (const std::string& line : scenario.others_lines) {
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) return "lost a line: " + line;
+  }
+  auto settings = image.files.find(scenario.program_dir + "BTQ.CFG");
+  if (settings == image.files.end()) {
+    if (scenario.old_settings) return "the settings file is lost";
+  } else {
+    const std::vector<std::string> settings_lines = LinesOf(settings->second);
+    const bool as_old = scenario.old_settings && settings_lines == LinesOf(*scenario.old_settings);
+    if (!as_old && settings_lines != LinesOf(scenario.new_settings)) {
+      return "the settings file is neither old nor new: " +
+             ::testing::PrintToString(settings->second);
+    }
+  }
+  return "";
+}
+
+// A run of the command on the disk the power cut left, in a child, which must do the job.
+void ExpectALaterRunDoesTheJob(const Scenario& scenario, const PowerLossFileSystem::Image& image) {
+  EXPECT_EXIT(
+      {
+        PowerLossFileSystem files(scenario.program_dir.substr(0, scenario.program_dir.size() - 1));
+        files.AddDirectory(scenario.program_dir, scenario.program_device);
+        files.AddDirectory(kGameDir);
+        files.AddDirectory("/shared/");
+        files.PutImage(image);
+        const std::string shown = RunOn(scenario, files);
+        bool done = false;
+        for (const std::string& message : scenario.done) {
+          done = done || shown.find(message) != std::string::npos;
+        }
+        if (!done) {
+          std::cerr << "the later run showed: " << shown;
+          std::_Exit(1);
+        }
+        PowerLossFileSystem::Image after;
+        for (const auto& [directory, entries] : files.Now().directories) {
+          for (const auto& [name, node] : entries.written) {
+            after.files[directory + name] = files.Now().nodes.at(node).written;
+          }
+        }
+        const std::string list_file =
+            scenario.link_target.empty() ? std::string(kGameDir) + kListName : scenario.link_target;
+        if (LinesOf(after.files[list_file]) != LinesOf(scenario.new_list)) {
+          std::cerr << "after a later run the list holds " << after.files[list_file];
+          std::_Exit(1);
+        }
+        const std::string settings = after.files[scenario.program_dir + "BTQ.CFG"];
+        if (!scenario.new_settings.empty() && LinesOf(settings) != LinesOf(scenario.new_settings)) {
+          std::cerr << "after a later run the settings file holds " << settings;
+          std::_Exit(1);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The disk holds the command's new list and settings file.
+void ExpectNew(const Scenario& scenario, const PowerLossFileSystem::Image& image) {
+  const std::string list_file =
+      scenario.link_target.empty() ? std::string(kGameDir) + kListName : scenario.link_target;
+  auto list = image.files.find(list_file);
+  ASSERT_NE(list, image.files.end()) << "after the command ended, the list is lost";
+  EXPECT_EQ(LinesOf(list->second), LinesOf(scenario.new_list))
+      << "after the command ended, a power cut leaves the old list";
+  if (scenario.new_settings.empty()) return;
+  auto settings = image.files.find(scenario.program_dir + "BTQ.CFG");
+  ASSERT_NE(settings, image.files.end()) << "after the command ended, the settings are lost";
+  EXPECT_EQ(LinesOf(settings->second), LinesOf(scenario.new_settings))
+      << "after the command ended, a power cut leaves the old settings";
+}
+
+class PowerLossTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
+
+  // Runs the scenario once, then checks every disk a power cut before each of its operations,
+  // and after the last, may leave.
+  static void CutAtEveryOperation(const Scenario& scenario) {
+    SCOPED_TRACE(scenario.name);
+    PowerLossFileSystem files(scenario.program_dir.substr(0, scenario.program_dir.size() - 1));
+    LayOut(scenario, files);
+    const std::string shown = RunOn(scenario, files);
+    ASSERT_NE(shown.find(scenario.done.front()), std::string::npos) << shown;
+    // Once the command has said it did its job, no power cut may take that back.
+    for (const PowerLossFileSystem::Image& image : PowerLossFileSystem::ImagesOf(files.Now())) {
+      const std::string wrong = CheckImage(scenario, image);
+      EXPECT_EQ(wrong, "") << "after the command ended";
+      ExpectNew(scenario, image);
+    }
+    std::vector<PowerLossFileSystem::State> cuts = files.Snapshots();
+    cuts.push_back(files.Now());
+    std::set<PowerLossFileSystem::Image> checked;
+    std::size_t formed = 0;
+    for (std::size_t cut = 0; cut < cuts.size(); ++cut) {
+      for (const PowerLossFileSystem::Image& image : PowerLossFileSystem::ImagesOf(cuts[cut])) {
+        ++formed;
+        if (!checked.insert(image).second) continue;
+        SCOPED_TRACE("power cut before operation " + std::to_string(cut + 1) + " of " +
+                     std::to_string(cuts.size() - 1));
+        const std::string wrong = CheckImage(scenario, image);
+        EXPECT_EQ(wrong, "");
+        if (wrong.empty()) ExpectALaterRunDoesTheJob(scenario, image);
+      }
+    }
+    // What was checked, for the record; no figure here is held against a target.
+    std::cout << "power loss: " << scenario.name << ": " << cuts.size() << " cuts, " << formed
+              << " disks formed, " << checked.size() << " of them different, each checked\n";
+  }
+};
+
+void RunInstall(Program& program) { InstallModule(program); }
+void RunUninstall(Program& program) { UninstallModule(program); }
+void RunConfigure(Program& program) { ConfigureModule(program); }
+
+const std::vector<std::string> kInstallDone = {"Beyond the quarry is now installed!",
+                                               "Beyond the Quarry is already installed!"};
+const std::vector<std::string> kUninstallDone = {"Beyond the Quarry has been removed!",
+                                                 "Beyond the quarry was not installed!"};
+
+// A program directory whose name makes the entry longer than 128 bytes.
+const std::string kLongProgramDir = "/btq/" + std::string(150, 'p') + "/";
+
+Scenario Install(std::string name, const std::string& before, const std::string& kept,
+                 const std::string& program_dir = "/btq/") {
+  Scenario scenario;
+  scenario.name = "install " + name;
+  scenario.command = RunInstall;
+  scenario.keys = std::string(kGameDir) + "\r";
+  scenario.program_dir = program_dir;
+  scenario.old_list = before;
+  scenario.new_list = kept + EntryLines(program_dir);
+  scenario.others_lines = LinesOf(kept);
+  scenario.done = kInstallDone;
+  return scenario;
+}
+
+Scenario Uninstall(std::string name, const std::string& before, const std::string& after,
+                   const std::string& program_dir = "/btq/") {
+  Scenario scenario;
+  scenario.name = "uninstall " + name;
+  scenario.command = RunUninstall;
+  scenario.keys = std::string(kGameDir) + "\r";
+  scenario.program_dir = program_dir;
+  scenario.old_list = before;
+  scenario.new_list = after;
+  scenario.others_lines = LinesOf(after);
+  scenario.done = kUninstallDone;
+  return scenario;
+}
+
+TEST_F(PowerLossTest, Install) {
+  // 500 bytes before the entry, so that the entry crosses the first sector boundary.
+  std::string before_a_boundary = OtherModules(7) + "/srv/x/LAST.EXE";
+  before_a_boundary += std::string(498 - before_a_boundary.size(), 'x');
+  const Scenario scenarios[] = {
+      Install("of a short entry", OtherModules(3), OtherModules(3)),
+      Install("of an entry longer than 128 bytes", OtherModules(3), OtherModules(3),
+              kLongProgramDir),
+      Install("of an entry crossing a sector", before_a_boundary, before_a_boundary + "\r\n"),
+      Install("where a Ctrl-Z stood", OtherModules(3) + "\x1a" + OtherModules(9, "junk"),
+              OtherModules(3)),
+      Install("into an empty list", "", ""),
+      // A copy written in several writes, each of which a cut may tear at any sector.
+      Install("into a list larger than the buffers", OtherModules(1100), OtherModules(1100)),
+  };
+  for (const Scenario& scenario : scenarios) CutAtEveryOperation(scenario);
+}
+
+TEST_F(PowerLossTest, Uninstall) {
+  const std::string entry = EntryLines("/btq/");
+  const std::string long_entry = EntryLines(kLongProgramDir);
+  std::string before_a_boundary = OtherModules(7) + "/srv/x/LAST.EXE";
+  before_a_boundary += std::string(498 - before_a_boundary.size(), 'x') + "\r\n";
+  Scenario across = Uninstall("from a program directory on another file system",
+                              OtherModules(3) + entry + OtherModules(3, "late"),
+                              OtherModules(3) + OtherModules(3, "late"));
+  across.program_device = 2;
+  Scenario linked = Uninstall("of a list behind a link", OtherModules(3) + entry, OtherModules(3));
+  linked.link_target = "/shared/list.dat";
+  const Scenario scenarios[] = {
+      Uninstall("of a short entry", OtherModules(3) + entry + OtherModules(3, "late"),
+                OtherModules(3) + OtherModules(3, "late")),
+      Uninstall("of an entry longer than 128 bytes", OtherModules(3) + long_entry, OtherModules(3),
+                kLongProgramDir),
+      Uninstall("of an entry crossing a sector", before_a_boundary + entry + OtherModules(8),
+                before_a_boundary + OtherModules(8)),
+      Uninstall("where a Ctrl-Z ends the list", OtherModules(3) + entry + "\x1a" + "junk\r\n",
+                OtherModules(3)),
+      Uninstall("of the only entry", entry, ""),
+      Uninstall("of a list larger than the buffers",
+                OtherModules(550) + entry + OtherModules(550, "late"),
+                OtherModules(550) + OtherModules(550, "late")),
+      across,
+      linked,
+  };
+  for (const Scenario& scenario : scenarios) CutAtEveryOperation(scenario);
+}
+
+TEST_F(PowerLossTest, InstallThroughALink) {
+  Scenario linked = Install("into a list behind a link", OtherModules(3), OtherModules(3));
+  linked.link_target = "/shared/list.dat";
+  CutAtEveryOperation(linked);
+}
+
+TEST_F(PowerLossTest, Configure) {
+  Scenario scenario;
+  scenario.command = RunConfigure;
+  scenario.keys = "Night Owl BBS\rSal\r25\rEastside\ry";
+  scenario.old_list = scenario.new_list = OtherModules(2);
+  scenario.new_settings = kNewSettings;
+  scenario.done = {"Configuration file saved."};
+  scenario.name = "configure without an earlier settings file";
+  CutAtEveryOperation(scenario);
+  scenario.name = "configure over an earlier settings file";
+  scenario.old_settings = kOldSettings;
+  CutAtEveryOperation(scenario);
+}
+
+}  // namespace
+}  // namespace btq::testing

@@ -1,0 +1,512 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "files/file_system.h"
+#include "files/path.h"
+
+namespace btq::testing {
+
+// Files in memory that remember, for every file, what is durable and what is only written, so
+// that a test can cut the power at any moment and look at every disk a power cut may leave.
+//
+// The model, after the crash-test file systems of databases: a file's writes and truncations
+// since its last sync are pending, in order; a sync makes its data durable. A directory's
+// creations, renames and removals since its last sync are pending, in order; its sync makes them
+// durable (a rename within a directory is one step, old or new name; between two directories it
+// is a removal in one and a creation in the other). A power cut keeps of each file and each
+// directory what is durable plus any prefix of what is pending, each independently of the
+// others, and a write that the prefix ends in may also be kept only up to a 512-byte sector
+// boundary within it.
+//
+// Directories are named with the separator at their end ("/game/") and hold no directories of
+// their own; each lies on a device of its own choosing. There are symbolic links, hard links (a
+// file's number of names), locks between open files, and a file's number and count of changes
+// for its identity. No permissions: every file may be read and written.
+//
+// Before every operation the state is kept (Snapshots), so that one run of a command gives the
+// disk as it stands at each of its operations, as if the power were cut just before it.
+class PowerLossFileSystem final : public FileSystem {
+ public:
+  static constexpr std::uint64_t kSectorSize = 512;
+
+  // A disk a power cut may leave: every file that can be reached by a name, with its bytes, and
+  // every symbolic link, with where it leads.
+  struct Image {
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> links;
+    bool operator<(const Image& other) const {
+      return std::tie(files, links) < std::tie(other.files, other.links);
+    }
+  };
+
+  // What a power cut may keep of one file or directory; the whole state is one per object.
+  struct DataStep {
+    bool truncate = false;
+    std::uint64_t at = 0;  // the offset written at, or the size cut to
+    std::string bytes;
+  };
+  struct NameStep {
+    std::string name;        // in its directory
+    std::uint64_t node = 0;  // 0: the name is removed
+    std::string from;        // a rename within the directory: the name it had
+  };
+  struct Node {
+    std::string durable;
+    std::string written;
+    std::vector<DataStep> pending;
+    std::string link_target;  // a symbolic link when not empty
+    std::uint64_t device = 1;
+    std::int64_t changes = 0;
+  };
+  struct Directory {
+    std::uint64_t device = 1;
+    std::map<std::string, std::uint64_t> durable;
+    std::map<std::string, std::uint64_t> written;
+    std::vector<NameStep> pending;
+  };
+  struct State {
+    std::map<std::uint64_t, Node> nodes;
+    std::map<std::string, Directory> directories;
+  };
+
+  explicit PowerLossFileSystem(std::string current_dir) : current_dir_(std::move(current_dir)) {}
+
+  // Lays out the disk before a run; all of it is durable.
+  void AddDirectory(const std::string& directory, std::uint64_t device = 1) {
+    state_.directories[directory].device = device;
+  }
+  void PutFile(const std::string& path, const std::string& bytes) {
+    const std::uint64_t node = NewNode(DirectoryOf(path));
+    state_.nodes[node].durable = state_.nodes[node].written = bytes;
+    PutDurableName(path, node);
+  }
+  void PutLink(const std::string& path, const std::string& target) {
+    const std::uint64_t node = NewNode(DirectoryOf(path));
+    state_.nodes[node].link_target = target;
+    PutDurableName(path, node);
+  }
+  // The disk of an image, all of it durable, for a run after the power came back.
+  void PutImage(const Image& image) {
+    for (const auto& [path, bytes] : image.files) PutFile(path, bytes);
+    for (const auto& [path, target] : image.links) PutLink(path, target);
+  }
+
+  // The state before each operation so far, and now.
+  const std::vector<State>& Snapshots() const { return snapshots_; }
+  const State& Now() const { return state_; }
+
+  // Every disk a power cut in `state` may leave, each once.
+  static std::set<Image> ImagesOf(const State& state) {
+    // The choices for each directory and each file with pending steps, taken in every
+    // combination.
+    std::vector<std::pair<std::string, std::size_t>> directory_choices;
+    for (const auto& [name, directory] : state.directories) {
+      directory_choices.push_back({name, directory.pending.size() + 1});
+    }
+    std::vector<std::pair<std::uint64_t, std::vector<std::string>>> node_choices;
+    for (const auto& [number, node] : state.nodes) {
+      if (!node.pending.empty()) node_choices.push_back({number, DataChoices(node)});
+    }
+    std::set<Image> images;
+    std::vector<std::size_t> pick(directory_choices.size() + node_choices.size(), 0);
+    for (;;) {
+      std::map<std::string, std::map<std::string, std::uint64_t>> names;
+      for (std::size_t i = 0; i < directory_choices.size(); ++i) {
+        const Directory& directory = state.directories.at(directory_choices[i].first);
+        names[directory_choices[i].first] = KeptNames(directory, pick[i]);
+      }
+      std::map<std::uint64_t, const std::string*> data;
+      for (const auto& [number, node] : state.nodes) data[number] = &node.durable;
+      for (std::size_t i = 0; i < node_choices.size(); ++i) {
+        data[node_choices[i].first] = &node_choices[i].second[pick[directory_choices.size() + i]];
+      }
+      Image image;
+      for (const auto& [directory, entries] : names) {
+        for (const auto& [name, number] : entries) {
+          const Node& node = state.nodes.at(number);
+          if (node.link_target.empty()) {
+            image.files[directory + name] = *data[number];
+          } else {
+            image.links[directory + name] = node.link_target;
+          }
+        }
+      }
+      images.insert(std::move(image));
+      // The next combination.
+      std::size_t i = 0;
+      for (; i < pick.size(); ++i) {
+        const std::size_t choices = i < directory_choices.size()
+                                        ? directory_choices[i].second
+                                        : node_choices[i - directory_choices.size()].second.size();
+        if (++pick[i] < choices) break;
+        pick[i] = 0;
+      }
+      if (i == pick.size()) break;
+    }
+    return images;
+  }
+
+  // ===== The file services =====
+
+  IoError OpenRead(const std::string& path, FileHandle* file) override {
+    Keep();
+    std::uint64_t node = 0;
+    if (IoError error = Find(path, true, &node)) return error;
+    return Open(node, false, file);
+  }
+
+  IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
+    Keep();
+    std::uint64_t node = 0;
+    const bool follow = mode == CreateMode::kReplace;
+    const IoError found = Find(path, follow, &node);
+    if (found == kIoOk) {
+      if (!state_.nodes[node].link_target.empty()) return kAccessDenied;  // not followed
+      if (mode == CreateMode::kExclusive || mode == CreateMode::kExclusiveOwnerOnly) {
+        return kAccessDenied;
+      }
+      if (mode != CreateMode::kKeepNoFollow) ChangeData(node, {true, 0, ""});
+      return Open(node, true, file);
+    }
+    if (found != kFileNotFound) return found;
+    // A link that leads nowhere is followed only by kReplace, which makes its target.
+    std::string name = path;
+    if (follow && ResolveLinksOf(path, &name) != kIoOk) return kAccessDenied;
+    const std::string directory = DirectoryOf(name);
+    if (state_.directories.count(directory) == 0) return kPathNotFound;
+    node = NewNode(directory);
+    ChangeName(directory, {name.substr(directory.size()), node, ""});
+    return Open(node, true, file);
+  }
+
+  IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
+    Keep();
+    OpenFile* open = FindOpen(file);
+    if (open == nullptr) return kGeneralFailure;
+    const std::string& bytes = state_.nodes[open->node].written;
+    const std::size_t take =
+        open->position < bytes.size()
+            ? std::min<std::size_t>(size, bytes.size() - static_cast<std::size_t>(open->position))
+            : 0;
+    std::copy_n(bytes.data() + open->position, take, static_cast<char*>(buffer));
+    open->position += take;
+    *got = take;
+    return kIoOk;
+  }
+
+  IoError Write(FileHandle file, const void* data, std::size_t size) override {
+    Keep();
+    OpenFile* open = FindOpen(file);
+    if (open == nullptr || !open->writable) return kAccessDenied;
+    ChangeData(open->node,
+               {false, open->position, std::string(static_cast<const char*>(data), size)});
+    open->position += size;
+    return kIoOk;
+  }
+
+  IoError Seek(FileHandle file, std::uint64_t offset) override {
+    Keep();
+    OpenFile* open = FindOpen(file);
+    if (open == nullptr) return kGeneralFailure;
+    open->position = offset;
+    return kIoOk;
+  }
+
+  IoError Size(FileHandle file, std::uint64_t* size) override {
+    Keep();
+    OpenFile* open = FindOpen(file);
+    if (open == nullptr) return kGeneralFailure;
+    *size = state_.nodes[open->node].written.size();
+    return kIoOk;
+  }
+
+  IoError Truncate(FileHandle file, std::uint64_t size) override {
+    Keep();
+    OpenFile* open = FindOpen(file);
+    if (open == nullptr || !open->writable) return kAccessDenied;
+    ChangeData(open->node, {true, size, ""});
+    return kIoOk;
+  }
+
+  IoError Sync(FileHandle file) override {
+    Keep();
+    OpenFile* open = FindOpen(file);
+    if (open == nullptr) return kGeneralFailure;
+    Node& node = state_.nodes[open->node];
+    node.durable = node.written;
+    node.pending.clear();
+    return kIoOk;
+  }
+
+  IoError Close(FileHandle file) override {
+    Keep();
+    for (auto lock = locks_.begin(); lock != locks_.end();) {
+      lock = lock->second == file.value ? locks_.erase(lock) : std::next(lock);
+    }
+    return open_.erase(file.value) != 0 ? kIoOk : kGeneralFailure;
+  }
+
+  IoError CopyAttributes(FileHandle file, FileHandle like) override {
+    Keep();
+    return FindOpen(file) && FindOpen(like) ? kIoOk : kGeneralFailure;
+  }
+
+  IoError Describe(FileHandle file, FileInfo* info) override {
+    Keep();
+    if (FindOpen(file) == nullptr) return kGeneralFailure;
+    *info = FileInfo{};
+    return kIoOk;
+  }
+
+  IoError Lock(FileHandle file, bool* held_elsewhere) override {
+    Keep();
+    *held_elsewhere = false;
+    OpenFile* open = FindOpen(file);
+    if (open == nullptr) return kGeneralFailure;
+    auto [lock, taken] = locks_.emplace(open->node, file.value);
+    *held_elsewhere = !taken && lock->second != file.value;
+    return *held_elsewhere ? kAccessDenied : kIoOk;
+  }
+
+  IoError Identify(FileHandle file, FileIdentity* identity) override {
+    Keep();
+    OpenFile* open = FindOpen(file);
+    if (open == nullptr) return kGeneralFailure;
+    *identity = IdentityOf(open->node);
+    return kIoOk;
+  }
+
+  IoError Remove(const std::string& path) override {
+    Keep();
+    std::uint64_t node = 0;
+    if (IoError error = Find(path, false, &node)) return error;
+    const std::string directory = DirectoryOf(path);
+    ChangeName(directory, {path.substr(directory.size()), 0, ""});
+    return kIoOk;
+  }
+
+  IoError Rename(const std::string& from, const std::string& to) override {
+    Keep();
+    std::uint64_t node = 0;
+    if (IoError error = Find(from, false, &node)) return error;
+    const std::string from_directory = DirectoryOf(from);
+    const std::string to_directory = DirectoryOf(to);
+    if (state_.directories.count(to_directory) == 0) return kPathNotFound;
+    if (state_.directories[from_directory].device != state_.directories[to_directory].device) {
+      return kNotSameDevice;
+    }
+    const std::string from_name = from.substr(from_directory.size());
+    const std::string to_name = to.substr(to_directory.size());
+    if (from_directory == to_directory) {
+      ChangeName(to_directory, {to_name, node, from_name});
+    } else {
+      ChangeName(to_directory, {to_name, node, ""});
+      ChangeName(from_directory, {from_name, 0, ""});
+    }
+    return kIoOk;
+  }
+
+  IoError Inspect(const std::string& path, FileInfo* info) override {
+    Keep();
+    std::uint64_t node = 0;
+    if (IoError error = Find(path, true, &node)) return error;
+    *info = FileInfo{};
+    return kIoOk;
+  }
+
+  IoError IdentifyName(const std::string& path, FileIdentity* identity) override {
+    Keep();
+    std::uint64_t node = 0;
+    if (IoError error = Find(path, false, &node)) return error;
+    *identity = IdentityOf(node);
+    return kIoOk;
+  }
+
+  IoError ResolveLinks(const std::string& path, std::string* resolved) override {
+    Keep();
+    return ResolveLinksOf(path, resolved);
+  }
+
+  IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
+    Keep();
+    auto found = state_.directories.find(WithSeparator(directory));
+    if (found == state_.directories.end()) return kPathNotFound;
+    names->clear();
+    for (const auto& [name, node] : found->second.written) names->push_back(name);
+    return kIoOk;
+  }
+
+  IoError SyncDirectory(const std::string& directory) override {
+    Keep();
+    auto found = state_.directories.find(WithSeparator(directory));
+    if (found == state_.directories.end()) return kPathNotFound;
+    found->second.durable = found->second.written;
+    found->second.pending.clear();
+    return kIoOk;
+  }
+
+  std::optional<std::string> CurrentDir() override { return current_dir_; }
+  IoError ChangeDir(const std::string& directory) override {
+    current_dir_ = directory;
+    return kIoOk;
+  }
+
+ private:
+  struct OpenFile {
+    std::uint64_t node = 0;
+    std::uint64_t position = 0;
+    bool writable = false;
+  };
+
+  static constexpr int kMaxLinkHops = 40;
+
+  void Keep() { snapshots_.push_back(state_); }
+
+  std::uint64_t NewNode(const std::string& directory) {
+    const std::uint64_t number = next_node_++;
+    state_.nodes[number].device = state_.directories[directory].device;
+    return number;
+  }
+  void PutDurableName(const std::string& path, std::uint64_t node) {
+    Directory& directory = state_.directories[DirectoryOf(path)];
+    const std::string name = path.substr(DirectoryOf(path).size());
+    directory.durable[name] = directory.written[name] = node;
+  }
+
+  void ChangeData(std::uint64_t number, DataStep step) {
+    Node& node = state_.nodes[number];
+    Apply(step, &node.written);
+    node.pending.push_back(std::move(step));
+    ++node.changes;
+  }
+  void ChangeName(const std::string& directory_name, NameStep step) {
+    Directory& directory = state_.directories[directory_name];
+    Apply(step, &directory.written);
+    directory.pending.push_back(std::move(step));
+  }
+
+  static void Apply(const DataStep& step, std::string* bytes) {
+    if (step.truncate) {
+      bytes->resize(static_cast<std::size_t>(step.at), '\0');
+      return;
+    }
+    const std::size_t at = static_cast<std::size_t>(step.at);
+    if (bytes->size() < at + step.bytes.size()) bytes->resize(at + step.bytes.size(), '\0');
+    bytes->replace(at, step.bytes.size(), step.bytes);
+  }
+  static void Apply(const NameStep& step, std::map<std::string, std::uint64_t>* names) {
+    if (!step.from.empty()) names->erase(step.from);
+    if (step.node == 0) {
+      names->erase(step.name);
+    } else {
+      (*names)[step.name] = step.node;
+    }
+  }
+
+  // What a power cut may keep of a file's data: each prefix of its pending steps, and each write
+  // that ends a prefix kept up to every sector boundary within it.
+  static std::vector<std::string> DataChoices(const Node& node) {
+    std::vector<std::string> choices;
+    std::string bytes = node.durable;
+    choices.push_back(bytes);
+    for (const DataStep& step : node.pending) {
+      if (!step.truncate) {
+        const std::uint64_t end = step.at + step.bytes.size();
+        for (std::uint64_t boundary = (step.at / kSectorSize + 1) * kSectorSize; boundary < end;
+             boundary += kSectorSize) {
+          std::string torn = bytes;
+          Apply(
+              {false, step.at, step.bytes.substr(0, static_cast<std::size_t>(boundary - step.at))},
+              &torn);
+          choices.push_back(std::move(torn));
+        }
+      }
+      Apply(step, &bytes);
+      choices.push_back(bytes);
+    }
+    return choices;
+  }
+  static std::map<std::string, std::uint64_t> KeptNames(const Directory& directory,
+                                                        std::size_t steps) {
+    std::map<std::string, std::uint64_t> names = directory.durable;
+    for (std::size_t i = 0; i < steps; ++i) Apply(directory.pending[i], &names);
+    return names;
+  }
+
+  // The file of that name, following links if asked.
+  IoError Find(const std::string& path, bool follow, std::uint64_t* node) {
+    std::string name = path;
+    if (follow) {
+      if (IoError error = ResolveLinksOf(path, &name)) return error;
+    }
+    auto directory = state_.directories.find(DirectoryOf(name));
+    if (directory == state_.directories.end()) return kPathNotFound;
+    auto entry = directory->second.written.find(name.substr(directory->first.size()));
+    if (entry == directory->second.written.end()) return kFileNotFound;
+    *node = entry->second;
+    return kIoOk;
+  }
+
+  IoError ResolveLinksOf(const std::string& path, std::string* resolved) {
+    std::string name = path;
+    for (int hops = 0;; ++hops) {
+      std::uint64_t node = 0;
+      if (Find(name, false, &node) != kIoOk) {
+        if (hops == 0) break;
+        return kAccessDenied;  // leads nowhere
+      }
+      const std::string& target = state_.nodes[node].link_target;
+      if (target.empty()) break;
+      if (hops == kMaxLinkHops) return kAccessDenied;
+      name = target[0] == kDirSeparator ? target : DirectoryOf(name) + target;
+    }
+    *resolved = name;
+    return kIoOk;
+  }
+
+  IoError Open(std::uint64_t node, bool writable, FileHandle* file) {
+    if (!state_.nodes[node].link_target.empty()) return kAccessDenied;
+    file->value = next_handle_++;
+    open_[file->value] = {node, 0, writable};
+    return kIoOk;
+  }
+  OpenFile* FindOpen(FileHandle file) {
+    auto found = open_.find(file.value);
+    return found == open_.end() ? nullptr : &found->second;
+  }
+
+  FileIdentity IdentityOf(std::uint64_t number) const {
+    const Node& node = state_.nodes.at(number);
+    FileIdentity identity;
+    identity.device = node.device;
+    identity.inode = number;
+    identity.size = node.written.size();
+    identity.modified = node.changes;
+    identity.regular = node.link_target.empty();
+    for (const auto& [name, directory] : state_.directories) {
+      for (const auto& [entry, entry_node] : directory.written)
+        identity.links += entry_node == number;
+    }
+    return identity;
+  }
+
+  State state_;
+  std::vector<State> snapshots_;
+  std::map<std::intptr_t, OpenFile> open_;
+  std::map<std::uint64_t, std::intptr_t> locks_;  // file number, open file holding the lock
+  std::string current_dir_;
+  std::uint64_t next_node_ = 1;
+  std::intptr_t next_handle_ = 3;
+};
+
+}  // namespace btq::testing
