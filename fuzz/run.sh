@@ -17,7 +17,7 @@ scripts/ensure-tools.sh --fuzz
 seconds="${1:-}"
 workers="${FUZZ_WORKERS:-1}"
 build="${FUZZ_BUILD:-build/fuzz}"
-targets=(line_editor_fuzz number_reader_fuzz text_file_fuzz uninstall_fuzz)
+targets=(drive_map_fuzz line_editor_fuzz number_reader_fuzz text_file_fuzz uninstall_fuzz)
 
 cmake -S . -B "$build" -DBTQCFG_FUZZ=ON -DBTQCFG_WERROR=ON -DBUILD_TESTING=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null

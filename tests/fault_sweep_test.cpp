@@ -76,6 +76,9 @@ std::string Show(const std::string& bytes) {
 struct Directories {
   std::string program;  // ends with '/'
   std::string game;     // ends with '/'
+  // Under a DOS emulator: the folder it shows the game as drive D:, which holds the program
+  // directory as "BTQ" and the game directory as "VORN".
+  std::string drive_d = "";
 };
 
 // One command on one layout of the disk.
@@ -106,6 +109,8 @@ constexpr SweptError kSweptErrors[] = {
 };
 
 std::string Entry(const Directories& dirs) {
+  if (!dirs.drive_d.empty())
+    return std::string("D:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n") + kTitle + "\r\n";
   return dirs.program + "BTQ.EXE * " + dirs.game + "\r\n" + kTitle + "\r\n";
 }
 
@@ -134,6 +139,11 @@ bool RunCommand(const Scenario& scenario, const Directories& dirs, FaultyFileSys
   terminal.Type(scenario.keys(dirs));
   Console console(terminal);
   Program program{console, files, dirs.program, "", {}};
+  if (!dirs.drive_d.empty()) {
+    EXPECT_EQ(program.Emulator.map.Add("D:=" + dirs.drive_d), std::nullopt);
+    program.ProgramDir = "D:\\BTQ\\";
+    program.Emulator.program_dir = dirs.program;
+  }
   scenario.command(program);
   console.Shutdown("");  // writes out what waits for the screen
   return terminal.screen().find(scenario.success_message) != std::string::npos;
@@ -495,6 +505,19 @@ const Scenario kConfigureScenarios[] = {
 
 TEST_F(FaultSweepTest, Configure) {
   for (const Scenario& scenario : kConfigureScenarios) SweepAll(scenario, Separate());
+}
+
+// With a drive map the names are looked up in the directories, and a failed look is one more
+// failure that must leave the files whole.
+TEST_F(FaultSweepTest, UnderADosEmulator) {
+  const ScratchDir bbs;
+  std::filesystem::create_directory(bbs.File("BTQ"));
+  std::filesystem::create_directory(bbs.File("VORN"));
+  const Directories mapped{bbs.Dir() + "BTQ/", bbs.Dir() + "VORN/", bbs.Dir()};
+  SweepAll(kInstallScenarios[0], mapped);
+  SweepAll(kUninstallScenarios[0], mapped);
+  SweepAll(kUninstallScenarios[2], mapped);
+  SweepAll(kConfigureScenarios[1], mapped);
 }
 
 }  // namespace

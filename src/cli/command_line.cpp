@@ -236,15 +236,24 @@ CommandLine ReadCommand(ArgumentReader& reader, const CommandSpec& spec, Command
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                             std::optional<std::string_view> drives_variable) {
   CommandLine command_line;
-  if (arguments.empty()) return command_line;
   ArgumentReader reader(arguments);
   bool module_dir_given = false;
+  bool drives_given = false;
   while (!reader.AtEnd() && IsOption(reader.Peek())) {
     if (std::optional<CommandLine> info = InfoRequest(reader.Peek())) return *info;
     std::string value;
     std::optional<std::string> problem;
+    if (reader.TakeOption("--drive", &value, &problem)) {
+      if (problem) return UsageError(*problem);
+      if (problem = command_line.drives.Add(value); problem) {
+        return UsageError("--drive: " + *problem);
+      }
+      drives_given = true;
+      continue;
+    }
     if (!reader.TakeOption("-C", &value, &problem) &&
         !reader.TakeOption("--module-dir", &value, &problem)) {
       return UsageError("unknown option " + Quoted(reader.Peek()));
@@ -255,7 +264,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     command_line.module_dir = value;
     module_dir_given = true;
   }
-  // Options without a command: the menu, as if started there.
+  // The command line wins over the environment, as a whole.
+  if (!drives_given && drives_variable) {
+    if (std::optional<std::string> problem = command_line.drives.AddList(*drives_variable)) {
+      return UsageError(std::string(kDrivesVariable) + ": " + *problem);
+    }
+  }
+  // Options without a command: the menu, as if started there, with the drive map.
   if (reader.AtEnd()) return command_line;
   const std::string command = reader.Take();
   for (const CommandSpec& spec : kCommands) {

@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "files/drive_map.h"
 #include "program/settings_record.h"
 
 namespace btq {
@@ -38,6 +40,7 @@ inline constexpr int kMostWaitSeconds = 86400;
 struct CommandLine {
   Request request = Request::kMenu;
   std::string module_dir;   // -C DIR; empty for the current directory
+  DriveMap drives;          // --drive, else the environment's BTQCFG_DRIVES; empty for none
   std::string game_dir;     // install, uninstall and status: as typed
   SettingsRecord settings;  // configure: the settings given
   GivenSettings given;      // configure: which of them
@@ -45,6 +48,9 @@ struct CommandLine {
   std::optional<int> wait_seconds;  // --wait: how long to wait for a lock another run holds
   std::string problem;              // kUsageError: one line that names what is wrong
 };
+
+// The environment variable that holds a drive map, "D:=FOLDER;E:=FOLDER".
+inline constexpr char kDrivesVariable[] = "BTQCFG_DRIVES";
 
 // Reads the arguments after the program's name:
 //   [-C DIR]                               the menu, in DIR
@@ -60,6 +66,10 @@ struct CommandLine {
 // can hold (at most 126 bytes, no control characters); the turns are read as a typed number and
 // lie from 1 to 32767; the seconds are a whole number from 0 to 86400. Anything else is a usage
 // error, with the problem named.
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// Among the options before the command, --drive D:=FOLDER gives a drive of the emulator's map,
+// once for each letter, for the menu as for every command; without any, the map comes from
+// `drives_variable`, the value of BTQCFG_DRIVES when it is set. A malformed one is a usage error.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                             std::optional<std::string_view> drives_variable = std::nullopt);
 
 }  // namespace btq

@@ -115,7 +115,7 @@ void RunFromCommandLine(const CommandLine& command_line, Console& console, Termi
   SetStopHandler(&CommandLineStops());
   if (command_line.request == Request::kMenu) {
     // The menu takes the program directory from the current directory at every pass.
-    IoCheck(files.ChangeDir(command_line.module_dir));
+    if (!command_line.module_dir.empty()) IoCheck(files.ChangeDir(command_line.module_dir));
     return;
   }
   StandardStreams streams(terminal);

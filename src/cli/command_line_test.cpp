@@ -286,3 +286,81 @@ TEST(CommandLineTest, NamesWhatIsWrong) {
 
 }  // namespace
 }  // namespace btq::testing
+
+namespace btq::testing {
+namespace {
+
+// The drive map a command line gives, as "D=FOLDER" for each drive, or its usage error.
+std::string DrivesOf(const Arguments& arguments, std::optional<std::string_view> variable) {
+  const CommandLine command_line = ParseCommandLine(arguments, variable);
+  if (command_line.request == Request::kUsageError) return "usage: " + command_line.problem;
+  std::string drives;
+  for (const MappedDrive& drive : command_line.drives.drives()) {
+    drives += std::string(1, drive.letter) + "=" + drive.folder + " ";
+  }
+  return drives;
+}
+
+TEST(CommandLineDrivesTest, TheOptionWinsOverTheEnvironment) {
+  struct Row {
+    const char* name;
+    Arguments arguments;
+    std::optional<std::string_view> variable;
+    std::string drives;
+  };
+  const Row rows[] = {
+      {"none", {"install", "/v"}, std::nullopt, ""},
+      {"option", {"--drive", "D:=/srv/bbs", "install", "/v"}, std::nullopt, "D=/srv/bbs/ "},
+      {"options, either case",
+       {"--drive=d:=/srv/bbs", "-C", "/m", "--drive", "e:=/srv/games/", "install", "/v"},
+       std::nullopt,
+       "D=/srv/bbs/ E=/srv/games/ "},
+      {"environment", {"install", "/v"}, "D:=/srv/bbs;E:=/srv/games", "D=/srv/bbs/ E=/srv/games/ "},
+      {"empty environment", {"install", "/v"}, "", ""},
+      {"option over environment",
+       {"--drive", "E:=/x", "install", "/v"},
+       "D:=/srv/bbs;E:=/srv/games",
+       "E=/x/ "},
+      {"option over a malformed environment",
+       {"--drive", "E:=/x", "install", "/v"},
+       "nonsense",
+       "E=/x/ "},
+      {"the menu with a map", {"--drive", "D:=/srv/bbs"}, std::nullopt, "D=/srv/bbs/ "},
+      {"the menu with the environment's map", {}, "D:=/srv/bbs", "D=/srv/bbs/ "},
+      {"malformed option",
+       {"--drive", "D=/srv", "install", "/v"},
+       std::nullopt,
+       "usage: --drive: 'D=/srv' is no drive mapping; give it as D:=FOLDER"},
+      {"letter twice",
+       {"--drive", "D:=/a", "--drive", "d:=/b", "configure"},
+       std::nullopt,
+       "usage: --drive: drive D: is given twice"},
+      {"relative folder",
+       {"--drive", "D:=bbs"},
+       std::nullopt,
+       "usage: --drive: the folder of drive D: must be an absolute path, not 'bbs'"},
+      {"missing value", {"--drive"}, std::nullopt, "usage: option '--drive' needs a value"},
+      {"malformed environment",
+       {"install", "/v"},
+       "D:=/srv/bbs;E/srv",
+       "usage: BTQCFG_DRIVES: 'E/srv' is no drive mapping; give it as D:=FOLDER"},
+      {"malformed environment for the menu",
+       {},
+       "D:srv",
+       "usage: BTQCFG_DRIVES: 'D:srv' is no drive mapping; give it as D:=FOLDER"},
+      {"-C and the map without a command: the menu",
+       {"--drive", "D:=/srv", "-C", "/m"},
+       std::nullopt,
+       "D=/srv/ "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(DrivesOf(row.arguments, row.variable), row.drives);
+  }
+  EXPECT_EQ(ParseCommandLine({"--drive", "D:=/srv/bbs"}).request, Request::kMenu);
+  EXPECT_EQ(ParseCommandLine({}, "D:=/srv/bbs").request, Request::kMenu);
+  EXPECT_EQ(ParseCommandLine({"--help"}, "nonsense").request, Request::kHelp);
+}
+
+}  // namespace
+}  // namespace btq::testing

@@ -32,6 +32,7 @@ constexpr std::string_view kHelp[] = {
     "       btqcfg [-C DIR] configure [--force] [--bbs-name TEXT]",
     "                 [--pawn-shop-owner TEXT] [--max-turns N] [--ghetto-name TEXT]",
     "       btqcfg -h | --help | --version",
+    "Each form but the last may begin with --drive D:=FOLDER, once for each drive.",
     "",
     "Sets up the add-on module Beyond the Quarry for the game VORN. Without a",
     "command it shows the interactive menu, in DIR with -C. The commands do",
@@ -48,6 +49,8 @@ constexpr std::string_view kHelp[] = {
     "",
     "Options:",
     "  -C DIR, --module-dir DIR  act as if run from DIR, the module directory",
+    "  --drive D:=FOLDER         the game runs under a DOS emulator that shows",
+    "                            FOLDER as drive D: (see below)",
     "  --force                   go on without BTQ.EXE in the module directory",
     "  --wait[=SECONDS]          wait up to SECONDS (10) for a list or copy that",
     "                            another run holds",
@@ -59,6 +62,13 @@ constexpr std::string_view kHelp[] = {
     "  --version                 show the version and exit",
     "  --                        end the options; a GAME_DIR may then begin with -",
     "A TEXT holds at most 126 bytes and no control characters.",
+    "",
+    "Under a DOS emulator (DOSEMU2's lredir, DOSBox's mount) give its drives with",
+    "--drive, or once in BTQCFG_DRIVES=\"D:=/srv/bbs;E:=/srv/games\" (the option",
+    "wins). The entry then names the directories as the game sees them, as in",
+    "D:\\BTQ\\BTQ.EXE * D:\\VORN\\. GAME_DIR may be such a DOS path or a host one; its",
+    "one form is the DOS one, in upper case. A directory the game cannot see",
+    "stops the command with runtime error 3.",
     "",
     "Exit status: 0 when the list or the settings are as asked (also when the",
     "module was already installed, or was not; for status, when it is there),",
@@ -126,10 +136,10 @@ bool IsModuleProgram(std::string_view name) {
 // where the module never reads them.
 void CheckModuleDirectory(Program& program) {
   std::vector<std::string> names;
-  IoCheck(program.files.ListDirectory(program.ProgramDir, &names));
+  IoCheck(program.files.ListDirectory(HostProgramDir(program), &names));
   if (std::any_of(names.begin(), names.end(), IsModuleProgram)) return;
   StopWithRuntimeError(NoteFailure(
-      kFileNotFound, program.ProgramDir,
+      kFileNotFound, HostProgramDir(program),
       "no BTQ.EXE here, so this is not the module's directory (--force goes on all the same)"));
 }
 
@@ -261,20 +271,24 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
       break;
   }
   if (!command_line.module_dir.empty()) IoCheck(program.files.ChangeDir(command_line.module_dir));
-  // As the menu takes it; a command stops with path not found if the system cannot tell it.
+  program.Emulator.map = command_line.drives;
+  // As the menu takes it; a command stops with path not found if the system cannot tell it, or
+  // if the game cannot see it.
   TakeProgramDir(program);
   CheckProgramDir(program);
-  // Spelt as a game directory is, so that an entry made from one spelling of the module
-  // directory is found from another.
-  program.ProgramDir = DirectorySpelling(program.ProgramDir, program.ProgramDir);
-  if (program.ProgramDir.empty()) StopWithRuntimeError(kPathNotFound);
+  CheckGameSeesProgramDir(program);
+  if (program.Emulator.map.empty()) {
+    // Spelt as a game directory is, so that an entry made from one spelling of the module
+    // directory is found from another. With a drive map it is the one the game sees.
+    program.ProgramDir = DirectorySpelling(program.ProgramDir, program.ProgramDir);
+    if (program.ProgramDir.empty()) StopWithRuntimeError(kPathNotFound);
+  }
   const bool changes_files = command_line.request == Request::kInstall ||
                              command_line.request == Request::kUninstall ||
                              command_line.request == Request::kConfigure;
   if (changes_files && !command_line.force) CheckModuleDirectory(program);
   if (!command_line.game_dir.empty()) {
-    program.GameDir = DirectorySpelling(program.ProgramDir, command_line.game_dir);
-    if (program.GameDir.empty()) StopWithRuntimeError(kPathNotFound);
+    TakeGameDir(program, command_line.game_dir, GameDirForm::kOneSpelling);
   }
   switch (command_line.request) {
     case Request::kInstall:

@@ -8,9 +8,13 @@
 
 #include "base/code_page_win32.h"
 #include "base/failure_note.h"
+#include "files/drive_map.h"
 #include "files/path.h"
 
 namespace btq {
+
+const HostPaths kHostPaths = kWindowsPaths;
+
 namespace {
 
 // A name the system writes into a buffer: `fill` returns the name's length, the size the buffer

@@ -1,4 +1,7 @@
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "menu/arguments.h"
@@ -6,7 +9,9 @@
 namespace btq {
 
 CommandLine ReadArguments(int argc, char** argv) {
-  return ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const char* drives = std::getenv(kDrivesVariable);
+  return ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                          drives ? std::optional<std::string_view>(drives) : std::nullopt);
 }
 
 }  // namespace btq

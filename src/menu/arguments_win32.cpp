@@ -2,7 +2,10 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/code_page_win32.h"
@@ -26,7 +29,19 @@ CommandLine ReadArguments(int, char**) {
     }
   }
   if (wide != nullptr) LocalFree(wide);
-  return refused.problem.empty() ? ParseCommandLine(arguments) : refused;
+  if (!refused.problem.empty()) return refused;
+  std::optional<std::string> drives;
+  if (const wchar_t* wide_drives = _wgetenv(L"BTQCFG_DRIVES")) {
+    drives = FromUtf16(wide_drives);
+    if (!drives) {
+      refused.request = Request::kUsageError;
+      refused.problem = "code page " + std::to_string(ProgramCodePage()) + " cannot hold " +
+                        kDrivesVariable + ", '" + Described(wide_drives) + "'";
+      return refused;
+    }
+  }
+  return ParseCommandLine(arguments,
+                          drives ? std::optional<std::string_view>(*drives) : std::nullopt);
 }
 
 }  // namespace btq

@@ -1,7 +1,11 @@
+#include <cstdlib>
+
 #include "base/stop.h"
+#include "cli/command_line.h"
 #include "cli/command_line_main.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "files/drive_map.h"
 #include "files/file_system.h"
 #include "menu/arguments.h"
 #include "menu/main_menu.h"
@@ -9,17 +13,22 @@
 int main(int argc, char** argv) {
   btq::StopWhenOutOfMemory();
   // Arguments make a run from the command line, whose stops are told on standard error from the
-  // very start, a lack of memory at the first allocation included.
-  const bool from_command_line = argc > 1;
+  // very start, a lack of memory at the first allocation included. So does a drive map in the
+  // environment, which is read like the arguments, so that a malformed one is a usage error
+  // before the menu starts.
+  const bool from_command_line = argc > 1 || std::getenv(btq::kDrivesVariable) != nullptr;
   if (from_command_line) btq::SetStopHandler(&btq::CommandLineStops());
   // First, so that the terminal claims the standard descriptors before any file is opened.
   btq::Console console(btq::SystemTerminal());
+  btq::DriveMap drives;
   if (from_command_line) {
-    btq::RunFromCommandLine(btq::ReadArguments(argc, argv), console, btq::SystemTerminal(),
-                            btq::SystemFileSystem());
+    const btq::CommandLine command_line = btq::ReadArguments(argc, argv);
+    btq::RunFromCommandLine(command_line, console, btq::SystemTerminal(), btq::SystemFileSystem());
+    drives = command_line.drives;
   }
   btq::SetStopHandler(&console);
   console.Start();
   btq::Program program{console, btq::SystemFileSystem(), {}, {}, {}};
+  program.Emulator.map = drives;
   btq::MainMenu(program);
 }

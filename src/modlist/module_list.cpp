@@ -1,7 +1,11 @@
 #include "modlist/module_list.h"
 
+#include <optional>
+
 #include "base/failure_note.h"
 #include "base/stop.h"
+#include "files/drive_map.h"
+#include "files/host_lookup.h"
 #include "files/path.h"
 #include "files/text_file.h"
 
@@ -12,16 +16,34 @@ constexpr char kModuleTitle[] = "`0Beyond The Quarry";
 
 }  // namespace
 
-std::string ModuleListPath(const Program& program) { return program.GameDir + kModuleListName; }
+std::string ModuleListPath(const Program& program) {
+  return HostFileName(program, HostGameDir(program), kModuleListName);
+}
 
 void AskGameDir(Program& program, std::string_view prompt_text) {
   program.console.Prompt(prompt_text);
-  program.GameDir = GameDirFrom(program.console.AskLine());
+  TakeGameDir(program, program.console.AskLine());
 }
 
 Text GameDirFrom(std::string_view typed) { return CutText(WithSeparator(std::string(typed))); }
 
 namespace {
+
+// Stops with path not found for a game directory the game cannot see, naming it and why.
+[[noreturn]] void RefuseGameDir(std::string_view path, const std::string& why) {
+  StopWithRuntimeError(NoteFailure(kPathNotFound, path, why));
+}
+
+// A DOS path in its one form: from the root of its drive, without "." or "..", in upper case,
+// ending with a backslash.
+std::string OneDosSpelling(const DosPath& path) {
+  std::string dir = std::string(1, path.drive) + ":\\";
+  for (const std::string& part : path.parts) {
+    for (char c : part) dir.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    dir.push_back('\\');
+  }
+  return dir;
+}
 
 // The entry's first line, uncut.
 std::string WholeEntryCommand(const Program& program) {
@@ -29,6 +51,44 @@ std::string WholeEntryCommand(const Program& program) {
 }
 
 }  // namespace
+
+void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
+  const DriveMap& map = program.Emulator.map;
+  if (map.empty()) {
+    if (form == GameDirForm::kAsTyped) {
+      program.GameDir = GameDirFrom(typed);
+      return;
+    }
+    program.GameDir = DirectorySpelling(program.ProgramDir, typed);
+    // The spelling noted why it has none.
+    if (program.GameDir.empty()) StopWithRuntimeError(kPathNotFound);
+    return;
+  }
+  // Which drive a path from the root lies on, and where a relative one starts, come from the
+  // program directory; so the game must see it first.
+  CheckGameSeesProgramDir(program);
+  DirResult host;
+  if (IsDosPath(map, typed)) {
+    std::string problem;
+    const std::optional<DosPath> dos =
+        ReadDosPath(map, typed, program.ProgramDir.front(), &problem);
+    if (!dos) RefuseGameDir(typed, problem);
+    host = HostDirOf(program.files, map, *dos);
+    if (!host.problem.empty()) RefuseGameDir(typed, host.problem);
+    // As typed, as the game's own DOS would have it; or in its one form.
+    std::string dir(typed);
+    if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
+    program.GameDir = CutText(form == GameDirForm::kAsTyped ? dir : OneDosSpelling(*dos));
+  } else {
+    // Named as the platform names a directory in one form, which the DOS form is made of.
+    host.dir = DirectorySpelling(HostProgramDir(program), typed);
+    if (host.dir.empty()) StopWithRuntimeError(kPathNotFound);
+    const DirResult seen = DosFormOf(map, host.dir);
+    if (!seen.problem.empty()) RefuseGameDir(host.dir, seen.problem);
+    program.GameDir = CutText(seen.dir);
+  }
+  program.Emulator.game_dir = host.dir;
+}
 
 Text EntryCommand(const Program& program) { return CutText(WholeEntryCommand(program)); }
 

@@ -24,6 +24,22 @@ void AskGameDir(Program& program, std::string_view prompt_text);
 // The game directory for a typed name: with the directory separator added unless it ends with
 // one (an empty name is the root), cut to 255 characters.
 Text GameDirFrom(std::string_view typed);
+// How a game directory is written into the entry.
+enum class GameDirForm {
+  kAsTyped,      // the menu: as typed, with its final separator
+  kOneSpelling,  // the command line: one form for every way of naming the directory
+};
+
+// Takes a typed name, or one from the command line, as the game directory: without a drive map
+// GameDirFrom, or in one spelling DirectorySpelling from the program directory. With one, a DOS
+// path ("D:\VORN", "\VORN" on the program directory's drive) is kept as typed with a backslash
+// added unless it ends with one, or in one spelling from the root of its drive without "." or
+// "..", in upper case; it is looked up on the host as the emulator does. A host path becomes the
+// DOS form of its directory (DosFormOf), a relative one taken from the program directory. What
+// the game cannot see stops the program with path not found (3), the path and the reason noted,
+// before anything is written.
+void TakeGameDir(Program& program, std::string_view typed,
+                 GameDirForm form = GameDirForm::kAsTyped);
 
 // The entry's first line: the module's program in the program directory, " * ", and the game
 // directory, cut to 255 characters.

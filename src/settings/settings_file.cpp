@@ -134,7 +134,7 @@ std::optional<std::string> TakeSettingsLine(std::size_t index, const std::string
 }  // namespace
 
 std::string SettingsPath(const Program& program) {
-  return program.ProgramDir + std::string(kSettingsFileName);
+  return HostFileName(program, HostProgramDir(program), kSettingsFileName);
 }
 
 std::string SettingsFileBytes(const SettingsRecord& settings) {
@@ -202,6 +202,7 @@ void SaveSettings(Program& program) { SaveSettings(program, RandomTempName); }
 void SaveSettings(Program& program, const TempNameSource& temp_names) {
   FileSystem& files = program.files;
   CheckProgramDir(program);
+  CheckGameSeesProgramDir(program);
   // A linked settings file is replaced where the links lead; the links stay as they are.
   std::string target;
   IoCheck(files.ResolveLinks(SettingsPath(program), &target));

@@ -39,7 +39,8 @@ class FaultyFileSystem final : public FileSystem {
     kUnlink,
     kTruncate,
     kSeek,
-    kInspect,  // the state or identity of a file by its name or of an open file, a link read
+    kInspect,  // the state or identity of a file by its name or of an open file, a link read,
+               // a directory listed
     kCopyAttributes,
     kSyncDirectory,
     kLock,

@@ -151,14 +151,16 @@ class MemoryFileSystem final : public FileSystem {
     *resolved = path;
     return kIoOk;
   }
-  // The files whose names are the directory's name, a "/" and no other "/".
+  // The files whose names are the directory's name, a "/" and no other "/", and once each, the
+  // directories that hold the others.
   IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
     const std::string prefix = directory.ends_with('/') ? directory : directory + "/";
     names->clear();
     for (const auto& [path, bytes] : files_) {
-      if (path.starts_with(prefix) && path.find('/', prefix.size()) == std::string::npos) {
-        names->push_back(path.substr(prefix.size()));
-      }
+      if (!path.starts_with(prefix)) continue;
+      const std::string name =
+          path.substr(prefix.size(), path.find('/', prefix.size()) - prefix.size());
+      if (std::find(names->begin(), names->end(), name) == names->end()) names->push_back(name);
     }
     return kIoOk;
   }

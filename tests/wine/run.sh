@@ -734,6 +734,106 @@ scenario_command_line_install_and_uninstall() {
     fail "left in the module directory: $(ls -A "$program_dir")"
 }
 
+# A folder that DOSBox or vDos shows the game as a drive: the module's directory "btq" and the
+# game's directory "Vorn" in it, the list holding another module's entry.
+make_bbs_folder() {
+  local bbs=$1
+  mkdir -p "$bbs/btq" "$bbs/Vorn"
+  printf 'MZ' >"$bbs/btq/BTQ.EXE"
+  printf 'SOME.EXE\r\n`0Some Module\r\n' >"$bbs/Vorn/3rdparty.dat"
+}
+
+# Checks that the first line of FILE is exactly the one given (printf format), and the second a
+# runtime-error line of ERROR.
+expect_reason_and_runtime_error() {
+  local file=$1 format=$2 error=$3
+  cmp -s <(head -1 "$file") <(printf "$format") ||
+    fail "the first line is $(head -1 "$file" | od -c | head -3)"
+  sed -n 2p "$file" | tr -d '\r' | grep -qE "^Runtime error $error at [0-9A-F]{4}:[0-9A-F]{4}\.$" ||
+    fail "no line 'Runtime error $error at XXXX:XXXX.' after it"
+}
+
+# Runs the program without a console from DIRECTORY with the arguments; its standard output and
+# error go to the scenario's files, and `status` holds its exit status.
+run_without_console() {
+  local directory=$1
+  shift
+  status=0
+  (cd "$directory" && wine "$program" "$@" >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") ||
+    status=$?
+}
+
+scenario_drive_map_writes_the_entry_the_game_reads() {
+  local bbs=$work/bbs-map outside=$work/outside-map
+  make_bbs_folder "$bbs"
+  mkdir -p "$outside"
+  printf 'SOME.EXE\r\n' >"$outside/3rdparty.dat"
+  local drive bbs_win
+  bbs_win=$(winpath "$bbs")
+  drive="D:=$bbs_win"
+  local other='SOME.EXE\r\n`0Some Module\r\n' entry='D:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
+  # In DOS form, in another case than the folder, and as a Windows folder: one spelling.
+  run_without_console "$bbs/btq" --drive "$drive" install 'd:\vorn'
+  [ "$status" -eq 0 ] || fail "install d:\\vorn: status $status: $(cat "$work/$scenario.stderr")"
+  expect_file "$work/$scenario.stdout" 'Beyond the quarry is now installed!\r\n'
+  expect_file "$bbs/Vorn/3rdparty.dat" "$other$entry"
+  run_without_console "$bbs/btq" --drive "$drive" install 'D:\VORN\'
+  expect_file "$work/$scenario.stdout" 'Beyond the Quarry is already installed!\r\n'
+  expect_file "$bbs/Vorn/3rdparty.dat" "$other$entry"
+  run_without_console "$bbs/btq" --drive "$drive" install "$bbs_win\\vorn"
+  expect_file "$work/$scenario.stdout" 'Beyond the Quarry is already installed!\r\n'
+  # From the environment, the module directory given with -C.
+  status=0
+  (cd "$work" && BTQCFG_DRIVES="$drive" wine "$program" -C "$bbs_win\\btq" \
+    uninstall 'D:\VORN' >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") || status=$?
+  [ "$status" -eq 0 ] || fail "uninstall: status $status: $(cat "$work/$scenario.stderr")"
+  expect_file "$work/$scenario.stdout" 'Beyond the Quarry has been removed!\r\n'
+  expect_file "$bbs/Vorn/3rdparty.dat" "$other"
+  # What the game cannot see: runtime error 3, the reason on standard error, nothing written.
+  local outside_win
+  outside_win=$(winpath "$outside")
+  run_without_console "$bbs/btq" --drive "$drive" install "$outside_win"
+  [ "$status" -eq 3 ] || fail "a game directory outside the map: status $status, wanted 3"
+  expect_reason_and_runtime_error "$work/$scenario.stderr" \
+    "btqcfg: $(printf '%s' "$outside_win" | sed 's/\\/\\\\/g')\\\\: outside every folder of the drive map\r\n" 003
+  expect_file "$outside/3rdparty.dat" 'SOME.EXE\r\n'
+  run_without_console "$bbs/btq" --drive "$drive" install 'D:\VORN GAME'
+  [ "$status" -eq 3 ] || fail "a spaced name: status $status, wanted 3"
+  expect_reason_and_runtime_error "$work/$scenario.stderr" \
+    "btqcfg: D:\\\\VORN GAME: 'VORN GAME' is no DOS name: it holds a space\r\n" 003
+  run_without_console "$bbs/btq" --drive 'D:relative' install 'D:\VORN'
+  [ "$status" -eq 64 ] || fail "a malformed map: status $status, wanted 64"
+  expect_file "$bbs/Vorn/3rdparty.dat" "$other"
+  [ "$(ls -A "$bbs/btq")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$bbs/btq")"
+}
+
+scenario_drive_map_on_the_hosts_own_letter_in_the_menu() {
+  # As "--drive C:=C:\BBS": the drive letter the game sees is one the host has too, and a path
+  # with that letter is the game's.
+  local bbs=$work/bbs-own-letter
+  make_bbs_folder "$bbs"
+  start "$bbs/btq" wine "$program" --drive "Z:=$(winpath "$bbs")"
+  wait_for "$menu_prompt" || return
+  type_text 1
+  wait_for "Path to VORN? -> " || return
+  type_text 'Z:\VORN'
+  type_keys Enter
+  wait_for "Beyond the quarry is now installed!" || return
+  wait_for "$pause" || return
+  type_text x
+  poll_until "no fresh menu after the pause" shows_twice "$menu_prompt" || return
+  sleep 0.3
+  type_text 2
+  wait_for "Path to VORN -> " || return
+  type_text 'z:\vorn'
+  type_keys Enter
+  wait_for "Beyond the quarry was not installed!" || return
+  type_text 5
+  expect_status 0
+  expect_file "$bbs/Vorn/3rdparty.dat" \
+    'SOME.EXE\r\n`0Some Module\r\nZ:\\BTQ\\BTQ.EXE * Z:\\VORN\\\r\n`0Beyond The Quarry\r\n'
+}
+
 # ---- One code page from the keyboard to the disk
 
 # The text (UTF-8) in code page PAGE.

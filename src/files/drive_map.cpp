@@ -1,0 +1,273 @@
+#include "files/drive_map.h"
+
+#include <string_view>
+
+namespace btq {
+namespace {
+
+constexpr std::size_t kMaxDosBaseName = 8;
+constexpr std::size_t kMaxDosExtension = 3;
+// Besides control characters, spaces and characters above 126, which DOS names never hold.
+constexpr std::string_view kRefusedInDosNames = "\"*+,/:;<=>?[\\]|";
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted.push_back('\'');
+  return quoted;
+}
+
+bool IsSeparator(char c, const HostPaths& paths) {
+  return c == paths.separator || (paths.drive_letters && c == '/');
+}
+
+// Whether `text` starts with a letter and a colon.
+bool HasDriveLetter(std::string_view text) {
+  return text.size() >= 2 && IsLetter(text[0]) && text[1] == ':';
+}
+
+// The non-empty parts between the separators of a relative name.
+std::vector<std::string> PartsOf(std::string_view path, const HostPaths& paths) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (std::size_t at = 0; at <= path.size(); ++at) {
+    if (at == path.size() || IsSeparator(path[at], paths)) {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part.push_back(path[at]);
+    }
+  }
+  return parts;
+}
+
+// A host name cut into the root it starts from (ending with the separator; empty for a relative
+// name) and its parts.
+struct HostName {
+  std::string root;
+  std::vector<std::string> parts;
+};
+
+HostName SplitHostName(std::string_view path, const HostPaths& paths) {
+  HostName name;
+  std::size_t at = 0;
+  const std::string separator(1, paths.separator);
+  if (paths.drive_letters && path.size() >= 3 && IsSeparator(path[0], paths) &&
+      IsSeparator(path[1], paths) && !IsSeparator(path[2], paths)) {
+    // "\\server\share\": the server and the share belong to the root.
+    name.root = separator + separator;
+    at = 2;
+    for (int part = 0; part < 2 && at < path.size(); ++part) {
+      while (at < path.size() && !IsSeparator(path[at], paths)) name.root.push_back(path[at++]);
+      name.root += separator;
+      while (at < path.size() && IsSeparator(path[at], paths)) ++at;
+    }
+  } else if (paths.drive_letters && HasDriveLetter(path) && path.size() >= 3 &&
+             IsSeparator(path[2], paths)) {
+    name.root = std::string(1, Upper(path[0])) + ":" + separator;
+    at = 3;
+  } else if (!path.empty() && IsSeparator(path[0], paths)) {
+    name.root = separator;  // on a host with drive letters, the root of the current drive
+    at = 1;
+  }
+  name.parts = PartsOf(path.substr(at), paths);
+  return name;
+}
+
+// Takes "." and ".." out of the parts.
+void Normalise(std::vector<std::string>& parts) {
+  std::vector<std::string> kept;
+  for (std::string& part : parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!kept.empty()) kept.pop_back();
+      continue;
+    }
+    kept.push_back(std::move(part));
+  }
+  parts = std::move(kept);
+}
+
+std::string Join(const HostName& name, char separator) {
+  std::string joined = name.root;
+  for (const std::string& part : name.parts) {
+    joined += part;
+    joined.push_back(separator);
+  }
+  return joined;
+}
+
+bool StartsWith(std::string_view text, std::string_view start, bool ignore_case) {
+  if (text.size() < start.size()) return false;
+  if (!ignore_case) return text.substr(0, start.size()) == start;
+  return SameDosName(text.substr(0, start.size()), start);
+}
+
+}  // namespace
+
+const MappedDrive* DriveMap::Find(char letter) const {
+  for (const MappedDrive& drive : drives_) {
+    if (drive.letter == Upper(letter)) return &drive;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> DriveMap::Add(std::string_view mapping, const HostPaths& paths) {
+  if (mapping.size() < 3 || !HasDriveLetter(mapping) || mapping[2] != '=') {
+    return Quoted(mapping) + " is no drive mapping; give it as D:=FOLDER";
+  }
+  const char letter = Upper(mapping[0]);
+  const std::string_view folder = mapping.substr(3);
+  const std::string drive = std::string(1, letter) + ":";
+  if (Find(letter) != nullptr) return "drive " + drive + " is given twice";
+  HostName name = SplitHostName(folder, paths);
+  // On a host with drive letters a folder from the root of the current drive is not absolute.
+  const bool absolute = !name.root.empty() && (!paths.drive_letters || name.root.size() > 1);
+  if (!absolute) {
+    return "the folder of drive " + drive + " must be an absolute path, not " + Quoted(folder);
+  }
+  Normalise(name.parts);
+  drives_.push_back({letter, Join(name, paths.separator)});
+  return std::nullopt;
+}
+
+std::optional<std::string> DriveMap::AddList(std::string_view list, const HostPaths& paths) {
+  while (!list.empty()) {
+    const std::size_t end = list.find(';');
+    const std::string_view item = list.substr(0, end);
+    if (!item.empty()) {
+      if (std::optional<std::string> problem = Add(item, paths)) return problem;
+    }
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> DosNameProblem(std::string_view name) {
+  const std::string not_dos = Quoted(name) + " is no DOS name: ";
+  if (name.empty()) return not_dos + "it is empty";
+  for (char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) return not_dos + "it holds a control character";
+    if (byte > 127) return not_dos + "it holds a character outside ASCII";
+    if (c == ' ') return not_dos + "it holds a space";
+    if (kRefusedInDosNames.find(c) != std::string_view::npos) {
+      return not_dos + "it holds the character " + Quoted(std::string_view(&c, 1));
+    }
+  }
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  if (base.empty()) return not_dos + "it has nothing before the dot";
+  if (base.size() > kMaxDosBaseName) {
+    return not_dos + "more than " + std::to_string(kMaxDosBaseName) + " characters" +
+           (dot == std::string_view::npos ? "" : " before the dot");
+  }
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::string_view extension = name.substr(dot + 1);
+  if (extension.find('.') != std::string_view::npos) return not_dos + "it holds two dots";
+  if (extension.empty()) return not_dos + "it has nothing after the dot";
+  if (extension.size() > kMaxDosExtension) {
+    return not_dos + "more than " + std::to_string(kMaxDosExtension) + " characters after the dot";
+  }
+  return std::nullopt;
+}
+
+bool SameDosName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+std::string AbsoluteHostDir(std::string_view path, std::string_view current_dir,
+                            const HostPaths& paths) {
+  HostName name = SplitHostName(path, paths);
+  const bool rooted_on_current_drive = paths.drive_letters && name.root.size() == 1;
+  if (name.root.empty() || rooted_on_current_drive) {
+    HostName current = SplitHostName(current_dir, paths);
+    if (name.root.empty()) {
+      current.parts.insert(current.parts.end(), name.parts.begin(), name.parts.end());
+    } else {
+      current.parts = std::move(name.parts);
+    }
+    name = std::move(current);
+  }
+  Normalise(name.parts);
+  return Join(name, paths.separator);
+}
+
+DirResult DosFormOf(const DriveMap& map, std::string_view host_dir, const HostPaths& paths) {
+  const MappedDrive* holder = nullptr;
+  for (const MappedDrive& drive : map.drives()) {
+    if (!StartsWith(host_dir, drive.folder, paths.ignore_case)) continue;
+    if (holder == nullptr || drive.folder.size() > holder->folder.size() ||
+        (drive.folder.size() == holder->folder.size() && drive.letter < holder->letter)) {
+      holder = &drive;
+    }
+  }
+  if (holder == nullptr) return {"", "outside every folder of the drive map"};
+  std::string dos = std::string(1, holder->letter) + ":\\";
+  for (const std::string& part : PartsOf(host_dir.substr(holder->folder.size()), paths)) {
+    if (std::optional<std::string> problem = DosNameProblem(part)) return {"", *problem};
+    for (char c : part) dos.push_back(Upper(c));
+    dos.push_back('\\');
+  }
+  return {dos, ""};
+}
+
+bool IsDosPath(const DriveMap& map, std::string_view typed, const HostPaths& paths) {
+  if (typed.empty()) return true;
+  if (HasDriveLetter(typed)) return !paths.drive_letters || map.Find(typed[0]) != nullptr;
+  if (typed[0] != '\\') return false;
+  // On a host with drive letters "\\server\share" is the host's.
+  return !paths.drive_letters || typed.size() < 2 || !IsSeparator(typed[1], paths);
+}
+
+std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, char current_drive,
+                                   std::string* problem) {
+  DosPath path;
+  path.drive = current_drive;
+  if (HasDriveLetter(typed)) {
+    path.drive = Upper(typed[0]);
+    typed.remove_prefix(2);
+    if (typed.empty() || typed[0] != '\\') {
+      *problem = std::string("a path relative to the current directory of drive ") + path.drive +
+                 ":, which the game may not share; give it from the root (" + path.drive +
+                 ":\\...)";
+      return std::nullopt;
+    }
+  }
+  if (map.Find(path.drive) == nullptr) {
+    *problem = std::string("no folder is mapped to drive ") + path.drive + ":";
+    return std::nullopt;
+  }
+  if (!typed.empty()) typed.remove_prefix(1);  // the backslash of the root
+  while (!typed.empty()) {
+    const std::size_t end = typed.find('\\');
+    const std::string_view part = typed.substr(0, end);
+    if (part.empty()) {
+      *problem = "an empty name between two backslashes";
+      return std::nullopt;
+    }
+    if (part == "..") {
+      if (!path.parts.empty()) path.parts.pop_back();
+    } else if (part != ".") {
+      if (std::optional<std::string> wrong = DosNameProblem(part)) {
+        *problem = *wrong;
+        return std::nullopt;
+      }
+      path.parts.emplace_back(part);
+    }
+    if (end == std::string_view::npos) break;
+    typed.remove_prefix(end + 1);
+  }
+  return path;
+}
+
+}  // namespace btq

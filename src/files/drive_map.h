@@ -1,0 +1,95 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace btq {
+
+// How the host names its files. A DOS emulator shows host folders as drives; the names the game
+// sees are formed from these.
+struct HostPaths {
+  char separator;
+  bool drive_letters;  // an absolute name starts with "C:\" (or "\\server\share"), and '/' is a
+                       // separator too
+  bool ignore_case;    // two names that differ only in case name the same file
+};
+
+inline constexpr HostPaths kPosixPaths{'/', false, false};
+inline constexpr HostPaths kWindowsPaths{'\\', true, true};
+
+// The platform's; the build picks the file that defines it.
+extern const HostPaths kHostPaths;
+
+// One drive of the emulator: its letter and the host folder it shows.
+struct MappedDrive {
+  char letter;         // 'A' to 'Z'
+  std::string folder;  // absolute, without "." or ".." parts, ending with the separator
+};
+
+// The drives a DOS emulator shows the game, each a host folder: DOSEMU2's lredir, DOSBox's mount.
+// Empty when the game runs on the host itself; the program then names directories as the host
+// does.
+class DriveMap {
+ public:
+  bool empty() const { return drives_.empty(); }
+  const std::vector<MappedDrive>& drives() const { return drives_; }
+  const MappedDrive* Find(char letter) const;
+
+  // Adds one drive given as "D:=FOLDER" (the letter in either case, the folder absolute); what is
+  // wrong with it, or nothing.
+  std::optional<std::string> Add(std::string_view mapping, const HostPaths& paths = kHostPaths);
+  // Adds the drives of a list "D:=FOLDER;E:=FOLDER" (empty items are passed over).
+  std::optional<std::string> AddList(std::string_view list, const HostPaths& paths = kHostPaths);
+
+ private:
+  std::vector<MappedDrive> drives_;
+};
+
+// What keeps `name` from being a file or directory name of DOS, or nothing when it is one: one
+// to eight characters, then optionally a dot and one to three more; none of them a space, a
+// control character, a character above 126 (what it shows depends on the emulator's code page),
+// a dot elsewhere, or one of "*+,/:;<=>?[\]|.
+std::optional<std::string> DosNameProblem(std::string_view name);
+
+// Whether two names are the same to DOS: equal but for the case of the letters A to Z.
+bool SameDosName(std::string_view a, std::string_view b);
+
+// A directory, `absolute` (ending with the separator), or what keeps it from being one.
+struct DirResult {
+  std::string dir;
+  std::string problem;  // empty when `dir` holds the directory
+};
+
+// `path` as an absolute host directory ending with the separator, without "." or ".." parts and
+// doubled separators; a relative one is taken from `current_dir`. A ".." at the root stays there.
+std::string AbsoluteHostDir(std::string_view path, std::string_view current_dir,
+                            const HostPaths& paths = kHostPaths);
+
+// The host directory `host_dir` (absolute, as AbsoluteHostDir gives it) as the game sees it: the
+// drive whose folder holds it (the longest folder wins, the earlier letter between equals), a
+// colon, a backslash and the rest of the path with backslashes, in upper case, ending with a
+// backslash ("D:\BTQ\"). A directory outside every folder, or with a part that is no DOS name,
+// is a problem.
+DirResult DosFormOf(const DriveMap& map, std::string_view host_dir,
+                    const HostPaths& paths = kHostPaths);
+
+// Whether the answer to "Path to VORN" is a DOS path rather than a host one: with a drive letter
+// and a colon (on a host with drive letters, only a mapped letter), or starting with one
+// backslash, the root of the current drive.
+bool IsDosPath(const DriveMap& map, std::string_view typed, const HostPaths& paths = kHostPaths);
+
+// A DOS path read: its drive and its directory parts from the root, "." and ".." taken out as DOS
+// does (".." at the root stays there).
+struct DosPath {
+  char drive = 0;
+  std::vector<std::string> parts;
+};
+
+// Reads a DOS path, "D:\VORN" or "\VORN" on `current_drive`. A drive-relative path ("D:VORN"), a
+// drive outside the map, an empty part and a part that is no DOS name are problems.
+std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, char current_drive,
+                                   std::string* problem);
+
+}  // namespace btq

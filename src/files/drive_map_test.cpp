@@ -1,0 +1,282 @@
+#include "files/drive_map.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace btq {
+namespace {
+
+DriveMap MapOf(const std::vector<std::string>& mappings, const HostPaths& paths = kPosixPaths) {
+  DriveMap map;
+  for (const std::string& mapping : mappings) {
+    const std::optional<std::string> problem = map.Add(mapping, paths);
+    EXPECT_FALSE(problem) << mapping << ": " << *problem;
+  }
+  return map;
+}
+
+TEST(DriveMapTest, AddTakesALetterAndAnAbsoluteFolder) {
+  struct Row {
+    std::string mapping;
+    const HostPaths* paths;
+    char letter;
+    std::string folder;
+  };
+  const Row rows[] = {
+      {"D:=/srv/bbs", &kPosixPaths, 'D', "/srv/bbs/"},
+      {"d:=/srv/bbs/", &kPosixPaths, 'D', "/srv/bbs/"},
+      {"E:=/srv//games/./x/..", &kPosixPaths, 'E', "/srv/games/"},
+      {"C:=/", &kPosixPaths, 'C', "/"},
+      {"Z:=/srv/with space;and=signs", &kPosixPaths, 'Z', "/srv/with space;and=signs/"},
+      {"C:=C:\\BBS", &kWindowsPaths, 'C', "C:\\BBS\\"},
+      {"c:=c:/bbs/", &kWindowsPaths, 'C', "C:\\bbs\\"},
+      {"D:=\\\\server\\share\\bbs", &kWindowsPaths, 'D', "\\\\server\\share\\bbs\\"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.mapping);
+    DriveMap map;
+    EXPECT_EQ(map.Add(row.mapping, *row.paths), std::nullopt);
+    ASSERT_EQ(map.drives().size(), 1u);
+    EXPECT_EQ(map.drives()[0].letter, row.letter);
+    EXPECT_EQ(map.drives()[0].folder, row.folder);
+    EXPECT_EQ(map.Find(static_cast<char>(row.letter - 'A' + 'a')), &map.drives()[0]);
+  }
+}
+
+TEST(DriveMapTest, AMalformedMappingIsNamed) {
+  struct Row {
+    std::string mapping;
+    const HostPaths* paths;
+    std::string problem;
+  };
+  const Row rows[] = {
+      {"", &kPosixPaths, "'' is no drive mapping; give it as D:=FOLDER"},
+      {"D=/srv/bbs", &kPosixPaths, "'D=/srv/bbs' is no drive mapping; give it as D:=FOLDER"},
+      {"D:/srv/bbs", &kPosixPaths, "'D:/srv/bbs' is no drive mapping; give it as D:=FOLDER"},
+      {"DD:=/srv", &kPosixPaths, "'DD:=/srv' is no drive mapping; give it as D:=FOLDER"},
+      {"1:=/srv", &kPosixPaths, "'1:=/srv' is no drive mapping; give it as D:=FOLDER"},
+      {"D:=", &kPosixPaths, "the folder of drive D: must be an absolute path, not ''"},
+      {"D:=srv/bbs", &kPosixPaths,
+       "the folder of drive D: must be an absolute path, not 'srv/bbs'"},
+      {"D:=\\BBS", &kWindowsPaths, "the folder of drive D: must be an absolute path, not '\\BBS'"},
+      {"D:=C:BBS", &kWindowsPaths, "the folder of drive D: must be an absolute path, not 'C:BBS'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.mapping);
+    DriveMap map;
+    EXPECT_EQ(map.Add(row.mapping, *row.paths), row.problem);
+    EXPECT_TRUE(map.empty());
+  }
+}
+
+TEST(DriveMapTest, AListGivesEachLetterOnce) {
+  DriveMap map;
+  EXPECT_EQ(map.AddList(";D:=/srv/bbs;;e:=/srv/games;", kPosixPaths), std::nullopt);
+  ASSERT_EQ(map.drives().size(), 2u);
+  EXPECT_EQ(map.Find('E')->folder, "/srv/games/");
+  EXPECT_EQ(map.Find('F'), nullptr);
+
+  DriveMap twice;
+  EXPECT_EQ(twice.AddList("D:=/srv/bbs;d:=/srv/games", kPosixPaths), "drive D: is given twice");
+  DriveMap empty;
+  EXPECT_EQ(empty.AddList("", kPosixPaths), std::nullopt);
+  EXPECT_TRUE(empty.empty());
+}
+
+TEST(DosNameTest, NamesDosCannotHoldAreRefusedWithTheReason) {
+  struct Row {
+    std::string name;
+    std::optional<std::string> problem;  // after "'NAME' is no DOS name: "
+  };
+  const Row rows[] = {
+      {"VORN", std::nullopt},
+      {"vorn", std::nullopt},
+      {"BTQ.EXE", std::nullopt},
+      {"3rdparty.dat", std::nullopt},
+      {"ABCDEFGH.XYZ", std::nullopt},
+      {"A", std::nullopt},
+      {"A.B", std::nullopt},
+      {"!#$%&'()", std::nullopt},
+      {"-@^_`{}~", std::nullopt},
+      {"", "it is empty"},
+      {"ABCDEFGHI", "more than 8 characters"},
+      {"ABCDEFGHI.TXT", "more than 8 characters before the dot"},
+      {"A.TEXT", "more than 3 characters after the dot"},
+      {"A.B.C", "it holds two dots"},
+      {".profile", "it has nothing before the dot"},
+      {"VORN.", "it has nothing after the dot"},
+      {"VORN GM", "it holds a space"},
+      {std::string("VO\tRN"), "it holds a control character"},
+      {std::string("VO\x7fRN"), "it holds a control character"},
+      {"CAF\xc3\xa9", "it holds a character outside ASCII"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::optional<std::string> problem = DosNameProblem(row.name);
+    if (row.problem) {
+      EXPECT_EQ(problem, "'" + row.name + "' is no DOS name: " + *row.problem);
+    } else {
+      EXPECT_EQ(problem, std::nullopt);
+    }
+  }
+  for (char refused : std::string("\"*+,/:;<=>?[\\]|")) {
+    const std::string name = std::string("A") + refused + "B";
+    SCOPED_TRACE(name);
+    EXPECT_EQ(DosNameProblem(name),
+              "'" + name + "' is no DOS name: it holds the character '" + refused + "'");
+  }
+}
+
+TEST(DosNameTest, SameDosNameIgnoresOnlyTheCaseOfLetters) {
+  EXPECT_TRUE(SameDosName("3rdparty.dat", "3RDPARTY.DAT"));
+  EXPECT_TRUE(SameDosName("Vorn", "vORN"));
+  EXPECT_FALSE(SameDosName("VORN", "VORN."));
+  EXPECT_FALSE(SameDosName("[", "{"));  // 0x5B and 0x7B differ by the case bit, but are no letters
+  EXPECT_FALSE(SameDosName("\xc9", "\xe9"));
+}
+
+TEST(HostPathTest, AbsoluteHostDirTakesRelativeNamesFromTheCurrentDirectory) {
+  struct Row {
+    std::string path;
+    std::string current_dir;
+    const HostPaths* paths;
+    std::string dir;
+  };
+  const Row rows[] = {
+      {"/srv/bbs/vorn", "/srv/bbs/btq", &kPosixPaths, "/srv/bbs/vorn/"},
+      {"/srv/bbs/vorn/", "/", &kPosixPaths, "/srv/bbs/vorn/"},
+      {"../vorn", "/srv/bbs/btq", &kPosixPaths, "/srv/bbs/vorn/"},
+      {"vorn", "/srv/bbs/btq/", &kPosixPaths, "/srv/bbs/btq/vorn/"},
+      {"", "/srv/bbs/btq", &kPosixPaths, "/srv/bbs/btq/"},
+      {".", "/srv/bbs/btq", &kPosixPaths, "/srv/bbs/btq/"},
+      {"/../../x//y/./", "/", &kPosixPaths, "/x/y/"},
+      {"/", "/srv", &kPosixPaths, "/"},
+      {"C:\\BBS\\VORN", "C:\\BBS\\BTQ", &kWindowsPaths, "C:\\BBS\\VORN\\"},
+      {"c:/bbs/vorn/", "C:\\BBS\\BTQ", &kWindowsPaths, "C:\\bbs\\vorn\\"},
+      {"..\\VORN", "C:\\BBS\\BTQ", &kWindowsPaths, "C:\\BBS\\VORN\\"},
+      {"\\GAMES", "D:\\BBS", &kWindowsPaths, "D:\\GAMES\\"},
+      {"\\\\srv\\share\\vorn", "C:\\", &kWindowsPaths, "\\\\srv\\share\\vorn\\"},
+      {"\\\\\\x", "D:\\BBS", &kWindowsPaths, "D:\\x\\"},  // no server: from the root
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path + " from " + row.current_dir);
+    EXPECT_EQ(AbsoluteHostDir(row.path, row.current_dir, *row.paths), row.dir);
+  }
+}
+
+TEST(HostPathTest, DosFormOfNamesTheDirectoryAsTheGameSeesIt) {
+  const DriveMap map = MapOf({"D:=/srv/bbs", "E:=/srv/bbs/games", "F:=/srv/bbs", "C:=/srv/c"});
+  struct Row {
+    std::string host_dir;
+    std::string dos;
+    std::string problem;
+  };
+  const Row rows[] = {
+      {"/srv/bbs/btq/", "D:\\BTQ\\", ""},
+      {"/srv/bbs/", "D:\\", ""},
+      {"/srv/bbs/Vorn/Data/", "D:\\VORN\\DATA\\", ""},
+      {"/srv/bbs/games/vorn/", "E:\\VORN\\", ""},  // the longest folder wins
+      {"/srv/bbs/gamesx/", "D:\\GAMESX\\", ""},    // folders end at a separator
+      {"/srv/c/", "C:\\", ""},
+      {"/srv/bbsx/", "", "outside every folder of the drive map"},
+      {"/srv/", "", "outside every folder of the drive map"},
+      {"/SRV/BBS/", "", "outside every folder of the drive map"},  // the host tells case apart
+      {"/srv/bbs/Vorn Game/", "", "'Vorn Game' is no DOS name: it holds a space"},
+      {"/srv/bbs/longfoldername/x/", "", "'longfoldername' is no DOS name: more than 8 characters"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.host_dir);
+    const DirResult seen = DosFormOf(map, row.host_dir, kPosixPaths);
+    EXPECT_EQ(seen.dir, row.dos);
+    EXPECT_EQ(seen.problem, row.problem);
+  }
+}
+
+TEST(HostPathTest, DosFormOnAHostThatIgnoresCase) {
+  const DriveMap map = MapOf({"C:=C:\\BBS", "D:=\\\\srv\\share"}, kWindowsPaths);
+  EXPECT_EQ(DosFormOf(map, "c:\\bbs\\Vorn\\", kWindowsPaths).dir, "C:\\VORN\\");
+  EXPECT_EQ(DosFormOf(map, "\\\\SRV\\Share\\x\\", kWindowsPaths).dir, "D:\\X\\");
+  EXPECT_EQ(DosFormOf(map, "C:\\BBSX\\", kWindowsPaths).problem,
+            "outside every folder of the drive map");
+  // The rest is parts below the folder, even where one reads like a drive.
+  EXPECT_EQ(DosFormOf(map, "C:\\BBS\\C:\\x\\", kWindowsPaths).problem,
+            "'C:' is no DOS name: it holds the character ':'");
+}
+
+TEST(DosPathTest, IsDosPathTellsTheGamesPathsFromTheHosts) {
+  const DriveMap map = MapOf({"D:=/srv/bbs"});
+  const DriveMap windows_map = MapOf({"D:=C:\\BBS"}, kWindowsPaths);
+  struct Row {
+    std::string typed;
+    bool on_posix;
+    bool on_windows;
+  };
+  const Row rows[] = {
+      {"D:\\VORN", true, true},        {"d:\\vorn\\", true, true}, {"D:VORN", true, true},
+      {"E:\\VORN", true, false},  // on Windows a host path on a drive of its own
+      {"\\VORN", true, true},          {"", true, true},           {"\\\\srv\\share", true, false},
+      {"/srv/bbs/vorn", false, false}, {"vorn", false, false},     {"C:\\BBS\\VORN", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    EXPECT_EQ(IsDosPath(map, row.typed, kPosixPaths), row.on_posix);
+    EXPECT_EQ(IsDosPath(windows_map, row.typed, kWindowsPaths), row.on_windows);
+  }
+}
+
+TEST(DosPathTest, ReadDosPathTakesItApartAsDosDoes) {
+  const DriveMap map = MapOf({"D:=/srv/bbs", "E:=/srv/games"});
+  struct Row {
+    std::string typed;
+    char drive;
+    std::vector<std::string> parts;
+    std::string problem;
+  };
+  const Row rows[] = {
+      {"D:\\VORN", 'D', {"VORN"}, ""},
+      {"d:\\vorn\\", 'D', {"vorn"}, ""},
+      {"E:\\", 'E', {}, ""},
+      {"\\VORN\\DATA", 'D', {"VORN", "DATA"}, ""},  // the program directory's drive
+      {"", 'D', {}, ""},
+      {"\\", 'D', {}, ""},
+      {"D:\\BBS\\..\\VORN\\.", 'D', {"VORN"}, ""},
+      {"D:\\..\\VORN", 'D', {"VORN"}, ""},
+      {"D:VORN",
+       0,
+       {},
+       "a path relative to the current directory of drive D:, which the game may "
+       "not share; give it from the root (D:\\...)"},
+      {"e:",
+       0,
+       {},
+       "a path relative to the current directory of drive E:, which the game may "
+       "not share; give it from the root (E:\\...)"},
+      {"D:/VORN",
+       0,
+       {},
+       "a path relative to the current directory of drive D:, which the game "
+       "may not share; give it from the root (D:\\...)"},
+      {"F:\\VORN", 0, {}, "no folder is mapped to drive F:"},
+      {"D:\\\\VORN", 0, {}, "an empty name between two backslashes"},
+      {"D:\\VORN GAME", 0, {}, "'VORN GAME' is no DOS name: it holds a space"},
+      {"D:\\VORN/DATA", 0, {}, "'VORN/DATA' is no DOS name: it holds the character '/'"},
+      {"D:\\LONGFOLDERNAME", 0, {}, "'LONGFOLDERNAME' is no DOS name: more than 8 characters"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    std::string problem;
+    const std::optional<DosPath> path = ReadDosPath(map, row.typed, 'D', &problem);
+    EXPECT_EQ(problem, row.problem);
+    ASSERT_EQ(path.has_value(), row.problem.empty());
+    if (path) {
+      EXPECT_EQ(path->drive, row.drive);
+      EXPECT_EQ(path->parts, row.parts);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace btq

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "files/drive_map.h"
+#include "files/file_system.h"
+
+namespace btq {
+
+// The host's name of `name` in the host directory `host_dir` (ending with the separator), found as
+// a DOS emulator finds it: `name` itself if it is there, otherwise the one name there that is the
+// same to DOS (SameDosName). `name` as given when there is none, when the directory cannot be
+// listed (what is then done with the name reports it) or when the host itself ignores case. Two
+// or more such names, none of them `name` itself, are a problem: which one the game would see is
+// the emulator's choice.
+std::string FindHostName(FileSystem& files, const std::string& host_dir, const std::string& name,
+                         std::string* problem, const HostPaths& paths = kHostPaths);
+
+// The host directory, ending with the separator, that a DOS path names: the folder of its drive
+// and each part found there in turn by FindHostName; a part that is not there is taken as given,
+// and so is every part below it.
+DirResult HostDirOf(FileSystem& files, const DriveMap& map, const DosPath& path,
+                    const HostPaths& paths = kHostPaths);
+
+}  // namespace btq

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "modlist/module_list.h"
+#include "support/failure_stops.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_terminal.h"
+
+namespace btq::testing {
+namespace {
+
+// A host folder shown to the game as drive D:, holding the module's directory "btq", from which
+// the program runs, and the game's directory "Vorn" with its list "3RDPARTY.DAT".
+class MappedGameDirTest : public ::testing::Test {
+ protected:
+  MappedGameDirTest() {
+    mkdir(bbs_.File("btq").c_str(), 0755);
+    mkdir(bbs_.File("Vorn").c_str(), 0755);
+    bbs_.Write("Vorn/3RDPARTY.DAT", "");
+    EXPECT_EQ(program_.Emulator.map.Add("D:=" + bbs_.path().string()), std::nullopt);
+    program_.Emulator.program_dir = bbs_.Dir() + "btq/";
+  }
+
+  ScratchDir bbs_;
+  ScriptedTerminal terminal_;
+  Console console_{terminal_};
+  Program program_{console_, SystemFileSystem(), "D:\\BTQ\\", "", {}};
+};
+
+TEST_F(MappedGameDirTest, TheGameDirIsKeptInDosFormAndFoundOnTheHost) {
+  struct Row {
+    std::string typed;
+    std::string game_dir;
+    std::string host_dir;  // below the drive's folder
+  };
+  const Row rows[] = {
+      {"D:\\VORN", "D:\\VORN\\", "Vorn/"},
+      {"d:\\vorn\\", "d:\\vorn\\", "Vorn/"},
+      {"D:\\BTQ\\..\\Vorn", "D:\\BTQ\\..\\Vorn\\", "Vorn/"},
+      {"\\VORN", "\\VORN\\", "Vorn/"},
+      {"", "\\", ""},
+      {"D:\\NEW", "D:\\NEW\\", "NEW/"},
+      {bbs_.Dir() + "Vorn", "D:\\VORN\\", "Vorn/"},
+      {bbs_.path().string(), "D:\\", ""},
+      {"../Vorn/", "D:\\VORN\\", "Vorn/"},
+      {"vorn", "D:\\BTQ\\VORN\\", "btq/vorn/"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    TakeGameDir(program_, row.typed);
+    EXPECT_EQ(program_.GameDir, row.game_dir);
+    EXPECT_EQ(HostGameDir(program_), bbs_.Dir() + row.host_dir);
+    EXPECT_EQ(EntryCommand(program_), "D:\\BTQ\\BTQ.EXE * " + row.game_dir);
+  }
+}
+
+TEST_F(MappedGameDirTest, TheListIsFoundWhateverTheCaseOfItsName) {
+  TakeGameDir(program_, "D:\\VORN");
+  EXPECT_EQ(ModuleListPath(program_), bbs_.Dir() + "Vorn/3RDPARTY.DAT");
+  EXPECT_TRUE(FileExists(program_, ModuleListPath(program_)));
+}
+
+TEST_F(MappedGameDirTest, WhatTheGameCannotSeeStopsWithPathNotFoundAndTheReason) {
+  mkdir(bbs_.File("Vorn Game").c_str(), 0755);
+  ScratchDir elsewhere;
+  struct Row {
+    std::string typed;
+    std::string reason;
+  };
+  const Row rows[] = {
+      {"D:VORN",
+       "D:VORN: a path relative to the current directory of drive D:, which the game "
+       "may not share; give it from the root (D:\\...)"},
+      {"E:\\VORN", "E:\\VORN: no folder is mapped to drive E:"},
+      {"D:\\VORN GM", "D:\\VORN GM: 'VORN GM' is no DOS name: it holds a space"},
+      {bbs_.Dir() + "Vorn Game", bbs_.Dir() + "Vorn Game/: 'Vorn Game' is no DOS name: it holds "
+                                              "a space"},
+      {bbs_.Dir() + "longfoldername", bbs_.Dir() + "longfoldername/: 'longfoldername' is no DOS "
+                                                   "name: more than 8 characters"},
+      {elsewhere.Dir(), elsewhere.Dir() + ": outside every folder of the drive map"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    EXPECT_EXIT(
+        {
+          FailureToStderr stops;
+          SetStopHandler(&stops);
+          TakeGameDir(program_, row.typed);
+        },
+        ::testing::ExitedWithCode(kPathNotFound),
+        ::testing::Matcher<const std::string&>("btqcfg: " + row.reason + "\n"));
+  }
+}
+
+}  // namespace
+}  // namespace btq::testing

@@ -1,0 +1,56 @@
+#include "program/program.h"
+
+#include "files/host_lookup.h"
+
+namespace btq {
+
+void TakeProgramDir(Program& program) {
+  const std::optional<std::string> current_dir = program.files.CurrentDir();
+  EmulatorDrives& emulator = program.Emulator;
+  if (emulator.map.empty()) {
+    program.ProgramDir = current_dir ? WithSeparator(*current_dir) : std::string();
+    return;
+  }
+  program.ProgramDir.clear();
+  emulator.program_dir.clear();
+  emulator.unseen_program_dir.clear();
+  emulator.found_files.clear();
+  if (!current_dir) return;
+  emulator.program_dir = AbsoluteHostDir(*current_dir, *current_dir);
+  const DirResult seen = DosFormOf(emulator.map, emulator.program_dir);
+  program.ProgramDir = seen.dir;
+  emulator.unseen_program_dir = seen.problem;
+}
+
+void CheckGameSeesProgramDir(const Program& program, const std::source_location& where) {
+  if (program.Emulator.map.empty() || !program.ProgramDir.empty()) return;
+  const std::string& unseen = program.Emulator.unseen_program_dir;
+  // Without a reason the system could not tell the current directory.
+  NoteFailure(kPathNotFound, program.Emulator.program_dir,
+              unseen.empty() ? "the module directory is no longer there" : unseen);
+  StopWithRuntimeError(kPathNotFound, where);
+}
+
+const std::string& HostProgramDir(const Program& program) {
+  return program.Emulator.map.empty() ? program.ProgramDir : program.Emulator.program_dir;
+}
+
+const std::string& HostGameDir(const Program& program) {
+  return program.Emulator.map.empty() ? program.GameDir : program.Emulator.game_dir;
+}
+
+std::string HostFileName(const Program& program, const std::string& host_dir, std::string_view name,
+                         const std::source_location& where) {
+  const std::string looked_for = host_dir + std::string(name);
+  if (program.Emulator.map.empty()) return looked_for;
+  auto [found, is_new] = program.Emulator.found_files.try_emplace(looked_for);
+  if (is_new) {
+    std::string problem;
+    found->second = host_dir + FindHostName(program.files, host_dir, std::string(name), &problem);
+    if (!problem.empty())
+      StopWithRuntimeError(NoteFailure(kPathNotFound, looked_for, problem), where);
+  }
+  return found->second;
+}
+
+}  // namespace btq

@@ -1,0 +1,119 @@
+#include "program/program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/failure_stops.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/scripted_terminal.h"
+
+namespace btq::testing {
+namespace {
+
+class ProgramDirTest : public ::testing::Test {
+ protected:
+  // A program run from `current_dir`, with the drive map `drives` ("D:=FOLDER;...").
+  Program& RunFrom(const std::string& current_dir, const std::string& drives) {
+    files_.ChangeDir(current_dir);
+    EXPECT_EQ(program_.Emulator.map.AddList(drives, kPosixPaths), std::nullopt);
+    TakeProgramDir(program_);
+    return program_;
+  }
+
+  MemoryFileSystem files_;
+  ScriptedTerminal terminal_;
+  Console console_{terminal_};
+  Program program_{console_, files_, {}, {}, {}};
+};
+
+TEST_F(ProgramDirTest, WithADriveMapTheProgramDirIsAsTheGameSeesIt) {
+  struct Row {
+    std::string current_dir;
+    std::string drives;
+    std::string program_dir;
+    std::string host_dir;
+    std::string unseen;
+  };
+  const Row rows[] = {
+      {"/srv/bbs/btq", "", "/srv/bbs/btq/", "/srv/bbs/btq/", ""},
+      {"/srv/bbs/btq", "D:=/srv/bbs", "D:\\BTQ\\", "/srv/bbs/btq/", ""},
+      {"/srv/bbs", "D:=/srv/bbs", "D:\\", "/srv/bbs/", ""},
+      {"/srv/bbs/btq", "D:=/srv/bbs;E:=/srv/bbs/btq", "E:\\", "/srv/bbs/btq/", ""},
+      {"/srv/bbs/Mods/Btq", "D:=/srv/bbs", "D:\\MODS\\BTQ\\", "/srv/bbs/Mods/Btq/", ""},
+      {"/srv/other", "D:=/srv/bbs", "", "/srv/other/", "outside every folder of the drive map"},
+      {"/srv/bbs/the module", "D:=/srv/bbs", "", "/srv/bbs/the module/",
+       "'the module' is no DOS name: it holds a space"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.current_dir + " with " + row.drives);
+    Program program{console_, files_, {}, {}, {}};
+    files_.ChangeDir(row.current_dir);
+    ASSERT_EQ(program.Emulator.map.AddList(row.drives, kPosixPaths), std::nullopt);
+    TakeProgramDir(program);
+    EXPECT_EQ(program.ProgramDir, row.program_dir);
+    EXPECT_EQ(HostProgramDir(program), row.host_dir);
+    EXPECT_EQ(program.Emulator.unseen_program_dir, row.unseen);
+  }
+}
+
+TEST_F(ProgramDirTest, AProgramDirTheGameCannotSeeStopsACommandWithItsReason) {
+  Program& program = RunFrom("/srv/other", "D:=/srv/bbs");
+  EXPECT_EXIT(
+      {
+        FailureToStderr stops;
+        SetStopHandler(&stops);
+        CheckGameSeesProgramDir(program);
+      },
+      ::testing::ExitedWithCode(kPathNotFound),
+      "^btqcfg: /srv/other/: outside every folder of the drive map\n$");
+}
+
+TEST_F(ProgramDirTest, FilesAreFoundInTheHostDirWhateverTheCaseOfTheirNames) {
+  files_.Put("/srv/bbs/btq/btq.cfg", "");
+  files_.Put("/srv/bbs/btq/3rdparty.TMP", "");
+  files_.Put("/srv/bbs/btq/3RDPARTY.tmp", "");
+  Program& program = RunFrom("/srv/bbs/btq", "D:=/srv/bbs");
+  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "BTQ.CFG"), "/srv/bbs/btq/btq.cfg");
+  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "3rdparty.dat"),
+            "/srv/bbs/btq/3rdparty.dat");
+  EXPECT_EXIT(
+      {
+        FailureToStderr stops;
+        SetStopHandler(&stops);
+        HostFileName(program, HostProgramDir(program), "3rdparty.tmp");
+      },
+      ::testing::ExitedWithCode(kPathNotFound),
+      "^btqcfg: /srv/bbs/btq/3rdparty.tmp: the game cannot tell '3RDPARTY.tmp' from "
+      "'3rdparty.TMP'\n$");
+}
+
+TEST_F(ProgramDirTest, AFileIsFoundOnceForEachCommand) {
+  FaultyFileSystem files(files_);
+  Program program{console_, files, {}, {}, {}};
+  files_.ChangeDir("/srv/bbs/btq");
+  ASSERT_EQ(program.Emulator.map.Add("D:=/srv/bbs", kPosixPaths), std::nullopt);
+  files_.Put("/srv/bbs/btq/btq.cfg", "");
+  TakeProgramDir(program);
+  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "BTQ.CFG"), "/srv/bbs/btq/btq.cfg");
+  // Within the command the name stays, even when the directory can no longer be listed.
+  files.FailAt(1, kGeneralFailure, {FaultyFileSystem::Operation::kInspect});
+  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "BTQ.CFG"), "/srv/bbs/btq/btq.cfg");
+  EXPECT_FALSE(files.injected());
+  // The next command looks again.
+  files.FailAt(0, kIoOk);
+  files_.Rename("/srv/bbs/btq/btq.cfg", "/srv/bbs/btq/Btq.Cfg");
+  TakeProgramDir(program);
+  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "BTQ.CFG"), "/srv/bbs/btq/Btq.Cfg");
+}
+
+TEST_F(ProgramDirTest, WithoutADriveMapFileNamesAreJoinedAsGiven) {
+  files_.Put("/srv/bbs/btq/btq.cfg", "");
+  Program& program = RunFrom("/srv/bbs/btq", "");
+  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "BTQ.CFG"), "/srv/bbs/btq/BTQ.CFG");
+  CheckGameSeesProgramDir(program);  // nothing to stop for
+}
+
+}  // namespace
+}  // namespace btq::testing

@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+#include "support/program_run.h"
+#include "support/pty_session.h"
+#include "support/scratch_dir.h"
+
+namespace btq::testing {
+namespace {
+
+constexpr char kInstallPrompt[] = "Path to VORN? -> ";
+constexpr char kUninstallPrompt[] = "Path to VORN -> ";
+constexpr char kInstalled[] = "Beyond the quarry is now installed!";
+constexpr char kAlreadyInstalled[] = "Beyond the Quarry is already installed!";
+constexpr char kRemoved[] = "Beyond the Quarry has been removed!";
+constexpr char kNotInstalled[] = "Beyond the quarry was not installed!";
+constexpr char kOtherModule[] = "D:\\MODS\\SOME.EXE * D:\\VORN\\\r\n`0Some Module\r\n";
+constexpr char kTitleLine[] = "`0Beyond The Quarry\r\n";
+constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+constexpr char kModuleProgram[] = "MZ";
+
+// The two entry lines for the module in D:\BTQ\ and the game directory as the entry holds it.
+std::string DosEntry(const std::string& game_dir) {
+  return "D:\\BTQ\\BTQ.EXE * " + game_dir + "\r\n" + kTitleLine;
+}
+
+// Whether `err` is the line "btqcfg: `reason`" and then the runtime-error line of `error`, as
+// plain lines.
+bool IsReasonAndRuntimeError(const std::string& err, const std::string& reason, int error) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%03d", error);
+  const std::string first = "btqcfg: " + reason + "\n";
+  return err.starts_with(first) &&
+         std::regex_match(err.substr(first.size()),
+                          std::regex(std::string("Runtime error ") + number +
+                                     " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"));
+}
+
+struct Outcome {
+  std::string text;  // what the screen showed
+  int status;
+};
+
+// A host folder that a DOS emulator shows the game as drive D:, with the module's directory
+// "btq", which holds the module's program, and the game's directory "Vorn" in it, its list
+// holding another module's entry.
+class DriveMapE2eTest : public ::testing::Test {
+ protected:
+  DriveMapE2eTest() {
+    mkdir(bbs_.File("btq").c_str(), 0755);
+    mkdir(bbs_.File("Vorn").c_str(), 0755);
+    bbs_.Write("btq/BTQ.EXE", kModuleProgram);
+    bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
+  }
+
+  // The folder of drive D:, as the system names it.
+  std::string Folder() const { return RealDir(bbs_.path()); }
+  std::string Drive() const { return "D:=" + Folder(); }
+  std::string List() const { return bbs_.Read("Vorn/3rdparty.dat"); }
+  std::string ModuleDir() const { return Folder() + "btq"; }
+
+  // Runs the program from the module directory with `arguments`, and `environment` besides PATH.
+  ProgramRun Run(const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment = {}) const {
+    return RunProgram(ProgramPath(), arguments, ModuleDir(), environment);
+  }
+
+  // Starts the menu from `directory` with `options` for its arguments and environment, chooses
+  // `key` and answers the game directory prompt with `typed`; quits at the pause.
+  Outcome Menu(char key, const std::string& typed, PtySession::Options options) const {
+    if (options.directory.empty()) options.directory = ModuleDir();
+    PtySession session(ProgramPath(), options);
+    EXPECT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type(std::string(1, key));
+    EXPECT_TRUE(session.WaitFor(key == '1' ? kInstallPrompt : kUninstallPrompt));
+    session.Type(typed + kEnter);
+    if (session.WaitFor(kPause)) session.Type("5");
+    const int status = session.WaitForExit();
+    return {session.text(), status};
+  }
+  Outcome MenuWithDrive(char key, const std::string& typed) const {
+    return Menu(key, typed, {.directory = "", .arguments = {"--drive", Drive()}});
+  }
+
+  // Whether the module directory holds the module's program alone: no copy of the list, no
+  // settings file.
+  bool ModuleDirEmpty() const {
+    return ScratchDir::ListDirectory(ModuleDir()) ==
+           ScratchDir::Listing{{"BTQ.EXE", kModuleProgram}};
+  }
+
+  ScratchDir bbs_;
+};
+
+TEST_F(DriveMapE2eTest, MenuInstallsFindsAndRemovesTheEntryTheGameReads) {
+  struct Row {
+    const char* name;
+    std::string typed;
+    std::string game_dir;  // as the entry holds it
+  };
+  const Row rows[] = {
+      {"DOS path", "D:\\VORN", "D:\\VORN\\"},
+      {"DOS path in another case than the folder", "d:\\vorn\\", "d:\\vorn\\"},
+      {"DOS path from the root of the current drive", "\\VORN", "\\VORN\\"},
+      {"host path", Folder() + "Vorn", "D:\\VORN\\"},
+      {"host path from the module directory", "../Vorn/", "D:\\VORN\\"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
+    Outcome outcome = MenuWithDrive('1', row.typed);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.text.find(kInstalled), std::string::npos) << outcome.text;
+    EXPECT_EQ(List(), kOtherModule + DosEntry(row.game_dir));
+
+    outcome = MenuWithDrive('1', row.typed);
+    EXPECT_NE(outcome.text.find(kAlreadyInstalled), std::string::npos) << outcome.text;
+    EXPECT_EQ(List(), kOtherModule + DosEntry(row.game_dir));
+
+    outcome = MenuWithDrive('2', row.typed);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.text.find(kRemoved), std::string::npos) << outcome.text;
+    EXPECT_EQ(List(), kOtherModule);
+    EXPECT_TRUE(ModuleDirEmpty());
+  }
+}
+
+TEST_F(DriveMapE2eTest, AListNamedInAnotherCaseIsTheOneTheGameReads) {
+  std::filesystem::rename(bbs_.File("Vorn/3rdparty.dat"), bbs_.File("Vorn/3RDPARTY.DAT"));
+  const Outcome installed = MenuWithDrive('1', "D:\\VORN");
+  EXPECT_NE(installed.text.find(kInstalled), std::string::npos) << installed.text;
+  EXPECT_EQ(bbs_.Read("Vorn/3RDPARTY.DAT"), kOtherModule + DosEntry("D:\\VORN\\"));
+  EXPECT_FALSE(bbs_.Exists("Vorn/3rdparty.dat"));
+
+  const Outcome removed = MenuWithDrive('2', "D:\\VORN");
+  EXPECT_NE(removed.text.find(kRemoved), std::string::npos) << removed.text;
+  EXPECT_EQ(bbs_.Read("Vorn/3RDPARTY.DAT"), kOtherModule);
+  EXPECT_FALSE(bbs_.Exists("Vorn/3rdparty.dat"));
+}
+
+TEST_F(DriveMapE2eTest, TheEntryIsFoundOnlyInTheFormItWasTypedIn) {
+  // As the game's own DOS would have it: another spelling of the same directory is another entry.
+  ASSERT_EQ(MenuWithDrive('1', "D:\\VORN").status, 0);
+  const Outcome other_case = MenuWithDrive('2', "d:\\vorn");
+  EXPECT_NE(other_case.text.find(kNotInstalled), std::string::npos) << other_case.text;
+  EXPECT_EQ(List(), kOtherModule + DosEntry("D:\\VORN\\"));
+  // A host path becomes the upper-case DOS form, which is the typed one here.
+  const Outcome host = MenuWithDrive('2', Folder() + "Vorn");
+  EXPECT_NE(host.text.find(kRemoved), std::string::npos) << host.text;
+  EXPECT_EQ(List(), kOtherModule);
+}
+
+TEST_F(DriveMapE2eTest, MenuRefusesWhatTheGameCannotSeeAndWritesNothing) {
+  mkdir(bbs_.File("Vorn Game").c_str(), 0755);
+  bbs_.Write("Vorn Game/3rdparty.dat", kOtherModule);
+  mkdir(bbs_.File("longfoldername").c_str(), 0755);
+  bbs_.Write("longfoldername/3rdparty.dat", kOtherModule);
+  ScratchDir outside;
+  outside.Write("3rdparty.dat", kOtherModule);
+  struct Row {
+    const char* name;
+    char key;
+    std::string typed;
+    std::string list;  // below the drive's folder, or outside it
+  };
+  const Row rows[] = {
+      {"outside the map", '1', outside.Dir(), outside.File("3rdparty.dat")},
+      {"outside the map, uninstall", '2', outside.Dir(), outside.File("3rdparty.dat")},
+      {"a spaced name", '1', Folder() + "Vorn Game", bbs_.File("Vorn Game/3rdparty.dat")},
+      {"a long name", '1', Folder() + "longfoldername/", bbs_.File("longfoldername/3rdparty.dat")},
+      {"a long name in DOS form", '1', "D:\\LONGFOLDERNAME",
+       bbs_.File("longfoldername/3rdparty.dat")},
+      {"drive-relative", '1', "D:VORN", bbs_.File("Vorn/3rdparty.dat")},
+      {"a drive without a folder", '1', "E:\\VORN", bbs_.File("Vorn/3rdparty.dat")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome outcome = MenuWithDrive(row.key, row.typed);
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_TRUE(EndsWithRuntimeError(outcome.text, 3)) << outcome.text;
+    EXPECT_EQ(ScratchDir::ReadFile(row.list), kOtherModule);
+    EXPECT_TRUE(ModuleDirEmpty());
+  }
+}
+
+TEST_F(DriveMapE2eTest, AModuleDirectoryTheGameCannotSeeStopsEveryCommand) {
+  ScratchDir outside;
+  const std::vector<std::string> drive = {"--drive", Drive()};
+  // Install and Uninstall, from the menu.
+  for (char key : {'1', '2'}) {
+    SCOPED_TRACE(key);
+    bbs_.Write("Vorn/3rdparty.dat", kOtherModule + DosEntry("D:\\VORN\\"));
+    const Outcome outcome =
+        Menu(key, "D:\\VORN", {.directory = outside.path().string(), .arguments = drive});
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_TRUE(EndsWithRuntimeError(outcome.text, 3)) << outcome.text;
+    EXPECT_EQ(List(), kOtherModule + DosEntry("D:\\VORN\\"));
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+  }
+  // Configure, from the menu, after all four answers and "y".
+  PtySession session(ProgramPath(), {.directory = outside.path().string(), .arguments = drive});
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("3");
+  for (const char* answer : {"Night Owl BBS\r", "Sal\r", "25\r", "Eastside\r"}) {
+    session.Type(answer);
+  }
+  ASSERT_TRUE(session.WaitFor("Save this? (y/N) -> "));
+  session.Type("y");
+  EXPECT_EQ(session.WaitForExit(), 3);
+  EXPECT_TRUE(EndsWithRuntimeError(session.text(), 3)) << session.text();
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+}
+
+TEST_F(DriveMapE2eTest, ScriptedCommandsWriteTheEntryTheGameReads) {
+  struct Row {
+    const char* command;
+    std::string game_dir;
+    std::string out;
+    std::string list_after;
+  };
+  const std::string entry = DosEntry("D:\\VORN\\");
+  // One spelling for every way of naming the directory, the DOS one in upper case.
+  const Row rows[] = {
+      {"install", "d:\\vorn", std::string(kInstalled) + "\n", kOtherModule + entry},
+      {"install", "D:\\VORN\\", std::string(kAlreadyInstalled) + "\n", kOtherModule + entry},
+      {"install", "\\BTQ\\..\\Vorn\\.", std::string(kAlreadyInstalled) + "\n",
+       kOtherModule + entry},
+      {"install", Folder() + "Vorn", std::string(kAlreadyInstalled) + "\n", kOtherModule + entry},
+      {"uninstall", "../Vorn", std::string(kRemoved) + "\n", kOtherModule},
+      {"uninstall", "D:\\VORN", std::string(kNotInstalled) + "\n", kOtherModule},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.command) + " " + row.game_dir);
+    const ProgramRun run = Run({"--drive", Drive(), row.command, row.game_dir});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(List(), row.list_after);
+  }
+  EXPECT_TRUE(ModuleDirEmpty());
+}
+
+TEST_F(DriveMapE2eTest, ScriptedModuleDirectoryIsTheOneOfMinusC) {
+  // Run from elsewhere, with the drive's root as the module directory and the game directory
+  // relative to it.
+  ScratchDir elsewhere;
+  const ProgramRun run =
+      RunProgram(ProgramPath(), {"-C", Folder(), "--drive", Drive(), "install", "--force", "Vorn"},
+                 elsewhere.path().string());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(List(), kOtherModule + std::string("D:\\BTQ.EXE * D:\\VORN\\\r\n") + kTitleLine);
+}
+
+TEST_F(DriveMapE2eTest, ScriptedRefusalsNameThePathAndWhyOnStandardError) {
+  mkdir(bbs_.File("Vorn Game").c_str(), 0755);
+  bbs_.Write("Vorn Game/3rdparty.dat", kOtherModule);
+  ScratchDir outside;
+  outside.Write("3rdparty.dat", kOtherModule);
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string directory;  // where it runs; the module directory when empty
+    std::string err;
+  };
+  const Row rows[] = {
+      {{"install", outside.Dir()}, "", outside.Dir() + ": outside every folder of the drive map"},
+      {{"uninstall", "/"}, "", "/: outside every folder of the drive map"},
+      {{"install", Folder() + "Vorn Game"},
+       "",
+       Folder() + "Vorn Game/: 'Vorn Game' is no DOS name: it holds a space"},
+      {{"install", "D:\\VORN GAME"},
+       "",
+       "D:\\VORN GAME: 'VORN GAME' is no DOS name: it holds a space"},
+      {{"install", "D:\\VERYLONGNAME"},
+       "",
+       "D:\\VERYLONGNAME: 'VERYLONGNAME' is no DOS name: more than 8 characters"},
+      {{"uninstall", "D:VORN"},
+       "",
+       "D:VORN: a path relative to the current directory of drive D:, which the game may not "
+       "share; give it from the root (D:\\...)"},
+      {{"install", "D:\\VORN"},
+       outside.path().string(),
+       outside.Dir() + ": outside every folder of the drive map"},
+      {{"configure", "--bbs-name", "B", "--pawn-shop-owner", "S", "--max-turns", "1",
+        "--ghetto-name", "G"},
+       outside.path().string(),
+       outside.Dir() + ": outside every folder of the drive map"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.err);
+    std::vector<std::string> arguments = {"--drive", Drive()};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    const ProgramRun run =
+        RunProgram(ProgramPath(), arguments, row.directory.empty() ? ModuleDir() : row.directory);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(IsReasonAndRuntimeError(run.err, row.err, 3)) << run.err;
+    EXPECT_EQ(List(), kOtherModule);
+    EXPECT_EQ(bbs_.Read("Vorn Game/3rdparty.dat"), kOtherModule);
+    EXPECT_EQ(outside.Read("3rdparty.dat"), kOtherModule);
+    EXPECT_EQ(ScratchDir::ListDirectory(outside.path().string()).size(), 1u);
+    EXPECT_TRUE(ModuleDirEmpty());
+  }
+}
+
+TEST_F(DriveMapE2eTest, AMalformedMapIsAUsageErrorThatNamesIt) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::string problem;
+  };
+  const Row rows[] = {
+      {{"--drive", "D=/srv/bbs", "install", "D:\\VORN"},
+       {},
+       "--drive: 'D=/srv/bbs' is no drive mapping; give it as D:=FOLDER"},
+      {{"--drive", "D:=bbs"},
+       {},
+       "--drive: the folder of drive D: must be an absolute path, not 'bbs'"},
+      {{"--drive", Drive(), "--drive", "d:=/srv", "uninstall", "D:\\VORN"},
+       {},
+       "--drive: drive D: is given twice"},
+      {{"install", "D:\\VORN"},
+       {"BTQCFG_DRIVES=" + Drive() + ";E:/srv"},
+       "BTQCFG_DRIVES: 'E:/srv' is no drive mapping; give it as D:=FOLDER"},
+      {{},
+       {"BTQCFG_DRIVES=D:=relative"},  // the menu is not started
+       "BTQCFG_DRIVES: the folder of drive D: must be an absolute path, not 'relative'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.problem);
+    const ProgramRun run = Run(row.arguments, row.environment);
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "btqcfg: " + row.problem + "\nTry 'btqcfg --help' for more information.\n");
+    EXPECT_EQ(List(), kOtherModule);
+    EXPECT_TRUE(ModuleDirEmpty());
+  }
+}
+
+TEST_F(DriveMapE2eTest, TheEnvironmentsMapServesUntilTheOptionOverridesIt) {
+  ScratchDir elsewhere;
+  const std::string environment =
+      "BTQCFG_DRIVES=D:=" + RealDir(elsewhere.path()) + ";E:=" + Folder();
+  // The environment's map alone: the module directory lies on E:.
+  ProgramRun run = Run({"install", "E:\\VORN"}, {environment});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(List(), std::string(kOtherModule) + "E:\\BTQ\\BTQ.EXE * E:\\VORN\\\r\n" + kTitleLine);
+  // The option replaces the whole map: E: is no drive any more, and D: is the folder.
+  run = Run({"--drive", Drive(), "uninstall", "E:\\VORN"}, {environment});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_TRUE(IsReasonAndRuntimeError(run.err, "E:\\VORN: no folder is mapped to drive E:", 3))
+      << run.err;
+  run = Run({"--drive", Drive(), "install", "D:\\VORN"}, {environment});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(List(), std::string(kOtherModule) + "E:\\BTQ\\BTQ.EXE * E:\\VORN\\\r\n" + kTitleLine +
+                        DosEntry("D:\\VORN\\"));
+
+  // The menu takes the environment's map as well, and the option over it.
+  bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
+  Outcome outcome = Menu('1', "E:\\VORN", {.directory = "", .environment = {environment}});
+  EXPECT_NE(outcome.text.find(kInstalled), std::string::npos) << outcome.text;
+  outcome =
+      Menu('1', "D:\\VORN",
+           {.directory = "", .environment = {environment}, .arguments = {"--drive", Drive()}});
+  EXPECT_NE(outcome.text.find(kInstalled), std::string::npos) << outcome.text;
+  EXPECT_EQ(List(), std::string(kOtherModule) + "E:\\BTQ\\BTQ.EXE * E:\\VORN\\\r\n" + kTitleLine +
+                        DosEntry("D:\\VORN\\"));
+}
+
+TEST_F(DriveMapE2eTest, TheMapAndTheModuleDirectoryWithoutACommandOpenTheMenuThere) {
+  ScratchDir elsewhere;
+  const Outcome outcome = Menu('1', "D:\\VORN",
+                               {.directory = elsewhere.path().string(),
+                                .arguments = {"--drive", Drive(), "-C", ModuleDir()}});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.text.find(kInstalled), std::string::npos) << outcome.text;
+  EXPECT_EQ(List(), kOtherModule + DosEntry("D:\\VORN\\"));
+}
+
+TEST_F(DriveMapE2eTest, ConfigureReplacesTheSettingsFileTheModuleReads) {
+  // Written under the emulator, the module's settings file may carry a lower-case name.
+  bbs_.Write("btq/btq.cfg", "old\r\n");
+  const ProgramRun run =
+      Run({"--drive", Drive(), "configure", "--bbs-name", "Night Owl BBS", "--pawn-shop-owner",
+           "Sal", "--max-turns", "25", "--ghetto-name", "Eastside"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Configuration file saved.\n");
+  EXPECT_EQ(ScratchDir::ListDirectory(ModuleDir()),
+            (ScratchDir::Listing{{"BTQ.EXE", kModuleProgram}, {"btq.cfg", kNightOwl}}));
+}
+
+}  // namespace
+}  // namespace btq::testing
