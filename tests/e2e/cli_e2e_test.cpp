@@ -27,7 +27,6 @@ namespace btq::testing {
 namespace {
 
 constexpr char kTryHelp[] = "Try 'btqcfg --help' for more information.\n";
-constexpr char kTitleLine[] = "`0Beyond The Quarry\r\n";
 constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
 constexpr char kModuleProgram[] = "MZ";
 

@@ -32,8 +32,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kInstalled[] = "Beyond the quarry is now installed!";
-constexpr char kRemoved[] = "Beyond the Quarry has been removed!";
 constexpr char kRefused[] = "Runtime error 005 at ";
 constexpr char kListName[] = "3rdparty.dat";
 

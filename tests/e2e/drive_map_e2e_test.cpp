@@ -14,14 +14,7 @@
 namespace btq::testing {
 namespace {
 
-constexpr char kInstallPrompt[] = "Path to VORN? -> ";
-constexpr char kUninstallPrompt[] = "Path to VORN -> ";
-constexpr char kInstalled[] = "Beyond the quarry is now installed!";
-constexpr char kAlreadyInstalled[] = "Beyond the Quarry is already installed!";
-constexpr char kRemoved[] = "Beyond the Quarry has been removed!";
-constexpr char kNotInstalled[] = "Beyond the quarry was not installed!";
 constexpr char kOtherModule[] = "D:\\MODS\\SOME.EXE * D:\\VORN\\\r\n`0Some Module\r\n";
-constexpr char kTitleLine[] = "`0Beyond The Quarry\r\n";
 constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
 constexpr char kModuleProgram[] = "MZ";
 

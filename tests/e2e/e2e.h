@@ -16,6 +16,18 @@ inline std::string ProgramPath() { return BTQCFG_PROGRAM; }
 inline constexpr char kMenuPrompt[] = "Pick one -> ";
 inline constexpr char kPause[] = "<hit a key>";
 
+// The prompts and report lines of Install and Uninstall, and the entry's title line.
+inline constexpr char kInstallPrompt[] = "Path to VORN? -> ";
+inline constexpr char kUninstallPrompt[] = "Path to VORN -> ";
+inline constexpr char kInstalled[] = "Beyond the quarry is now installed!";
+inline constexpr char kAlreadyInstalled[] = "Beyond the Quarry is already installed!";
+inline constexpr char kRemoved[] = "Beyond the Quarry has been removed!";
+inline constexpr char kNotInstalled[] = "Beyond the quarry was not installed!";
+inline constexpr char kInstallNoList[] = "3rdplayer.dat file NOT found, igm NOT installed!";
+inline constexpr char kUninstallNoList[] =
+    "3rdparty.dat file NOT found in that path, function aborted!";
+inline constexpr char kTitleLine[] = "`0Beyond The Quarry\r\n";
+
 // How many times `what` stands in `text`.
 inline int Occurrences(const std::string& text, const std::string& what) {
   int count = 0;

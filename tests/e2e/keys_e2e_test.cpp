@@ -12,7 +12,6 @@ namespace btq::testing {
 namespace {
 
 constexpr char kBbsPrompt[] = "Name of BBS? -> ";
-constexpr char kInstallPrompt[] = "Path to VORN? -> ";
 constexpr char kErase[] = "\b \b";
 
 class KeysTest : public ::testing::Test {

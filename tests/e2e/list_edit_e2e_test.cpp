@@ -34,11 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kInstallPrompt[] = "Path to VORN? -> ";
-constexpr char kUninstallPrompt[] = "Path to VORN -> ";
-constexpr char kInstalled[] = "Beyond the quarry is now installed!";
-constexpr char kAlreadyInstalled[] = "Beyond the Quarry is already installed!";
-constexpr char kRemoved[] = "Beyond the Quarry has been removed!";
 constexpr char kTooLong[] = "Entry longer than 255 characters, igm NOT installed!";
 constexpr char kListName[] = "3rdparty.dat";
 constexpr char kCopyName[] = "3rdparty.tmp";

@@ -16,16 +16,6 @@
 namespace btq::testing {
 namespace {
 
-constexpr char kInstallPrompt[] = "Path to VORN? -> ";
-constexpr char kUninstallPrompt[] = "Path to VORN -> ";
-constexpr char kInstalled[] = "Beyond the quarry is now installed!";
-constexpr char kAlreadyInstalled[] = "Beyond the Quarry is already installed!";
-constexpr char kInstallNoList[] = "3rdplayer.dat file NOT found, igm NOT installed!";
-constexpr char kRemoved[] = "Beyond the Quarry has been removed!";
-constexpr char kNotInstalled[] = "Beyond the quarry was not installed!";
-constexpr char kUninstallNoList[] = "3rdparty.dat file NOT found in that path, function aborted!";
-constexpr char kTitleLine[] = "`0Beyond The Quarry\r\n";
-
 // The two entry lines that a program run from `program_dir` writes for `game_dir` as typed.
 std::string EntryLines(const std::filesystem::path& program_dir, const std::string& game_dir) {
   return RealDir(program_dir) + "BTQ.EXE * " + game_dir + "\r\n" + kTitleLine;

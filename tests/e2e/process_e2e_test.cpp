@@ -29,12 +29,7 @@
 namespace btq::testing {
 namespace {
 
-constexpr char kInstallPrompt[] = "Path to VORN? -> ";
-constexpr char kUninstallPrompt[] = "Path to VORN -> ";
-constexpr char kInstalled[] = "Beyond the quarry is now installed!";
-constexpr char kRemoved[] = "Beyond the Quarry has been removed!";
 constexpr char kSaved[] = "Configuration file saved.";
-constexpr char kTitleLine[] = "`0Beyond The Quarry\r\n";
 constexpr char kOtherLines[] = "SOME.EXE * /srv/vorn/\r\n`0Some Module\r\n";
 constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
 constexpr char kDefaultForeground[] = "\x1b[39m";
