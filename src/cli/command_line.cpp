@@ -101,7 +101,7 @@ std::optional<CommandLine> InfoRequest(std::string_view argument) {
 bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
 
 // What a command takes besides the options every command takes.
-struct CommandSpec {
+struct CommandSyntax {
   const char* name;
   Request request;
   bool game_dir = false;  // one GAME_DIR argument
@@ -110,7 +110,7 @@ struct CommandSpec {
   bool settings = false;  // configure's four options
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandSyntax kCommands[] = {
     {"install", Request::kInstall, true, true, true},
     {"uninstall", Request::kUninstall, true, true, true},
     {"status", Request::kStatus, true},
@@ -164,16 +164,16 @@ bool TakeSettingOption(ArgumentReader& reader, CommandLine& command_line,
 }
 
 // Takes --force or --wait[=SECONDS] if the next argument is one the command takes.
-bool TakeCommandOption(ArgumentReader& reader, const CommandSpec& spec, CommandLine& command_line,
-                       std::optional<std::string>* problem) {
+bool TakeCommandOption(ArgumentReader& reader, const CommandSyntax& syntax,
+                       CommandLine& command_line, std::optional<std::string>* problem) {
   const std::string_view argument = reader.Peek();
-  if (spec.force && argument == "--force") {
+  if (syntax.force && argument == "--force") {
     reader.Take();
     if (command_line.force) *problem = "option '--force' given twice";
     command_line.force = true;
     return true;
   }
-  if (spec.wait && (argument == "--wait" || argument.starts_with("--wait="))) {
+  if (syntax.wait && (argument == "--wait" || argument.starts_with("--wait="))) {
     reader.Take();
     std::optional<int> seconds = kDefaultWaitSeconds;
     if (argument != "--wait") seconds = ReadSeconds(argument.substr(7));
@@ -186,25 +186,26 @@ bool TakeCommandOption(ArgumentReader& reader, const CommandSpec& spec, CommandL
     command_line.wait_seconds = seconds;
     return true;
   }
-  return spec.settings && TakeSettingOption(reader, command_line, problem);
+  return syntax.settings && TakeSettingOption(reader, command_line, problem);
 }
 
 // The arguments after the command: its options in any order, and its GAME_DIR.
-CommandLine ReadCommand(ArgumentReader& reader, const CommandSpec& spec, CommandLine command_line) {
-  command_line.request = spec.request;
-  const std::string command = spec.name;
+CommandLine ReadCommand(ArgumentReader& reader, const CommandSyntax& syntax,
+                        CommandLine command_line) {
+  command_line.request = syntax.request;
+  const std::string command = syntax.name;
   bool options_ended = false;
   bool game_dir_given = false;
   while (!reader.AtEnd()) {
     std::optional<std::string> problem;
     if (!options_ended) {
       if (std::optional<CommandLine> info = InfoRequest(reader.Peek())) return *info;
-      if (spec.game_dir && reader.Peek() == "--") {
+      if (syntax.game_dir && reader.Peek() == "--") {
         reader.Take();
         options_ended = true;
         continue;
       }
-      if (TakeCommandOption(reader, spec, command_line, &problem)) {
+      if (TakeCommandOption(reader, syntax, command_line, &problem)) {
         if (problem) return UsageError(*problem);
         continue;
       }
@@ -213,7 +214,7 @@ CommandLine ReadCommand(ArgumentReader& reader, const CommandSpec& spec, Command
       }
     }
     const std::string& argument = reader.Take();
-    if (!spec.game_dir || game_dir_given) {
+    if (!syntax.game_dir || game_dir_given) {
       return UsageError("unexpected argument " + Quoted(argument));
     }
     if (argument.empty()) return UsageError("the game directory must not be empty");
@@ -223,9 +224,9 @@ CommandLine ReadCommand(ArgumentReader& reader, const CommandSpec& spec, Command
     command_line.game_dir = argument;
     game_dir_given = true;
   }
-  if (spec.game_dir && !game_dir_given) return UsageError(command + " needs the game directory");
+  if (syntax.game_dir && !game_dir_given) return UsageError(command + " needs the game directory");
   const GivenSettings& given = command_line.given;
-  if (spec.settings && !given.BbsName && !given.PawnShopOwner && !given.MaxTurns &&
+  if (syntax.settings && !given.BbsName && !given.PawnShopOwner && !given.MaxTurns &&
       !given.GhettoName) {
     return UsageError(
         "configure needs at least one of '--bbs-name', '--pawn-shop-owner', '--max-turns' and "
@@ -273,8 +274,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
   // Options without a command: the menu, as if started there, with the drive map.
   if (reader.AtEnd()) return command_line;
   const std::string command = reader.Take();
-  for (const CommandSpec& spec : kCommands) {
-    if (command == spec.name) return ReadCommand(reader, spec, std::move(command_line));
+  for (const CommandSyntax& syntax : kCommands) {
+    if (command == syntax.name) return ReadCommand(reader, syntax, std::move(command_line));
   }
   return UsageError("unknown command " + Quoted(command));
 }
