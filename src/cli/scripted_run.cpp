@@ -276,7 +276,6 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
   // if the game cannot see it.
   TakeProgramDir(program);
   CheckProgramDir(program);
-  CheckGameSeesProgramDir(program);
   if (program.Emulator.map.empty()) {
     // Spelt as a game directory is, so that an entry made from one spelling of the module
     // directory is found from another. With a drive map it is the one the game sees.

@@ -212,13 +212,20 @@ DirResult DosFormOf(const DriveMap& map, std::string_view host_dir, const HostPa
     }
   }
   if (holder == nullptr) return {"", "outside every folder of the drive map"};
-  std::string dos = std::string(1, holder->letter) + ":\\";
-  for (const std::string& part : PartsOf(host_dir.substr(holder->folder.size()), paths)) {
+  DosPath dos{holder->letter, PartsOf(host_dir.substr(holder->folder.size()), paths)};
+  for (const std::string& part : dos.parts) {
     if (std::optional<std::string> problem = DosNameProblem(part)) return {"", *problem};
-    for (char c : part) dos.push_back(Upper(c));
-    dos.push_back('\\');
   }
-  return {dos, ""};
+  return {DosSpelling(dos), ""};
+}
+
+std::string DosSpelling(const DosPath& path) {
+  std::string dir = std::string(1, path.drive) + ":\\";
+  for (const std::string& part : path.parts) {
+    for (char c : part) dir.push_back(Upper(c));
+    dir.push_back('\\');
+  }
+  return dir;
 }
 
 bool IsDosPath(const DriveMap& map, std::string_view typed, const HostPaths& paths) {

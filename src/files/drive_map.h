@@ -87,6 +87,10 @@ struct DosPath {
   std::vector<std::string> parts;
 };
 
+// The path in its one form, as DOS itself names it: the drive, a colon, a backslash, and each part
+// in upper case followed by a backslash ("D:\VORN\").
+std::string DosSpelling(const DosPath& path);
+
 // Reads a DOS path, "D:\VORN" or "\VORN" on `current_drive`. A drive-relative path ("D:VORN"), a
 // drive outside the map, an empty part and a part that is no DOS name are problems.
 std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, char current_drive,

@@ -141,13 +141,10 @@ class PosixFileSystem final : public FileSystem {
   IoError Describe(FileHandle file, FileInfo* info) override {
     struct stat status;
     if (fstat(Fd(file), &status) != 0) return Failure(FileOperation::kOther);
-    info->regular = S_ISREG(status.st_mode);
-    // Write permission taken away by the user, whoever runs the program (root included). The
-    // open file's own entry in /proc names the file itself, not whatever its name names now.
+    // The open file's own entry in /proc names the file itself, not whatever its name names now.
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", Fd(file));
-    info->read_only =
-        (status.st_mode & S_IWUSR) == 0 || (access(self, W_OK) != 0 && errno == EACCES);
+    *info = InfoOf(status, self);
     return kIoOk;
   }
 
@@ -188,10 +185,7 @@ class PosixFileSystem final : public FileSystem {
   IoError Inspect(const std::string& path, FileInfo* info) override {
     struct stat status;
     if (stat(path.c_str(), &status) != 0) return Failure(FileOperation::kOther, path);
-    info->regular = S_ISREG(status.st_mode);
-    // Write permission taken away by the user, whoever runs the program (root included).
-    info->read_only =
-        (status.st_mode & S_IWUSR) == 0 || (access(path.c_str(), W_OK) != 0 && errno == EACCES);
+    *info = InfoOf(status, path.c_str());
     return kIoOk;
   }
 
@@ -406,6 +400,16 @@ class PosixFileSystem final : public FileSystem {
       }
       buffer.resize(buffer.size() * 2);
     }
+  }
+
+  // What a file is, from its status and a name that leads to it. Read-only is write permission
+  // taken away by the user, whoever runs the program (root included).
+  static FileInfo InfoOf(const struct stat& status, const char* name) {
+    FileInfo info;
+    info.regular = S_ISREG(status.st_mode);
+    info.read_only =
+        (status.st_mode & S_IWUSR) == 0 || (access(name, W_OK) != 0 && errno == EACCES);
+    return info;
   }
 
   static FileIdentity IdentityOf(const struct stat& status) {

@@ -34,17 +34,6 @@ namespace {
   StopWithRuntimeError(NoteFailure(kPathNotFound, path, why));
 }
 
-// A DOS path in its one form: from the root of its drive, without "." or "..", in upper case,
-// ending with a backslash.
-std::string OneDosSpelling(const DosPath& path) {
-  std::string dir = std::string(1, path.drive) + ":\\";
-  for (const std::string& part : path.parts) {
-    for (char c : part) dir.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-    dir.push_back('\\');
-  }
-  return dir;
-}
-
 // The entry's first line, uncut.
 std::string WholeEntryCommand(const Program& program) {
   return program.ProgramDir + kModuleProgramName + " * " + program.GameDir;
@@ -78,7 +67,7 @@ void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
     // As typed, as the game's own DOS would have it; or in its one form.
     std::string dir(typed);
     if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
-    program.GameDir = CutText(form == GameDirForm::kAsTyped ? dir : OneDosSpelling(*dos));
+    program.GameDir = CutText(form == GameDirForm::kAsTyped ? dir : DosSpelling(*dos));
   } else {
     // Named as the platform names a directory in one form, which the DOS form is made of.
     host.dir = DirectorySpelling(HostProgramDir(program), typed);

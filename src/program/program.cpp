@@ -1,5 +1,7 @@
 #include "program/program.h"
 
+#include "base/failure_note.h"
+#include "base/stop.h"
 #include "files/host_lookup.h"
 
 namespace btq {
@@ -22,13 +24,29 @@ void TakeProgramDir(Program& program) {
   emulator.unseen_program_dir = seen.problem;
 }
 
+namespace {
+
+constexpr char kProgramDirGone[] = "the module directory is no longer there";
+
+}  // namespace
+
 void CheckGameSeesProgramDir(const Program& program, const std::source_location& where) {
   if (program.Emulator.map.empty() || !program.ProgramDir.empty()) return;
   const std::string& unseen = program.Emulator.unseen_program_dir;
   // Without a reason the system could not tell the current directory.
   NoteFailure(kPathNotFound, program.Emulator.program_dir,
-              unseen.empty() ? "the module directory is no longer there" : unseen);
+              unseen.empty() ? kProgramDirGone : unseen);
   StopWithRuntimeError(kPathNotFound, where);
+}
+
+void CheckProgramDir(const Program& program, const std::source_location& where) {
+  if (!program.files.CurrentDir()) {
+    // A directory never told keeps the note of why the system could not tell it.
+    if (!program.ProgramDir.empty())
+      NoteFailure(kPathNotFound, program.ProgramDir, kProgramDirGone);
+    StopWithRuntimeError(kPathNotFound, where);
+  }
+  CheckGameSeesProgramDir(program, where);
 }
 
 const std::string& HostProgramDir(const Program& program) {

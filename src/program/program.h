@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/failure_note.h"
-#include "base/stop.h"
 #include "console/console.h"
 #include "files/drive_map.h"
 #include "files/file_system.h"
@@ -84,16 +82,9 @@ std::string HostFileName(const Program& program, const std::string& host_dir, st
 // Called once where a command starts to use the program directory. The directory may have been
 // removed since the menu took it; once the system cannot tell the current directory, the program
 // stops with path not found (3) before the command writes anything, rather than naming files in a
-// directory that is gone.
-inline void CheckProgramDir(const Program& program,
-                            const std::source_location& where = std::source_location::current()) {
-  if (!program.files.CurrentDir()) {
-    // A directory never told keeps the note of why the system could not tell it.
-    if (!program.ProgramDir.empty()) {
-      NoteFailure(kPathNotFound, program.ProgramDir, "the module directory is no longer there");
-    }
-    StopWithRuntimeError(kPathNotFound, where);
-  }
-}
+// directory that is gone. With a drive map it also stops so when the game cannot see the
+// directory (CheckGameSeesProgramDir).
+void CheckProgramDir(const Program& program,
+                     const std::source_location& where = std::source_location::current());
 
 }  // namespace btq

@@ -202,7 +202,6 @@ void SaveSettings(Program& program) { SaveSettings(program, RandomTempName); }
 void SaveSettings(Program& program, const TempNameSource& temp_names) {
   FileSystem& files = program.files;
   CheckProgramDir(program);
-  CheckGameSeesProgramDir(program);
   // A linked settings file is replaced where the links lead; the links stay as they are.
   std::string target;
   IoCheck(files.ResolveLinks(SettingsPath(program), &target));
