@@ -21,4 +21,12 @@ inline Text JoinText(std::string_view a, std::string_view b) {
   return CutText(joined);
 }
 
+// `text` in single quotes, as a message names a value it was given.
+inline std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted.push_back('\'');
+  return quoted;
+}
+
 }  // namespace btq

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/text.h"
 #include "console/line_editor.h"
 #include "console/number_reader.h"
 #include "settings/configure.h"
@@ -17,13 +18,6 @@ CommandLine UsageError(std::string problem) {
   wrong.request = Request::kUsageError;
   wrong.problem = std::move(problem);
   return wrong;
-}
-
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted.push_back('\'');
-  return quoted;
 }
 
 // What is wrong with `text` as the value of `what`, or nothing when a typed line could hold it.
@@ -225,9 +219,7 @@ CommandLine ReadCommand(ArgumentReader& reader, const CommandSyntax& syntax,
     game_dir_given = true;
   }
   if (syntax.game_dir && !game_dir_given) return UsageError(command + " needs the game directory");
-  const GivenSettings& given = command_line.given;
-  if (syntax.settings && !given.BbsName && !given.PawnShopOwner && !given.MaxTurns &&
-      !given.GhettoName) {
+  if (syntax.settings && !command_line.given.Any()) {
     return UsageError(
         "configure needs at least one of '--bbs-name', '--pawn-shop-owner', '--max-turns' and "
         "'--ghetto-name'");

@@ -31,6 +31,7 @@ struct GivenSettings {
   bool GhettoName = false;
 
   bool All() const { return BbsName && PawnShopOwner && MaxTurns && GhettoName; }
+  bool Any() const { return BbsName || PawnShopOwner || MaxTurns || GhettoName; }
 };
 
 // How long --wait waits when it is given no number of seconds, and the most it may be given.

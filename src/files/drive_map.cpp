@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/text.h"
+
 namespace btq {
 namespace {
 
@@ -13,13 +15,6 @@ constexpr std::string_view kRefusedInDosNames = "\"*+,/:;<=>?[\\]|";
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted.push_back('\'');
-  return quoted;
-}
 
 bool IsSeparator(char c, const HostPaths& paths) {
   return c == paths.separator || (paths.drive_letters && c == '/');
@@ -262,18 +257,17 @@ std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, 
       *problem = "an empty name between two backslashes";
       return std::nullopt;
     }
-    if (part == "..") {
-      if (!path.parts.empty()) path.parts.pop_back();
-    } else if (part != ".") {
+    if (part != "." && part != "..") {
       if (std::optional<std::string> wrong = DosNameProblem(part)) {
         *problem = *wrong;
         return std::nullopt;
       }
-      path.parts.emplace_back(part);
     }
+    path.parts.emplace_back(part);
     if (end == std::string_view::npos) break;
     typed.remove_prefix(end + 1);
   }
+  Normalise(path.parts);
   return path;
 }
 

@@ -323,18 +323,17 @@ IoError TextFile::Sync() {
   return Named(files_.Sync(handle_));
 }
 
-IoError TextFile::Close() { return CloseAfter(WriteOutBuffer()); }
-
-IoError TextFile::CloseAfter(IoError first) {
-  IoError close_error = kIoOk;
-  if (first != kIoOk) {
+IoError TextFile::Close() {
+  const IoError written = WriteOutBuffer();
+  IoError closed = kIoOk;
+  if (written != kIoOk) {
     const KeepFailureNote keep;  // the first failure is the one reported
     files_.Close(handle_);
   } else {
-    close_error = Named(files_.Close(handle_));
+    closed = Named(files_.Close(handle_));
   }
   handle_ = FileHandle{};
-  return first != kIoOk ? first : close_error;
+  return written != kIoOk ? written : closed;
 }
 
 IoError TextFile::CopyAttributes(const TextFile& like) {

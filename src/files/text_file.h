@@ -121,9 +121,6 @@ class TextFile {
   void Bind(std::string name);
   // `error`, with the file's name given to its note when the failing call knew only the handle.
   IoError Named(IoError error) const;
-  // Closes the handle after `first`, the outcome of what came before: a failure to close is
-  // reported only when that went well.
-  IoError CloseAfter(IoError first);
 
   FileSystem& files_;
   std::string name_;
