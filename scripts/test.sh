@@ -11,8 +11,11 @@ cd "$(dirname "$0")/.."
 summary=""
 stage="the start"
 passed() { summary+="${summary:+; }$1"; }
+# Each stage's time on the clock, for the line before the last.
+stage_times=""
 sum_up() {
   local status=$?
+  echo "== times: ${stage_times:-none}"
   if [ "$status" -eq 0 ]; then
     echo "== all passed: $summary"
   else
@@ -21,8 +24,20 @@ sum_up() {
 }
 trap sum_up EXIT
 
-stage="installing the tools"
-scripts/ensure-tools.sh --tests
+# Runs one stage, named WHAT: prints its time on the clock and the CPU time of the processes it
+# ran, from which its time on a machine with fewer cores can be told.
+timed() {
+  local what=$1 start=$EPOCHREALTIME
+  shift
+  stage=$what
+  echo "== $what"
+  local TIMEFORMAT="== $what: %0Rs, CPU %0Us user + %0Ss system"
+  time "$@"
+  local took=$(( (${EPOCHREALTIME/./} - ${start/./} + 500000) / 1000000 ))
+  stage_times+="${stage_times:+, }$what ${took}s"
+}
+
+timed "installing the tools" scripts/ensure-tools.sh --tests
 
 # "N passed, M skipped" from a JUnit report of ctest.
 ctest_counts() {
@@ -36,29 +51,26 @@ jobs=$(nproc)
 for variant in test asan; do
   options=(-DBTQCFG_WERROR=ON)
   [ "$variant" = asan ] && options+=(-DBTQCFG_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
-  stage="the $variant build"
-  echo "== $variant build"
-  cmake -S . -B "build/$variant" "${options[@]}" >/dev/null
-  cmake --build "build/$variant" -j "$jobs"
-  stage="the $variant tests"
-  echo "== $variant tests"
+  build_it() {
+    cmake -S . -B "build/$variant" "${options[@]}" >/dev/null
+    cmake --build "build/$variant" -j "$jobs"
+  }
+  timed "the $variant build" build_it
   report=$PWD/build/$variant/ctest-report.xml
-  ctest --test-dir "build/$variant" --output-on-failure -j "$jobs" --output-junit "$report"
+  timed "the $variant tests" \
+    ctest --test-dir "build/$variant" --output-on-failure -j "$jobs" --output-junit "$report"
   passed "$variant tests $(ctest_counts "$report")"
 done
 
-stage="the Debian package"
-tests/package/check_deb.sh build/package
+timed "the Debian package" tests/package/check_deb.sh build/package
 passed "the Debian package"
 
-stage="the fuzz targets"
-echo "== fuzz targets (short run)"
-fuzz/run.sh
+timed "the fuzz targets (short run)" fuzz/run.sh
 passed "the fuzz targets"
 
 # The Windows executable, cross-built with mingw-w64, end to end under wine.
-stage="the Windows tests"
 wine_log=build/wine-tests.log
 mkdir -p build
-tests/wine/run.sh | tee "$wine_log"
+wine_tests() { tests/wine/run.sh | tee "$wine_log"; }
+timed "the Windows tests" wine_tests
 passed "Windows scenarios $(tail -1 "$wine_log")"
