@@ -2,7 +2,8 @@
 # Builds and runs every test: unit and end-to-end tests, then all of them again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the Debian package (built, checked with
 # lintian, unpacked and run), then a short run of each fuzz target, then the Windows executable
-# and its zip end to end under wine. Ends with one line that sums up what ran: what passed and
+# and its zip end to end under wine, then the builds for the other architectures and their
+# tests. Prints each stage's time. Ends with one line that sums up what ran: what passed and
 # what was skipped, or where it failed. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,13 +38,15 @@ timed() {
   stage_times+="${stage_times:+, }$what ${took}s"
 }
 
-timed "installing the tools" scripts/ensure-tools.sh --tests
+timed "installing the tools" scripts/ensure-tools.sh --tests --arches
 
-# "N passed, M skipped" from a JUnit report of ctest.
+# "N passed, M skipped" from JUnit reports of ctest, added up.
 ctest_counts() {
-  local report=$1 tests skipped
-  tests=$(grep -om1 'tests="[0-9]*"' "$report" | tr -dc 0-9)
-  skipped=$(grep -om1 'skipped="[0-9]*"' "$report" | tr -dc 0-9)
+  local report tests=0 skipped=0
+  for report in "$@"; do
+    tests=$((tests + $(grep -om1 'tests="[0-9]*"' "$report" | tr -dc 0-9)))
+    skipped=$((skipped + $(grep -om1 'skipped="[0-9]*"' "$report" | tr -dc 0-9)))
+  done
   echo "$((tests - skipped)) passed, $skipped skipped"
 }
 
@@ -74,3 +77,57 @@ mkdir -p build
 wine_tests() { tests/wine/run.sh | tee "$wine_log"; }
 timed "the Windows tests" wine_tests
 passed "Windows scenarios $(tail -1 "$wine_log")"
+
+# The other architectures, each built once, in Release as its package is, with its tests.
+cross_build() {
+  local arch=$1 toolchain=$2
+  cmake -S . -B "build/$arch" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DBTQCFG_WERROR=ON >/dev/null
+  cmake --build "build/$arch" -j "$jobs"
+}
+timed "the i386 build" cross_build i386 i386-linux-gnu.cmake
+
+# Their suites: i386 natively, all but the kill sweeps under strace, which the native builds
+# run. Side by side where there are cores enough, each with a share of them; one after the
+# other on a small machine, where timing-sensitive tests would starve.
+suites=(i386)
+if [ "$jobs" -ge $((3 * ${#suites[@]})) ]; then
+  suite_jobs=$((jobs / ${#suites[@]}))
+else
+  suite_jobs=$jobs
+fi
+suite_tests() {
+  local arch=$1 dir=build/$1
+  case "$arch" in
+    i386)
+      ctest --test-dir "$dir" --output-on-failure -j "$suite_jobs" -E '^CrashTest\.' \
+        --output-junit "$PWD/$dir/ctest-report.xml"
+      ;;
+  esac
+}
+run_suites() {
+  local arch pids=() failed=()
+  for arch in "${suites[@]}"; do
+    if [ "$suite_jobs" -lt "$jobs" ]; then
+      suite_tests "$arch" >"build/$arch/tests.log" 2>&1 &
+      pids+=($!)
+    else
+      suite_tests "$arch" >"build/$arch/tests.log" 2>&1 || failed+=("$arch")
+    fi
+  done
+  local i
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || failed+=("${suites[$i]}")
+  done
+  for arch in "${suites[@]}"; do
+    echo "-- $arch tests"
+    if [[ " ${failed[*]} " == *" $arch "* ]]; then
+      cat "build/$arch/tests.log"
+    else
+      grep -E '^(Total Test time|[0-9]+% tests passed)' "build/$arch/tests.log"
+    fi
+  done
+  [ ${#failed[@]} -eq 0 ] || { echo "failed: ${failed[*]}"; return 1; }
+}
+timed "the tests of the other architectures" run_suites
+passed "i386 tests $(ctest_counts build/i386/ctest-report.xml)"

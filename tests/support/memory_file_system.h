@@ -49,10 +49,12 @@ class MemoryFileSystem final : public FileSystem {
     OpenFile* open = Find(file);
     if (open == nullptr) return kGeneralFailure;
     const std::string& bytes = files_[open->path];
-    std::size_t take = open->position < bytes.size() ? bytes.size() - open->position : 0;
+    // Held in memory, so every position that can be read lies within size_t.
+    const auto position = static_cast<std::size_t>(open->position);
+    std::size_t take = open->position < bytes.size() ? bytes.size() - position : 0;
     take = std::min(take, size);
     if (read_piece_ != 0) take = std::min(take, read_piece_);
-    if (take > 0) std::memcpy(buffer, bytes.data() + open->position, take);
+    if (take > 0) std::memcpy(buffer, bytes.data() + position, take);
     open->position += take;
     *got = take;
     return kIoOk;
@@ -61,8 +63,9 @@ class MemoryFileSystem final : public FileSystem {
     OpenFile* open = Find(file);
     if (open == nullptr || !open->writable) return kAccessDenied;
     std::string& bytes = files_[open->path];
-    if (bytes.size() < open->position + size) bytes.resize(open->position + size, '\0');
-    bytes.replace(open->position, size, static_cast<const char*>(data), size);
+    const auto position = static_cast<std::size_t>(open->position);
+    if (bytes.size() < open->position + size) bytes.resize(position + size, '\0');
+    bytes.replace(position, size, static_cast<const char*>(data), size);
     open->position += size;
     Changed(open->path);
     return kIoOk;
@@ -82,7 +85,7 @@ class MemoryFileSystem final : public FileSystem {
   IoError Truncate(FileHandle file, std::uint64_t size) override {
     OpenFile* open = Find(file);
     if (open == nullptr || !open->writable) return kAccessDenied;
-    files_[open->path].resize(size, '\0');
+    files_[open->path].resize(static_cast<std::size_t>(size), '\0');
     Changed(open->path);
     return kIoOk;
   }
