@@ -50,9 +50,9 @@ class ListCopy {
   // the list from then on.
   void RenameOver(LockedList& list) {
     FileIdentity written;
-    Check(file_.Identify(&written));
+    Check(file_.file().Identify(&written));
     Check(list.ReadyForReplacement());
-    Check(file_.Rename(list.path()));
+    Check(files_.RenameFile(file_.file(), list.path()));
     FileIdentity named;
     const IoError error = files_.IdentifyName(list.path(), &named);
     // Another file renamed over it at once: the game has that one, not the edited list.
@@ -93,7 +93,7 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
     }
 
     ListCopy copy(program, list.path());
-    copy.Check(copy.file().CopyAttributes(list.file()));
+    copy.Check(copy.file().file().CopyAttributes(list.file().file()));
     copy.Check(list.file().Rewind(seen.size));
     copy.Check(edit.write(program, list.file(), copy.file()));
     copy.Check(copy.file().Sync());

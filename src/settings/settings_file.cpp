@@ -62,7 +62,7 @@ IoError WriteSettings(TextFile& file, const SettingsRecord& settings) {
 IoError CopyAttributesOf(FileSystem& files, const std::string& replaced, TextFile& temp) {
   TextFile earlier(files);
   if (IoError error = earlier.OpenRead(replaced)) return error;
-  const IoError error = temp.CopyAttributes(earlier);
+  const IoError error = temp.file().CopyAttributes(earlier.file());
   // Closed before the rename, as some systems cannot replace a file that is open.
   const IoError close_error = earlier.Close();
   return error ? error : close_error;
@@ -78,7 +78,7 @@ IoError FillAndMoveOver(FileSystem& files, TextFile& temp, bool replaces,
   if (IoError error = WriteSettings(temp, settings)) return error;
   if (IoError error = temp.Sync()) return error;
   if (IoError error = temp.Close()) return error;
-  return temp.Rename(target);
+  return files.Rename(temp.name(), target);
 }
 
 // The settings file's lines, what they hold, and whether they are texts typed at a prompt.
