@@ -78,6 +78,9 @@ class TextFile {
   IoError Sync();
   // Writes out the buffer and closes the file; the file is closed even when writing fails.
   IoError Close();
+  // Closes the file without writing out the buffer, as when the object goes; nothing is left
+  // of it, not even its name.
+  void Abandon() { Reset(); }
 
   // The file last opened or created, open or closed; only after a successful open.
   File& file() { return *file_; }
