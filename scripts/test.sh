@@ -86,11 +86,15 @@ cross_build() {
   cmake --build "build/$arch" -j "$jobs"
 }
 timed "the i386 build" cross_build i386 i386-linux-gnu.cmake
+timed "the arm64 build" cross_build arm64 aarch64-linux-gnu.cmake
+timed "the armhf build" cross_build armhf arm-linux-gnueabihf.cmake
 
 # Their suites: i386 natively, all but the kill sweeps under strace, which the native builds
-# run. Side by side where there are cores enough, each with a share of them; one after the
-# other on a small machine, where timing-sensitive tests would starve.
-suites=(i386)
+# run; arm64 and armhf under qemu-user, the unit tests and the scripted end-to-end ones (a
+# program start under qemu takes some 20 times as long: the menu suites and the sweeps are the
+# native builds' business). Side by side where there are cores enough, each with a share of
+# them; one after the other on a small machine, where timing-sensitive tests would starve.
+suites=(i386 arm64 armhf)
 if [ "$jobs" -ge $((3 * ${#suites[@]})) ]; then
   suite_jobs=$((jobs / ${#suites[@]}))
 else
@@ -102,6 +106,12 @@ suite_tests() {
     i386)
       ctest --test-dir "$dir" --output-on-failure -j "$suite_jobs" -E '^CrashTest\.' \
         --output-junit "$PWD/$dir/ctest-report.xml"
+      ;;
+    *)
+      ctest --test-dir "$dir" --output-on-failure -j "$suite_jobs" -LE e2e \
+        -E '^(ManPageCheck|LayeringCheck)$' --output-junit "$PWD/$dir/ctest-report.xml" &&
+        ctest --test-dir "$dir" --output-on-failure -j "$suite_jobs" -L e2e \
+          -R '^CommandLineE2eTest\.' --output-junit "$PWD/$dir/ctest-e2e-report.xml"
       ;;
   esac
 }
@@ -131,3 +141,6 @@ run_suites() {
 }
 timed "the tests of the other architectures" run_suites
 passed "i386 tests $(ctest_counts build/i386/ctest-report.xml)"
+for arch in arm64 armhf; do
+  passed "$arch tests under qemu $(ctest_counts build/$arch/ctest-report.xml build/$arch/ctest-e2e-report.xml)"
+done
