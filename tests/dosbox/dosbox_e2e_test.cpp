@@ -1,0 +1,195 @@
+// The entries and settings the program writes, read by DOS programs under a real DOS emulator: a
+// launcher that reads the list as the game does and runs an entry, and a stand-in for the module
+// that records its command tail and the bytes of the settings file and the list it opens.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "dosbox.h"
+#include "e2e.h"
+#include "support/program_run.h"
+#include "support/scratch_dir.h"
+
+namespace btq::testing {
+namespace {
+
+constexpr char kOtherTitle[] = "`0Some Module";
+constexpr char kOtherModule[] = "D:\\MODS\\SOME.EXE * D:\\VORN\\\r\n`0Some Module\r\n";
+constexpr char kModuleTitle[] = "`0Beyond The Quarry";
+constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+const std::vector<std::string> kConfigureNightOwl = {
+    "configure",   "--bbs-name", "Night Owl BBS", "--pawn-shop-owner", "Sal",
+    "--max-turns", "25",         "--ghetto-name", "Eastside"};
+
+// A host folder that the emulator shows as drive D:, with the module's directory "btq" holding
+// the stand-in module as BTQ.EXE, the game's directory "Vorn" with its list holding another
+// module's entry, and that module, the stand-in again, in "mods".
+class DosBoxE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = DosBoxMissing(); !missing.empty()) GTEST_SKIP() << missing;
+    module_ = ScratchDir::ReadFile(DosProgramsDir() + "/MODULE.COM");
+    for (const char* dir : {"btq", "Vorn", "mods"}) mkdir(bbs_.File(dir).c_str(), 0755);
+    bbs_.Write("btq/BTQ.EXE", module_);
+    bbs_.Write("mods/SOME.EXE", module_);
+    bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
+  }
+
+  std::string Folder() const { return RealDir(bbs_.path()); }
+  std::string Drive() const { return "D:=" + Folder(); }
+  std::string ModuleDir() const { return Folder() + "btq"; }
+  std::string List() const { return bbs_.Read("Vorn/3rdparty.dat"); }
+
+  // Runs the program from `directory` (the module directory when empty) with the map and
+  // `arguments`, and expects it to succeed.
+  void Succeed(const std::vector<std::string>& arguments, const std::string& directory = "") const {
+    std::vector<std::string> all = {"--drive", Drive()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const ProgramRun run =
+        RunProgram(ProgramPath(), all, directory.empty() ? ModuleDir() : directory);
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+
+  // The batch line that has the launcher run the entry titled `title` from the list in
+  // `game_dir`, its report going to the results file `result`.
+  static std::string Launch(const std::string& game_dir, const std::string& title,
+                            const std::string& result) {
+    return "T:\\LAUNCH.COM " + game_dir + " " + title + " > R:\\" + result;
+  }
+
+  // Runs the launcher on each of `launches` (game directory and title) under the emulator with
+  // the bbs folder as D: and `more` drives, and what it wrote for each.
+  std::vector<LaunchRecord> RunLaunches(
+      const std::vector<std::pair<std::string, std::string>>& launches,
+      const std::vector<Mount>& more = {}) const {
+    std::vector<Mount> mounts = {{'D', Folder()}};
+    mounts.insert(mounts.end(), more.begin(), more.end());
+    // The game runs in its own directory.
+    std::vector<std::string> lines = {"D:", "CD \\VORN"};
+    for (std::size_t i = 0; i < launches.size(); ++i) {
+      lines.push_back(Launch(launches[i].first, launches[i].second, std::to_string(i) + ".TXT"));
+    }
+    const DosBox::Results results = DosBox::Run(mounts, lines);
+    std::vector<LaunchRecord> records;
+    for (std::size_t i = 0; i < launches.size(); ++i) {
+      const auto found = results.find(std::to_string(i) + ".TXT");
+      records.push_back(ReadLaunchRecord(found == results.end() ? "" : found->second));
+    }
+    return records;
+  }
+
+  // Whether the launcher ran `command` and the module in it found the settings file at
+  // `cfg_path` with `cfg` in it and the list with what the host's list holds.
+  void ExpectRan(const LaunchRecord& record, const std::string& command,
+                 const std::string& cfg_path, const std::string& cfg) const {
+    EXPECT_EQ(record.run, command);
+    EXPECT_EQ(record.tail, command.substr(command.find(' ')));
+    EXPECT_EQ(record.cfg_path, cfg_path);
+    EXPECT_EQ(record.cfg, cfg);
+    EXPECT_EQ(record.list, List());
+    EXPECT_EQ(record.end, "EXIT 00");
+  }
+
+  ScratchDir bbs_;
+  std::string module_;
+};
+
+TEST_F(DosBoxE2eTest, AScriptedInstallIsRunAndTheModuleFindsBothFiles) {
+  Succeed(kConfigureNightOwl);
+  Succeed({"install", "D:\\VORN"});
+  const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
+  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", kNightOwl);
+  EXPECT_EQ(records[0].list_path, "D:\\VORN\\3RDPARTY.DAT");
+}
+
+TEST_F(DosBoxE2eTest, AnInstallFromTheMenuIsRunAndTheModuleFindsBothFiles) {
+  Succeed(kConfigureNightOwl);
+  struct Row {
+    const char* name;
+    std::string typed;
+    std::string command;  // the entry's first line
+  };
+  const Row rows[] = {
+      {"DOS path", "D:\\VORN", "D:\\BTQ\\BTQ.EXE * D:\\VORN\\"},
+      {"DOS path in another case", "d:\\vorn", "D:\\BTQ\\BTQ.EXE * d:\\vorn\\"},
+      {"from the root of the current drive", "\\Vorn\\", "D:\\BTQ\\BTQ.EXE * \\Vorn\\"},
+      {"host path", Folder() + "Vorn", "D:\\BTQ\\BTQ.EXE * D:\\VORN\\"},
+      {"host path from the module directory", "../Vorn", "D:\\BTQ\\BTQ.EXE * D:\\VORN\\"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
+    const Outcome outcome =
+        RunCommand('1', kInstallPrompt, row.typed,
+                   {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});
+    ASSERT_EQ(outcome.status, 0) << outcome.text;
+    ASSERT_EQ(List(), kOtherModule + row.command + "\r\n" + kTitleLine);
+    const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
+    ExpectRan(records[0], row.command, "D:\\BTQ\\BTQ.CFG", kNightOwl);
+  }
+}
+
+TEST_F(DosBoxE2eTest, OtherModulesEntriesStillRunAndWhatFollowsACtrlZIsLeft) {
+  bbs_.Write("Vorn/3rdparty.dat", std::string(kOtherModule) + "\x1A" + "old data\r\n");
+  Succeed(kConfigureNightOwl);
+  Succeed({"install", "D:\\VORN"});
+  ASSERT_EQ(List(), kOtherModule + std::string("D:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n") + kTitleLine);
+  const std::vector<LaunchRecord> records =
+      RunLaunches({{"D:\\VORN\\", kModuleTitle}, {"D:\\VORN\\", kOtherTitle}});
+  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", kNightOwl);
+  // The other module has no settings file of this module's in its directory (DOS error 2).
+  ExpectRan(records[1], "D:\\MODS\\SOME.EXE * D:\\VORN\\", "D:\\MODS\\BTQ.CFG", "ERR 02");
+}
+
+TEST_F(DosBoxE2eTest, AfterUninstallTheGameFindsNoEntryAndTheOthersStillRun) {
+  for (const bool scripted : {true, false}) {
+    SCOPED_TRACE(scripted ? "scripted" : "menu");
+    Succeed({"install", "D:\\VORN"});
+    if (scripted) {
+      Succeed({"uninstall", "D:\\VORN"});
+    } else {
+      const Outcome outcome =
+          RunCommand('2', kUninstallPrompt, "D:\\VORN",
+                     {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});
+      ASSERT_EQ(outcome.status, 0) << outcome.text;
+    }
+    ASSERT_EQ(List(), kOtherModule);
+    const std::vector<LaunchRecord> records =
+        RunLaunches({{"D:\\VORN\\", kModuleTitle}, {"D:\\VORN\\", kOtherTitle}});
+    EXPECT_EQ(records[0].end, "NO ENTRY");
+    EXPECT_EQ(records[0].run, "");
+    ExpectRan(records[1], "D:\\MODS\\SOME.EXE * D:\\VORN\\", "D:\\MODS\\BTQ.CFG", "ERR 02");
+  }
+}
+
+TEST_F(DosBoxE2eTest, TheModuleOnOneDriveAndTheGameOnAnother) {
+  ScratchDir modules;
+  mkdir(modules.File("Btq").c_str(), 0755);
+  modules.Write("Btq/BTQ.EXE", module_);
+  const std::string module_dir = RealDir(modules.path()) + "Btq";
+  const std::string drives = Drive() + ";E:=" + RealDir(modules.path());
+  for (const std::vector<std::string>& arguments :
+       {kConfigureNightOwl, std::vector<std::string>{"install", "D:\\VORN"}}) {
+    std::vector<std::string> all = {"--drive", Drive(), "--drive", "E:=" + RealDir(modules.path())};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const ProgramRun run = RunProgram(ProgramPath(), all, module_dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  ASSERT_EQ(List(), kOtherModule + std::string("E:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n") + kTitleLine);
+  // And in the menu, the game directory a host path on the other drive; the map from the
+  // environment.
+  bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
+  const Outcome outcome =
+      RunCommand('1', kInstallPrompt, Folder() + "Vorn",
+                 {.directory = module_dir, .environment = {"BTQCFG_DRIVES=" + drives}});
+  ASSERT_EQ(outcome.status, 0) << outcome.text;
+  ASSERT_EQ(List(), kOtherModule + std::string("E:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n") + kTitleLine);
+  const std::vector<LaunchRecord> records =
+      RunLaunches({{"D:\\VORN\\", kModuleTitle}}, {{'E', RealDir(modules.path())}});
+  ExpectRan(records[0], "E:\\BTQ\\BTQ.EXE * D:\\VORN\\", "E:\\BTQ\\BTQ.CFG", kNightOwl);
+}
+
+}  // namespace
+}  // namespace btq::testing
