@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "modlist/module_list.h"
@@ -10,6 +12,19 @@
 
 namespace btq::testing {
 namespace {
+
+// Expects `call` to stop the program with path not found (3) and the single line "btqcfg: `line`"
+// on standard error.
+void ExpectPathNotFound(const std::function<void()>& call, const std::string& line) {
+  EXPECT_EXIT(
+      {
+        FailureToStderr stops;
+        SetStopHandler(&stops);
+        call();
+      },
+      ::testing::ExitedWithCode(kPathNotFound),
+      ::testing::Matcher<const std::string&>("btqcfg: " + line + "\n"));
+}
 
 // A host folder shown to the game as drive D:, holding the module's directory "btq", from which
 // the program runs, and the game's directory "Vorn" with its list "3RDPARTY.DAT".
@@ -83,15 +98,50 @@ TEST_F(MappedGameDirTest, WhatTheGameCannotSeeStopsWithPathNotFoundAndTheReason)
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
-    EXPECT_EXIT(
-        {
-          FailureToStderr stops;
-          SetStopHandler(&stops);
-          TakeGameDir(program_, row.typed);
-        },
-        ::testing::ExitedWithCode(kPathNotFound),
-        ::testing::Matcher<const std::string&>("btqcfg: " + row.reason + "\n"));
+    ExpectPathNotFound([&] { TakeGameDir(program_, row.typed); }, row.reason);
   }
+}
+
+TEST_F(MappedGameDirTest, NamesTheGameCannotTellApartAreRefusedWhicheverSpellingIsGiven) {
+  mkdir(bbs_.File("Vorn/Data").c_str(), 0755);
+  bbs_.Write("btq/BTQ.EXE", "");
+  struct Row {
+    std::string twin;  // made below the drive's folder beside a name of the fixture's
+    bool directory;
+    std::string typed;
+    std::string reason;
+  };
+  const std::string vorn = "the game cannot tell 'VORN' from 'Vorn'";
+  const Row rows[] = {
+      {"VORN", true, "D:\\VORN", "D:\\VORN: " + vorn},
+      {"VORN", true, "D:\\Vorn", "D:\\Vorn: " + vorn},
+      {"VORN", true, "d:\\vorn\\", "d:\\vorn\\: " + vorn},
+      {"VORN", true, bbs_.Dir() + "Vorn", bbs_.Dir() + "Vorn/: " + vorn},
+      {"VORN", true, bbs_.Dir() + "VORN", bbs_.Dir() + "VORN/: " + vorn},
+      {"Vorn/DATA", true, bbs_.Dir() + "Vorn/Data",
+       bbs_.Dir() + "Vorn/Data/: the game cannot tell 'DATA' from 'Data'"},
+      {"btq/btq.exe", false, "D:\\VORN",
+       bbs_.Dir() + "btq/BTQ.EXE: the game cannot tell 'BTQ.EXE' from 'btq.exe'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    if (row.directory) {
+      mkdir(bbs_.File(row.twin).c_str(), 0755);
+    } else {
+      bbs_.Write(row.twin, "");
+    }
+    ExpectPathNotFound([&] { TakeGameDir(program_, row.typed); }, row.reason);
+    std::filesystem::remove_all(bbs_.File(row.twin));
+  }
+}
+
+TEST_F(MappedGameDirTest, AListBesideItsTwinIsRefused) {
+  bbs_.Write("Vorn/3rdparty.dat", "");
+  TakeGameDir(program_, "D:\\VORN");
+  ExpectPathNotFound([&] { ModuleListPath(program_); },
+                     bbs_.Dir() +
+                         "Vorn/3rdparty.dat: the game cannot tell '3RDPARTY.DAT' from "
+                         "'3rdparty.dat'");
 }
 
 }  // namespace

@@ -72,11 +72,13 @@ void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
     // Named as the platform names a directory in one form, which the DOS form is made of.
     host.dir = DirectorySpelling(HostProgramDir(program), typed);
     if (host.dir.empty()) StopWithRuntimeError(kPathNotFound);
-    const DirResult seen = DosFormOf(map, host.dir);
+    const DirResult seen = SeenDosForm(program.files, map, host.dir);
     if (!seen.problem.empty()) RefuseGameDir(host.dir, seen.problem);
     program.GameDir = CutText(seen.dir);
   }
   program.Emulator.game_dir = host.dir;
+  // The program the entry names: one the game can tell from every other name there.
+  HostFileName(program, HostProgramDir(program), kModuleProgramName);
 }
 
 Text EntryCommand(const Program& program) { return CutText(WholeEntryCommand(program)); }

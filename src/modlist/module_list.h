@@ -37,7 +37,8 @@ enum class GameDirForm {
 // "..", in upper case; it is looked up on the host as the emulator does. A host path becomes the
 // DOS form of its directory (DosFormOf), a relative one taken from the program directory. What
 // the game cannot see stops the program with path not found (3), the path and the reason noted,
-// before anything is written.
+// before anything is written; so do a part of either directory and a BTQ.EXE in the program
+// directory that have a name beside them the game cannot tell from theirs.
 void TakeGameDir(Program& program, std::string_view typed,
                  GameDirForm form = GameDirForm::kAsTyped);
 

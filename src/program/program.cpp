@@ -19,7 +19,7 @@ void TakeProgramDir(Program& program) {
   emulator.found_files.clear();
   if (!current_dir) return;
   emulator.program_dir = AbsoluteHostDir(*current_dir, *current_dir);
-  const DirResult seen = DosFormOf(emulator.map, emulator.program_dir);
+  const DirResult seen = SeenDosForm(program.files, emulator.map, emulator.program_dir);
   program.ProgramDir = seen.dir;
   emulator.unseen_program_dir = seen.problem;
 }

@@ -59,7 +59,7 @@ struct Program {
 
 // Takes the program directory afresh from the current directory, with the separator added; empty
 // when the system cannot tell it. With a drive map it is the directory as the game sees it, and
-// empty when the game cannot see it.
+// empty when the game cannot see it (SeenDosForm).
 void TakeProgramDir(Program& program);
 
 // With a drive map, stops with path not found (3) and the reason when the game cannot see the

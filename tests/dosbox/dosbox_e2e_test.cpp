@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ namespace {
 constexpr char kOtherTitle[] = "`0Some Module";
 constexpr char kOtherModule[] = "D:\\MODS\\SOME.EXE * D:\\VORN\\\r\n`0Some Module\r\n";
 constexpr char kModuleTitle[] = "`0Beyond The Quarry";
+constexpr char kOldSettings[] = "Old BBS\r\nOld\r\n5\r\n0\r\nOld\r\n";
 constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
 const std::vector<std::string> kConfigureNightOwl = {
     "configure",   "--bbs-name", "Night Owl BBS", "--pawn-shop-owner", "Sal",
@@ -90,6 +93,17 @@ class DosBoxE2eTest : public ::testing::Test {
     EXPECT_EQ(record.cfg, cfg);
     EXPECT_EQ(record.list, List());
     EXPECT_EQ(record.end, "EXIT 00");
+  }
+
+  // Every file below the bbs folder by its name there, and what it holds.
+  ScratchDir::Listing Snapshot() const {
+    ScratchDir::Listing files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs_.path())) {
+      if (entry.is_regular_file())
+        files[std::filesystem::relative(entry.path(), bbs_.path()).string()] =
+            ScratchDir::ReadFile(entry.path().string());
+    }
+    return files;
   }
 
   ScratchDir bbs_;
@@ -189,6 +203,87 @@ TEST_F(DosBoxE2eTest, TheModuleOnOneDriveAndTheGameOnAnother) {
   const std::vector<LaunchRecord> records =
       RunLaunches({{"D:\\VORN\\", kModuleTitle}}, {{'E', RealDir(modules.path())}});
   ExpectRan(records[0], "E:\\BTQ\\BTQ.EXE * D:\\VORN\\", "E:\\BTQ\\BTQ.CFG", kNightOwl);
+}
+
+TEST_F(DosBoxE2eTest, NamesTheGameCannotTellApartAreRefusedAndWhatDosReadsStays) {
+  struct Row {
+    const char* name;
+    std::function<void(const ScratchDir&)> twin;  // what is put beside the fixture's names
+    std::vector<std::string> arguments;
+    std::string directory;  // below the bbs folder, where the program runs
+    std::string reason;
+  };
+  auto game_dir_twin = [](const ScratchDir& bbs) {
+    mkdir(bbs.File("VORN").c_str(), 0755);
+    bbs.Write("VORN/3rdparty.dat", kOtherModule);
+  };
+  auto module_dir_twin = [this](const ScratchDir& bbs) {
+    mkdir(bbs.File("BTQ").c_str(), 0755);
+    bbs.Write("BTQ/BTQ.EXE", module_);
+  };
+  const std::string vorn = "the game cannot tell 'VORN' from 'Vorn'";
+  const Row rows[] = {
+      {"the game directory, as spelt on the host",
+       game_dir_twin,
+       {"install", "D:\\Vorn"},
+       "btq",
+       "D:\\Vorn: " + vorn},
+      {"the game directory, in upper case",
+       game_dir_twin,
+       {"install", "D:\\VORN"},
+       "btq",
+       "D:\\VORN: " + vorn},
+      {"the game directory, in another case",
+       game_dir_twin,
+       {"uninstall", "d:\\vorn"},
+       "btq",
+       "d:\\vorn: " + vorn},
+      {"the game directory as a host path",
+       game_dir_twin,
+       {"install", Folder() + "VORN"},
+       "btq",
+       Folder() + "VORN/: " + vorn},
+      {"the list",
+       [](const ScratchDir& bbs) { bbs.Write("Vorn/3RDPARTY.DAT", kOtherModule); },
+       {"install", "D:\\VORN"},
+       "btq",
+       Folder() + "Vorn/3rdparty.dat: the game cannot tell '3RDPARTY.DAT' from '3rdparty.dat'"},
+      {"the module's program",
+       [this](const ScratchDir& bbs) { bbs.Write("btq/btq.exe", module_); },
+       {"install", "D:\\VORN"},
+       "btq",
+       Folder() + "btq/BTQ.EXE: the game cannot tell 'BTQ.EXE' from 'btq.exe'"},
+      {"the settings file", [](const ScratchDir& bbs) { bbs.Write("btq/btq.cfg", kOldSettings); },
+       kConfigureNightOwl, "btq",
+       Folder() + "btq/BTQ.CFG: the game cannot tell 'BTQ.CFG' from 'btq.cfg'"},
+      {"the module directory",
+       module_dir_twin,
+       {"install", "D:\\VORN"},
+       "btq",
+       Folder() + "btq/: the game cannot tell 'BTQ' from 'btq'"},
+      {"the module directory, for configure", module_dir_twin, kConfigureNightOwl, "BTQ",
+       Folder() + "BTQ/: the game cannot tell 'BTQ' from 'btq'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bbs_.Write("btq/BTQ.CFG", kOldSettings);
+    row.twin(bbs_);
+    const ScratchDir::Listing before = Snapshot();
+    std::vector<std::string> arguments = {"--drive", Drive()};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    const ProgramRun run = RunProgram(ProgramPath(), arguments, bbs_.File(row.directory));
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(run.err.starts_with("btqcfg: " + row.reason + "\n")) << run.err;
+    EXPECT_EQ(Snapshot(), before);
+    // Whichever of the two DOS shows, it finds no entry of the module's and the old settings.
+    const std::vector<LaunchRecord> records =
+        RunLaunches({{"D:\\VORN\\", kModuleTitle}, {"D:\\VORN\\", kOtherTitle}});
+    EXPECT_EQ(records[0].end, "NO ENTRY");
+    EXPECT_EQ(records[1].end, "EXIT 00");
+    EXPECT_EQ(records[1].list, kOtherModule);
+    for (const char* twin : {"VORN", "Vorn/3RDPARTY.DAT", "btq/btq.exe", "btq/btq.cfg", "BTQ"})
+      std::filesystem::remove_all(bbs_.File(twin));
+  }
 }
 
 }  // namespace
