@@ -223,6 +223,13 @@ std::string DosSpelling(const DosPath& path) {
   return dir;
 }
 
+std::optional<std::string> DosFileNameProblem(std::string_view dos_dir, std::string_view name) {
+  const std::size_t length = dos_dir.size() + name.size();
+  if (length <= kMaxDosFileName) return std::nullopt;
+  return "the full DOS name of " + std::string(name) + " here has " + std::to_string(length) +
+         " characters, more than the " + std::to_string(kMaxDosFileName) + " DOS takes";
+}
+
 bool IsDosPath(const DriveMap& map, std::string_view typed, const HostPaths& paths) {
   if (typed.empty()) return true;
   if (HasDriveLetter(typed)) return !paths.drive_letters || map.Find(typed[0]) != nullptr;

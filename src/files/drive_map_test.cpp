@@ -278,5 +278,24 @@ TEST(DosPathTest, ReadDosPathTakesItApartAsDosDoes) {
   }
 }
 
+TEST(DosFileNameProblemTest, DosTakesFullNamesOfUpTo79Characters) {
+  struct Row {
+    std::size_t length;
+    bool taken;
+  };
+  const Row rows[] = {{17, true}, {78, true}, {79, true}, {80, false}, {81, false}, {255, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.length);
+    const std::string dir = "D:\\" + std::string(row.length - 16, 'A') + "\\";
+    const std::optional<std::string> problem = DosFileNameProblem(dir, "3rdparty.dat");
+    EXPECT_EQ(!problem, row.taken);
+    if (problem) {
+      EXPECT_EQ(*problem, "the full DOS name of 3rdparty.dat here has " +
+                              std::to_string(row.length) +
+                              " characters, more than the 79 DOS takes");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace btq

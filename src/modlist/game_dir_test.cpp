@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "modlist/module_list.h"
 #include "support/failure_stops.h"
@@ -142,6 +143,84 @@ TEST_F(MappedGameDirTest, AListBesideItsTwinIsRefused) {
                      bbs_.Dir() +
                          "Vorn/3rdparty.dat: the game cannot tell '3RDPARTY.DAT' from "
                          "'3rdparty.dat'");
+}
+
+// Parts of eight letters and shorter ones, so that the directory "D:\" and these parts, each with
+// its backslash, is `length` characters long.
+std::vector<std::string> PartsOfLength(std::size_t length) {
+  std::vector<std::string> parts;
+  std::size_t left = length - 3;
+  for (char letter = 'A'; left > 0; ++letter) {
+    const std::size_t size = left >= 11 ? 8 : (left > 9 ? left - 3 : left - 1);
+    parts.push_back(std::string(size, letter));
+    left -= size + 1;
+  }
+  return parts;
+}
+
+TEST_F(MappedGameDirTest, AGameDirWhoseListDosCouldNotOpenIsRefused) {
+  bbs_.Write("btq/BTQ.EXE", "");
+  struct Row {
+    std::size_t dir_length;  // of the game directory in its full DOS form
+    bool taken;              // with "3rdparty.dat", 12 characters more
+  };
+  for (const Row& row : {Row{66, true}, Row{67, true}, Row{68, false}, Row{70, false}}) {
+    SCOPED_TRACE(row.dir_length);
+    std::string dos = "D:\\";
+    std::string host = bbs_.Dir();
+    for (const std::string& part : PartsOfLength(row.dir_length)) {
+      dos += part + "\\";
+      host += part + "/";
+      mkdir(host.c_str(), 0755);
+    }
+    ASSERT_EQ(dos.size(), row.dir_length);
+    const std::string reason = "the full DOS name of 3rdparty.dat here has " +
+                               std::to_string(row.dir_length + 12) +
+                               " characters, more than the 79 DOS takes";
+    for (const std::string& typed : {dos, host}) {
+      SCOPED_TRACE(typed);
+      if (row.taken) {
+        TakeGameDir(program_, typed, GameDirForm::kOneSpelling);
+        EXPECT_EQ(program_.GameDir, dos);
+      } else {
+        ExpectPathNotFound([&] { TakeGameDir(program_, typed, GameDirForm::kOneSpelling); },
+                           typed + ": " + reason);
+      }
+    }
+  }
+  // In the menu the entry holds the path as typed, and a short full form spelt long is as long
+  // to DOS.
+  std::string typed = "D:\\";
+  for (int i = 0; i < 9; ++i) typed += "BTQ\\..\\";
+  typed += "VORN";
+  ExpectPathNotFound([&] { TakeGameDir(program_, typed); },
+                     typed + ": the full DOS name of 3rdparty.dat here has " +
+                         std::to_string(typed.size() + 13) +
+                         " characters, more than the 79 DOS takes");
+}
+
+TEST_F(MappedGameDirTest, AModuleDirWhoseProgramDosCouldNotRunIsRefused) {
+  for (const std::size_t length : {std::size_t{72}, std::size_t{73}}) {
+    SCOPED_TRACE(length);
+    std::string dos = "D:\\";
+    std::string host = bbs_.Dir();
+    for (const std::string& part : PartsOfLength(length)) {
+      dos += part + "\\";
+      host += part + "/";
+      mkdir(host.c_str(), 0755);
+    }
+    program_.ProgramDir = dos;
+    program_.Emulator.program_dir = host;
+    if (length == 72) {
+      TakeGameDir(program_, "D:\\VORN");
+      EXPECT_EQ(EntryCommand(program_), dos + "BTQ.EXE * D:\\VORN\\");
+    } else {
+      ExpectPathNotFound([&] { TakeGameDir(program_, "D:\\VORN"); },
+                         host +
+                             ": the full DOS name of BTQ.EXE here has 80 characters, more "
+                             "than the 79 DOS takes");
+    }
+  }
 }
 
 }  // namespace

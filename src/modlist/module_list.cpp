@@ -68,6 +68,9 @@ void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
     std::string dir(typed);
     if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
     program.GameDir = CutText(form == GameDirForm::kAsTyped ? dir : DosSpelling(*dos));
+    // DOS takes the name as the entry spells it, and in its full form.
+    CheckDosFileName(program, typed, DosSpelling(*dos), kModuleListName);
+    CheckDosFileName(program, typed, program.GameDir, kModuleListName);
   } else {
     // Named as the platform names a directory in one form, which the DOS form is made of.
     host.dir = DirectorySpelling(HostProgramDir(program), typed);
@@ -75,9 +78,11 @@ void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
     const DirResult seen = SeenDosForm(program.files, map, host.dir);
     if (!seen.problem.empty()) RefuseGameDir(host.dir, seen.problem);
     program.GameDir = CutText(seen.dir);
+    CheckDosFileName(program, host.dir, program.GameDir, kModuleListName);
   }
   program.Emulator.game_dir = host.dir;
-  // The program the entry names: one the game can tell from every other name there.
+  // The program the entry names: one the game can run, and tell from every other name there.
+  CheckDosFileName(program, HostProgramDir(program), program.ProgramDir, kModuleProgramName);
   HostFileName(program, HostProgramDir(program), kModuleProgramName);
 }
 

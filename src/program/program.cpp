@@ -49,6 +49,13 @@ void CheckProgramDir(const Program& program, const std::source_location& where) 
   CheckGameSeesProgramDir(program, where);
 }
 
+void CheckDosFileName(const Program& program, std::string_view path, std::string_view dos_dir,
+                      std::string_view name, const std::source_location& where) {
+  if (program.Emulator.map.empty()) return;
+  const std::optional<std::string> problem = DosFileNameProblem(dos_dir, name);
+  if (problem) StopWithRuntimeError(NoteFailure(kPathNotFound, path, *problem), where);
+}
+
 const std::string& HostProgramDir(const Program& program) {
   return program.Emulator.map.empty() ? program.ProgramDir : program.Emulator.program_dir;
 }

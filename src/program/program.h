@@ -79,6 +79,13 @@ const std::string& HostGameDir(const Program& program);
 std::string HostFileName(const Program& program, const std::string& host_dir, std::string_view name,
                          const std::source_location& where = std::source_location::current());
 
+// With a drive map, stops with path not found (3), `path` and the reason noted, when the file
+// `name` in the directory `dos_dir` as the game names it has a full name longer than DOS takes
+// (DosFileNameProblem): the game could not run or open it.
+void CheckDosFileName(const Program& program, std::string_view path, std::string_view dos_dir,
+                      std::string_view name,
+                      const std::source_location& where = std::source_location::current());
+
 // Called once where a command starts to use the program directory. The directory may have been
 // removed since the menu took it; once the system cannot tell the current directory, the program
 // stops with path not found (3) before the command writes anything, rather than naming files in a

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -38,6 +39,12 @@ inline std::string DosBoxMissing() {
   if (DosBoxProgram().empty())
     return "dosbox is not on the PATH (scripts/ensure-tools.sh --tests installs it)";
   return "";
+}
+
+// Writes `bytes` into the file `path`, replacing what it held.
+inline void WriteHostFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // One drive of the emulator: its letter and the host folder it shows.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dosbox.h"
@@ -283,6 +284,103 @@ TEST_F(DosBoxE2eTest, NamesTheGameCannotTellApartAreRefusedAndWhatDosReadsStays)
     EXPECT_EQ(records[1].list, kOtherModule);
     for (const char* twin : {"VORN", "Vorn/3RDPARTY.DAT", "btq/btq.exe", "btq/btq.cfg", "BTQ"})
       std::filesystem::remove_all(bbs_.File(twin));
+  }
+}
+
+// Makes below `root` a directory whose DOS form on `drive` ("D:\" and the parts, each with its
+// backslash) is `length` characters long, its parts of letters from `first` on; returns that DOS
+// form and the host directory (ending with "/").
+std::pair<std::string, std::string> MakeDirOfDosLength(const std::string& root, char drive,
+                                                       std::size_t length, char first) {
+  std::string dos = std::string(1, drive) + ":\\";
+  std::string host = root;
+  for (char letter = first; dos.size() < length; ++letter) {
+    const std::size_t left = length - dos.size();
+    // Eight letters and a backslash, unless what is left is shorter or would leave one alone.
+    const std::size_t size = left >= 11 ? 8 : (left > 9 ? left - 3 : left - 1);
+    dos += std::string(size, letter) + "\\";
+    host += std::string(size, letter) + "/";
+    mkdir(host.c_str(), 0755);
+  }
+  return {dos, host};
+}
+
+TEST_F(DosBoxE2eTest, DosBoxRunsAndOpensFullNamesOfUpTo81Characters) {
+  // The edge of the emulator itself, which the program's rule of 79 keeps inside of: a program
+  // of 81 characters runs and one of 82 does not; a list of 81 opens and one of 82 does not.
+  std::string list;
+  std::vector<std::pair<std::string, std::string>> launches;
+  for (const std::size_t length : {std::size_t{81}, std::size_t{82}}) {
+    const auto [dos, host] = MakeDirOfDosLength(Folder(), 'D', length - 7, 'A');
+    bbs_.Write(host.substr(Folder().size()) + "BTQ.EXE", module_);
+    list += dos + "BTQ.EXE * D:\\VORN\\\r\nP" + std::to_string(length) + "\r\n";
+    launches.push_back({"D:\\VORN\\", "P" + std::to_string(length)});
+    const auto [game_dos, game_host] = MakeDirOfDosLength(Folder(), 'D', length - 12, 'K');
+    bbs_.Write(game_host.substr(Folder().size()) + "3RDPARTY.DAT",
+               "D:\\MODS\\SOME.EXE * " + game_dos + "\r\nL" + std::to_string(length) + "\r\n");
+    launches.push_back({game_dos, "L" + std::to_string(length)});
+  }
+  bbs_.Write("Vorn/3rdparty.dat", list);
+  const std::vector<LaunchRecord> records = RunLaunches(launches);
+  EXPECT_EQ(records[0].end, "EXIT 00");
+  EXPECT_EQ(records[1].end, "EXIT 00");
+  EXPECT_EQ(records[2].end, "EXEC ERROR 02");
+  EXPECT_EQ(records[3].end, "LIST ERR 03");
+}
+
+TEST_F(DosBoxE2eTest, FullNamesLongerThanDosTakesAreRefusedBeforeAnythingIsWritten) {
+  struct Row {
+    const char* name;
+    std::size_t module_length;         // of the module directory's DOS form, with "BTQ.EXE" 7 more
+    std::size_t game_length;           // of the game directory's, with "3rdparty.dat" 12 more
+    std::vector<std::string> command;  // the game directory is added to install's
+    std::string reason;                // after the path; empty when the command succeeds
+  };
+  const std::string too_long = "characters, more than the 79 DOS takes";
+  const Row rows[] = {
+      {"both at the edge", 72, 67, {"install"}, ""},
+      {"the list one over",
+       72,
+       68,
+       {"install"},
+       "the full DOS name of 3rdparty.dat here has 80 " + too_long},
+      {"the program one over",
+       73,
+       67,
+       {"install"},
+       "the full DOS name of BTQ.EXE here has 80 " + too_long},
+      {"the settings file one over", 73, 67, kConfigureNightOwl,
+       "the full DOS name of BTQ.CFG here has 80 " + too_long},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir drive;
+    const std::string root = RealDir(drive.path());
+    const auto [module_dos, module_host] = MakeDirOfDosLength(root, 'E', row.module_length, 'A');
+    const auto [game_dos, game_host] = MakeDirOfDosLength(root, 'E', row.game_length, 'K');
+    WriteHostFile(module_host + "BTQ.EXE", module_);
+    WriteHostFile(game_host + "3rdparty.dat", kOtherModule);
+    std::vector<std::string> arguments = {"--drive", "E:=" + root};
+    arguments.insert(arguments.end(), row.command.begin(), row.command.end());
+    const bool install = row.command.front() == "install";
+    if (install) arguments.push_back(game_dos);
+    const ProgramRun run = RunProgram(ProgramPath(), arguments, module_host);
+    if (row.reason.empty()) {
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::vector<LaunchRecord> records =
+          RunLaunches({{game_dos, kModuleTitle}}, {{'E', root}});
+      EXPECT_EQ(records[0].run, module_dos + "BTQ.EXE * " + game_dos);
+      EXPECT_EQ(records[0].list, ScratchDir::ReadFile(game_host + "3rdparty.dat"));
+      EXPECT_EQ(records[0].end, "EXIT 00");
+      continue;
+    }
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(run.err.starts_with(
+        "btqcfg: " + (install && row.game_length > 67 ? game_dos : module_host) + ": " +
+        row.reason + "\n"))
+        << run.err;
+    EXPECT_EQ(ScratchDir::ReadFile(game_host + "3rdparty.dat"), kOtherModule);
+    EXPECT_EQ(ScratchDir::ListDirectory(module_host).size(), 1u);
   }
 }
 
