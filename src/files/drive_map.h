@@ -99,9 +99,14 @@ struct DosPath {
 // in upper case followed by a backslash ("D:\VORN\").
 std::string DosSpelling(const DosPath& path);
 
-// Reads a DOS path, "D:\VORN" or "\VORN" on `current_drive`. A drive-relative path ("D:VORN"), a
-// drive outside the map, an empty part and a part that is no DOS name are problems.
+// Reads a DOS path, "D:\VORN" or "\VORN" on `current_drive`, with '/' taken as a separator too
+// ("D:/VORN"), as DOS takes it. A drive-relative path ("D:VORN"), a drive outside the map, an empty
+// part and a part that is no DOS name are problems.
 std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, char current_drive,
                                    std::string* problem);
+
+// `typed` with each '/' turned into '\': a DOS path as the game splits it, whatever DOS itself
+// takes.
+std::string WithDosSeparators(std::string_view typed);
 
 }  // namespace btq

@@ -62,6 +62,10 @@ TEST_F(MappedGameDirTest, TheGameDirIsKeptInDosFormAndFoundOnTheHost) {
       {bbs_.path().string(), "D:\\", ""},
       {"../Vorn/", "D:\\VORN\\", "Vorn/"},
       {"vorn", "D:\\BTQ\\VORN\\", "btq/vorn/"},
+      // DOS takes '/' too; the entry holds backslashes alone.
+      {"D:/VORN", "D:\\VORN\\", "Vorn/"},
+      {"d:/vorn/", "d:\\vorn\\", "Vorn/"},
+      {"\\Vorn/", "\\Vorn\\", "Vorn/"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
@@ -69,6 +73,15 @@ TEST_F(MappedGameDirTest, TheGameDirIsKeptInDosFormAndFoundOnTheHost) {
     EXPECT_EQ(program_.GameDir, row.game_dir);
     EXPECT_EQ(HostGameDir(program_), bbs_.Dir() + row.host_dir);
     EXPECT_EQ(EntryCommand(program_), "D:\\BTQ\\BTQ.EXE * " + row.game_dir);
+  }
+}
+
+TEST_F(MappedGameDirTest, ACommandWritesADosPathWithSlashesInItsOneForm) {
+  for (const char* typed : {"D:/VORN", "d:/vorn/", "\\BTQ/../Vorn", "D:\\BTQ/..\\VORN/."}) {
+    SCOPED_TRACE(typed);
+    TakeGameDir(program_, typed, GameDirForm::kOneSpelling);
+    EXPECT_EQ(program_.GameDir, "D:\\VORN\\");
+    EXPECT_EQ(HostGameDir(program_), bbs_.Dir() + "Vorn/");
   }
 }
 

@@ -64,8 +64,9 @@ void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
     if (!dos) RefuseGameDir(typed, problem);
     host = HostDirOf(program.files, map, *dos);
     if (!host.problem.empty()) RefuseGameDir(typed, host.problem);
-    // As typed, as the game's own DOS would have it; or in its one form.
-    std::string dir(typed);
+    // As typed, as the game's own DOS would have it, but with backslashes alone, which a game
+    // that splits the entry itself may look for; or in its one form.
+    std::string dir = WithDosSeparators(typed);
     if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
     program.GameDir = CutText(form == GameDirForm::kAsTyped ? dir : DosSpelling(*dos));
     // DOS takes the name as the entry spells it, and in its full form.

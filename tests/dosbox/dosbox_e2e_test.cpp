@@ -384,5 +384,48 @@ TEST_F(DosBoxE2eTest, FullNamesLongerThanDosTakesAreRefusedBeforeAnythingIsWritt
   }
 }
 
+TEST_F(DosBoxE2eTest, SlashesInADosPathAreSeparatorsAndTheEntryHoldsBackslashes) {
+  Succeed(kConfigureNightOwl);
+  struct Row {
+    const char* name;
+    bool menu;
+    std::string typed;
+    std::string game_dir;  // as the entry holds it
+  };
+  const Row rows[] = {
+      {"menu", true, "D:/VORN", "D:\\VORN\\"},
+      {"menu, another case and a slash at the end", true, "d:/Vorn/", "d:\\Vorn\\"},
+      {"menu, from the root of the current drive", true, "\\BTQ/../VORN", "\\BTQ\\..\\VORN\\"},
+      {"scripted", false, "d:/vorn/", "D:\\VORN\\"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
+    if (row.menu) {
+      const Outcome outcome =
+          RunCommand('1', kInstallPrompt, row.typed,
+                     {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});
+      ASSERT_EQ(outcome.status, 0) << outcome.text;
+    } else {
+      Succeed({"install", row.typed});
+    }
+    const std::string command = "D:\\BTQ\\BTQ.EXE * " + row.game_dir;
+    ASSERT_EQ(List(), kOtherModule + command + "\r\n" + kTitleLine);
+    // DOS itself opens the list through the path with slashes as well.
+    const std::vector<LaunchRecord> records =
+        RunLaunches({{"D:\\VORN\\", kModuleTitle}, {"D:/VORN/", kModuleTitle}});
+    ExpectRan(records[0], command, "D:\\BTQ\\BTQ.CFG", kNightOwl);
+    ExpectRan(records[1], command, "D:\\BTQ\\BTQ.CFG", kNightOwl);
+    // Found again when typed the same way.
+    if (row.menu) {
+      const Outcome outcome =
+          RunCommand('2', kUninstallPrompt, row.typed,
+                     {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});
+      EXPECT_NE(outcome.text.find(kRemoved), std::string::npos) << outcome.text;
+      EXPECT_EQ(List(), kOtherModule);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace btq::testing

@@ -40,6 +40,8 @@ start:
         je      .add_sep
         cmp     byte [di - 1], '\'
         je      .has_sep
+        cmp     byte [di - 1], '/'
+        je      .has_sep
 .add_sep:
         mov     al, '\'
         stosb
