@@ -31,7 +31,7 @@ namespace {
 
 // Stops with path not found for a game directory the game cannot see, naming it and why.
 [[noreturn]] void RefuseGameDir(std::string_view path, const std::string& why) {
-  StopWithRuntimeError(NoteFailure(kPathNotFound, path, why));
+  StopWithRuntimeError(NoteRefusal(kPathNotFound, path, why));
 }
 
 // The entry's first line, uncut.
@@ -82,6 +82,11 @@ void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
     CheckDosFileName(program, host.dir, program.GameDir, kModuleListName);
   }
   program.Emulator.game_dir = host.dir;
+  CheckEntryProgram(program);
+}
+
+void CheckEntryProgram(const Program& program) {
+  CheckGameSeesProgramDir(program);
   // The program the entry names: one the game can run, and tell from every other name there.
   CheckDosFileName(program, HostProgramDir(program), program.ProgramDir, kModuleProgramName);
   HostFileName(program, HostProgramDir(program), kModuleProgramName);

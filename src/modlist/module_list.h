@@ -42,6 +42,13 @@ enum class GameDirForm {
 void TakeGameDir(Program& program, std::string_view typed,
                  GameDirForm form = GameDirForm::kAsTyped);
 
+// With a drive map, stops with path not found (3) and the reason, before anything is asked or
+// written, when the game could not run the program the entry names: the game cannot see the
+// program directory (CheckGameSeesProgramDir), the program's full DOS name is too long for DOS,
+// or a name beside it is the same to DOS. Called where Install and Uninstall start, and by
+// TakeGameDir.
+void CheckEntryProgram(const Program& program);
+
 // The entry's first line: the module's program in the program directory, " * ", and the game
 // directory, cut to 255 characters.
 Text EntryCommand(const Program& program);

@@ -34,8 +34,11 @@ void CheckGameSeesProgramDir(const Program& program, const std::source_location&
   if (program.Emulator.map.empty() || !program.ProgramDir.empty()) return;
   const std::string& unseen = program.Emulator.unseen_program_dir;
   // Without a reason the system could not tell the current directory.
-  NoteFailure(kPathNotFound, program.Emulator.program_dir,
-              unseen.empty() ? kProgramDirGone : unseen);
+  if (unseen.empty()) {
+    NoteFailure(kPathNotFound, program.Emulator.program_dir, kProgramDirGone);
+  } else {
+    NoteRefusal(kPathNotFound, program.Emulator.program_dir, unseen);
+  }
   StopWithRuntimeError(kPathNotFound, where);
 }
 
@@ -53,7 +56,7 @@ void CheckDosFileName(const Program& program, std::string_view path, std::string
                       std::string_view name, const std::source_location& where) {
   if (program.Emulator.map.empty()) return;
   const std::optional<std::string> problem = DosFileNameProblem(dos_dir, name);
-  if (problem) StopWithRuntimeError(NoteFailure(kPathNotFound, path, *problem), where);
+  if (problem) StopWithRuntimeError(NoteRefusal(kPathNotFound, path, *problem), where);
 }
 
 const std::string& HostProgramDir(const Program& program) {
@@ -73,7 +76,7 @@ std::string HostFileName(const Program& program, const std::string& host_dir, st
     std::string problem;
     found->second = host_dir + FindHostName(program.files, host_dir, std::string(name), &problem);
     if (!problem.empty())
-      StopWithRuntimeError(NoteFailure(kPathNotFound, looked_for, problem), where);
+      StopWithRuntimeError(NoteRefusal(kPathNotFound, looked_for, problem), where);
   }
   return found->second;
 }

@@ -13,6 +13,7 @@
 #include "dosbox.h"
 #include "e2e.h"
 #include "support/program_run.h"
+#include "support/pty_session.h"
 #include "support/scratch_dir.h"
 
 namespace btq::testing {
@@ -379,6 +380,30 @@ TEST_F(DosBoxE2eTest, FullNamesLongerThanDosTakesAreRefusedBeforeAnythingIsWritt
         "btqcfg: " + (install && row.game_length > 67 ? game_dos : module_host) + ": " +
         row.reason + "\n"))
         << run.err;
+    EXPECT_EQ(ScratchDir::ReadFile(game_host + "3rdparty.dat"), kOtherModule);
+    EXPECT_EQ(ScratchDir::ListDirectory(module_host).size(), 1u);
+
+    // The menu shows the reason on the line before the runtime-error line; what it refuses in
+    // the module directory it refuses before the first question.
+    const bool at_the_list = install && row.game_length > 67;
+    PtySession session(ProgramPath(),
+                       {.directory = module_host, .arguments = {"--drive", "E:=" + root}});
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type(install ? "1" : "3");
+    if (at_the_list) {
+      ASSERT_TRUE(session.WaitFor(kInstallPrompt));
+      session.Type(game_dos + kEnter);
+    }
+    EXPECT_EQ(session.WaitForExit(), 3);
+    const std::string& screen = session.text();
+    EXPECT_NE(screen.find("\r\nbtqcfg: " + (at_the_list ? game_dos : module_host) + ": " +
+                          row.reason + "\r\nRuntime error 003 at "),
+              std::string::npos)
+        << screen;
+    if (!at_the_list) {
+      EXPECT_EQ(screen.find(install ? kInstallPrompt : "Name of BBS? -> "), std::string::npos)
+          << screen;
+    }
     EXPECT_EQ(ScratchDir::ReadFile(game_host + "3rdparty.dat"), kOtherModule);
     EXPECT_EQ(ScratchDir::ListDirectory(module_host).size(), 1u);
   }
