@@ -3,21 +3,23 @@
 #include <string>
 #include <string_view>
 
+#include "files/host_paths.h"
+
 namespace btq {
 
 // The platform's directory separator; the build picks the file that defines it.
 extern const char kDirSeparator;
 
 // Appends the directory separator unless `directory` already ends with one. Names are not cut:
-// a cut name would open another file than the one meant.
+// a cut name would open another file than the one meant. Both walk the characters of the name.
 inline std::string WithSeparator(std::string directory) {
-  if (directory.empty() || directory.back() != kDirSeparator) directory.push_back(kDirSeparator);
+  if (!EndsWithCharacter(directory, kDirSeparator)) directory.push_back(kDirSeparator);
   return directory;
 }
 
 // The directory part of a file's name, with its separator at the end; empty for a bare name.
 inline std::string DirectoryOf(const std::string& path) {
-  const std::size_t separator = path.find_last_of(kDirSeparator);
+  const std::size_t separator = LastCharacterAt(path, kDirSeparator);
   return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 

@@ -13,7 +13,19 @@
 
 namespace btq {
 
-const HostPaths kHostPaths = kWindowsPaths;
+namespace {
+
+std::size_t ProgramPageCharacterLength(std::string_view bytes) {
+  return CharacterLengthInPage(bytes);
+}
+
+bool SameProgramPageName(std::string_view a, std::string_view b) {
+  return SameNameIgnoringCase(a, b);
+}
+
+}  // namespace
+
+const HostPaths kHostPaths{'\\', true, true, ProgramPageCharacterLength, SameProgramPageName};
 
 namespace {
 
