@@ -9,16 +9,12 @@
 
 #include "base/failure_note.h"
 #include "base/stop.h"
-#include "console/line_editor.h"
 #include "files/path.h"
 #include "files/text_file.h"
-#include "settings/configure.h"
+#include "program/settings_table.h"
 
 namespace btq {
 namespace {
-
-// The fourth line of the settings file is always this number.
-constexpr int kFourthLineValue = 0;
 
 // An exclusive create reports a taken name as access denied, the same number as a directory that
 // refuses new files. A fresh random name tells the two apart: a refusal repeats for every name,
@@ -45,10 +41,15 @@ IoError CreateTemporary(TextFile& temp, const std::string& directory,
   return error;
 }
 
-// The five lines of the settings file, without their line ends.
-std::array<std::string, 5> SettingsFileLines(const SettingsRecord& settings) {
-  return {settings.BbsName, settings.PawnShopOwner, std::to_string(settings.MaxTurns),
-          std::to_string(kFourthLineValue), settings.GhettoName};
+// The lines of the settings file, without their line ends.
+std::array<std::string, kSettingsFileLineCount> SettingsFileLines(const SettingsRecord& settings) {
+  std::array<std::string, kSettingsFileLineCount> lines;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const Setting* setting = SettingOnLine(index + 1);
+    lines[index] =
+        setting ? SettingValue(*setting, settings) : std::string(kFixedSettingsLine.text);
+  }
+  return lines;
 }
 
 IoError WriteSettings(TextFile& file, const SettingsRecord& settings) {
@@ -81,53 +82,44 @@ IoError FillAndMoveOver(FileSystem& files, TextFile& temp, bool replaces,
   return temp.Rename(target);
 }
 
-// The settings file's lines, what they hold, and whether they are texts typed at a prompt.
-struct SettingsLine {
-  const char* what;
-  Text SettingsRecord::*text;  // nullptr for the two number lines
-};
-constexpr SettingsLine kSettingsLines[] = {
-    {"the name of the BBS", &SettingsRecord::BbsName},
-    {"the pawn shop owner's name", &SettingsRecord::PawnShopOwner},
-    {"the maximum number of turns", nullptr},
-    {"always 0", nullptr},
-    {"the name of the ghetto", &SettingsRecord::GhettoName},
-};
-constexpr std::size_t kSettingsLineCount = std::size(kSettingsLines);
-static_assert(kSettingsLineCount == std::tuple_size_v<decltype(SettingsFileLines({}))>);
-
 std::string LineName(std::size_t index) {
-  return "line " + std::to_string(index + 1) + " (" + kSettingsLines[index].what + ")";
+  const Setting* setting = SettingOnLine(index + 1);
+  return "line " + std::to_string(index + 1) + " (" +
+         std::string(setting ? setting->what : kFixedSettingsLine.what) + ")";
 }
 
-// What is wrong with `line` as the line `index` of the settings file, if anything; the turns go
-// to `*settings` as well as the texts.
-std::optional<std::string> TakeSettingsLine(std::size_t index, const std::string& line,
-                                            SettingsRecord* settings) {
-  if (const auto text = kSettingsLines[index].text) {
-    if (line.size() > LineEditor::kMaxLineLength) {
-      return LineName(index) + " is longer than a typed line's " +
-             std::to_string(LineEditor::kMaxLineLength) + " bytes";
-    }
-    for (char c : line) {
-      if (static_cast<unsigned char>(c) < ' ')
-        return LineName(index) + " holds a control character";
-    }
-    settings->*text = line;
-    return std::nullopt;
-  }
-  if (index == 3) {
-    if (line == std::to_string(kFourthLineValue)) return std::nullopt;
-    return LineName(index) + " is '" + line + "'";
-  }
+// Reads a number as the settings file holds it: decimal digits without a leading zero.
+std::optional<std::int32_t> ReadDecimal(const std::string& line) {
   const bool decimal = !line.empty() && line.size() <= 5 && line[0] != '0' &&
                        line.find_first_not_of("0123456789") == std::string::npos;
-  const int turns = decimal ? std::stoi(line) : 0;
-  if (turns < kFewestTurns || turns > kMostTurns) {
-    return LineName(index) + " is '" + line + "', not a whole number from " +
-           std::to_string(kFewestTurns) + " to " + std::to_string(kMostTurns);
+  if (!decimal) return std::nullopt;
+  return std::stoi(line);
+}
+
+// What is wrong with `line` as the line `index` of the settings file, if anything; its value goes
+// to `*settings`.
+std::optional<std::string> TakeSettingsLine(std::size_t index, const std::string& line,
+                                            SettingsRecord* settings) {
+  const Setting* setting = SettingOnLine(index + 1);
+  if (!setting) {
+    if (line == kFixedSettingsLine.text) return std::nullopt;
+    return LineName(index) + " is '" + line + "'";
   }
-  settings->MaxTurns = static_cast<std::int16_t>(turns);
+  if (setting->IsText()) {
+    if (line.size() > setting->most_bytes) {
+      return LineName(index) + " is longer than a typed line's " +
+             std::to_string(setting->most_bytes) + " bytes";
+    }
+    if (HoldsControlByte(line)) return LineName(index) + " holds a control character";
+    settings->*setting->text = line;
+    return std::nullopt;
+  }
+  const std::optional<std::int32_t> value = ReadDecimal(line);
+  if (!value || !InRange(*setting, *value)) {
+    return LineName(index) + " is '" + line + "', not a whole number from " +
+           std::to_string(setting->fewest) + " to " + std::to_string(setting->most);
+  }
+  SetNumber(*setting, *value, *settings);
   return std::nullopt;
 }
 
@@ -170,8 +162,8 @@ SettingsFileState LoadSettings(Program& program, SettingsRecord* settings, std::
   for (bool at_end = false; !wrong;) {
     IoCheck(file.AtEnd(&at_end));
     if (at_end) break;
-    if (lines == kSettingsLineCount) {
-      wrong = "holds more than five lines";
+    if (lines == kSettingsFileLineCount) {
+      wrong = "holds more than " + CountInWords(kSettingsFileLineCount) + " lines";
       break;
     }
     std::string line;
@@ -179,8 +171,9 @@ SettingsFileState LoadSettings(Program& program, SettingsRecord* settings, std::
     wrong = TakeSettingsLine(lines++, line, &read);
   }
   IoCheck(file.Close());
-  if (!wrong && lines < kSettingsLineCount) {
-    wrong = "holds " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + ", not five";
+  if (!wrong && lines < kSettingsFileLineCount) {
+    wrong = "holds " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + ", not " +
+            CountInWords(kSettingsFileLineCount);
   }
   if (wrong) {
     *problem = *wrong;
