@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,13 @@ inline std::string DirectoryOf(const std::string& path) {
 // stores it; there the result is empty, with the failure noted, for a name the system cannot take
 // or the program's code page cannot spell.
 std::string DirectorySpelling(std::string_view base, std::string_view directory);
+
+// What keeps the system from taking `directory` for the directory it names, or nothing. On
+// Windows a part that holds a character no name may hold ('"', '*', ':', '<', '>', '?', '|' or
+// a control character; the "\\?\" and "\\.\" prefixes and the colon of a drive aside), and
+// one that is the name of a device ("CON", "NUL", "COM1", with or without an extension), which
+// the system would open instead of a file there. Nothing on POSIX, where only '/' and NUL divide
+// names.
+std::optional<std::string> DirectoryNameProblem(std::string_view directory);
 
 }  // namespace btq

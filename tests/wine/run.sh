@@ -1417,6 +1417,69 @@ scenario_a_map_folder_holds_only_the_folders_windows_takes_for_it() {
   done
 }
 
+# ---- Names the system would take for another
+
+scenario_names_the_system_cannot_take_are_runtime_error_3() {
+  # A part with a character no name may hold would have the system look elsewhere, and a folder
+  # named as a device (made from the POSIX side) would open the device: each is refused with
+  # runtime error 3 naming the part, in scripts, with a drive map, and in the menu, and nothing
+  # is written. Each row: the game directory below the work folder, '#', then the part named.
+  local top=$work/unnamable
+  mkdir -p "$top/btq" "$top/CON" "$top/NUL" "$top/vorn"
+  printf 'MZ' >"$top/btq/BTQ.EXE"
+  local dir
+  for dir in CON NUL vorn; do write_list "$top/$dir/3rdparty.dat"; done
+  local top_win row typed part command
+  top_win=$(winpath "$top")
+  for row in "CON#'CON' is the name of a device, not of a folder" \
+    "nul#'nul' is the name of a device, not of a folder" \
+    "Con.dat\\vorn#'Con.dat' is the name of a device, not of a folder" \
+    "vo|rn#'vo|rn' holds the character '|', which no name may hold" \
+    "vo*#'vo*' holds the character '*', which no name may hold" \
+    "vorn:data#'vorn:data' holds the character ':', which no name may hold" \
+    "vo<rn>#'vo<rn>' holds the character '<', which no name may hold" \
+    "vorn\"#'vorn\"' holds the character '\"', which no name may hold"; do
+    typed=$top_win\\${row%%#*}
+    part=${row#*#}
+    for command in install uninstall status; do
+      run_without_console "$top/btq" "$command" "$typed"
+      [ "$status" -eq 3 ] || fail "$command $typed: status $status, wanted 3"
+      [ ! -s "$work/$scenario.stdout" ] || fail "$command $typed: wrote to standard output"
+      tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qxF "btqcfg: $typed: $part" ||
+        fail "$command $typed: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+    done
+    run_without_console "$top/btq" --drive "D:=$top_win" install "$typed"
+    [ "$status" -eq 3 ] || fail "with a drive map, $typed: status $status, wanted 3"
+  done
+  # cmd takes the backslash before a closing quote for a quote of the name.
+  printf '%s status "%s\\vorn\\"\r\n' "$(winpath "$program")" "$top_win" >"$top/slip.bat"
+  status=0
+  (cd "$top/btq" && wine cmd /c "$(winpath "$top/slip.bat")" >"$work/$scenario.stdout" \
+    2>"$work/$scenario.stderr") || status=$?
+  [ "$status" -eq 3 ] || fail "the quoting slip: status $status, wanted 3"
+  grep -qF "'vorn\"' holds the character '\"'" "$work/$scenario.stderr" ||
+    fail "the quoting slip: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+  # The menu, for Install and Uninstall.
+  local key prompt
+  for row in "1#Path to VORN? -> #CON" "2#Path to VORN -> #NUL" "1#Path to VORN? -> #vo|rn"; do
+    IFS='#' read -r key prompt typed <<<"$row"
+    tmux_ kill-session -t "$scenario" 2>/dev/null
+    rm -f "$work/$scenario.out"
+    start "$top/btq"
+    wait_for "$menu_prompt" || return
+    type_text "$key"
+    wait_for "$prompt" || return
+    type_text "$top_win\\$typed"
+    type_keys Enter
+    expect_status 3
+    wait_for "Runtime error" || return
+    expect_runtime_error 003
+    expect_no_output "installed!"
+  done
+  for dir in CON NUL vorn; do expect_file "$top/$dir/3rdparty.dat" 'SOME.EXE\r\n'; done
+  [ "$(ls -A "$top/btq")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$top/btq")"
+}
+
 [ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')
 for name in "$@"; do
   run "$name"
