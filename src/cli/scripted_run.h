@@ -15,6 +15,8 @@ inline constexpr int kNoSettingsStatus = 1;    // show: no settings file
 inline constexpr int kUsageStatus = 64;        // EX_USAGE of sysexits.h
 // EX_DATAERR: a settings file not as written, or an entry that 255 characters cannot hold.
 inline constexpr int kDataErrorStatus = 65;
+// EX_IOERR: a command's report that standard output did not take (help and the version: 1).
+inline constexpr int kOutputErrorStatus = 74;
 
 // The report of a configure that found the settings file already as asked.
 inline constexpr char kUnchangedMessage[] = "Configuration file unchanged.";

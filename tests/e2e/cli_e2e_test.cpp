@@ -131,6 +131,56 @@ TEST_F(CommandLineE2eTest, HelpAndVersionThatCannotBeWrittenAre1WithTheErrorOnSt
   EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
 }
 
+// A report line that cannot be written fails the run with 74 (EX_IOERR), the cause on standard
+// error, while the command's work stands: a list or settings file replaced stays replaced.
+TEST_F(CommandLineE2eTest, AReportThatCannotBeWrittenIs74AndTheWorkStands) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  const std::string other = "SOME.EXE\r\n";
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string list_before;
+    std::string list_after;
+    std::string settings_after;
+  };
+  const Row rows[] = {
+      {{"install", GameDir()}, other, other + Entry(), kNightOwl},
+      {{"uninstall", GameDir()}, other + Entry(), other, kNightOwl},
+      {{"status", GameDir()}, other + Entry(), other + Entry(), kNightOwl},
+      {{"status", GameDir()}, other, other, kNightOwl},
+      {{"show"}, other, other, kNightOwl},
+      {{"configure", "--max-turns", "26"},
+       other,
+       other,
+       "Night Owl BBS\r\nSal\r\n26\r\n0\r\nEastside\r\n"},
+  };
+  struct Sink {
+    const char* name;
+    OutputTo output;
+    std::string shell;  // how the shell sets standard output up before it becomes the program
+    std::string reason;
+  };
+  const Sink sinks[] = {
+      {"a full disk", OutputTo::kCaptured, "exec \"$0\" \"$@\" >/dev/full",
+       "No space left on device"},
+      {"a closed pipe", OutputTo::kClosedPipe, "exec \"$0\" \"$@\"", "Broken pipe"},
+  };
+  for (const Sink& sink : sinks) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(sink.name) + ": " + row.arguments[0]);
+      game_dir_.Write("3rdparty.dat", row.list_before);
+      program_dir_.Write("BTQ.CFG", kNightOwl);
+      std::vector<std::string> shell = {"-c", sink.shell, ProgramPath()};
+      shell.insert(shell.end(), row.arguments.begin(), row.arguments.end());
+      const ProgramRun run =
+          RunProgram("/bin/sh", shell, program_dir_.path().string(), {}, sink.output);
+      EXPECT_EQ(run.status, 74);
+      EXPECT_EQ(run.err, "btqcfg: write error: " + sink.reason + "\n");
+      EXPECT_EQ(List(), row.list_after);
+      EXPECT_EQ(program_dir_.Read("BTQ.CFG"), row.settings_after);
+    }
+  }
+}
+
 TEST_F(CommandLineE2eTest, BadUsageIs64WithTheProblemOnStandardError) {
   struct Row {
     std::vector<std::string> arguments;
