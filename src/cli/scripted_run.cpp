@@ -142,23 +142,45 @@ int ReportUsageError(const std::string& problem, LineOutput& output) {
   return kUsageStatus;
 }
 
+// A refusal or failure of a command in a run from the command line, named on standard error
+// beside the report line on standard output that scripts read.
+void NameRefusal(const std::string& path, std::string_view why, LineOutput& output) {
+  output.Err("btqcfg: " + path + ": " + std::string(why));
+}
+
+// The game's list is not there: stops if it is there all the same but cannot be opened, or is no
+// regular file; otherwise `report`, the missing list named, and kListMissingStatus.
+int ReportListMissing(Program& program, std::string_view report, LineOutput& output) {
+  const std::string list = ModuleListPath(program);
+  StopIfThereButNotOpenable(program, list);
+  output.Out(report);
+  NameRefusal(list, "no such file", output);
+  return kListMissingStatus;
+}
+
 int Install(const CommandLine&, Program& program, LineOutput& output) {
   const InstallOutcome outcome = InstallEntry(program);
   if (outcome == InstallOutcome::kListMissing) {
-    StopIfThereButNotOpenable(program, ModuleListPath(program));
+    return ReportListMissing(program, InstallMessage(outcome), output);
   }
   output.Out(InstallMessage(outcome));
-  if (outcome == InstallOutcome::kEntryTooLong) return kDataErrorStatus;
-  return outcome == InstallOutcome::kListMissing ? kListMissingStatus : 0;
+  if (outcome == InstallOutcome::kEntryTooLong) {
+    NameRefusal(ModuleListPath(program),
+                "the entry would be longer than " + std::to_string(kMaxTextLength) +
+                    " characters, as the module and game directories are too long together",
+                output);
+    return kDataErrorStatus;
+  }
+  return 0;
 }
 
 int Uninstall(const CommandLine&, Program& program, LineOutput& output) {
   const UninstallOutcome outcome = RemoveEntry(program);
   if (outcome == UninstallOutcome::kListMissing) {
-    StopIfThereButNotOpenable(program, ModuleListPath(program));
+    return ReportListMissing(program, UninstallMessage(outcome), output);
   }
   output.Out(UninstallMessage(outcome));
-  return outcome == UninstallOutcome::kListMissing ? kListMissingStatus : 0;
+  return 0;
 }
 
 // Whether `name` is the module's program, whatever the case of its letters, as DOS and the
@@ -175,20 +197,27 @@ bool IsModuleProgram(std::string_view name) {
 // run from another directory would name a program that is not there, or write the settings
 // where the module never reads them.
 void CheckModuleDirectory(Program& program) {
+  const std::string& directory = HostProgramDir(program);
   std::vector<std::string> names;
-  IoCheck(program.files.ListDirectory(HostProgramDir(program), &names));
-  if (std::any_of(names.begin(), names.end(), IsModuleProgram)) return;
+  IoCheck(program.files.ListDirectory(directory, &names));
+  bool no_program_file = false;
+  for (const std::string& name : names) {
+    if (!IsModuleProgram(name)) continue;
+    // A directory or a pipe of that name is no program that the game could start.
+    FileInfo info;
+    if (program.files.Inspect(directory + name, &info) == kIoOk && info.regular) return;
+    no_program_file = true;
+  }
   StopWithRuntimeError(NoteFailure(
-      kFileNotFound, HostProgramDir(program),
-      "no BTQ.EXE here, so this is not the module's directory (--force goes on all the same)"));
+      kFileNotFound, directory,
+      std::string(no_program_file ? "BTQ.EXE here is not a regular file" : "no BTQ.EXE here") +
+          ", so this is not the module's directory (--force goes on all the same)"));
 }
 
 // Whether the list in the game directory holds the entry; writes nothing.
 int Status(const CommandLine&, Program& program, LineOutput& output) {
   if (!FileExists(program, ModuleListPath(program))) {
-    StopIfThereButNotOpenable(program, ModuleListPath(program));
-    output.Out("3rdparty.dat file NOT found in that path.");
-    return kNotInstalledStatus;
+    return ReportListMissing(program, "3rdparty.dat file NOT found in that path.", output);
   }
   TextFile list(program.files);
   IoCheck(list.OpenRead(ModuleListPath(program)));

@@ -229,7 +229,9 @@ TEST_F(CommandLineE2eTest, InstallAndUninstallReportAndEndWithTheirStatus) {
     const ProgramRun run = Run({row.command, GameDir()});
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.out, row.out);
-    EXPECT_EQ(run.err, "");
+    // A missing list is a refusal: named on standard error beside the report.
+    EXPECT_EQ(run.err,
+              row.list_there ? "" : "btqcfg: " + GameDir() + "3rdparty.dat: no such file\n");
     EXPECT_EQ(game_dir_.Exists("3rdparty.dat"), row.list_there);
     if (row.list_there) {
       EXPECT_EQ(List(), row.list_after);
@@ -443,7 +445,8 @@ TEST_F(CommandLineE2eTest, StatusTellsWhetherTheEntryIsThere) {
     const ProgramRun run = Run({"status", GameDir()});
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.out, row.out);
-    EXPECT_EQ(run.err, "");
+    // "Not installed" is an answer; a missing list is a refusal, named on standard error.
+    EXPECT_EQ(run.err, row.out == no_list ? "btqcfg: " + list + ": no such file\n" : "");
     // Nothing is written.
     EXPECT_EQ(Stamp(list), stamp);
     if (row.out != no_list) {
@@ -648,6 +651,47 @@ TEST_F(CommandLineE2eTest, WithoutTheModulesProgramNothingIsWrittenUnlessForced)
   EXPECT_EQ(Run({"show"}).out,
             std::string("--bbs-name 'Night Owl BBS'\n--pawn-shop-owner 'Sal'\n") +
                 "--max-turns 25\n--ghetto-name 'Eastside'\n");
+}
+
+// A list's name taken by what is no regular file is no list a script may take for a missing one:
+// access denied, 5, named with "not a regular file", nothing written. A directory named like the
+// module's program is no program.
+TEST_F(CommandLineE2eTest, WhatIsNoRegularFileIsRefusedWith5) {
+  const std::string list = game_dir_.File("3rdparty.dat");
+  struct Row {
+    const char* name;
+    std::function<void()> lay_out;
+  };
+  const Row rows[] = {
+      {"a directory", [&] { std::filesystem::create_directory(list); }},
+      {"a pipe", [&] { ASSERT_EQ(mkfifo(list.c_str(), 0666), 0); }},
+      {"a link to a directory",
+       [&] {
+         std::filesystem::create_directory(game_dir_.File("elsewhere"));
+         std::filesystem::create_directory_symlink(game_dir_.File("elsewhere"), list);
+       }},
+  };
+  for (const Row& row : rows) {
+    for (const char* command : {"install", "uninstall", "status"}) {
+      SCOPED_TRACE(std::string(row.name) + ", " + command);
+      std::filesystem::remove_all(list);
+      std::filesystem::remove_all(game_dir_.File("elsewhere"));
+      row.lay_out();
+      ExpectStop(Run({command, GameDir()}), 5, list + ": not a regular file");
+      EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
+      EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    }
+  }
+
+  std::filesystem::remove_all(list);
+  game_dir_.Write("3rdparty.dat", "");
+  std::filesystem::remove(program_dir_.File("BTQ.EXE"));
+  std::filesystem::create_directory(program_dir_.File("BTQ.EXE"));
+  ExpectStop(Run({"install", GameDir()}), 2,
+             RealDir(program_dir_.path()) +
+                 ": BTQ.EXE here is not a regular file, so this is not the module's directory "
+                 "(--force goes on all the same)");
+  EXPECT_EQ(List(), "");
 }
 
 TEST_F(CommandLineE2eTest, TheModulesProgramIsFoundInAnyCase) {
@@ -917,8 +961,8 @@ TEST_F(CommandLineE2eTest, ModuleDirAloneOpensTheMenuThere) {
 
 // A list or settings file that is there but that the user may not read is no missing one for a
 // script: access denied, 5, with the file and the cause named, nothing on standard output and
-// nothing written. A name that is no regular file, or a link that leads nowhere, is still no
-// list. The menu keeps its message for an unreadable list.
+// nothing written. A name taken by what is no regular file is refused the same way; a link that
+// leads nowhere is still no list. The menu keeps its message for an unreadable list.
 TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as the user nobody";
   const std::string setpriv = "/usr/bin/setpriv";
@@ -986,12 +1030,11 @@ TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
        {"configure", "--max-turns", "30"},
        5,
        settings + ": permission denied"},
-      {"a pipe named like the list is no list",
+      {"a pipe named like the list is not a regular file",
        [&] { mkfifo(list.c_str(), 0666); },
        {"install", GameDir()},
-       1,
-       "",
-       no_list},
+       5,
+       list + ": not a regular file"},
       {"a link that leads nowhere is no list",
        [&] { std::filesystem::create_symlink(game_dir_.File("gone"), list); },
        {"install", GameDir()},
@@ -1021,7 +1064,7 @@ TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
     } else {
       EXPECT_EQ(run.status, row.status);
       EXPECT_EQ(run.out, row.out);
-      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.err, "btqcfg: " + list + ": no such file\n");
     }
     if (list_is_a_file) {
       EXPECT_EQ(List(), list_before);
