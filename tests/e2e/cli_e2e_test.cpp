@@ -102,7 +102,8 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
     const ProgramRun run = Run({option});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: btqcfg\n", 0), 0u) << run.out;
-    EXPECT_NE(run.out.find("btqcfg [-C DIR] install [--force] [--wait[=SECONDS]] GAME_DIR\n"),
+    EXPECT_NE(run.out.find("btqcfg [-C DIR] install [--force] [--wait[=SECONDS]] [--dry-run]\n"
+                           "                 GAME_DIR\n"),
               std::string::npos);
     EXPECT_EQ(run.out.find('\r'), std::string::npos);
     EXPECT_EQ(run.err, "");
@@ -855,6 +856,124 @@ TEST_F(CommandLineE2eTest, WithoutWaitALockIsRefusedAtOnce) {
     ExpectStop(Run(arguments), 5, list + ": held by another run");
     EXPECT_EQ(List(), "SOME.EXE\r\n");
   }
+}
+
+// A dry run does everything up to the change and writes nothing: its report line says what the
+// command would do, and its status whether there is something to do (10) or not (0); an error
+// ends it as it ends the command.
+TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingToDo) {
+  const std::string other = "SOME.EXE\r\n";
+  const std::string list = game_dir_.File("3rdparty.dat");
+  const std::string settings = program_dir_.File("BTQ.CFG");
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* list_before;      // nullptr: no list
+    const char* settings_before;  // nullptr: no BTQ.CFG
+    int status;
+    std::string out;
+    std::string err = "";
+  };
+  std::vector<std::string> configure_same = Configure("Night Owl BBS", "25");
+  configure_same.insert(configure_same.begin() + 1, "--dry-run");
+  std::vector<std::string> configure_other = Configure("Other BBS", "25");
+  configure_other.insert(configure_other.begin() + 1, "-n");
+  const std::string entry = Entry();
+  const std::string with_entry = other + entry;
+  const Row rows[] = {
+      {"install where it is not",
+       {"install", "--dry-run", GameDir()},
+       other.c_str(),
+       kNightOwl,
+       10,
+       "dry run: " + OutLine(kInstalled)},
+      {"install where it is",
+       {"install", "-n", GameDir()},
+       with_entry.c_str(),
+       kNightOwl,
+       0,
+       "dry run: " + OutLine(kAlreadyInstalled)},
+      {"install without a list",
+       {"install", GameDir(), "--dry-run"},
+       nullptr,
+       kNightOwl,
+       1,
+       "dry run: " + OutLine(kInstallNoList),
+       "btqcfg: " + list + ": no such file\n"},
+      {"uninstall where it is",
+       {"uninstall", "--dry-run", GameDir()},
+       with_entry.c_str(),
+       kNightOwl,
+       10,
+       "dry run: " + OutLine(kRemoved)},
+      {"uninstall where it is not",
+       {"uninstall", "--dry-run", "--wait=1", GameDir()},
+       other.c_str(),
+       kNightOwl,
+       0,
+       "dry run: " + OutLine(kNotInstalled)},
+      {"configure as the file is", configure_same, other.c_str(), kNightOwl, 0,
+       "dry run: " + OutLine(kUnchangedLine)},
+      {"configure otherwise", configure_other, other.c_str(), kNightOwl, 10,
+       "dry run: " + OutLine(kSavedLine)},
+      {"configure without a file", configure_other, other.c_str(), nullptr, 10,
+       "dry run: " + OutLine(kSavedLine)},
+      {"configure one setting as the file is",
+       {"configure", "--max-turns", "25", "-n"},
+       other.c_str(),
+       kNightOwl,
+       0,
+       "dry run: " + OutLine(kUnchangedLine)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(list);
+    std::filesystem::remove(settings);
+    if (row.list_before) game_dir_.Write("3rdparty.dat", row.list_before);
+    if (row.settings_before) program_dir_.Write("BTQ.CFG", row.settings_before);
+    const auto list_stamp = Stamp(list);
+    const auto settings_stamp = Stamp(settings);
+    const ProgramRun run = Run(row.arguments);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err, row.err);
+    EXPECT_EQ(Stamp(list), list_stamp);
+    EXPECT_EQ(Stamp(settings), settings_stamp);
+    EXPECT_EQ(game_dir_.Exists("3rdparty.dat"), row.list_before != nullptr);
+    if (row.list_before) {
+      EXPECT_EQ(List(), row.list_before);
+    }
+    EXPECT_EQ(program_dir_.Exists("BTQ.CFG"), row.settings_before != nullptr);
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    std::set<std::string> left = Names(program_dir_.path());
+    left.erase("BTQ.CFG");
+    EXPECT_EQ(left, kOnlyTheProgram);
+  }
+
+  // The checks and the lock come before the change: what stops the command stops its dry run.
+  game_dir_.Write("3rdparty.dat", other);
+  {
+    HeldLock lock(list);
+    ASSERT_TRUE(lock.held());
+    ExpectStop(Run({"install", "--dry-run", GameDir()}), 5, list + ": held by another run");
+  }
+  std::filesystem::create_hard_link(list, game_dir_.File("second-name"));
+  ExpectStop(Run({"install", "--dry-run", GameDir()}), 5,
+             list + ": has more than one name; share it by a symbolic link");
+  std::filesystem::remove(game_dir_.File("second-name"));
+  std::filesystem::remove(program_dir_.File("BTQ.EXE"));
+  ExpectStop(Run({"uninstall", "--dry-run", GameDir()}), 2,
+             RealDir(program_dir_.path()) +
+                 ": no BTQ.EXE here, so this is not the module's directory (--force goes on all "
+                 "the same)");
+  EXPECT_EQ(List(), other);
+  EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+
+  // Only the commands that write take it, once.
+  ExpectUsageError(Run({"status", "--dry-run", GameDir()}),
+                   "unknown option '--dry-run' for status");
+  ExpectUsageError(Run({"install", "-n", "--dry-run", GameDir()}),
+                   "option '--dry-run' given twice");
 }
 
 TEST_F(CommandLineE2eTest, ABreakEndsTheWaitAtOnce) {
