@@ -10,6 +10,7 @@
 #include "base/failure_note.h"
 #include "base/stop.h"
 #include "files/path.h"
+#include "files/replace_file.h"
 #include "files/text_file.h"
 #include "program/settings_table.h"
 
@@ -57,29 +58,6 @@ IoError WriteSettings(TextFile& file, const SettingsRecord& settings) {
     if (IoError error = file.WriteLine(line)) return error;
   }
   return kIoOk;
-}
-
-// Gives the temporary file what the settings file it replaces has beside its data.
-IoError CopyAttributesOf(FileSystem& files, const std::string& replaced, TextFile& temp) {
-  TextFile earlier(files);
-  if (IoError error = earlier.OpenRead(replaced)) return error;
-  const IoError error = temp.CopyAttributes(earlier);
-  // Closed before the rename, as some systems cannot replace a file that is open.
-  const IoError close_error = earlier.Close();
-  return error ? error : close_error;
-}
-
-// Fills the created temporary file, makes it durable, closes it and moves it over `target`,
-// which it replaces if `replaces`.
-IoError FillAndMoveOver(FileSystem& files, TextFile& temp, bool replaces,
-                        const SettingsRecord& settings, const std::string& target) {
-  if (replaces) {
-    if (IoError error = CopyAttributesOf(files, target, temp)) return error;
-  }
-  if (IoError error = WriteSettings(temp, settings)) return error;
-  if (IoError error = temp.Sync()) return error;
-  if (IoError error = temp.Close()) return error;
-  return temp.Rename(target);
 }
 
 std::string LineName(std::size_t index) {
@@ -213,27 +191,12 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
     StopWithRuntimeError(NoteFailure(kAccessDenied, target, "read-only"));
   }
 
-  std::string temp_name;
-  IoError error = kIoOk;
-  {
-    // A stop for memory between creating the temporary file and its rename or removal would
-    // leave it behind; it waits until the file is gone.
-    const OutOfMemoryHold hold;
-    {
-      TextFile temp(files);
-      IoCheck(CreateTemporary(temp, directory, temp_names));
-      temp_name = temp.name();
-      error = FillAndMoveOver(files, temp, replaces, program.Settings, target);
-      // A file still open here is closed unwritten as `temp` goes.
-    }
-    // The first failure is the one reported; a failure to tidy up cannot be reported as well.
-    if (error != kIoOk) {
-      const KeepFailureNote keep;
-      files.Remove(temp_name);
-    }
-  }
-  if (error != kIoOk) StopWithRuntimeError(error);
-  IoCheck(files.SyncDirectory(directory));
+  ReplaceSteps steps;
+  steps.make_copy = [&](TextFile& temp) { return CreateTemporary(temp, directory, temp_names); };
+  steps.target_exists = replaces;
+  steps.write = [&](TextFile& temp) { return WriteSettings(temp, program.Settings); };
+  bool replaced = false;
+  IoCheck(ReplaceFile(files, target, steps, &replaced));
 }
 
 }  // namespace btq
