@@ -127,14 +127,19 @@ void StopIfThereButNotOpenable(Program& program, const std::string& name) {
   }
   if (opened != kAccessDenied) return;
   bool there = false;
+  bool no_regular_file = false;
   {
     // What the open found is the failure to report; the look at the file only tells whether it
     // is one.
     KeepFailureNote keep;
     FileInfo info;
     const IoError inspected = program.files.Inspect(name, &info);
-    there = (inspected == kIoOk && info.regular) || inspected == kAccessDenied;
+    there = inspected == kIoOk || inspected == kAccessDenied;
+    no_regular_file = inspected == kIoOk && !info.regular;
   }
+  // A directory, a pipe or a device that takes the list's name is no list a script may take for
+  // a missing one.
+  if (no_regular_file) StopWithRuntimeError(NoteFailure(kAccessDenied, name, "not a regular file"));
   if (there) StopWithRuntimeError(kAccessDenied);
 }
 
