@@ -76,6 +76,10 @@ if $want_arches; then
   command -v arm-linux-gnueabihf-g++ >/dev/null || packages+=(g++-arm-linux-gnueabihf)
   [ -f /usr/lib/aarch64-linux-gnu/libgtest.a ] || packages+=(libgtest-dev:arm64)
   [ -f /usr/lib/arm-linux-gnueabihf/libgtest.a ] || packages+=(libgtest-dev:armhf)
+  # For the dependencies of the packages, which dpkg-shlibdeps takes from the installed C
+  # library of each architecture.
+  [ -f /usr/lib/aarch64-linux-gnu/libc.so.6 ] || packages+=(libc6:arm64)
+  [ -f /usr/lib/arm-linux-gnueabihf/libc.so.6 ] || packages+=(libc6:armhf)
   command -v qemu-aarch64 >/dev/null && command -v qemu-arm >/dev/null || packages+=(qemu-user)
 fi
 

@@ -144,3 +144,21 @@ passed "i386 tests $(ctest_counts build/i386/ctest-report.xml)"
 for arch in arm64 armhf; do
   passed "$arch tests under qemu $(ctest_counts build/$arch/ctest-report.xml build/$arch/ctest-e2e-report.xml)"
 done
+
+# Their packages, made from those builds, each checked as the amd64 one is, the ARM programs
+# run under qemu.
+for arch in i386 arm64 armhf; do
+  timed "the $arch package" tests/package/check_deb.sh --no-build "build/$arch"
+done
+passed "the i386, arm64 and armhf packages"
+
+# The 32-bit Windows executable and its zip: a smoke run of the scenarios under wine (start,
+# Install, Uninstall, Configure, the zip), not the whole suite again.
+wine32_log=build/wine32-tests.log
+wine32_tests() {
+  tests/wine/run.sh --i686 menu_quits_at_once_on_five install_appends_the_entry \
+    uninstall_removes_the_entry configure_saves_the_settings \
+    zip_holds_the_stripped_program_and_its_documents | tee "$wine32_log"
+}
+timed "the 32-bit Windows smoke run" wine32_tests
+passed "32-bit Windows scenarios $(tail -1 "$wine32_log")"
