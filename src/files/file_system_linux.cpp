@@ -15,7 +15,7 @@
 #include "base/failure_note.h"
 #include "files/file_system.h"
 #include "files/path.h"
-#include "files/posix_error.h"
+#include "files/linux_error.h"
 
 namespace btq {
 
