@@ -130,13 +130,19 @@ bool TakeSettingOption(ArgumentReader& reader, CommandLine& command_line,
   return false;
 }
 
+// Takes the flag `name` (or its short form `letter`, when there is one) into `*flag`, given once.
+bool TakeFlag(ArgumentReader& reader, std::string_view name, std::string_view letter, bool* flag,
+              std::optional<std::string>* problem) {
+  if (reader.Peek() != name && (letter.empty() || reader.Peek() != letter)) return false;
+  reader.Take();
+  if (*flag) *problem = "option " + Quoted(name) + " given twice";
+  *flag = true;
+  return true;
+}
+
 bool TakeForce(ArgumentReader& reader, CommandLine& command_line,
                std::optional<std::string>* problem) {
-  if (reader.Peek() != "--force") return false;
-  reader.Take();
-  if (command_line.force) *problem = "option '--force' given twice";
-  command_line.force = true;
-  return true;
+  return TakeFlag(reader, "--force", "", &command_line.force, problem);
 }
 
 bool TakeWait(ArgumentReader& reader, CommandLine& command_line,
@@ -158,11 +164,12 @@ bool TakeWait(ArgumentReader& reader, CommandLine& command_line,
 
 bool TakeDryRun(ArgumentReader& reader, CommandLine& command_line,
                 std::optional<std::string>* problem) {
-  if (reader.Peek() != "--dry-run" && reader.Peek() != "-n") return false;
-  reader.Take();
-  if (command_line.dry_run) *problem = "option '--dry-run' given twice";
-  command_line.dry_run = true;
-  return true;
+  return TakeFlag(reader, "--dry-run", "-n", &command_line.dry_run, problem);
+}
+
+bool TakeJson(ArgumentReader& reader, CommandLine& command_line,
+              std::optional<std::string>* problem) {
+  return TakeFlag(reader, "--json", "", &command_line.json, problem);
 }
 
 bool TakeDrive(ArgumentReader& reader, CommandLine& command_line,
@@ -223,6 +230,8 @@ constexpr OptionRow kOptions[] = {
     {"-n, --dry-run",
      "do all but the change and write nothing; the status\nis 10 when there is something to do",
      OptionPlace::kAfterCommand, kTakesDryRun, TakeDryRun},
+    {"--json", "print the result as one JSON object on one line", OptionPlace::kAfterCommand,
+     kTakesJson, TakeJson},
     // One option for each setting, its label and help from kSettings.
     {"", "", OptionPlace::kAfterCommand, kTakesSettings, TakeSettingOption},
     {"-h, --help", "show this help and exit", OptionPlace::kAnywhere, 0, nullptr},
@@ -333,6 +342,7 @@ std::vector<std::string> CommandSynopsis(const ScriptedCommand& command) {
   if (command.takes & kTakesForce) pieces.push_back("[--force]");
   if (command.takes & kTakesWait) pieces.push_back("[--wait[=SECONDS]]");
   if (command.takes & kTakesDryRun) pieces.push_back("[--dry-run]");
+  if (command.takes & kTakesJson) pieces.push_back("[--json]");
   if (command.takes & kTakesSettings) {
     for (const Setting& setting : kSettings) {
       pieces.push_back("[" + std::string(setting.option) + " " + std::string(setting.ValueName()) +
