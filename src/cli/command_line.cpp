@@ -51,7 +51,8 @@ class ArgumentReader {
   const std::string& Take() { return arguments_[next_++]; }
 
   // Whether the next argument is the option `name` ("--name VALUE" or "--name=VALUE" for a long
-  // one); if it is, takes it, and its value into `*value`, or names the missing value in
+  // one, "-C VALUE" or "-CVALUE" for a short one); if it is, takes it, and its value into `*value`,
+  // or names the missing value in
   // `*problem`.
   bool TakeOption(std::string_view name, std::string* value, std::optional<std::string>* problem) {
     const std::string_view argument = Peek();
@@ -59,6 +60,12 @@ class ArgumentReader {
     if (is_long && argument.size() > name.size() && argument.substr(0, name.size()) == name &&
         argument[name.size()] == '=') {
       *value = argument.substr(name.size() + 1);
+      ++next_;
+      return true;
+    }
+    // A short one takes its value attached as well, as in "-CDIR".
+    if (!is_long && argument.size() > name.size() && argument.starts_with(name)) {
+      *value = argument.substr(name.size());
       ++next_;
       return true;
     }
@@ -252,6 +259,33 @@ bool TakeListedOption(ArgumentReader& reader, OptionPlace place, unsigned takes,
   return false;
 }
 
+// The row that would take the next argument among the options of `place`, for any command;
+// nullptr for none. Tried on copies, so that nothing is taken.
+const OptionRow* RowTaking(const ArgumentReader& reader, OptionPlace place) {
+  for (const OptionRow& option : kOptions) {
+    if (option.place != place || !option.take) continue;
+    ArgumentReader trial = reader;
+    CommandLine scratch;
+    std::optional<std::string> problem;
+    if (option.take(trial, scratch, &problem)) return &option;
+  }
+  return nullptr;
+}
+
+// The problem of an option given before the command that belongs after one: where it goes.
+std::string GoesAfterTheCommand(std::string_view argument, const OptionRow& option) {
+  std::vector<std::string_view> commands;
+  for (const ScriptedCommand& command : ScriptedCommands()) {
+    if (command.takes & option.takes) commands.push_back(command.name);
+  }
+  std::string names;
+  for (std::size_t index = 0; index < commands.size(); ++index) {
+    if (index > 0) names += index + 1 == commands.size() ? " or " : ", ";
+    names += commands[index];
+  }
+  return "option " + Quoted(argument) + " goes after the command (" + names + ")";
+}
+
 // The arguments after the command: its options in any order, and its GAME_DIR.
 CommandLine ReadCommand(ArgumentReader& reader, const ScriptedCommand& syntax,
                         CommandLine command_line) {
@@ -275,6 +309,9 @@ CommandLine ReadCommand(ArgumentReader& reader, const ScriptedCommand& syntax,
         continue;
       }
       if (IsOption(reader.Peek())) {
+        if (RowTaking(reader, OptionPlace::kBeforeCommand)) {
+          return UsageError("option " + Quoted(reader.Peek()) + " goes before the command");
+        }
         return UsageError("unknown option " + Quoted(reader.Peek()) + " for " + command);
       }
     }
@@ -363,6 +400,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     if (std::optional<CommandLine> info = InfoRequest(reader.Peek())) return *info;
     std::optional<std::string> problem;
     if (!TakeListedOption(reader, OptionPlace::kBeforeCommand, 0, command_line, &problem)) {
+      if (const OptionRow* after = RowTaking(reader, OptionPlace::kAfterCommand)) {
+        return UsageError(GoesAfterTheCommand(reader.Peek(), *after));
+      }
       return UsageError("unknown option " + Quoted(reader.Peek()));
     }
     if (problem) return UsageError(*problem);

@@ -324,9 +324,12 @@ TEST_F(CommandLineE2eTest, ModuleDirActsAsIfRunFromThere) {
       {{"--module-dir", module_dir, "install", relative_game_dir}, OutLine(kAlreadyInstalled)},
       {{"--module-dir=" + module_dir, "uninstall", relative_game_dir}, OutLine(kRemoved)},
       {{"-C", module_dir, "install", relative_game_dir}, OutLine(kInstalled)},
+      // The directory attached, as GNU tools take it.
+      {{"-C" + module_dir, "uninstall", relative_game_dir}, OutLine(kRemoved)},
+      {{"-C" + module_dir, "install", relative_game_dir}, OutLine(kInstalled)},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.arguments[0] + " " + row.arguments[2]);
+    SCOPED_TRACE(row.arguments[0] + " " + row.arguments[1]);
     const ProgramRun run = RunProgram(ProgramPath(), row.arguments, elsewhere.path().string());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, row.out);
