@@ -539,6 +539,8 @@ TEST_F(CommandLineE2eTest, ShowNeedsASettingsFileAsConfigureWritesIt) {
       {"four lines", "B\r\nS\r\n2\r\n0\r\n", 65, "holds 4 lines, not five"},
       {"turns out of range", "B\r\nS\r\n0\r\n0\r\nG\r\n", 65,
        "line 3 (the maximum number of turns) is '0', not a whole number from 1 to 32767"},
+      {"LF line ends, as an editor or a template writes them", "B\nS\n2\n0\nG\n", 65,
+       "line 1 ends with LF alone; the module needs CR LF"},
       {"no number of turns", "B\r\nS\r\nmany\r\n0\r\nG\r\n", 65,
        "line 3 (the maximum number of turns) is 'many', not a whole number from 1 to 32767"},
   };
@@ -614,6 +616,18 @@ TEST_F(CommandLineE2eTest, SomeSettingsNeedASettingsFileAsConfigureWritesIt) {
             "btqcfg: " + RealDir(program_dir_.path()) + "BTQ.CFG: line 4 (always 0) is '7'\n");
   EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kBad);
   // All four settings need nothing from the file and replace it.
+  EXPECT_EQ(Run(Configure("Night Owl BBS", "25")).status, 0);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+
+  // A file with LF line ends, as an editor or a template writes it, is named in words; all four
+  // settings replace it with CR LF lines.
+  constexpr char kLf[] = "Night Owl BBS\nSal\n25\n0\nEastside\n";
+  program_dir_.Write("BTQ.CFG", kLf);
+  const ProgramRun lf = Run({"configure", "--max-turns", "30"});
+  EXPECT_EQ(lf.status, 65);
+  EXPECT_EQ(lf.err, "btqcfg: " + RealDir(program_dir_.path()) +
+                        "BTQ.CFG: line 1 ends with LF alone; the module needs CR LF\n");
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kLf);
   EXPECT_EQ(Run(Configure("Night Owl BBS", "25")).status, 0);
   EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
 }
