@@ -1116,6 +1116,22 @@ TEST_F(CommandLineE2eTest, JsonEscapesQuotesBackslashesAndBytesThatAreNotUtf8) {
       << status.out;
 }
 
+// Nodes that share one list through symbolic links share its entries: installing into each
+// node's game directory writes an entry for each into the one list, which is why a BBS with
+// several nodes installs once into the game directory they share, or gives each its own list.
+TEST_F(CommandLineE2eTest, NodesSharingOneListGetOneEntryEach) {
+  const std::string other = "SOME.EXE\r\n";
+  ScratchDir node2;
+  game_dir_.Write("3rdparty.dat", other);
+  std::filesystem::create_symlink(game_dir_.File("3rdparty.dat"), node2.File("3rdparty.dat"));
+  ASSERT_EQ(Run({"install", GameDir()}).status, 0);
+  ASSERT_EQ(Run({"install", RealDir(node2.path())}).status, 0);
+  const std::string module = RealDir(program_dir_.path()) + "BTQ.EXE * ";
+  EXPECT_EQ(List(), other + Entry() + module + RealDir(node2.path()) + "\r\n" + kTitleLine);
+  EXPECT_EQ(Occurrences(List(), kTitleLine), 2);
+  EXPECT_TRUE(std::filesystem::is_symlink(node2.File("3rdparty.dat")));
+}
+
 TEST_F(CommandLineE2eTest, ABreakEndsTheWaitAtOnce) {
   const std::string list = game_dir_.File("3rdparty.dat");
   game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
