@@ -13,6 +13,7 @@ namespace btq {
 // numbers, which never take these values.
 inline constexpr int kListMissingStatus = 1;
 inline constexpr int kNotInstalledStatus = 1;  // status: no entry, or no list
+inline constexpr int kListFindingsStatus = 1;  // check: something reported
 inline constexpr int kNoSettingsStatus = 1;    // show: no settings file
 inline constexpr int kUsageStatus = 64;        // EX_USAGE of sysexits.h
 // EX_DATAERR: a settings file not as written, or an entry that 255 characters cannot hold.
@@ -40,6 +41,10 @@ inline constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
 // standard error (kNoSettingsStatus, kUsageStatus, kDataErrorStatus). Help and the version go
 // to standard output with 0, a usage error to standard error with kUsageStatus. A failure stops
 // the program with its runtime error, as in the menu, its note naming the file and the cause.
+// A refusal that is no stop (a missing list, an entry too long, a settings file not as written)
+// is named on standard error too. With --dry-run a command does all but the change, its report
+// line behind "dry run: ", and ends with kWouldChangeStatus when it would change a file; with
+// --json its report is one JSON object (WriteResultObject), and a stop writes one as well.
 int RunScripted(const CommandLine& command_line, Program& program, LineOutput& output);
 
 }  // namespace btq

@@ -1,7 +1,9 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -58,6 +60,7 @@ FileIdentity IdentityOf(const struct stat& status) {
       static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
   identity.links = static_cast<std::uint32_t>(status.st_nlink);
   identity.regular = S_ISREG(status.st_mode);
+  identity.ours = geteuid() == 0 || status.st_uid == geteuid();
   return identity;
 }
 
@@ -149,12 +152,36 @@ class PosixFile final : public File {
     const int like = static_cast<PosixFile&>(like_file).fd();
     struct stat status;
     if (fstat(like, &status) != 0) return Failed(FileOperation::kOther);
-    if (fchown(fd(), status.st_uid, status.st_gid) != 0 && errno != EPERM) {
-      return Failed(FileOperation::kOther);
-    }
+    if (IoError error = GiveOwner(like_file.name(), status)) return error;
     if (IoError error = CopyExtendedAttributes(like)) return error;
     if (fchmod(fd(), status.st_mode & 07777) != 0) return Failed(FileOperation::kOther);
     return kIoOk;
+  }
+
+  // Gives the copy the owner and group of `wanted`, the file named `target`, or the group alone
+  // where the process may give only that. A copy that cannot keep the owner stays its maker's
+  // only if that keeps everyone's access as it was: the same group, whose bits allow all that
+  // the owner's did, so that the maker could already do through the group what the owner could.
+  // Otherwise the copy is refused before anything goes into it.
+  IoError GiveOwner(const std::string& target, const struct stat& wanted) {
+    if (fchown(fd(), wanted.st_uid, wanted.st_gid) == 0) return kIoOk;
+    if (errno != EPERM) return Failed(FileOperation::kOther);
+    if (fchown(fd(), static_cast<uid_t>(-1), wanted.st_gid) != 0 && errno != EPERM) {
+      return Failed(FileOperation::kOther);
+    }
+    struct stat made;
+    if (fstat(fd(), &made) != 0) return Failed(FileOperation::kOther);
+    const mode_t owner_bits = (wanted.st_mode >> 6) & 7;
+    const mode_t group_bits = (wanted.st_mode >> 3) & 7;
+    const bool same_group = made.st_gid == wanted.st_gid;
+    if (made.st_uid == wanted.st_uid ? same_group || group_bits == 0
+                                     : same_group && (group_bits & owner_bits) == owner_bits) {
+      return kIoOk;
+    }
+    char cause[96];
+    std::snprintf(cause, sizeof cause, "belongs to user %lu: only that user or root may replace it",
+                  static_cast<unsigned long>(wanted.st_uid));
+    return NoteRefusal(ErrorNumberFromErrno(EPERM, FileOperation::kOther, target), target, cause);
   }
 
   IoError Describe(FileInfo* info) override {
@@ -164,6 +191,13 @@ class PosixFile final : public File {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd());
     *info = InfoOf(status, self);
+    // Attributes that keep even root from replacing the file (chattr +i, +a); a file system
+    // without them has none.
+    int flags = 0;
+    if (ioctl(fd(), FS_IOC_GETFLAGS, &flags) == 0) {
+      info->immutable = (flags & FS_IMMUTABLE_FL) != 0;
+      info->append_only = (flags & FS_APPEND_FL) != 0;
+    }
     return kIoOk;
   }
 
@@ -343,7 +377,10 @@ class PosixFileSystem final : public FileSystem {
         if (hops == 0) break;
         return RefusedLink(path, "a symbolic link that leads nowhere");
       }
+      // Root changes a file, or follows a link, only where nobody else may swap it for another.
+      if (IoError error = CheckSafeForRoot(DirectoryOf(name))) return error;
       if (!S_ISLNK(status.st_mode)) break;
+      if (IoError error = CheckLinkMayBeFollowed(name, status)) return error;
       if (hops == kMaxLinkHops) return RefusedLink(path, "a chain of symbolic links that loops");
       std::string target;
       if (IoError error = ReadLink(name, &target)) return error;
@@ -353,6 +390,28 @@ class PosixFileSystem final : public FileSystem {
     }
     *resolved = std::move(name);
     return kIoOk;
+  }
+
+  IoError CheckSafeForRoot(const std::string& directory) override {
+    if (geteuid() != 0) return kIoOk;
+    struct stat status;
+    // A directory that cannot be looked at is reported by what is done in it.
+    if (stat(directory.c_str(), &status) != 0) return kIoOk;
+    // An access list's write entries show in the group bits, which stand for its mask.
+    const bool owner_writes = status.st_uid != 0 && (status.st_mode & S_IWUSR) != 0;
+    const bool others_write =
+        (status.st_mode & S_ISVTX) == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (!owner_writes && !others_write) return kIoOk;
+    char cause[112];
+    if (owner_writes) {
+      std::snprintf(cause, sizeof cause,
+                    "belongs to user %lu, who is other than root and may write to it",
+                    static_cast<unsigned long>(status.st_uid));
+    } else {
+      std::snprintf(cause, sizeof cause,
+                    "users other than root may write to it, and it has no sticky bit");
+    }
+    return NoteRefusal(kAccessDenied, WithSeparator(directory), cause);
   }
 
   IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
@@ -437,6 +496,20 @@ class PosixFileSystem final : public FileSystem {
   }
 
   // A link the program will not follow, as the system refuses a loop.
+  // As the kernel's protected_symlinks rule has it, whether or not the kernel applies it: in a
+  // sticky directory that anyone may write, a link is followed only when it belongs to the user
+  // who runs the program or to the directory's owner; anyone else may have planted it there.
+  static IoError CheckLinkMayBeFollowed(const std::string& link, const struct stat& status) {
+    struct stat directory;
+    if (stat(DirectoryOf(link).c_str(), &directory) != 0) return kIoOk;
+    const bool open_sticky = (directory.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    if (!open_sticky || status.st_uid == geteuid() || status.st_uid == directory.st_uid) {
+      return kIoOk;
+    }
+    return NoteRefusal(kAccessDenied, link,
+                       "a symbolic link of another user in a sticky directory anyone may write");
+  }
+
   static IoError RefusedLink(const std::string& path, std::string_view cause) {
     return NoteFailure(ErrorNumberFromErrno(ELOOP, FileOperation::kOther, path), path, cause);
   }

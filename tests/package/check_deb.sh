@@ -26,12 +26,12 @@ if [ "$rebuild" -eq 1 ]; then
   # As a packager builds it; warnings are the test builds' business.
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBTQCFG_WERROR=OFF \
     >/dev/null
-  cmake --build "$build" -j "$(nproc)" >/dev/null
+  cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
 fi
 grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" ||
   fail "$build is no Release build"
 rm -f "$build"/btqcfg_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+cmake --build "$build" --target deb >/dev/null
 debs=("$build"/btqcfg_"${version}"_*.deb)
 [ -f "${debs[0]}" ] && [ ${#debs[@]} -eq 1 ] || fail "cpack made: $(ls "$build"/*.deb 2>/dev/null)"
 deb=${debs[0]}
