@@ -15,6 +15,7 @@
 #include "files/path.h"
 #include "files/text_file.h"
 #include "modlist/install.h"
+#include "modlist/list_check.h"
 #include "modlist/module_list.h"
 #include "modlist/uninstall.h"
 #include "program/settings_table.h"
@@ -182,6 +183,21 @@ void CheckModuleDirectory(Program& program) {
       "no BTQ.EXE here, so this is not the module's directory (--force goes on all the same)"));
 }
 
+// Reports, one line each, what the game would read amiss in the list; writes nothing.
+int Check(const CommandLine&, Program& program, LineOutput& output) {
+  if (!FileExists(program, ModuleListPath(program))) {
+    StopIfThereButNotOpenable(program, ModuleListPath(program));
+    output.Out("3rdparty.dat file NOT found in that path.");
+    return kNotInstalledStatus;
+  }
+  const std::vector<ListFinding> findings = CheckList(program);
+  for (const ListFinding& finding : findings) {
+    output.Out(std::string(kModuleListName) + ":" + std::to_string(finding.line) + ": " +
+               finding.what);
+  }
+  return findings.empty() ? 0 : kListFindingsStatus;
+}
+
 // Whether the list in the game directory holds the entry; writes nothing.
 int Status(const CommandLine&, Program& program, LineOutput& output) {
   if (!FileExists(program, ModuleListPath(program))) {
@@ -292,6 +308,9 @@ constexpr ScriptedCommand kScriptedCommands[] = {
      "remove the entry from that list again", true, Uninstall},
     {"status", Request::kStatus, kTakesGameDir, "tell whether the entry is in that list", false,
      Status},
+    {"check", Request::kCheck, kTakesGameDir,
+     "report what the game would read amiss in that list,\none line each; writes nothing", false,
+     Check},
     {"show", Request::kShow, 0, "print the settings in BTQ.CFG as configure's options", false,
      Show},
     {"configure", Request::kConfigure, kTakesForce | kTakesSettings,
