@@ -112,10 +112,8 @@ Key CharacterKey(std::string_view bytes) {
 
 // How many bytes the character at the start of `bytes` takes in the program's code page.
 std::size_t CodePageCharacterLength(std::string_view bytes) {
-  const unsigned code_page = ProgramCodePage();
-  if (code_page == CP_UTF8) return Utf8CharacterLength(bytes);
-  const bool lead_byte = IsDBCSLeadByteEx(code_page, static_cast<BYTE>(bytes[0])) != 0;
-  return lead_byte && bytes.size() >= 2 ? 2 : 1;
+  if (ProgramCodePage() == CP_UTF8) return Utf8CharacterLength(bytes);
+  return CharacterLengthInPage(bytes);
 }
 
 // The PC key of a key press with `character`, the bytes of its character in the program's code

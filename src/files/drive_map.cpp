@@ -1,5 +1,6 @@
 #include "files/drive_map.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "base/text.h"
@@ -30,16 +31,26 @@ bool HasDriveLetter(std::string_view text) {
   return text.size() >= 2 && IsLetter(text[0]) && text[1] == ':';
 }
 
+// Where the character after the one at `at` starts: a separator is a character of one byte, and
+// only one that starts where a character does.
+std::size_t NextCharacter(std::string_view path, std::size_t at, const HostPaths& paths) {
+  const std::size_t length = paths.character_length(path.substr(at));
+  return at + std::clamp<std::size_t>(length, 1, path.size() - at);
+}
+
 // The non-empty parts between the separators of a relative name.
 std::vector<std::string> PartsOf(std::string_view path, const HostPaths& paths) {
   std::vector<std::string> parts;
   std::string part;
-  for (std::size_t at = 0; at <= path.size(); ++at) {
+  for (std::size_t at = 0; at <= path.size();) {
     if (at == path.size() || IsSeparator(path[at], paths)) {
       if (!part.empty()) parts.push_back(part);
       part.clear();
+      ++at;
     } else {
-      part.push_back(path[at]);
+      const std::size_t next = NextCharacter(path, at, paths);
+      part.append(path.substr(at, next - at));
+      at = next;
     }
   }
   return parts;
@@ -62,7 +73,11 @@ HostName SplitHostName(std::string_view path, const HostPaths& paths) {
     name.root = separator + separator;
     at = 2;
     for (int part = 0; part < 2 && at < path.size(); ++part) {
-      while (at < path.size() && !IsSeparator(path[at], paths)) name.root.push_back(path[at++]);
+      while (at < path.size() && !IsSeparator(path[at], paths)) {
+        const std::size_t next = NextCharacter(path, at, paths);
+        name.root.append(path.substr(at, next - at));
+        at = next;
+      }
       name.root += separator;
       while (at < path.size() && IsSeparator(path[at], paths)) ++at;
     }
@@ -99,12 +114,6 @@ std::string Join(const HostName& name, char separator) {
     joined.push_back(separator);
   }
   return joined;
-}
-
-bool StartsWith(std::string_view text, std::string_view start, bool ignore_case) {
-  if (text.size() < start.size()) return false;
-  if (!ignore_case) return text.substr(0, start.size()) == start;
-  return SameDosName(text.substr(0, start.size()), start);
 }
 
 }  // namespace
@@ -204,15 +213,18 @@ std::string AbsoluteHostDir(std::string_view path, std::string_view current_dir,
 
 DirResult DosFormOf(const DriveMap& map, std::string_view host_dir, const HostPaths& paths) {
   const MappedDrive* holder = nullptr;
+  std::size_t held = 0;
   for (const MappedDrive& drive : map.drives()) {
-    if (!StartsWith(host_dir, drive.folder, paths.ignore_case)) continue;
+    const std::size_t in_folder = FolderPrefixLength(host_dir, drive.folder, paths);
+    if (in_folder == 0) continue;
     if (holder == nullptr || drive.folder.size() > holder->folder.size() ||
         (drive.folder.size() == holder->folder.size() && drive.letter < holder->letter)) {
       holder = &drive;
+      held = in_folder;
     }
   }
   if (holder == nullptr) return {"", "outside every folder of the drive map"};
-  DosPath dos{holder->letter, PartsOf(host_dir.substr(holder->folder.size()), paths)};
+  DosPath dos{holder->letter, PartsOf(host_dir.substr(held), paths)};
   for (const std::string& part : dos.parts) {
     if (std::optional<std::string> problem = DosNameProblem(part)) return {"", *problem};
   }

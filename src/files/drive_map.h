@@ -5,22 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "files/host_paths.h"
+
 namespace btq {
-
-// How the host names its files. A DOS emulator shows host folders as drives; the names the game
-// sees are formed from these.
-struct HostPaths {
-  char separator;
-  bool drive_letters;  // an absolute name starts with "C:\" (or "\\server\share"), and '/' is a
-                       // separator too
-  bool ignore_case;    // two names that differ only in case name the same file
-};
-
-inline constexpr HostPaths kPosixPaths{'/', false, false};
-inline constexpr HostPaths kWindowsPaths{'\\', true, true};
-
-// The platform's; the build picks the file that defines it.
-extern const HostPaths kHostPaths;
 
 // One drive of the emulator: its letter and the host folder it shows.
 struct MappedDrive {

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/double_byte_pages.h"
+
 namespace btq {
 namespace {
+
+using testing::kWindowsPathsIn;
 
 DriveMap MapOf(const std::vector<std::string>& mappings, const HostPaths& paths = kPosixPaths) {
   DriveMap map;
@@ -204,6 +208,72 @@ TEST(HostPathTest, DosFormOnAHostThatIgnoresCase) {
   // The rest is parts below the folder, even where one reads like a drive.
   EXPECT_EQ(DosFormOf(map, "C:\\BBS\\C:\\x\\", kWindowsPaths).problem,
             "'C:' is no DOS name: it holds the character ':'");
+}
+
+TEST(HostPathTest, TwoByteCharactersKeepTheirTrailBytes) {
+  // In code page 932 表 is 95 5C, 予 97 5C and ソ 83 5C; in 950 功 is A5 5C: the 5C is no
+  // separator. A DOS emulator on such a host shows these folders as drives.
+  struct Row {
+    const char* what;
+    const HostPaths* paths;
+    std::string path;
+    std::string current_dir;
+    std::string dir;
+  };
+  const Row rows[] = {
+      {"932: absolute", &kWindowsPathsIn<932>, "C:\\JP\\\x97\x5c\x92\xe8\x95\x5c",
+       "C:\\BBS", "C:\\JP\\\x97\x5c\x92\xe8\x95\x5c\\"},
+      {"932: relative, from a directory ending in one", &kWindowsPathsIn<932>, "..\\\x83\x5c",
+       "C:\\JP\\\x95\x5c", "C:\\JP\\\x83\x5c\\"},
+      {"932: a server named with one", &kWindowsPathsIn<932>, "\\\\\x95\x5c\\bbs\\vorn",
+       "C:\\", "\\\\\x95\x5c\\bbs\\vorn\\"},
+      {"950", &kWindowsPathsIn<950>, "\\\xa5\x5c\\\xb3\x5c", "D:\\BBS", "D:\\\xa5\x5c\\\xb3\x5c\\"},
+      // In a page of one byte each the 5C is a separator.
+      {"one byte each", &kWindowsPaths, "C:\\JP\\\x95\x5c", "C:\\", "C:\\JP\\\x95\\"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(AbsoluteHostDir(row.path, row.current_dir, *row.paths), row.dir);
+  }
+
+  DriveMap map = MapOf({"D:=C:\\CP932\\\x97\x5c\x92\xe8\x95\x5c"}, kWindowsPathsIn<932>);
+  ASSERT_EQ(map.drives().size(), 1u);
+  EXPECT_EQ(map.drives()[0].folder, "C:\\CP932\\\x97\x5c\x92\xe8\x95\x5c\\");
+  const std::string folder = map.drives()[0].folder;
+  EXPECT_EQ(DosFormOf(map, folder + "BTQ\\", kWindowsPathsIn<932>).dir, "D:\\BTQ\\");
+  // A sibling whose name starts with the folder's bytes but its separator.
+  EXPECT_EQ(DosFormOf(map, "C:\\CP932\\\x97\x5c\x92\xe8\x95\x5c" "BTQ\\", kWindowsPathsIn<932>)
+                .problem,
+            "outside every folder of the drive map");
+}
+
+TEST(HostPathTest, AMapFolderHoldsOnlyWhatWindowsTakesForIt) {
+  // カ (83 4A) and ニ (83 6A) in code page 932, 갂 (81 41) and 갵 (81 61) in 949: each pair
+  // differs in a trail byte that a fold of bytes would take for the case of a letter.
+  struct Row {
+    const char* what;
+    const HostPaths* paths;
+    std::string mapping;
+    std::string host_dir;
+    std::string dos;
+  };
+  const Row rows[] = {
+      {"932: another character", &kWindowsPathsIn<932>, "D:=C:\\CP932M\\\x83\x4a",
+       "C:\\CP932M\\\x83\x6a\\BTQ\\", ""},
+      {"932: the same one in another case around it", &kWindowsPathsIn<932>,
+       "D:=C:\\CP932M\\\x83\x4a", "c:\\cp932m\\\x83\x4a\\btq\\", "D:\\BTQ\\"},
+      {"949: another character", &kWindowsPathsIn<949>, "D:=C:\\K\\\x81\x41",
+       "C:\\K\\\x81\x61\\BTQ\\", ""},
+      {"949: the same one", &kWindowsPathsIn<949>, "D:=C:\\K\\\x81\x41", "C:\\k\\\x81\x41\\BTQ\\",
+       "D:\\BTQ\\"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const DriveMap map = MapOf({row.mapping}, *row.paths);
+    const DirResult seen = DosFormOf(map, row.host_dir, *row.paths);
+    EXPECT_EQ(seen.dir, row.dos);
+    EXPECT_EQ(seen.problem, row.dos.empty() ? "outside every folder of the drive map" : "");
+  }
 }
 
 TEST(DosPathTest, IsDosPathTellsTheGamesPathsFromTheHosts) {

@@ -51,11 +51,6 @@ std::wstring_view LastPart(std::wstring_view name) {
   return separator == std::wstring_view::npos ? name : name.substr(separator + 1);
 }
 
-bool SameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 // Other programs may read, write, rename and delete the file while it is open, as on POSIX.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 

@@ -8,12 +8,25 @@
 
 #include "base/code_page_win32.h"
 #include "base/failure_note.h"
+#include "base/text.h"
 #include "files/drive_map.h"
 #include "files/path.h"
 
 namespace btq {
 
-const HostPaths kHostPaths = kWindowsPaths;
+namespace {
+
+std::size_t ProgramPageCharacterLength(std::string_view bytes) {
+  return CharacterLengthInPage(bytes);
+}
+
+bool SameProgramPageName(std::string_view a, std::string_view b) {
+  return SameNameIgnoringCase(a, b);
+}
+
+}  // namespace
+
+const HostPaths kHostPaths{'\\', true, true, ProgramPageCharacterLength, SameProgramPageName};
 
 namespace {
 
@@ -88,7 +101,49 @@ std::wstring AsStored(const std::wstring& full) {
   return stored;
 }
 
+// Whether the part, before its first dot and without the spaces that end that, is the name of a
+// device: the system opens the device for such a name in any folder.
+bool IsDeviceName(std::wstring_view part) {
+  std::wstring_view base = part.substr(0, part.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
+  for (std::wstring_view device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+    if (SameNameIgnoringCase(base, device)) return true;
+  }
+  if (base.size() != 4 || base[3] < L'1' || base[3] > L'9') return false;
+  return SameNameIgnoringCase(base.substr(0, 3), L"COM") ||
+         SameNameIgnoringCase(base.substr(0, 3), L"LPT");
+}
+
+// What keeps the part from being a name of a file or folder, or nothing.
+std::optional<std::string> PartProblem(std::wstring_view part) {
+  const std::string named = Quoted(Described(part));
+  for (const wchar_t c : part) {
+    if (c < 32) return named + " holds a control character, which no name may hold";
+    if (std::wstring_view(L"\"*:<>?|").find(c) != std::wstring_view::npos) {
+      return named + " holds the character " + Quoted(Described(std::wstring_view(&c, 1))) +
+             ", which no name may hold";
+    }
+  }
+  if (IsDeviceName(part)) return named + " is the name of a device, not of a folder";
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> DirectoryNameProblem(std::string_view directory) {
+  const std::optional<std::wstring> wide = ToUtf16(directory);
+  if (!wide) return std::nullopt;  // the spelling tells
+  std::wstring name = WithoutPrefix(*wide);
+  std::size_t at = name.size() >= 2 && name[1] == L':' ? 2 : 0;
+  while (at < name.size()) {
+    std::size_t end = name.find_first_of(L"\\/", at);
+    if (end == std::wstring::npos) end = name.size();
+    const std::wstring_view part = std::wstring_view(name).substr(at, end - at);
+    if (std::optional<std::string> problem = PartProblem(part)) return problem;
+    at = end + 1;
+  }
+  return std::nullopt;
+}
 
 // The name is made whole by the system (GetFullPathNameW), which takes a name from the root of
 // the current drive or relative to a drive ("\bbs\vorn", "Z:..\vorn") from its current

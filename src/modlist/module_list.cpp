@@ -34,6 +34,14 @@ namespace {
   StopWithRuntimeError(NoteRefusal(kPathNotFound, path, why));
 }
 
+// Stops with path not found for a game directory the system would not take for the one typed:
+// it would look for the list elsewhere, or open a device.
+void RefuseUnnamableGameDir(std::string_view typed) {
+  if (std::optional<std::string> problem = DirectoryNameProblem(typed)) {
+    RefuseGameDir(typed, *problem);
+  }
+}
+
 // The entry's first line, uncut.
 std::string WholeEntryCommand(const Program& program) {
   return program.ProgramDir + kModuleProgramName + " * " + program.GameDir;
@@ -44,6 +52,7 @@ std::string WholeEntryCommand(const Program& program) {
 void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
   const DriveMap& map = program.Emulator.map;
   if (map.empty()) {
+    RefuseUnnamableGameDir(typed);
     if (form == GameDirForm::kAsTyped) {
       program.GameDir = GameDirFrom(typed);
       return;
@@ -73,6 +82,7 @@ void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
     CheckDosFileName(program, typed, DosSpelling(*dos), kModuleListName);
     CheckDosFileName(program, typed, program.GameDir, kModuleListName);
   } else {
+    RefuseUnnamableGameDir(typed);
     // Named as the platform names a directory in one form, which the DOS form is made of.
     host.dir = DirectorySpelling(HostProgramDir(program), typed);
     if (host.dir.empty()) StopWithRuntimeError(kPathNotFound);
@@ -117,14 +127,19 @@ void StopIfThereButNotOpenable(Program& program, const std::string& name) {
   }
   if (opened != kAccessDenied) return;
   bool there = false;
+  bool no_regular_file = false;
   {
     // What the open found is the failure to report; the look at the file only tells whether it
     // is one.
     KeepFailureNote keep;
     FileInfo info;
     const IoError inspected = program.files.Inspect(name, &info);
-    there = (inspected == kIoOk && info.regular) || inspected == kAccessDenied;
+    there = inspected == kIoOk || inspected == kAccessDenied;
+    no_regular_file = inspected == kIoOk && !info.regular;
   }
+  // A directory, a pipe or a device that takes the list's name is no list a script may take for
+  // a missing one.
+  if (no_regular_file) StopWithRuntimeError(NoteFailure(kAccessDenied, name, "not a regular file"));
   if (there) StopWithRuntimeError(kAccessDenied);
 }
 

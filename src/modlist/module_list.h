@@ -65,8 +65,9 @@ bool FileExists(Program& program, const std::string& name);
 // the file is there all the same, a regular file that cannot be opened (the user may not read
 // it, or another program holds it open without sharing), or one that cannot be told from none
 // (the user may not look into its directory), the failure noted with its file and cause, so that
-// a script does not take it for a missing one. A name that is no regular file, or a link that
-// leads nowhere, is no file, as for the menu.
+// a script does not take it for a missing one. A name taken by what is no regular file (a
+// directory, a pipe, a device) stops so too, noted as "not a regular file"; a link that leads
+// nowhere is no file, as for the menu.
 void StopIfThereButNotOpenable(Program& program, const std::string& name);
 
 // Whether a line of the list, read from where `list` stands, equals EntryCommand(). Reads lines

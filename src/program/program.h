@@ -56,6 +56,9 @@ struct Program {
   LockWaiter* lock_waiter = nullptr;
   // Its map set once at the start, from the command line or the environment; see EmulatorDrives.
   EmulatorDrives Emulator = {};
+  // A dry run from the command line: a command does everything up to the change (the checks,
+  // the lock, the look for the entry) and writes nothing.
+  bool dry_run = false;
 };
 
 // Takes the program directory afresh from the current directory, with the separator added; empty

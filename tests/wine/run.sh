@@ -1278,6 +1278,208 @@ scenario_the_spellings_of_one_game_directory_are_one_entry() {
   expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
 }
 
+# ---- Code pages of two-byte characters
+
+# Runs the program in a console set to code page PAGE, from DIRECTORY, with the arguments (none
+# with a space), as a script would; its standard output and error go to the scenario's files,
+# and `status` holds its exit status. Without a console the program takes the OEM code page.
+run_in_page() {
+  local page=$1 directory=$2
+  shift 2
+  local command="chcp $page >NUL & $(winpath "$program")" argument
+  for argument in "$@"; do command+=" $argument"; done
+  command+=" >$(winpath "$work/$scenario.stdout") 2>$(winpath "$work/$scenario.stderr")"
+  tmux_ kill-session -t "$scenario" 2>/dev/null
+  rm -f "$work/$scenario.stdout" "$work/$scenario.stderr" "$work/$scenario.out"
+  start "$directory" wine cmd /c "$command"
+  status=-1
+  poll_until "did not end" has_ended || return
+  status=$(cat "$work/$scenario.status")
+}
+
+# Whether wine here gives the console code page PAGE (chcp fails for a page it lacks).
+wine_has_page() {
+  local page=$1
+  tmux_ kill-session -t "$scenario" 2>/dev/null
+  rm -f "$work/$scenario.out"
+  start "$work" wine cmd /c "chcp $page"
+  poll_until "chcp $page did not end" has_ended || return 1
+  output | grep -qF "$page"
+}
+
+scenario_two_byte_folders_ending_in_a_5c_trail_byte() {
+  # In code pages 932, 936 and 950 the second byte of some characters is 5C, the byte of '\':
+  # a folder whose name ends in one is still a folder of its own, in the menu and in scripts,
+  # with a drive map and without. Each row: the page, the module folder, the game folder.
+  local base=$scenario scenario row page module game
+  for row in "932|予定表|一覧表" "950|成功|許" "936|祈禱|禱"; do
+    IFS='|' read -r page module game <<<"$row"
+    scenario=$base-$page
+    if ! wine_has_page "$page"; then
+      echo "wine gives no console code page $page here ($(output | tr -d '\r' | head -1))"
+      continue
+    fi
+    local top=$work/dbcs-$page
+    local program_dir=$top/$module game_dir=$top/$game
+    mkdir -p "$program_dir" "$game_dir"
+    printf 'MZ' >"$program_dir/BTQ.EXE"
+    write_list "$game_dir/3rdparty.dat"
+    # Beside the folders, the files that a name cut at the trail byte would reach.
+    write_list "$top/${game}3rdparty.dat"
+    cp "$top/${game}3rdparty.dat" "$work/$scenario.decoy"
+    write_list "$work/$scenario.installed" "$page" "$program_dir" "$game_dir"
+    run_in_page "$page" "$program_dir" configure --bbs-name B --pawn-shop-owner O --max-turns 25 \
+      --ghetto-name G
+    [ "$status" -eq 0 ] || fail "configure: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+    expect_file "$program_dir/BTQ.CFG" 'B\r\nO\r\n25\r\n0\r\nG\r\n'
+    [ ! -e "$top/${module}BTQ.CFG" ] || fail "configure wrote ${module}BTQ.CFG beside the folder"
+    run_in_page "$page" "$program_dir" install "$(winpath "$game_dir")"
+    [ "$status" -eq 0 ] || fail "install: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+    expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+    expect_same_file "$top/${game}3rdparty.dat" "$work/$scenario.decoy"
+    run_in_page "$page" "$program_dir" status "$(winpath "$game_dir")\\"
+    [ "$status" -eq 0 ] || fail "status: $status, wanted 0 (installed)"
+    run_in_page "$page" "$program_dir" uninstall "$(winpath "$game_dir")"
+    [ "$status" -eq 0 ] || fail "uninstall: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+    expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+    # The menu, the game folder typed.
+    tmux_ kill-session -t "$scenario" 2>/dev/null
+    rm -f "$work/$scenario.out"
+    start "$program_dir" wine cmd /c "chcp $page >NUL & $(winpath "$program")"
+    wait_for "$menu_prompt" || return
+    type_text 1
+    wait_for "Path to VORN? -> " || return
+    type_text "$(winpath "$game_dir")"
+    type_keys Enter
+    wait_for "$pause" || return
+    expect_output "Beyond the quarry is now installed!"
+    type_text 5
+    expect_status 0
+    expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+    expect_same_file "$top/${game}3rdparty.dat" "$work/$scenario.decoy"
+    # A drive map whose folder ends in such a character: the game's drive holds the module and
+    # the game folders.
+    local bbs=$program_dir
+    mkdir -p "$bbs/BTQ" "$bbs/VORN"
+    printf 'MZ' >"$bbs/BTQ/BTQ.EXE"
+    write_list "$bbs/VORN/3rdparty.dat"
+    run_in_page "$page" "$bbs/BTQ" --drive "D:=$(winpath "$bbs")" install 'D:\VORN'
+    [ "$status" -eq 0 ] || fail "install D:\\VORN: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+    expect_file "$bbs/VORN/3rdparty.dat" 'SOME.EXE\r\nD:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
+    run_in_page "$page" "$bbs/BTQ" --drive "D:=$(winpath "$bbs")" uninstall "$(winpath "$bbs/VORN")"
+    [ "$status" -eq 0 ] || fail "uninstall as a host folder: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+    expect_file "$bbs/VORN/3rdparty.dat" 'SOME.EXE\r\n'
+    tmux_ kill-session -t "$scenario" 2>/dev/null
+    rm -f "$work/$scenario.out"
+    start "$bbs/BTQ" wine cmd /c "chcp $page >NUL & $(winpath "$program") --drive D:=$(winpath "$bbs")"
+    wait_for "$menu_prompt" || return
+    type_text 1
+    wait_for "Path to VORN? -> " || return
+    type_text "$(winpath "$bbs/VORN")"
+    type_keys Enter
+    wait_for "$pause" || return
+    expect_output "Beyond the quarry is now installed!"
+    type_text 5
+    expect_status 0
+    expect_file "$bbs/VORN/3rdparty.dat" 'SOME.EXE\r\nD:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
+  done
+}
+
+scenario_a_map_folder_holds_only_the_folders_windows_takes_for_it() {
+  # Katakana ka (83 4A) and ni (83 6A) in code page 932, two Hangul syllables (81 41, 81 61) in
+  # 949: a fold of bytes takes the second for the first in another case. Each row: the page, the
+  # folder of drive D:, a sibling folder that holds the module.
+  local base=$scenario scenario row page mapped sibling
+  for row in "932|カ|ニ" "949|갂|갵"; do
+    IFS='|' read -r page mapped sibling <<<"$row"
+    scenario=$base-$page
+    if ! wine_has_page "$page"; then
+      echo "wine gives no console code page $page here ($(output | tr -d '\r' | head -1))"
+      continue
+    fi
+    local top=$work/fold-$page
+    mkdir -p "$top/$mapped/VORN" "$top/$sibling/BTQ"
+    printf 'MZ' >"$top/$sibling/BTQ/BTQ.EXE"
+    write_list "$top/$mapped/VORN/3rdparty.dat"
+    run_in_page "$page" "$top/$sibling/BTQ" --drive "D:=$(winpath "$top/$mapped")" install 'D:\VORN'
+    [ "$status" -eq 3 ] || fail "status $status, wanted 3: $(tr -d '\r' <"$work/$scenario.stdout")"
+    head -1 "$work/$scenario.stderr" | grep -qF "outside every folder of the drive map" ||
+      fail "standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+    expect_file "$top/$mapped/VORN/3rdparty.dat" 'SOME.EXE\r\n'
+    # The folder itself, its name in another case around the character, is inside.
+    mkdir -p "$top/$mapped/BTQ"
+    printf 'MZ' >"$top/$mapped/BTQ/BTQ.EXE"
+    local upper
+    upper=$(winpath "$top" | tr '[:lower:]' '[:upper:]')
+    run_in_page "$page" "$top/$mapped/BTQ" --drive "D:=$upper\\$mapped" install 'D:\VORN'
+    [ "$status" -eq 0 ] || fail "from the folder: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+    expect_file "$top/$mapped/VORN/3rdparty.dat" 'SOME.EXE\r\nD:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
+  done
+}
+
+# ---- Names the system would take for another
+
+scenario_names_the_system_cannot_take_are_runtime_error_3() {
+  # A part with a character no name may hold would have the system look elsewhere, and a folder
+  # named as a device (made from the POSIX side) would open the device: each is refused with
+  # runtime error 3 naming the part, in scripts, with a drive map, and in the menu, and nothing
+  # is written. Each row: the game directory below the work folder, '#', then the part named.
+  local top=$work/unnamable
+  mkdir -p "$top/btq" "$top/CON" "$top/NUL" "$top/vorn"
+  printf 'MZ' >"$top/btq/BTQ.EXE"
+  local dir
+  for dir in CON NUL vorn; do write_list "$top/$dir/3rdparty.dat"; done
+  local top_win row typed part command
+  top_win=$(winpath "$top")
+  for row in "CON#'CON' is the name of a device, not of a folder" \
+    "nul#'nul' is the name of a device, not of a folder" \
+    "Con.dat\\vorn#'Con.dat' is the name of a device, not of a folder" \
+    "vo|rn#'vo|rn' holds the character '|', which no name may hold" \
+    "vo*#'vo*' holds the character '*', which no name may hold" \
+    "vorn:data#'vorn:data' holds the character ':', which no name may hold" \
+    "vo<rn>#'vo<rn>' holds the character '<', which no name may hold" \
+    "vorn\"#'vorn\"' holds the character '\"', which no name may hold"; do
+    typed=$top_win\\${row%%#*}
+    part=${row#*#}
+    for command in install uninstall status; do
+      run_without_console "$top/btq" "$command" "$typed"
+      [ "$status" -eq 3 ] || fail "$command $typed: status $status, wanted 3"
+      [ ! -s "$work/$scenario.stdout" ] || fail "$command $typed: wrote to standard output"
+      tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qxF "btqcfg: $typed: $part" ||
+        fail "$command $typed: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+    done
+    run_without_console "$top/btq" --drive "D:=$top_win" install "$typed"
+    [ "$status" -eq 3 ] || fail "with a drive map, $typed: status $status, wanted 3"
+  done
+  # cmd takes the backslash before a closing quote for a quote of the name.
+  printf '%s status "%s\\vorn\\"\r\n' "$(winpath "$program")" "$top_win" >"$top/slip.bat"
+  status=0
+  (cd "$top/btq" && wine cmd /c "$(winpath "$top/slip.bat")" >"$work/$scenario.stdout" \
+    2>"$work/$scenario.stderr") || status=$?
+  [ "$status" -eq 3 ] || fail "the quoting slip: status $status, wanted 3"
+  grep -qF "'vorn\"' holds the character '\"'" "$work/$scenario.stderr" ||
+    fail "the quoting slip: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+  # The menu, for Install and Uninstall.
+  local key prompt
+  for row in "1#Path to VORN? -> #CON" "2#Path to VORN -> #NUL" "1#Path to VORN? -> #vo|rn"; do
+    IFS='#' read -r key prompt typed <<<"$row"
+    tmux_ kill-session -t "$scenario" 2>/dev/null
+    rm -f "$work/$scenario.out"
+    start "$top/btq"
+    wait_for "$menu_prompt" || return
+    type_text "$key"
+    wait_for "$prompt" || return
+    type_text "$top_win\\$typed"
+    type_keys Enter
+    expect_status 3
+    wait_for "Runtime error" || return
+    expect_runtime_error 003
+    expect_no_output "installed!"
+  done
+  for dir in CON NUL vorn; do expect_file "$top/$dir/3rdparty.dat" 'SOME.EXE\r\n'; done
+  [ "$(ls -A "$top/btq")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$top/btq")"
+}
+
 [ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')
 for name in "$@"; do
   run "$name"
