@@ -241,6 +241,45 @@ TEST_F(CommandLineE2eTest, InstallAndUninstallReportAndEndWithTheirStatus) {
   }
 }
 
+TEST_F(CommandLineE2eTest, CheckReportsTheListAsTheGameReadsItAndWritesNothing) {
+  struct Row {
+    const char* name;
+    bool list_there;
+    std::string list;
+    int status;
+    std::string out;
+  };
+  const std::string other = "SOME.EXE * X\r\n`0Some Module\r\n";
+  const Row rows[] = {
+      {"in step", true, other + Entry(), 0, ""},
+      {"a missing list", false, "", 1, "3rdparty.dat file NOT found in that path.\n"},
+      {"the entry twice after a bare LF", true, other + Entry() + "A.EXE\n`0A\r\n" + Entry(), 1,
+       "3rdparty.dat:5: a bare LF, which ends no line for the game\n"
+       "3rdparty.dat:5: a line that is no command line before one that is: the entries are out "
+       "of step from here\n"
+       "3rdparty.dat:7: a command line without a title line after it\n"},
+      {"the entry again, in step", true, other + Entry() + Entry(), 1,
+       "3rdparty.dat:5: another entry of this module; the first is on line 3\n"},
+  };
+  // It does not look for the module's program.
+  std::filesystem::remove(program_dir_.File("BTQ.EXE"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(game_dir_.File("3rdparty.dat"));
+    if (row.list_there) game_dir_.Write("3rdparty.dat", row.list);
+    const ProgramRun run = Run({"check", GameDir()});
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.out);
+    // A missing list is named on standard error, as status names it.
+    EXPECT_EQ(run.err,
+              row.list_there ? "" : "btqcfg: " + GameDir() + "3rdparty.dat: no such file\n");
+    if (row.list_there) {
+      EXPECT_EQ(List(), row.list);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+  }
+}
+
 TEST_F(CommandLineE2eTest, GameDirWithoutSeparatorGivesTheMenusEntry) {
   game_dir_.Write("3rdparty.dat", "");
   std::string typed = GameDir();
