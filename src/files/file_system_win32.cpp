@@ -10,6 +10,7 @@
 #include "base/failure_note.h"
 #include "files/file_system.h"
 #include "files/path.h"
+#include "files/path_win32.h"
 #include "files/win32_error.h"
 
 namespace btq {
@@ -407,8 +408,9 @@ class Win32FileSystem final : public FileSystem {
   IoError SyncDirectory(const std::string&) override { return kIoOk; }
 
   // As "C:\BBS\BTQ", with an upper-case drive letter, and "C:\" at the root.
-  // A directory that the program's code page cannot spell is one the system cannot tell: a
-  // command stops with path not found before it names a file there.
+  // A directory that the program's code page cannot spell, or with a part that the system would
+  // trim, is one the system cannot tell: a command stops with path not found before it names a
+  // file there.
   std::optional<std::string> CurrentDir() override {
     std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {
@@ -425,6 +427,11 @@ class Win32FileSystem final : public FileSystem {
     if (drive && directory[0] >= L'a' && directory[0] <= L'z') directory[0] -= L'a' - L'A';
     const std::size_t root = drive ? 3 : 1;
     while (directory.size() > root && directory.back() == L'\\') directory.pop_back();
+    // Its files would be opened in another directory.
+    if (std::optional<std::string> trimmed = TrimmedPartProblem(directory)) {
+      NoteFailure(kPathNotFound, Described(directory), *trimmed);
+      return std::nullopt;
+    }
     std::string spelt;
     if (ProgramName(directory, &spelt) != kIoOk) return std::nullopt;
     return spelt;

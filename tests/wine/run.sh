@@ -1480,6 +1480,65 @@ scenario_names_the_system_cannot_take_are_runtime_error_3() {
   [ "$(ls -A "$top/btq")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$top/btq")"
 }
 
+scenario_names_windows_trims_are_runtime_error_3() {
+  # The system takes the dots and spaces that end a part off every name but one that starts with
+  # "\\?\": such a name of "VORN." or "VORN " is another folder than "VORN" once its prefix is
+  # dropped, and a module directory "BTQ." would have its files written into "BTQ". Each is
+  # refused with runtime error 3 before anything is written.
+  local top=$work/trimmed
+  mkdir -p "$top/VORN" "$top/VORN." "$top/VORN " "$top/BTQ." "$top/BTQ" "$top/btq-ok"
+  local dir
+  for dir in VORN VORN. "VORN "; do write_list "$top/$dir/3rdparty.dat"; done
+  for dir in BTQ. BTQ btq-ok; do printf 'MZ' >"$top/$dir/BTQ.EXE"; done
+  local top_win row typed reason command
+  top_win=$(winpath "$top")
+  for row in "VORN.#'VORN.' ends with a dot, which the system takes off: it would open 'VORN'" \
+    "VORN #'VORN ' ends with a space, which the system takes off: it would open 'VORN'" \
+    "VORN. \\#'VORN. ' ends with a space, which the system takes off: it would open 'VORN'"; do
+    typed="\\\\?\\$top_win\\${row%%#*}"
+    reason=${row#*#}
+    for command in install uninstall status; do
+      run_without_console "$top/btq-ok" "$command" "$typed"
+      [ "$status" -eq 3 ] || fail "$command '$typed': status $status, wanted 3"
+      tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qxF "btqcfg: $typed: $reason" ||
+        fail "$command '$typed': standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+    done
+    run_without_console "$top/btq-ok" --drive "D:=$top_win" install "$typed"
+    [ "$status" -eq 3 ] || fail "with a drive map, '$typed': status $status, wanted 3"
+  done
+  for dir in VORN VORN. "VORN "; do expect_file "$top/$dir/3rdparty.dat" 'SOME.EXE\r\n'; done
+  # Without such a part the prefix names the folder as ever.
+  run_without_console "$top/btq-ok" install "\\\\?\\$top_win\\VORN"
+  [ "$status" -eq 0 ] || fail "install '\\\\?\\...\\VORN': status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+  write_list "$work/$scenario.installed" 437 "$top/btq-ok" "$top/VORN"
+  expect_same_file "$top/VORN/3rdparty.dat" "$work/$scenario.installed"
+  write_list "$top/VORN/3rdparty.dat"
+  # The module directory, named with the prefix.
+  local module="\\\\?\\$top_win\\BTQ."
+  reason="'BTQ.' ends with a dot, which the system takes off: it would open 'BTQ'"
+  for command in "configure --bbs-name B --pawn-shop-owner O --max-turns 25 --ghetto-name G" \
+    "install $top_win\\VORN" "uninstall $top_win\\VORN"; do
+    # shellcheck disable=SC2086
+    run_without_console "$top" -C "$module" $command
+    [ "$status" -eq 3 ] || fail "-C '$module' ${command%% *}: status $status, wanted 3"
+    tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qF ": $reason" ||
+      fail "-C '$module' ${command%% *}: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+  done
+  start "$top" wine "$program" -C "$module"
+  wait_for "$menu_prompt" || return
+  type_text 1
+  wait_for "Path to VORN? -> " || return
+  type_text "$top_win\\VORN"
+  type_keys Enter
+  expect_status 3
+  wait_for "Runtime error" || return
+  expect_runtime_error 003
+  expect_no_output "installed!"
+  expect_file "$top/VORN/3rdparty.dat" 'SOME.EXE\r\n'
+  [ "$(ls -A "$top/BTQ")" = BTQ.EXE ] || fail "written into the folder beside: $(ls -A "$top/BTQ")"
+  [ "$(ls -A "$top/BTQ.")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$top/BTQ.")"
+}
+
 [ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')
 for name in "$@"; do
   run "$name"
