@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building needs when the machine lacks it; with --tests also what the tests need
 # (GoogleTest, tmux, strace, mandoc for the manual page, dpkg-dev and lintian for the Debian
-# package, setfacl and setfattr for the access lists and extended attributes of the list, and
+# package, setfacl and setfattr for the access lists and extended attributes of the list, the DOS
+# emulator dosbox and the assembler nasm for the tests that DOS programs of ours run under it, and
 # clang with libFuzzer for the fuzz targets); with --fuzz only the
 # fuzz targets' compiler; with --wine what the Windows executable and its zip are built and
 # tested with (mingw-w64, mandoc for the manual in the zip, wine, tmux).
@@ -32,6 +33,8 @@ if $want_tests; then
   command -v lintian >/dev/null || packages+=(lintian)
   command -v setfacl >/dev/null || packages+=(acl)
   command -v setfattr >/dev/null || packages+=(attr)
+  command -v dosbox >/dev/null || packages+=(dosbox)
+  command -v nasm >/dev/null || packages+=(nasm)
 fi
 if $want_fuzz; then
   if ! command -v clang++ >/dev/null; then

@@ -156,6 +156,15 @@ bool TakeWait(ArgumentReader& reader, CommandLine& command_line,
   return true;
 }
 
+bool TakeDryRun(ArgumentReader& reader, CommandLine& command_line,
+                std::optional<std::string>* problem) {
+  if (reader.Peek() != "--dry-run" && reader.Peek() != "-n") return false;
+  reader.Take();
+  if (command_line.dry_run) *problem = "option '--dry-run' given twice";
+  command_line.dry_run = true;
+  return true;
+}
+
 bool TakeDrive(ArgumentReader& reader, CommandLine& command_line,
                std::optional<std::string>* problem) {
   std::string value;
@@ -211,6 +220,9 @@ constexpr OptionRow kOptions[] = {
      kTakesForce, TakeForce},
     {"--wait[=SECONDS]", "wait up to SECONDS (10) for a list or copy that\nanother run holds",
      OptionPlace::kAfterCommand, kTakesWait, TakeWait},
+    {"-n, --dry-run",
+     "do all but the change and write nothing; the status\nis 10 when there is something to do",
+     OptionPlace::kAfterCommand, kTakesDryRun, TakeDryRun},
     // One option for each setting, its label and help from kSettings.
     {"", "", OptionPlace::kAfterCommand, kTakesSettings, TakeSettingOption},
     {"-h, --help", "show this help and exit", OptionPlace::kAnywhere, 0, nullptr},
@@ -320,6 +332,7 @@ std::vector<std::string> CommandSynopsis(const ScriptedCommand& command) {
   std::vector<std::string> pieces = {std::string(command.name)};
   if (command.takes & kTakesForce) pieces.push_back("[--force]");
   if (command.takes & kTakesWait) pieces.push_back("[--wait[=SECONDS]]");
+  if (command.takes & kTakesDryRun) pieces.push_back("[--dry-run]");
   if (command.takes & kTakesSettings) {
     for (const Setting& setting : kSettings) {
       // Appended piece by piece: GCC 12 takes "[" + a string for an overlapping copy.

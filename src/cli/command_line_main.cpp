@@ -17,8 +17,8 @@
 namespace btq {
 namespace {
 
-// The status of a run whose help or version could not be written.
-constexpr int kWriteErrorStatus = 1;
+// The status of a run whose help or version could not be written, as with GNU tools.
+constexpr int kInfoWriteErrorStatus = 1;
 
 // Writes the text to `stream` with its line ends as the platform's: a stream opened as text
 // turns "\n" into the platform's line end, so the CR of a CR LF is left out. Piece by piece, so
@@ -126,14 +126,14 @@ void RunFromCommandLine(const CommandLine& command_line, Console& console, Termi
     program.lock_waiter = &*lock_waiter;
   }
   const int status = RunScripted(command_line, program, streams);
-  // Help and the version are all that such a run does, so output that cannot be written (a full
-  // disk, a closed pipe) fails it, as with GNU tools. A command's report line comes after its
-  // work, which its status tells.
-  const bool output_is_the_job =
-      command_line.request == Request::kHelp || command_line.request == Request::kVersion;
-  if (output_is_the_job && streams.out_error() != 0) {
+  // Output that cannot be written (a full disk, a closed pipe) fails the run: a script that reads
+  // the report would otherwise take nothing for an answer. A command's work, done before its
+  // report, stands.
+  if (streams.out_error() != 0) {
     streams.Err(std::string("btqcfg: write error: ") + std::strerror(streams.out_error()));
-    StopProgram(kWriteErrorStatus, "");
+    const bool output_is_the_job =
+        command_line.request == Request::kHelp || command_line.request == Request::kVersion;
+    StopProgram(output_is_the_job ? kInfoWriteErrorStatus : kOutputErrorStatus, "");
   }
   StopProgram(status, "");
 }

@@ -13,6 +13,11 @@ constexpr std::size_t kMaxDosExtension = 3;
 // Besides control characters, spaces and characters above 126, which DOS names never hold.
 constexpr std::string_view kRefusedInDosNames = "\"*+,/:;<=>?[\\]|";
 
+// DOS takes '/' for a separator as well as '\'.
+constexpr char kDosSeparators[] = "\\/";
+
+bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
+
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -235,10 +240,17 @@ std::string DosSpelling(const DosPath& path) {
   return dir;
 }
 
+std::optional<std::string> DosFileNameProblem(std::string_view dos_dir, std::string_view name) {
+  const std::size_t length = dos_dir.size() + name.size();
+  if (length <= kMaxDosFileName) return std::nullopt;
+  return "the full DOS name of " + std::string(name) + " here has " + std::to_string(length) +
+         " characters, more than the " + std::to_string(kMaxDosFileName) + " DOS takes";
+}
+
 bool IsDosPath(const DriveMap& map, std::string_view typed, const HostPaths& paths) {
   if (typed.empty()) return true;
   if (HasDriveLetter(typed)) return !paths.drive_letters || map.Find(typed[0]) != nullptr;
-  if (typed[0] != '\\') return false;
+  if (typed[0] != '\\') return false;  // on POSIX "/VORN" is the host's
   // On a host with drive letters "\\server\share" is the host's.
   return !paths.drive_letters || typed.size() < 2 || !IsSeparator(typed[1], paths);
 }
@@ -250,7 +262,7 @@ std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, 
   if (HasDriveLetter(typed)) {
     path.drive = Upper(typed[0]);
     typed.remove_prefix(2);
-    if (typed.empty() || typed[0] != '\\') {
+    if (typed.empty() || !IsDosSeparator(typed[0])) {
       *problem = std::string("a path relative to the current directory of drive ") + path.drive +
                  ":, which the game may not share; give it from the root (" + path.drive +
                  ":\\...)";
@@ -261,9 +273,9 @@ std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, 
     *problem = std::string("no folder is mapped to drive ") + path.drive + ":";
     return std::nullopt;
   }
-  if (!typed.empty()) typed.remove_prefix(1);  // the backslash of the root
+  if (!typed.empty()) typed.remove_prefix(1);  // the separator of the root
   while (!typed.empty()) {
-    const std::size_t end = typed.find('\\');
+    const std::size_t end = typed.find_first_of(kDosSeparators);
     const std::string_view part = typed.substr(0, end);
     if (part.empty()) {
       *problem = "an empty name between two backslashes";
@@ -280,6 +292,14 @@ std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, 
     typed.remove_prefix(end + 1);
   }
   Normalise(path.parts);
+  return path;
+}
+
+std::string WithDosSeparators(std::string_view typed) {
+  std::string path(typed);
+  for (char& c : path) {
+    if (IsDosSeparator(c)) c = '\\';
+  }
   return path;
 }
 

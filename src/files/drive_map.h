@@ -62,6 +62,14 @@ std::string AbsoluteHostDir(std::string_view path, std::string_view current_dir,
 DirResult DosFormOf(const DriveMap& map, std::string_view host_dir,
                     const HostPaths& paths = kHostPaths);
 
+// The longest full file name that DOS takes ("D:\VORN\3rdparty.dat"): its MAXPATH of 80 with the
+// terminating NUL. DOSBox takes two more, which real DOS and DOSEMU2 do not.
+inline constexpr std::size_t kMaxDosFileName = 79;
+
+// What keeps the file `name` in the DOS directory `dos_dir` ("D:\VORN\", or as the entry spells
+// it) from having a full name that DOS takes, or nothing: its length.
+std::optional<std::string> DosFileNameProblem(std::string_view dos_dir, std::string_view name);
+
 // Whether the answer to "Path to VORN" is a DOS path rather than a host one: with a drive letter
 // and a colon (on a host with drive letters, only a mapped letter), or starting with one
 // backslash, the root of the current drive.
@@ -78,9 +86,14 @@ struct DosPath {
 // in upper case followed by a backslash ("D:\VORN\").
 std::string DosSpelling(const DosPath& path);
 
-// Reads a DOS path, "D:\VORN" or "\VORN" on `current_drive`. A drive-relative path ("D:VORN"), a
-// drive outside the map, an empty part and a part that is no DOS name are problems.
+// Reads a DOS path, "D:\VORN" or "\VORN" on `current_drive`, with '/' taken as a separator too
+// ("D:/VORN"), as DOS takes it. A drive-relative path ("D:VORN"), a drive outside the map, an empty
+// part and a part that is no DOS name are problems.
 std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, char current_drive,
                                    std::string* problem);
+
+// `typed` with each '/' turned into '\': a DOS path as the game splits it, whatever DOS itself
+// takes.
+std::string WithDosSeparators(std::string_view typed);
 
 }  // namespace btq

@@ -285,16 +285,30 @@ TEST(DosPathTest, IsDosPathTellsTheGamesPathsFromTheHosts) {
     bool on_windows;
   };
   const Row rows[] = {
-      {"D:\\VORN", true, true},        {"d:\\vorn\\", true, true}, {"D:VORN", true, true},
+      {"D:\\VORN", true, true},
+      {"d:\\vorn\\", true, true},
+      {"D:VORN", true, true},
       {"E:\\VORN", true, false},  // on Windows a host path on a drive of its own
-      {"\\VORN", true, true},          {"", true, true},           {"\\\\srv\\share", true, false},
-      {"/srv/bbs/vorn", false, false}, {"vorn", false, false},     {"C:\\BBS\\VORN", true, false},
+      {"\\VORN", true, true},
+      {"", true, true},
+      {"\\\\srv\\share", true, false},
+      {"/srv/bbs/vorn", false, false},
+      {"vorn", false, false},
+      {"C:\\BBS\\VORN", true, false},
+      {"D:/VORN", true, true},
+      {"\\VORN/DATA", true, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
     EXPECT_EQ(IsDosPath(map, row.typed, kPosixPaths), row.on_posix);
     EXPECT_EQ(IsDosPath(windows_map, row.typed, kWindowsPaths), row.on_windows);
   }
+}
+
+TEST(DosPathTest, WithDosSeparatorsTurnsEachSlashIntoABackslash) {
+  EXPECT_EQ(WithDosSeparators("d:/vorn/Data/"), "d:\\vorn\\Data\\");
+  EXPECT_EQ(WithDosSeparators("\\VORN/x"), "\\VORN\\x");
+  EXPECT_EQ(WithDosSeparators("D:\\VORN"), "D:\\VORN");
 }
 
 TEST(DosPathTest, ReadDosPathTakesItApartAsDosDoes) {
@@ -324,15 +338,15 @@ TEST(DosPathTest, ReadDosPathTakesItApartAsDosDoes) {
        {},
        "a path relative to the current directory of drive E:, which the game may "
        "not share; give it from the root (E:\\...)"},
-      {"D:/VORN",
-       0,
-       {},
-       "a path relative to the current directory of drive D:, which the game "
-       "may not share; give it from the root (D:\\...)"},
+      {"D:/VORN", 'D', {"VORN"}, ""},  // DOS takes '/' for a separator too
+      {"d:/vorn/Data/", 'D', {"vorn", "Data"}, ""},
+      {"\\VORN/DATA", 'D', {"VORN", "DATA"}, ""},
+      {"D:\\BBS/../VORN", 'D', {"VORN"}, ""},
+      {"D:/", 'D', {}, ""},
+      {"D:\\VORN//DATA", 0, {}, "an empty name between two backslashes"},
       {"F:\\VORN", 0, {}, "no folder is mapped to drive F:"},
       {"D:\\\\VORN", 0, {}, "an empty name between two backslashes"},
       {"D:\\VORN GAME", 0, {}, "'VORN GAME' is no DOS name: it holds a space"},
-      {"D:\\VORN/DATA", 0, {}, "'VORN/DATA' is no DOS name: it holds the character '/'"},
       {"D:\\LONGFOLDERNAME", 0, {}, "'LONGFOLDERNAME' is no DOS name: more than 8 characters"},
   };
   for (const Row& row : rows) {
@@ -344,6 +358,25 @@ TEST(DosPathTest, ReadDosPathTakesItApartAsDosDoes) {
     if (path) {
       EXPECT_EQ(path->drive, row.drive);
       EXPECT_EQ(path->parts, row.parts);
+    }
+  }
+}
+
+TEST(DosFileNameProblemTest, DosTakesFullNamesOfUpTo79Characters) {
+  struct Row {
+    std::size_t length;
+    bool taken;
+  };
+  const Row rows[] = {{17, true}, {78, true}, {79, true}, {80, false}, {81, false}, {255, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.length);
+    const std::string dir = "D:\\" + std::string(row.length - 16, 'A') + "\\";
+    const std::optional<std::string> problem = DosFileNameProblem(dir, "3rdparty.dat");
+    EXPECT_EQ(!problem, row.taken);
+    if (problem) {
+      EXPECT_EQ(*problem, "the full DOS name of 3rdparty.dat here has " +
+                              std::to_string(row.length) +
+                              " characters, more than the 79 DOS takes");
     }
   }
 }

@@ -107,6 +107,10 @@ std::string SettingsPath(const Program& program) {
   return HostFileName(program, HostProgramDir(program), kSettingsFileName);
 }
 
+void CheckSettingsFileName(const Program& program) {
+  CheckDosFileName(program, HostProgramDir(program), program.ProgramDir, kSettingsFileName);
+}
+
 std::string SettingsFileBytes(const SettingsRecord& settings) {
   std::string bytes;
   for (const std::string& line : SettingsFileLines(settings)) {
@@ -173,6 +177,7 @@ void SaveSettings(Program& program) { SaveSettings(program, RandomTempName); }
 void SaveSettings(Program& program, const TempNameSource& temp_names) {
   FileSystem& files = program.files;
   CheckProgramDir(program);
+  CheckSettingsFileName(program);
   // A linked settings file is replaced where the links lead; the links stay as they are.
   std::string target;
   IoCheck(files.ResolveLinks(SettingsPath(program), &target));

@@ -102,7 +102,8 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
     const ProgramRun run = Run({option});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: btqcfg\n", 0), 0u) << run.out;
-    EXPECT_NE(run.out.find("btqcfg [-C DIR] install [--force] [--wait[=SECONDS]] GAME_DIR\n"),
+    EXPECT_NE(run.out.find("btqcfg [-C DIR] install [--force] [--wait[=SECONDS]] [--dry-run]\n"
+                           "                 GAME_DIR\n"),
               std::string::npos);
     EXPECT_EQ(run.out.find('\r'), std::string::npos);
     EXPECT_EQ(run.err, "");
@@ -129,6 +130,56 @@ TEST_F(CommandLineE2eTest, HelpAndVersionThatCannotBeWrittenAre1WithTheErrorOnSt
     EXPECT_EQ(run.err, "btqcfg: write error: No space left on device\n");
   }
   EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
+}
+
+// A report line that cannot be written fails the run with 74 (EX_IOERR), the cause on standard
+// error, while the command's work stands: a list or settings file replaced stays replaced.
+TEST_F(CommandLineE2eTest, AReportThatCannotBeWrittenIs74AndTheWorkStands) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  const std::string other = "SOME.EXE\r\n";
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string list_before;
+    std::string list_after;
+    std::string settings_after;
+  };
+  const Row rows[] = {
+      {{"install", GameDir()}, other, other + Entry(), kNightOwl},
+      {{"uninstall", GameDir()}, other + Entry(), other, kNightOwl},
+      {{"status", GameDir()}, other + Entry(), other + Entry(), kNightOwl},
+      {{"status", GameDir()}, other, other, kNightOwl},
+      {{"show"}, other, other, kNightOwl},
+      {{"configure", "--max-turns", "26"},
+       other,
+       other,
+       "Night Owl BBS\r\nSal\r\n26\r\n0\r\nEastside\r\n"},
+  };
+  struct Sink {
+    const char* name;
+    OutputTo output;
+    std::string shell;  // how the shell sets standard output up before it becomes the program
+    std::string reason;
+  };
+  const Sink sinks[] = {
+      {"a full disk", OutputTo::kCaptured, "exec \"$0\" \"$@\" >/dev/full",
+       "No space left on device"},
+      {"a closed pipe", OutputTo::kClosedPipe, "exec \"$0\" \"$@\"", "Broken pipe"},
+  };
+  for (const Sink& sink : sinks) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(sink.name) + ": " + row.arguments[0]);
+      game_dir_.Write("3rdparty.dat", row.list_before);
+      program_dir_.Write("BTQ.CFG", kNightOwl);
+      std::vector<std::string> shell = {"-c", sink.shell, ProgramPath()};
+      shell.insert(shell.end(), row.arguments.begin(), row.arguments.end());
+      const ProgramRun run =
+          RunProgram("/bin/sh", shell, program_dir_.path().string(), {}, sink.output);
+      EXPECT_EQ(run.status, 74);
+      EXPECT_EQ(run.err, "btqcfg: write error: " + sink.reason + "\n");
+      EXPECT_EQ(List(), row.list_after);
+      EXPECT_EQ(program_dir_.Read("BTQ.CFG"), row.settings_after);
+    }
+  }
 }
 
 TEST_F(CommandLineE2eTest, BadUsageIs64WithTheProblemOnStandardError) {
@@ -179,7 +230,9 @@ TEST_F(CommandLineE2eTest, InstallAndUninstallReportAndEndWithTheirStatus) {
     const ProgramRun run = Run({row.command, GameDir()});
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.out, row.out);
-    EXPECT_EQ(run.err, "");
+    // A missing list is a refusal: named on standard error beside the report.
+    EXPECT_EQ(run.err,
+              row.list_there ? "" : "btqcfg: " + GameDir() + "3rdparty.dat: no such file\n");
     EXPECT_EQ(game_dir_.Exists("3rdparty.dat"), row.list_there);
     if (row.list_there) {
       EXPECT_EQ(List(), row.list_after);
@@ -393,7 +446,8 @@ TEST_F(CommandLineE2eTest, StatusTellsWhetherTheEntryIsThere) {
     const ProgramRun run = Run({"status", GameDir()});
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.out, row.out);
-    EXPECT_EQ(run.err, "");
+    // "Not installed" is an answer; a missing list is a refusal, named on standard error.
+    EXPECT_EQ(run.err, row.out == no_list ? "btqcfg: " + list + ": no such file\n" : "");
     // Nothing is written.
     EXPECT_EQ(Stamp(list), stamp);
     if (row.out != no_list) {
@@ -600,6 +654,47 @@ TEST_F(CommandLineE2eTest, WithoutTheModulesProgramNothingIsWrittenUnlessForced)
                 "--max-turns 25\n--ghetto-name 'Eastside'\n");
 }
 
+// A list's name taken by what is no regular file is no list a script may take for a missing one:
+// access denied, 5, named with "not a regular file", nothing written. A directory named like the
+// module's program is no program.
+TEST_F(CommandLineE2eTest, WhatIsNoRegularFileIsRefusedWith5) {
+  const std::string list = game_dir_.File("3rdparty.dat");
+  struct Row {
+    const char* name;
+    std::function<void()> lay_out;
+  };
+  const Row rows[] = {
+      {"a directory", [&] { std::filesystem::create_directory(list); }},
+      {"a pipe", [&] { ASSERT_EQ(mkfifo(list.c_str(), 0666), 0); }},
+      {"a link to a directory",
+       [&] {
+         std::filesystem::create_directory(game_dir_.File("elsewhere"));
+         std::filesystem::create_directory_symlink(game_dir_.File("elsewhere"), list);
+       }},
+  };
+  for (const Row& row : rows) {
+    for (const char* command : {"install", "uninstall", "status"}) {
+      SCOPED_TRACE(std::string(row.name) + ", " + command);
+      std::filesystem::remove_all(list);
+      std::filesystem::remove_all(game_dir_.File("elsewhere"));
+      row.lay_out();
+      ExpectStop(Run({command, GameDir()}), 5, list + ": not a regular file");
+      EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
+      EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    }
+  }
+
+  std::filesystem::remove_all(list);
+  game_dir_.Write("3rdparty.dat", "");
+  std::filesystem::remove(program_dir_.File("BTQ.EXE"));
+  std::filesystem::create_directory(program_dir_.File("BTQ.EXE"));
+  ExpectStop(Run({"install", GameDir()}), 2,
+             RealDir(program_dir_.path()) +
+                 ": BTQ.EXE here is not a regular file, so this is not the module's directory "
+                 "(--force goes on all the same)");
+  EXPECT_EQ(List(), "");
+}
+
 TEST_F(CommandLineE2eTest, TheModulesProgramIsFoundInAnyCase) {
   std::filesystem::remove(program_dir_.File("BTQ.EXE"));
   game_dir_.Write("3rdparty.dat", "");
@@ -763,6 +858,124 @@ TEST_F(CommandLineE2eTest, WithoutWaitALockIsRefusedAtOnce) {
   }
 }
 
+// A dry run does everything up to the change and writes nothing: its report line says what the
+// command would do, and its status whether there is something to do (10) or not (0); an error
+// ends it as it ends the command.
+TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingToDo) {
+  const std::string other = "SOME.EXE\r\n";
+  const std::string list = game_dir_.File("3rdparty.dat");
+  const std::string settings = program_dir_.File("BTQ.CFG");
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* list_before;      // nullptr: no list
+    const char* settings_before;  // nullptr: no BTQ.CFG
+    int status;
+    std::string out;
+    std::string err = "";
+  };
+  std::vector<std::string> configure_same = Configure("Night Owl BBS", "25");
+  configure_same.insert(configure_same.begin() + 1, "--dry-run");
+  std::vector<std::string> configure_other = Configure("Other BBS", "25");
+  configure_other.insert(configure_other.begin() + 1, "-n");
+  const std::string entry = Entry();
+  const std::string with_entry = other + entry;
+  const Row rows[] = {
+      {"install where it is not",
+       {"install", "--dry-run", GameDir()},
+       other.c_str(),
+       kNightOwl,
+       10,
+       "dry run: " + OutLine(kInstalled)},
+      {"install where it is",
+       {"install", "-n", GameDir()},
+       with_entry.c_str(),
+       kNightOwl,
+       0,
+       "dry run: " + OutLine(kAlreadyInstalled)},
+      {"install without a list",
+       {"install", GameDir(), "--dry-run"},
+       nullptr,
+       kNightOwl,
+       1,
+       "dry run: " + OutLine(kInstallNoList),
+       "btqcfg: " + list + ": no such file\n"},
+      {"uninstall where it is",
+       {"uninstall", "--dry-run", GameDir()},
+       with_entry.c_str(),
+       kNightOwl,
+       10,
+       "dry run: " + OutLine(kRemoved)},
+      {"uninstall where it is not",
+       {"uninstall", "--dry-run", "--wait=1", GameDir()},
+       other.c_str(),
+       kNightOwl,
+       0,
+       "dry run: " + OutLine(kNotInstalled)},
+      {"configure as the file is", configure_same, other.c_str(), kNightOwl, 0,
+       "dry run: " + OutLine(kUnchangedLine)},
+      {"configure otherwise", configure_other, other.c_str(), kNightOwl, 10,
+       "dry run: " + OutLine(kSavedLine)},
+      {"configure without a file", configure_other, other.c_str(), nullptr, 10,
+       "dry run: " + OutLine(kSavedLine)},
+      {"configure one setting as the file is",
+       {"configure", "--max-turns", "25", "-n"},
+       other.c_str(),
+       kNightOwl,
+       0,
+       "dry run: " + OutLine(kUnchangedLine)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(list);
+    std::filesystem::remove(settings);
+    if (row.list_before) game_dir_.Write("3rdparty.dat", row.list_before);
+    if (row.settings_before) program_dir_.Write("BTQ.CFG", row.settings_before);
+    const auto list_stamp = Stamp(list);
+    const auto settings_stamp = Stamp(settings);
+    const ProgramRun run = Run(row.arguments);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err, row.err);
+    EXPECT_EQ(Stamp(list), list_stamp);
+    EXPECT_EQ(Stamp(settings), settings_stamp);
+    EXPECT_EQ(game_dir_.Exists("3rdparty.dat"), row.list_before != nullptr);
+    if (row.list_before) {
+      EXPECT_EQ(List(), row.list_before);
+    }
+    EXPECT_EQ(program_dir_.Exists("BTQ.CFG"), row.settings_before != nullptr);
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    std::set<std::string> left = Names(program_dir_.path());
+    left.erase("BTQ.CFG");
+    EXPECT_EQ(left, kOnlyTheProgram);
+  }
+
+  // The checks and the lock come before the change: what stops the command stops its dry run.
+  game_dir_.Write("3rdparty.dat", other);
+  {
+    HeldLock lock(list);
+    ASSERT_TRUE(lock.held());
+    ExpectStop(Run({"install", "--dry-run", GameDir()}), 5, list + ": held by another run");
+  }
+  std::filesystem::create_hard_link(list, game_dir_.File("second-name"));
+  ExpectStop(Run({"install", "--dry-run", GameDir()}), 5,
+             list + ": has more than one name; share it by a symbolic link");
+  std::filesystem::remove(game_dir_.File("second-name"));
+  std::filesystem::remove(program_dir_.File("BTQ.EXE"));
+  ExpectStop(Run({"uninstall", "--dry-run", GameDir()}), 2,
+             RealDir(program_dir_.path()) +
+                 ": no BTQ.EXE here, so this is not the module's directory (--force goes on all "
+                 "the same)");
+  EXPECT_EQ(List(), other);
+  EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+
+  // Only the commands that write take it, once.
+  ExpectUsageError(Run({"status", "--dry-run", GameDir()}),
+                   "unknown option '--dry-run' for status");
+  ExpectUsageError(Run({"install", "-n", "--dry-run", GameDir()}),
+                   "option '--dry-run' given twice");
+}
+
 TEST_F(CommandLineE2eTest, ABreakEndsTheWaitAtOnce) {
   const std::string list = game_dir_.File("3rdparty.dat");
   game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
@@ -867,8 +1080,8 @@ TEST_F(CommandLineE2eTest, ModuleDirAloneOpensTheMenuThere) {
 
 // A list or settings file that is there but that the user may not read is no missing one for a
 // script: access denied, 5, with the file and the cause named, nothing on standard output and
-// nothing written. A name that is no regular file, or a link that leads nowhere, is still no
-// list. The menu keeps its message for an unreadable list.
+// nothing written. A name taken by what is no regular file is refused the same way; a link that
+// leads nowhere is still no list. The menu keeps its message for an unreadable list.
 TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as the user nobody";
   const std::string setpriv = "/usr/bin/setpriv";
@@ -936,12 +1149,11 @@ TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
        {"configure", "--max-turns", "30"},
        5,
        settings + ": permission denied"},
-      {"a pipe named like the list is no list",
+      {"a pipe named like the list is not a regular file",
        [&] { mkfifo(list.c_str(), 0666); },
        {"install", GameDir()},
-       1,
-       "",
-       no_list},
+       5,
+       list + ": not a regular file"},
       {"a link that leads nowhere is no list",
        [&] { std::filesystem::create_symlink(game_dir_.File("gone"), list); },
        {"install", GameDir()},
@@ -971,7 +1183,7 @@ TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
     } else {
       EXPECT_EQ(run.status, row.status);
       EXPECT_EQ(run.out, row.out);
-      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.err, "btqcfg: " + list + ": no such file\n");
     }
     if (list_is_a_file) {
       EXPECT_EQ(List(), list_before);
