@@ -320,6 +320,11 @@ class Win32FileSystem final : public FileSystem {
     if (IoError error = SystemName(to, &to_name)) return error;
     if (!MoveFileExW(from_name.c_str(), to_name.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      // A file that another program holds open, if only sharing reading with others, cannot be
+      // replaced, and the system says access denied.
+      if (GetLastError() == ERROR_ACCESS_DENIED && HeldOpenElsewhere(to_name)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+      }
       return LastError(to);
     }
     return kIoOk;
@@ -489,6 +494,18 @@ class Win32FileSystem final : public FileSystem {
     std::wstring final_name;
     if (FinalName(handle, "", &final_name) != kIoOk) return true;  // nothing to tell by
     return SameNameIgnoringCase(LastPart(final_name), LastPart(name));
+  }
+
+  // Whether another program holds the file open without sharing its deletion: the program's own
+  // handles share it.
+  static bool HeldOpenElsewhere(const std::wstring& name) {
+    const HANDLE handle = CreateFileW(name.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle);
+      return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
   }
 
   // Whether the name is a device rather than a file on a disk.

@@ -1167,8 +1167,10 @@ scenario_command_line_errors_name_the_file_on_standard_error() {
 
 scenario_a_file_held_open_without_sharing_is_status_5() {
   # Another program holds the list (or the settings file) open and shares it with no one: a
-  # script must not take it for a missing one. Each row: the file held, its contents, then the
-  # arguments.
+  # script must not take it for a missing one; or shares it for reading only, and then it
+  # cannot be replaced, which the system reports as access denied. Each row: how it is shared
+  # ("none" or "read"), the file held, its contents ("entry": the list with this module's
+  # entry), then the arguments.
   local program_dir=$work/btq-held game_dir=$work/vorn-held
   mkdir -p "$program_dir" "$game_dir"
   printf 'MZ' >"$program_dir/BTQ.EXE"
@@ -1176,21 +1178,32 @@ scenario_a_file_held_open_without_sharing_is_status_5() {
   game_win=$(winpath "$game_dir")
   program_win=$(winpath "$program_dir")
   local row file contents arguments
-  for row in "$game_dir/3rdparty.dat|SOME.EXE|install|$game_win" \
-    "$game_dir/3rdparty.dat|SOME.EXE|uninstall|$game_win" \
-    "$game_dir/3rdparty.dat|SOME.EXE|status|$game_win" \
-    "$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|show" \
-    "$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|configure|--max-turns|30"; do
+  local share sharing
+  for row in "none|$game_dir/3rdparty.dat|SOME.EXE|install|$game_win" \
+    "none|$game_dir/3rdparty.dat|SOME.EXE|uninstall|$game_win" \
+    "none|$game_dir/3rdparty.dat|SOME.EXE|status|$game_win" \
+    "none|$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|show" \
+    "none|$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|configure|--max-turns|30" \
+    "read|$game_dir/3rdparty.dat|SOME.EXE|install|$game_win" \
+    "read|$game_dir/3rdparty.dat|entry|uninstall|$game_win" \
+    "read|$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|configure|--max-turns|30"; do
     IFS='|' read -r -a arguments <<<"$row"
-    file=${arguments[0]}
-    contents=${arguments[1]}
-    arguments=("${arguments[@]:2}")
+    share=${arguments[0]}
+    file=${arguments[1]}
+    contents=${arguments[2]}
+    arguments=("${arguments[@]:3}")
+    sharing=()
+    [ "$share" = none ] || sharing=("$share")
     rm -f "$game_dir/3rdparty.dat" "$program_dir/BTQ.CFG" "$work/$scenario.go" \
       "$work/$scenario.held"
-    printf "$contents\r\n" >"$file"
+    if [ "$contents" = entry ]; then
+      write_list_with_entry "$program_dir" "$game_dir" "$file"
+    else
+      printf "$contents\r\n" >"$file"
+    fi
     cp "$file" "$work/$scenario.before"
     wine "$build/btqcfg_hold_open.exe" "$(winpath "$file")" "$(winpath "$work/$scenario.go")" \
-      >"$work/$scenario.held" 2>&1 &
+      "${sharing[@]}" >"$work/$scenario.held" 2>&1 &
     local holder=$!
     poll_until "the file was not held" grep -qs held "$work/$scenario.held" || {
       touch "$work/$scenario.go"
@@ -1213,6 +1226,8 @@ scenario_a_file_held_open_without_sharing_is_status_5() {
     cmp -s "$file" "$work/$scenario.before" || fail "${arguments[*]}: $(basename "$file") was changed"
     [ "$(ls -A "$program_dir" | grep -v '^BTQ\.CFG$')" = BTQ.EXE ] ||
       fail "${arguments[*]}: left in the module directory: $(ls -A "$program_dir")"
+    [ -z "$(ls -A "$game_dir" | grep -v '^3rdparty\.dat$')" ] ||
+      fail "${arguments[*]}: left in the game directory: $(ls -A "$game_dir")"
   done
 }
 
