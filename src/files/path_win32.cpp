@@ -196,6 +196,13 @@ std::string DirectorySpelling(std::string_view base, std::string_view directory)
   if (spelling.size() >= 2 && spelling[1] == L':' && spelling[0] >= L'a' && spelling[0] <= L'z') {
     spelling[0] = static_cast<wchar_t>(spelling[0] - L'a' + L'A');
   }
+  // The system keeps no case of a server's or a share's name: in lower case, so that every node
+  // names one share alike.
+  if (spelling.starts_with(L"\\\\")) {
+    const int root = static_cast<int>(RootLength(spelling));
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, spelling.data(), root, spelling.data(),
+                  root, nullptr, nullptr, 0);
+  }
   if (spelling.empty() || spelling.back() != L'\\') spelling.push_back(L'\\');
   std::optional<std::string> spelt = FromUtf16(spelling);
   if (!spelt) {

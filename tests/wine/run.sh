@@ -1554,6 +1554,43 @@ scenario_names_windows_trims_are_runtime_error_3() {
   [ "$(ls -A "$top/BTQ.")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$top/BTQ.")"
 }
 
+scenario_the_spellings_of_one_network_share_are_one_entry() {
+  # Wine shows a folder as the share \\bbsserver\bbs through a link in its prefix. The system
+  # keeps no case for a server or a share: every spelling of them, and of the parts after them,
+  # names the one entry, in lower case for the server and the share.
+  local share=$work/unc-share unc=$WINEPREFIX/dosdevices/unc/bbsserver
+  mkdir -p "$share/BTQ" "$share/VORN" "$unc"
+  ln -sfn "$share" "$unc/bbs"
+  printf 'MZ' >"$share/BTQ/BTQ.EXE"
+  write_list "$share/VORN/3rdparty.dat"
+  local entry='SOME.EXE\r\n\\\\bbsserver\\bbs\\BTQ\\BTQ.EXE * \\\\bbsserver\\bbs\\VORN\\\r\n`0Beyond The Quarry\r\n'
+  # Each row: the module directory, the command, the game directory, what it reports.
+  local row module command game want
+  for row in '\\BBSSERVER\BBS\btq|install|\\BBSSERVER\BBS\VORN|Beyond the quarry is now installed!' \
+    '\\bbsserver\bbs\BTQ|status|\\BBSSERVER\BBS\vorn|Beyond the Quarry is installed.' \
+    '\\BbsServer\Bbs\Btq|install|\\bbsserver\bbs\VORN|Beyond the Quarry is already installed!' \
+    '\\bbsserver\bbs\btq|install|\\?\UNC\BBSSERVER\bbs\vorn\|Beyond the Quarry is already installed!' \
+    '\\bbsserver\BBS\BTQ|install|//bbsserver/bbs/VORN|Beyond the Quarry is already installed!'; do
+    IFS='|' read -r module command game want <<<"$row"
+    run_without_console "$work" -C "$module" "$command" "$game"
+    [ "$status" -eq 0 ] || fail "-C $module $command $game: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+    tr -d '\r' <"$work/$scenario.stdout" | grep -qxF "$want" ||
+      fail "-C $module $command $game: $(tr -d '\r' <"$work/$scenario.stdout"), wanted '$want'"
+    expect_file "$share/VORN/3rdparty.dat" "$entry"
+  done
+  run_without_console "$work" -C '\\BBSSERVER\BBS\BTQ' uninstall '\\BBSSERVER\BBS\VORN'
+  [ "$status" -eq 0 ] || fail "uninstall: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+  expect_file "$work/$scenario.stdout" 'Beyond the Quarry has been removed!\r\n'
+  expect_file "$share/VORN/3rdparty.dat" 'SOME.EXE\r\n'
+  # The share as a drive of a DOS emulator, named in another case than the module directory.
+  run_without_console "$work" -C '\\bbsserver\bbs\BTQ' --drive 'D:=\\BBSSERVER\BBS' install \
+    '\\BbsServer\bbs\Vorn'
+  [ "$status" -eq 0 ] || fail "with a drive map: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+  expect_file "$share/VORN/3rdparty.dat" 'SOME.EXE\r\nD:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
+  rm -f "$unc/bbs"
+  rmdir "$unc" "$(dirname "$unc")" 2>/dev/null
+}
+
 [ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')
 for name in "$@"; do
   run "$name"
