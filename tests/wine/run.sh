@@ -1293,6 +1293,39 @@ scenario_the_spellings_of_one_game_directory_are_one_entry() {
   expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
 }
 
+scenario_scripted_output_shows_the_code_pages_characters_on_the_console() {
+  # The settings of BTQ.CFG and a path in a message, in code page 437, written by a scripted run
+  # to the console show as their characters, also where the console's output code page is
+  # another (1252, where 0x94 is a right quote); written to a file they stay the page's bytes.
+  local program_dir=$work/cp-scripted-out
+  mkdir -p "$program_dir"
+  printf 'Gr\x94\xe1e BBS\r\nO\r\n25\r\n0\r\nG\r\n' >"$program_dir/BTQ.CFG"
+  local missing
+  missing="$(winpath "$work")\\vörn-missing"
+  local launcher
+  for launcher in "" "$build/btqcfg_output_code_page_launcher.exe 1252"; do
+    tmux_ kill-session -t "$scenario" 2>/dev/null
+    rm -f "$work/$scenario.out"
+    # shellcheck disable=SC2086
+    start "$program_dir" wine $launcher "$(winpath "$program")" show
+    expect_status 0
+    poll_until "did not show the name of the BBS" shows "--bbs-name" || return
+    expect_output "--bbs-name 'Größe BBS'"
+    tmux_ kill-session -t "$scenario" 2>/dev/null
+    rm -f "$work/$scenario.out"
+    # shellcheck disable=SC2086
+    start "$program_dir" wine $launcher "$(winpath "$program")" status "$missing"
+    expect_status 1
+    poll_until "did not name the list" shows "no such" || return
+    # The line is wrapped at the screen's edge.
+    output | tr -d '\r\n' | grep -qF "btqcfg: $missing\\3rdparty.dat: no such file" ||
+      fail "the message is $(output | tr -d '\r\n')"
+  done
+  (cd "$program_dir" && wine "$program" show >"$work/$scenario.stdout") || fail "show failed"
+  head -1 "$work/$scenario.stdout" | cmp -s - <(printf -- "--bbs-name 'Gr\x94\xe1e BBS'\r\n") ||
+    fail "show to a file wrote $(head -1 "$work/$scenario.stdout" | od -c | head -3)"
+}
+
 # ---- Code pages of two-byte characters
 
 # Runs the program in a console set to code page PAGE, from DIRECTORY, with the arguments (none
