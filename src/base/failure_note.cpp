@@ -36,14 +36,6 @@ IoError NoteFailure(IoError error, std::string_view path, std::string_view cause
   return error;
 }
 
-IoError NameFailure(IoError error, std::string_view path) {
-  if (error == kIoOk || keeping > 0) return error;
-  if (note.error == error && note.path_size == 0) {
-    note.path_size = CopyInto(note.path, kPathRoom, path);
-  }
-  return error;
-}
-
 std::optional<FailureNote> NotedFailure(IoError error) {
   if (error == kIoOk || note.error != error) return std::nullopt;
   return FailureNote{note.error, std::string_view(note.path, note.path_size),

@@ -18,14 +18,10 @@ struct FailureNote {
   std::string_view cause;  // in a few words: "permission denied", "no space left"
 };
 
-// Notes that a call failed with `error`, about `path` (empty when the call knew only an open
-// file, see NameFailure), for `cause`. Returns `error`, so that a failing call can end with
-// `return NoteFailure(...)`. A path or cause too long for the room is cut.
+// Notes that a call failed with `error`, about `path` (for a call on an open file, the file's
+// name; empty when the call was about no file), for `cause`. Returns `error`, so that a failing
+// call can end with `return NoteFailure(...)`. A path or cause too long for the room is cut.
 IoError NoteFailure(IoError error, std::string_view path, std::string_view cause);
-
-// Gives the failure just noted the name of the file it was about, when the failing call knew
-// only the open file. Returns `error`.
-IoError NameFailure(IoError error, std::string_view path);
 
 // The failure noted last, if it was one with `error`.
 std::optional<FailureNote> NotedFailure(IoError error);

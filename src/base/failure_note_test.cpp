@@ -21,35 +21,12 @@ TEST(FailureNoteTest, TheLastFailureIsKeptForItsNumber) {
   EXPECT_EQ(NotedFailure(kAccessDenied)->path, "/srv/btq/3rdparty.tmp");
 }
 
-TEST(FailureNoteTest, AFailureOnAnOpenFileGetsTheFilesName) {
-  struct Row {
-    const char* name;
-    IoError noted;
-    const char* noted_path;
-    IoError named;
-    std::string path_after;
-  };
-  const Row rows[] = {
-      {"the open file's failure", kDiskWriteError, "", kDiskWriteError, "/srv/btq/BTQ.CFG"},
-      {"a failure already named keeps its name", kDiskWriteError, "/a", kDiskWriteError, "/a"},
-      {"another number is another failure", kDiskWriteError, "", kWriteFault, ""},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(NoteFailure(row.noted, row.noted_path, "no space left"), row.noted);
-    EXPECT_EQ(NameFailure(row.named, "/srv/btq/BTQ.CFG"), row.named);
-    ASSERT_TRUE(NotedFailure(row.noted));
-    EXPECT_EQ(NotedFailure(row.noted)->path, row.path_after);
-    EXPECT_EQ(NotedFailure(row.noted)->cause, "no space left");
-  }
-}
-
 TEST(FailureNoteTest, TidyingUpKeepsTheFirstFailure) {
   NoteFailure(kDiskWriteError, "/srv/vorn/3rdparty.dat", "no space left");
   {
     const KeepFailureNote keep;
     NoteFailure(kWriteFault, "/srv/vorn/3rdparty.dat", "input/output error");
-    NameFailure(kDiskWriteError, "/elsewhere");
+    NoteFailure(kDiskWriteError, "/elsewhere", "no space left");
   }
   ASSERT_TRUE(NotedFailure(kDiskWriteError));
   EXPECT_EQ(NotedFailure(kDiskWriteError)->path, "/srv/vorn/3rdparty.dat");

@@ -1,17 +1,16 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
 #include "base/text.h"
 #include "console/line_editor.h"
 #include "console/number_reader.h"
-#include "settings/configure.h"
+#include "program/settings_table.h"
 
 namespace btq {
 namespace {
-
-constexpr unsigned char kFirstPrintable = 32;
 
 CommandLine UsageError(std::string problem) {
   CommandLine wrong;
@@ -20,27 +19,26 @@ CommandLine UsageError(std::string problem) {
   return wrong;
 }
 
-// What is wrong with `text` as the value of `what`, or nothing when a typed line could hold it.
-std::optional<std::string> TextProblem(std::string_view what, std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < kFirstPrintable) {
-      return std::string(what) + " must not hold control characters";
-    }
-  }
-  if (text.size() > LineEditor::kMaxLineLength) {
-    return std::string(what) + " takes at most " + std::to_string(LineEditor::kMaxLineLength) +
-           " bytes, not " + std::to_string(text.size());
+// What is wrong with `text` as the value of `what`, or nothing when it is a text of at most
+// `most_bytes` bytes, none below 32, as a typed line can hold it.
+std::optional<std::string> TextProblem(std::string_view what, std::string_view text,
+                                       std::size_t most_bytes) {
+  if (HoldsControlByte(text)) return std::string(what) + " must not hold control characters";
+  if (text.size() > most_bytes) {
+    return std::string(what) + " takes at most " + std::to_string(most_bytes) + " bytes, not " +
+           std::to_string(text.size());
   }
   return std::nullopt;
 }
 
-// The turns as the number prompt reads a typed line: the first run of characters above space.
-std::optional<std::int16_t> ReadTurns(std::string_view text) {
+// A number as the number prompt reads a typed line, the first run of characters above space,
+// when it lies in the range of `setting`.
+std::optional<std::int32_t> ReadNumberSetting(const Setting& setting, std::string_view text) {
   const std::optional<std::string_view> run = FindNumberRun(text);
   if (!run) return std::nullopt;
   const std::optional<std::int32_t> value = ParseNumber(*run);
-  if (!value || *value < kFewestTurns || *value > kMostTurns) return std::nullopt;
-  return static_cast<std::int16_t>(*value);
+  if (!value || !InRange(setting, *value)) return std::nullopt;
+  return value;
 }
 
 // Walks the arguments, taking options with their values.
@@ -94,24 +92,6 @@ std::optional<CommandLine> InfoRequest(std::string_view argument) {
 
 bool IsOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
 
-// What a command takes besides the options every command takes.
-struct CommandSyntax {
-  const char* name;
-  Request request;
-  bool game_dir = false;  // one GAME_DIR argument
-  bool force = false;     // --force
-  bool wait = false;      // --wait[=SECONDS]
-  bool settings = false;  // configure's four options
-};
-
-constexpr CommandSyntax kCommands[] = {
-    {"install", Request::kInstall, true, true, true},
-    {"uninstall", Request::kUninstall, true, true, true},
-    {"status", Request::kStatus, true},
-    {"show", Request::kShow},
-    {"configure", Request::kConfigure, false, true, false, true},
-};
-
 // The seconds of --wait=SECONDS, a whole number written in decimal digits.
 std::optional<int> ReadSeconds(std::string_view text) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != text.npos) {
@@ -122,84 +102,154 @@ std::optional<int> ReadSeconds(std::string_view text) {
   return seconds;
 }
 
-// Takes one of configure's four options if the next argument is one; a problem with it goes to
-// `*problem`.
+// Takes one of configure's options, a setting's, if the next argument is one; a problem with it
+// goes to `*problem`.
 bool TakeSettingOption(ArgumentReader& reader, CommandLine& command_line,
                        std::optional<std::string>* problem) {
-  struct TextOption {
-    const char* name;
-    Text* field;
-    bool* given;
-  };
-  SettingsRecord& settings = command_line.settings;
-  GivenSettings& given = command_line.given;
-  const TextOption texts[] = {{"--bbs-name", &settings.BbsName, &given.BbsName},
-                              {"--pawn-shop-owner", &settings.PawnShopOwner, &given.PawnShopOwner},
-                              {"--ghetto-name", &settings.GhettoName, &given.GhettoName}};
   std::string value;
-  for (const TextOption& option : texts) {
-    if (!reader.TakeOption(option.name, &value, problem)) continue;
-    if (!*problem && *option.given) *problem = "option " + Quoted(option.name) + " given twice";
-    if (!*problem) *problem = TextProblem(option.name, value);
-    *option.given = true;
-    *option.field = value;
+  for (std::size_t index = 0; index < kSettingCount; ++index) {
+    const Setting& setting = kSettings[index];
+    if (!reader.TakeOption(setting.option, &value, problem)) continue;
+    bool& given = command_line.given.of[index];
+    if (!*problem && given) *problem = "option " + Quoted(setting.option) + " given twice";
+    given = true;
+    if (setting.IsText()) {
+      if (!*problem) *problem = TextProblem(setting.option, value, setting.most_bytes);
+      command_line.settings.*setting.text = value;
+      return true;
+    }
+    const std::optional<std::int32_t> number = ReadNumberSetting(setting, value);
+    if (!*problem && !number) {
+      *problem = std::string(setting.option) + " takes a whole number from " +
+                 std::to_string(setting.fewest) + " to " + std::to_string(setting.most) + ", not " +
+                 Quoted(value);
+    }
+    if (number) SetNumber(setting, *number, command_line.settings);
     return true;
   }
-  if (!reader.TakeOption("--max-turns", &value, problem)) return false;
-  if (!*problem && given.MaxTurns) *problem = "option '--max-turns' given twice";
-  const std::optional<std::int16_t> turns = ReadTurns(value);
-  if (!*problem && !turns) {
-    *problem = "--max-turns takes a whole number from " + std::to_string(kFewestTurns) + " to " +
-               std::to_string(kMostTurns) + ", not " + Quoted(value);
-  }
-  given.MaxTurns = true;
-  if (turns) settings.MaxTurns = *turns;
+  return false;
+}
+
+bool TakeForce(ArgumentReader& reader, CommandLine& command_line,
+               std::optional<std::string>* problem) {
+  if (reader.Peek() != "--force") return false;
+  reader.Take();
+  if (command_line.force) *problem = "option '--force' given twice";
+  command_line.force = true;
   return true;
 }
 
-// Takes --force or --wait[=SECONDS] if the next argument is one the command takes.
-bool TakeCommandOption(ArgumentReader& reader, const CommandSyntax& syntax,
-                       CommandLine& command_line, std::optional<std::string>* problem) {
+bool TakeWait(ArgumentReader& reader, CommandLine& command_line,
+              std::optional<std::string>* problem) {
   const std::string_view argument = reader.Peek();
-  if (syntax.force && argument == "--force") {
-    reader.Take();
-    if (command_line.force) *problem = "option '--force' given twice";
-    command_line.force = true;
-    return true;
+  if (argument != "--wait" && !argument.starts_with("--wait=")) return false;
+  reader.Take();
+  std::optional<int> seconds = kDefaultWaitSeconds;
+  if (argument != "--wait") seconds = ReadSeconds(argument.substr(7));
+  if (command_line.wait_seconds) {
+    *problem = "option '--wait' given twice";
+  } else if (!seconds) {
+    *problem = "--wait takes a whole number of seconds from 0 to " +
+               std::to_string(kMostWaitSeconds) + ", not " + Quoted(argument.substr(7));
   }
-  if (syntax.wait && (argument == "--wait" || argument.starts_with("--wait="))) {
-    reader.Take();
-    std::optional<int> seconds = kDefaultWaitSeconds;
-    if (argument != "--wait") seconds = ReadSeconds(argument.substr(7));
-    if (command_line.wait_seconds) {
-      *problem = "option '--wait' given twice";
-    } else if (!seconds) {
-      *problem = "--wait takes a whole number of seconds from 0 to " +
-                 std::to_string(kMostWaitSeconds) + ", not " + Quoted(argument.substr(7));
-    }
-    command_line.wait_seconds = seconds;
-    return true;
+  command_line.wait_seconds = seconds;
+  return true;
+}
+
+bool TakeDrive(ArgumentReader& reader, CommandLine& command_line,
+               std::optional<std::string>* problem) {
+  std::string value;
+  if (!reader.TakeOption("--drive", &value, problem)) return false;
+  if (*problem) return true;
+  if (std::optional<std::string> wrong = command_line.drives.Add(value)) {
+    *problem = "--drive: " + *wrong;
   }
-  return syntax.settings && TakeSettingOption(reader, command_line, problem);
+  return true;
+}
+
+bool TakeModuleDir(ArgumentReader& reader, CommandLine& command_line,
+                   std::optional<std::string>* problem) {
+  std::string value;
+  if (!reader.TakeOption("-C", &value, problem) &&
+      !reader.TakeOption("--module-dir", &value, problem)) {
+    return false;
+  }
+  // An empty one is refused, so one already there was given before.
+  if (!*problem && !command_line.module_dir.empty()) {
+    *problem = "the module directory is given twice";
+  }
+  if (!*problem && value.empty()) *problem = "the module directory must not be empty";
+  if (!*problem) command_line.module_dir = value;
+  return true;
+}
+
+// Where an option stands on the command line.
+enum class OptionPlace {
+  kBeforeCommand,  // among the options before the command
+  kAfterCommand,   // after a command that takes it (`takes`)
+  kAnywhere,       // -h, --help and --version, answered at once
+};
+
+// An option: its label and help as the help shows them, where it stands, and what takes it from
+// the arguments (nullptr for those the reader of the arguments answers itself).
+struct OptionRow {
+  std::string_view label;
+  std::string_view help;
+  OptionPlace place;
+  unsigned takes;
+  bool (*take)(ArgumentReader& reader, CommandLine& command_line,
+               std::optional<std::string>* problem);
+};
+
+constexpr OptionRow kOptions[] = {
+    {"-C DIR, --module-dir DIR", "act as if run from DIR, the module directory",
+     OptionPlace::kBeforeCommand, 0, TakeModuleDir},
+    {"--drive D:=FOLDER",
+     "the game runs under a DOS emulator that shows\nFOLDER as drive D: (see below)",
+     OptionPlace::kBeforeCommand, 0, TakeDrive},
+    {"--force", "go on without BTQ.EXE in the module directory", OptionPlace::kAfterCommand,
+     kTakesForce, TakeForce},
+    {"--wait[=SECONDS]", "wait up to SECONDS (10) for a list or copy that\nanother run holds",
+     OptionPlace::kAfterCommand, kTakesWait, TakeWait},
+    // One option for each setting, its label and help from kSettings.
+    {"", "", OptionPlace::kAfterCommand, kTakesSettings, TakeSettingOption},
+    {"-h, --help", "show this help and exit", OptionPlace::kAnywhere, 0, nullptr},
+    {"--version", "show the version and exit", OptionPlace::kAnywhere, 0, nullptr},
+    {"--", "end the options; a GAME_DIR may then begin with -", OptionPlace::kAfterCommand,
+     kTakesGameDir, nullptr},
+};
+
+// Takes the next argument if it is an option of `place` that takes it, for a command that takes
+// `takes`; false if it is none.
+bool TakeListedOption(ArgumentReader& reader, OptionPlace place, unsigned takes,
+                      CommandLine& command_line, std::optional<std::string>* problem) {
+  for (const OptionRow& option : kOptions) {
+    if (option.place != place || !option.take) continue;
+    if (place == OptionPlace::kAfterCommand && (option.takes & takes) == 0) continue;
+    if (option.take(reader, command_line, problem)) return true;
+  }
+  return false;
 }
 
 // The arguments after the command: its options in any order, and its GAME_DIR.
-CommandLine ReadCommand(ArgumentReader& reader, const CommandSyntax& syntax,
+CommandLine ReadCommand(ArgumentReader& reader, const ScriptedCommand& syntax,
                         CommandLine command_line) {
   command_line.request = syntax.request;
-  const std::string command = syntax.name;
+  const std::string command(syntax.name);
+  const bool takes_game_dir = (syntax.takes & kTakesGameDir) != 0;
   bool options_ended = false;
   bool game_dir_given = false;
   while (!reader.AtEnd()) {
     std::optional<std::string> problem;
     if (!options_ended) {
       if (std::optional<CommandLine> info = InfoRequest(reader.Peek())) return *info;
-      if (syntax.game_dir && reader.Peek() == "--") {
+      if (takes_game_dir && reader.Peek() == "--") {
         reader.Take();
         options_ended = true;
         continue;
       }
-      if (TakeCommandOption(reader, syntax, command_line, &problem)) {
+      if (TakeListedOption(reader, OptionPlace::kAfterCommand, syntax.takes, command_line,
+                           &problem)) {
         if (problem) return UsageError(*problem);
         continue;
       }
@@ -208,57 +258,92 @@ CommandLine ReadCommand(ArgumentReader& reader, const CommandSyntax& syntax,
       }
     }
     const std::string& argument = reader.Take();
-    if (!syntax.game_dir || game_dir_given) {
+    if (!takes_game_dir || game_dir_given) {
       return UsageError("unexpected argument " + Quoted(argument));
     }
     if (argument.empty()) return UsageError("the game directory must not be empty");
-    if (std::optional<std::string> wrong = TextProblem("the game directory", argument)) {
+    if (std::optional<std::string> wrong =
+            TextProblem("the game directory", argument, LineEditor::kMaxLineLength)) {
       return UsageError(*wrong);
     }
     command_line.game_dir = argument;
     game_dir_given = true;
   }
-  if (syntax.game_dir && !game_dir_given) return UsageError(command + " needs the game directory");
-  if (syntax.settings && !command_line.given.Any()) {
-    return UsageError(
-        "configure needs at least one of '--bbs-name', '--pawn-shop-owner', '--max-turns' and "
-        "'--ghetto-name'");
+  if (takes_game_dir && !game_dir_given) return UsageError(command + " needs the game directory");
+  if ((syntax.takes & kTakesSettings) != 0 && !command_line.given.Any()) {
+    std::string options;
+    for (std::size_t index = 0; index < kSettingCount; ++index) {
+      if (index > 0) options += index + 1 == kSettingCount ? " and " : ", ";
+      options += Quoted(kSettings[index].option);
+    }
+    return UsageError(command + " needs at least one of " + options);
   }
   return command_line;
 }
 
 }  // namespace
 
+bool GivenSettings::All() const {
+  return std::all_of(of.begin(), of.end(), [](bool given) { return given; });
+}
+
+bool GivenSettings::Any() const {
+  return std::any_of(of.begin(), of.end(), [](bool given) { return given; });
+}
+
+const ScriptedCommand* FindCommand(Request request) {
+  for (const ScriptedCommand& command : ScriptedCommands()) {
+    if (command.request == request) return &command;
+  }
+  return nullptr;
+}
+
+std::vector<OptionHelp> OptionHelps() {
+  std::vector<OptionHelp> helps;
+  for (const OptionRow& option : kOptions) {
+    if (!option.label.empty()) {
+      helps.push_back({std::string(option.label), std::string(option.help)});
+      continue;
+    }
+    for (const Setting& setting : kSettings) {
+      std::string help(setting.what);
+      if (!setting.IsText()) {
+        help += ", " + std::to_string(setting.fewest) + " to " + std::to_string(setting.most);
+      }
+      helps.push_back({std::string(setting.option) + " " + std::string(setting.ValueName()), help});
+    }
+  }
+  return helps;
+}
+
+std::vector<std::string> CommandSynopsis(const ScriptedCommand& command) {
+  std::vector<std::string> pieces = {std::string(command.name)};
+  if (command.takes & kTakesForce) pieces.push_back("[--force]");
+  if (command.takes & kTakesWait) pieces.push_back("[--wait[=SECONDS]]");
+  if (command.takes & kTakesSettings) {
+    for (const Setting& setting : kSettings) {
+      pieces.push_back("[" + std::string(setting.option) + " " + std::string(setting.ValueName()) +
+                       "]");
+    }
+  }
+  if (command.takes & kTakesGameDir) pieces.push_back("GAME_DIR");
+  return pieces;
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              std::optional<std::string_view> drives_variable) {
   CommandLine command_line;
   ArgumentReader reader(arguments);
-  bool module_dir_given = false;
-  bool drives_given = false;
   while (!reader.AtEnd() && IsOption(reader.Peek())) {
     if (std::optional<CommandLine> info = InfoRequest(reader.Peek())) return *info;
-    std::string value;
     std::optional<std::string> problem;
-    if (reader.TakeOption("--drive", &value, &problem)) {
-      if (problem) return UsageError(*problem);
-      if (problem = command_line.drives.Add(value); problem) {
-        return UsageError("--drive: " + *problem);
-      }
-      drives_given = true;
-      continue;
-    }
-    if (!reader.TakeOption("-C", &value, &problem) &&
-        !reader.TakeOption("--module-dir", &value, &problem)) {
+    if (!TakeListedOption(reader, OptionPlace::kBeforeCommand, 0, command_line, &problem)) {
       return UsageError("unknown option " + Quoted(reader.Peek()));
     }
-    if (!problem && module_dir_given) problem = "the module directory is given twice";
-    if (!problem && value.empty()) problem = "the module directory must not be empty";
     if (problem) return UsageError(*problem);
-    command_line.module_dir = value;
-    module_dir_given = true;
   }
   // The command line wins over the environment, as a whole.
-  if (!drives_given && drives_variable) {
+  if (command_line.drives.empty() && drives_variable) {
     if (std::optional<std::string> problem = command_line.drives.AddList(*drives_variable)) {
       return UsageError(std::string(kDrivesVariable) + ": " + *problem);
     }
@@ -266,7 +351,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
   // Options without a command: the menu, as if started there, with the drive map.
   if (reader.AtEnd()) return command_line;
   const std::string command = reader.Take();
-  for (const CommandSyntax& syntax : kCommands) {
+  for (const ScriptedCommand& syntax : ScriptedCommands()) {
     if (command == syntax.name) return ReadCommand(reader, syntax, std::move(command_line));
   }
   return UsageError("unknown command " + Quoted(command));

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files/drive_map.h"
 #include "program/settings_record.h"
+#include "program/settings_table.h"
 
 namespace btq {
 
@@ -23,15 +26,14 @@ enum class Request {
   kUsageError,
 };
 
-// Which of configure's four settings were given; the others are kept from the settings file.
+// Which of configure's settings were given, by their place in kSettings; the others are kept
+// from the settings file.
 struct GivenSettings {
-  bool BbsName = false;
-  bool PawnShopOwner = false;
-  bool MaxTurns = false;
-  bool GhettoName = false;
+  std::array<bool, kSettingCount> of{};
 
-  bool All() const { return BbsName && PawnShopOwner && MaxTurns && GhettoName; }
-  bool Any() const { return BbsName || PawnShopOwner || MaxTurns || GhettoName; }
+  bool All() const;
+  bool Any() const;
+  bool operator==(const GivenSettings&) const = default;
 };
 
 // How long --wait waits when it is given no number of seconds, and the most it may be given.
@@ -53,20 +55,58 @@ struct CommandLine {
 // The environment variable that holds a drive map, "D:=FOLDER;E:=FOLDER".
 inline constexpr char kDrivesVariable[] = "BTQCFG_DRIVES";
 
+// What a command takes after its name, besides -h, --help and --version anywhere.
+enum CommandTakes : unsigned {
+  kTakesGameDir = 1u << 0,   // one GAME_DIR argument, and "--" before it
+  kTakesForce = 1u << 1,     // --force
+  kTakesWait = 1u << 2,      // --wait[=SECONDS]
+  kTakesSettings = 1u << 3,  // configure's options, one for each setting
+};
+
+class LineOutput;
+struct Program;
+struct CommandLine;
+
+// A command of a run from the command line: its name, what it takes after it, its line in the
+// help (after its name and GAME_DIR when it takes one; "\n" between lines), whether it writes
+// files (a module directory without BTQ.EXE is then refused, unless forced), and what runs it,
+// returning the exit status. The table is ScriptedCommands().
+struct ScriptedCommand {
+  std::string_view name;
+  Request request;
+  unsigned takes;
+  std::string_view help;
+  bool writes;
+  int (*run)(const CommandLine& command_line, Program& program, LineOutput& output);
+};
+
+// Every command, in the order of the help.
+std::span<const ScriptedCommand> ScriptedCommands();
+// The row of `request`; nullptr for the requests that are no command (the menu, help, ...).
+const ScriptedCommand* FindCommand(Request request);
+
+// An option as the help names it, and its help (several lines are split by "\n").
+struct OptionHelp {
+  std::string label;
+  std::string help;
+};
+// The options in the order of the help, each setting's option among them.
+std::vector<OptionHelp> OptionHelps();
+
+// A command's synopsis after "btqcfg [-C DIR] ": its name and what it takes, split in pieces
+// where a long line may be broken.
+std::vector<std::string> CommandSynopsis(const ScriptedCommand& command);
+
 // Reads the arguments after the program's name:
 //   [-C DIR]                               the menu, in DIR
 //   -h | --help | --version                anywhere among the options
-//   [-C DIR] install [--force] [--wait[=SECONDS]] GAME_DIR
-//   [-C DIR] uninstall [--force] [--wait[=SECONDS]] GAME_DIR
-//   [-C DIR] status GAME_DIR
-//   [-C DIR] show
-//   [-C DIR] configure [--force] [--bbs-name TEXT] [--pawn-shop-owner TEXT] [--max-turns N]
-//                      [--ghetto-name TEXT]         (at least one of the four)
+//   [-C DIR] COMMAND [OPTION]... [GAME_DIR] a command of ScriptedCommands(), with what it takes
 // -C is also --module-dir, and a long option takes its value as the next argument or after "="
-// (--wait only after "="). "--" ends the options before GAME_DIR. Each text is what a typed line
-// can hold (at most 126 bytes, no control characters); the turns are read as a typed number and
-// lie from 1 to 32767; the seconds are a whole number from 0 to 86400. Anything else is a usage
-// error, with the problem named.
+// (--wait only after "="). "--" ends the options before GAME_DIR. Configure takes at least one
+// setting. Each text is what a typed line can hold (at most 126 bytes, no control characters); a
+// number is read as a typed number and lies in its range (the turns from 1 to 32767); the
+// seconds are a whole number from 0 to 86400. Anything else is a usage error, with the problem
+// named.
 // Among the options before the command, --drive D:=FOLDER gives a drive of the emulator's map,
 // once for each letter, for the menu as for every command; without any, the map comes from
 // `drives_variable`, the value of BTQCFG_DRIVES when it is set. A malformed one is a usage error.

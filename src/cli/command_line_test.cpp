@@ -177,10 +177,7 @@ TEST(CommandLineTest, ConfigureTakesSomeOfItsSettings) {
     SCOPED_TRACE(row.name);
     const CommandLine command_line = ParseCommandLine(row.arguments);
     ASSERT_EQ(command_line.request, Request::kConfigure) << command_line.problem;
-    EXPECT_EQ(command_line.given.BbsName, row.given.BbsName);
-    EXPECT_EQ(command_line.given.PawnShopOwner, row.given.PawnShopOwner);
-    EXPECT_EQ(command_line.given.MaxTurns, row.given.MaxTurns);
-    EXPECT_EQ(command_line.given.GhettoName, row.given.GhettoName);
+    EXPECT_EQ(command_line.given.of, row.given.of);
   }
 }
 

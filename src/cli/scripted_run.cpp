@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,51 +17,34 @@
 #include "modlist/install.h"
 #include "modlist/module_list.h"
 #include "modlist/uninstall.h"
+#include "program/settings_table.h"
 #include "settings/configure.h"
 #include "settings/settings_file.h"
 
 namespace btq {
 namespace {
 
-constexpr std::string_view kHelp[] = {
+// The help, in three parts around the commands and the options, which come from their tables.
+constexpr std::string_view kHelpUsageStart[] = {
     "Usage: btqcfg",
     "       btqcfg -C DIR",
-    "       btqcfg [-C DIR] install [--force] [--wait[=SECONDS]] GAME_DIR",
-    "       btqcfg [-C DIR] uninstall [--force] [--wait[=SECONDS]] GAME_DIR",
-    "       btqcfg [-C DIR] status GAME_DIR",
-    "       btqcfg [-C DIR] show",
-    "       btqcfg [-C DIR] configure [--force] [--bbs-name TEXT]",
-    "                 [--pawn-shop-owner TEXT] [--max-turns N] [--ghetto-name TEXT]",
+};
+constexpr std::string_view kHelpCommandsStart[] = {
     "       btqcfg -h | --help | --version",
     "Each form but the last may begin with --drive D:=FOLDER, once for each drive.",
     "",
     "Sets up the add-on module Beyond the Quarry for the game VORN. Without a",
     "command it shows the interactive menu, in DIR with -C. The commands do",
     "what the menu's commands do, without asking:",
-    "  install GAME_DIR     add the module's entry to GAME_DIR's list 3rdparty.dat",
-    "  uninstall GAME_DIR   remove the entry from that list again",
-    "  status GAME_DIR      tell whether the entry is in that list",
-    "  show                 print the settings in BTQ.CFG as configure's options",
-    "  configure            write the settings given to BTQ.CFG in the module",
-    "                       directory, the others kept from the BTQ.CFG there",
+};
+constexpr std::string_view kHelpOptionsStart[] = {
     "GAME_DIR is named in one form: absolute (a relative one is taken from the",
     "module directory), without . or .. parts or doubled separators. install,",
     "uninstall and configure refuse a module directory without BTQ.EXE.",
     "",
     "Options:",
-    "  -C DIR, --module-dir DIR  act as if run from DIR, the module directory",
-    "  --drive D:=FOLDER         the game runs under a DOS emulator that shows",
-    "                            FOLDER as drive D: (see below)",
-    "  --force                   go on without BTQ.EXE in the module directory",
-    "  --wait[=SECONDS]          wait up to SECONDS (10) for a list or copy that",
-    "                            another run holds",
-    "  --bbs-name TEXT           the name of the BBS",
-    "  --pawn-shop-owner TEXT    the pawn shop owner's name",
-    "  --max-turns N             the maximum number of turns, 1 to 32767",
-    "  --ghetto-name TEXT        the name of the ghetto",
-    "  -h, --help                show this help and exit",
-    "  --version                 show the version and exit",
-    "  --                        end the options; a GAME_DIR may then begin with -",
+};
+constexpr std::string_view kHelpEnd[] = {
     "A TEXT holds at most 126 bytes and no control characters.",
     "",
     "Under a DOS emulator (DOSEMU2's lredir, DOSBox's mount) give its drives with",
@@ -80,6 +64,14 @@ constexpr std::string_view kHelp[] = {
     "and the cause. See btqcfg(1).",
 };
 
+// The help's lines are kept within 79 columns.
+constexpr std::size_t kHelpWidth = 79;
+// Where the synopsis of a command goes on when it takes more than a line.
+constexpr std::size_t kSynopsisIndent = 17;
+// Where the words of a command and of an option begin.
+constexpr std::size_t kCommandHelpColumn = 23;
+constexpr std::size_t kOptionHelpColumn = 28;
+
 // In the GNU form: the name and version, then the copyright and the licence.
 constexpr std::string_view kVersionNotice[] = {
     "Copyright (C) 2026 the btqcfg authors",
@@ -87,8 +79,55 @@ constexpr std::string_view kVersionNotice[] = {
     "There is NO WARRANTY, to the extent permitted by law.",
 };
 
+void PrintLines(std::span<const std::string_view> lines, LineOutput& output) {
+  for (std::string_view line : lines) output.Out(line);
+}
+
+// `label` at the start of the line and `help` from `column` on, each further line of the help
+// ("\n" between them) from that column too.
+void PrintLabelled(std::string_view label, std::string_view help, std::size_t column,
+                   LineOutput& output) {
+  std::string line = "  " + std::string(label);
+  line.resize(std::max(column, line.size() + 2), ' ');
+  for (;;) {
+    const std::size_t end = help.find('\n');
+    line.append(help.substr(0, end));
+    output.Out(line);
+    if (end == std::string_view::npos) return;
+    help.remove_prefix(end + 1);
+    line.assign(column, ' ');
+  }
+}
+
+// "btqcfg [-C DIR]" and the command's synopsis, broken before a piece that would pass the width.
+void PrintSynopsis(const ScriptedCommand& command, LineOutput& output) {
+  std::string line = "       btqcfg [-C DIR]";
+  for (const std::string& piece : CommandSynopsis(command)) {
+    if (line.size() + 1 + piece.size() > kHelpWidth) {
+      output.Out(line);
+      line.assign(kSynopsisIndent, ' ');
+      line += piece;
+    } else {
+      line += " " + piece;
+    }
+  }
+  output.Out(line);
+}
+
 void PrintHelp(LineOutput& output) {
-  for (std::string_view line : kHelp) output.Out(line);
+  PrintLines(kHelpUsageStart, output);
+  for (const ScriptedCommand& command : ScriptedCommands()) PrintSynopsis(command, output);
+  PrintLines(kHelpCommandsStart, output);
+  for (const ScriptedCommand& command : ScriptedCommands()) {
+    std::string label(command.name);
+    if (command.takes & kTakesGameDir) label += " GAME_DIR";
+    PrintLabelled(label, command.help, kCommandHelpColumn, output);
+  }
+  PrintLines(kHelpOptionsStart, output);
+  for (const OptionHelp& option : OptionHelps()) {
+    PrintLabelled(option.label, option.help, kOptionHelpColumn, output);
+  }
+  PrintLines(kHelpEnd, output);
 }
 
 void PrintVersion(LineOutput& output) {
@@ -102,7 +141,7 @@ int ReportUsageError(const std::string& problem, LineOutput& output) {
   return kUsageStatus;
 }
 
-int Install(Program& program, LineOutput& output) {
+int Install(const CommandLine&, Program& program, LineOutput& output) {
   const InstallOutcome outcome = InstallEntry(program);
   if (outcome == InstallOutcome::kListMissing) {
     StopIfThereButNotOpenable(program, ModuleListPath(program));
@@ -112,7 +151,7 @@ int Install(Program& program, LineOutput& output) {
   return outcome == InstallOutcome::kListMissing ? kListMissingStatus : 0;
 }
 
-int Uninstall(Program& program, LineOutput& output) {
+int Uninstall(const CommandLine&, Program& program, LineOutput& output) {
   const UninstallOutcome outcome = RemoveEntry(program);
   if (outcome == UninstallOutcome::kListMissing) {
     StopIfThereButNotOpenable(program, ModuleListPath(program));
@@ -144,7 +183,7 @@ void CheckModuleDirectory(Program& program) {
 }
 
 // Whether the list in the game directory holds the entry; writes nothing.
-int Status(Program& program, LineOutput& output) {
+int Status(const CommandLine&, Program& program, LineOutput& output) {
   if (!FileExists(program, ModuleListPath(program))) {
     StopIfThereButNotOpenable(program, ModuleListPath(program));
     output.Out("3rdparty.dat file NOT found in that path.");
@@ -183,7 +222,7 @@ int ReportDataError(const Program& program, const std::string& problem, LineOutp
 }
 
 // The settings as the options of configure, one to a line, quoted for a shell.
-int Show(Program& program, LineOutput& output) {
+int Show(const CommandLine&, Program& program, LineOutput& output) {
   SettingsRecord settings;
   std::string problem;
   switch (LoadSettings(program, &settings, &problem)) {
@@ -195,24 +234,20 @@ int Show(Program& program, LineOutput& output) {
     case SettingsFileState::kNotAsWritten:
       return ReportDataError(program, problem, output);
   }
-  output.Out("--bbs-name " + ShellQuoted(settings.BbsName));
-  output.Out("--pawn-shop-owner " + ShellQuoted(settings.PawnShopOwner));
-  output.Out("--max-turns " + std::to_string(settings.MaxTurns));
-  output.Out("--ghetto-name " + ShellQuoted(settings.GhettoName));
+  for (const Setting& setting : kSettings) {
+    const std::string value = SettingValue(setting, settings);
+    output.Out(std::string(setting.option) + " " + (setting.IsText() ? ShellQuoted(value) : value));
+  }
   return 0;
 }
 
 // The options configure was not given, as a usage error names them.
 std::string MissingOptions(const GivenSettings& given) {
   std::string missing;
-  const std::pair<bool, const char*> options[] = {{given.BbsName, "--bbs-name"},
-                                                  {given.PawnShopOwner, "--pawn-shop-owner"},
-                                                  {given.MaxTurns, "--max-turns"},
-                                                  {given.GhettoName, "--ghetto-name"}};
-  for (const auto& [is_given, name] : options) {
-    if (is_given) continue;
+  for (std::size_t index = 0; index < kSettingCount; ++index) {
+    if (given.of[index]) continue;
     if (!missing.empty()) missing += ", ";
-    missing += std::string("'") + name + "'";
+    missing += Quoted(kSettings[index].option);
   }
   return missing;
 }
@@ -229,17 +264,17 @@ int Configure(const CommandLine& command_line, Program& program, LineOutput& out
       case SettingsFileState::kRead:
         break;
       case SettingsFileState::kMissing:
-        return ReportUsageError("without a settings file configure needs all four options; " +
+        return ReportUsageError("without a settings file configure needs all " +
+                                    CountInWords(kSettingCount) + " options; " +
                                     MissingOptions(given) + " not given",
                                 output);
       case SettingsFileState::kNotAsWritten:
         return ReportDataError(program, problem, output);
     }
   }
-  if (given.BbsName) settings.BbsName = typed.BbsName;
-  if (given.PawnShopOwner) settings.PawnShopOwner = typed.PawnShopOwner;
-  if (given.MaxTurns) settings.MaxTurns = typed.MaxTurns;
-  if (given.GhettoName) settings.GhettoName = typed.GhettoName;
+  for (std::size_t index = 0; index < kSettingCount; ++index) {
+    if (given.of[index]) CopySetting(kSettings[index], typed, settings);
+  }
   program.Settings = settings;
   if (SettingsFileHolds(program, settings)) {
     output.Out(kUnchangedMessage);
@@ -249,27 +284,41 @@ int Configure(const CommandLine& command_line, Program& program, LineOutput& out
   return 0;
 }
 
+// The commands, in the order of the help.
+constexpr ScriptedCommand kScriptedCommands[] = {
+    {"install", Request::kInstall, kTakesGameDir | kTakesForce | kTakesWait,
+     "add the module's entry to GAME_DIR's list 3rdparty.dat", true, Install},
+    {"uninstall", Request::kUninstall, kTakesGameDir | kTakesForce | kTakesWait,
+     "remove the entry from that list again", true, Uninstall},
+    {"status", Request::kStatus, kTakesGameDir, "tell whether the entry is in that list", false,
+     Status},
+    {"show", Request::kShow, 0, "print the settings in BTQ.CFG as configure's options", false,
+     Show},
+    {"configure", Request::kConfigure, kTakesForce | kTakesSettings,
+     "write the settings given to BTQ.CFG in the module\ndirectory, the others kept from the "
+     "BTQ.CFG there",
+     true, Configure},
+};
+
 }  // namespace
 
+std::span<const ScriptedCommand> ScriptedCommands() { return kScriptedCommands; }
+
 int RunScripted(const CommandLine& command_line, Program& program, LineOutput& output) {
-  switch (command_line.request) {
-    case Request::kHelp:
-      PrintHelp(output);
-      return 0;
-    case Request::kVersion:
-      PrintVersion(output);
-      return 0;
-    case Request::kUsageError:
-      return ReportUsageError(command_line.problem, output);
-    case Request::kMenu:
-      return ReportUsageError("the menu is started without arguments", output);
-    case Request::kInstall:
-    case Request::kUninstall:
-    case Request::kStatus:
-    case Request::kShow:
-    case Request::kConfigure:
-      break;
+  // What is no command is answered without the module directory.
+  const ScriptedCommand* command = FindCommand(command_line.request);
+  if (command_line.request == Request::kHelp) {
+    PrintHelp(output);
+    return 0;
   }
+  if (command_line.request == Request::kVersion) {
+    PrintVersion(output);
+    return 0;
+  }
+  if (command_line.request == Request::kUsageError) {
+    return ReportUsageError(command_line.problem, output);
+  }
+  if (!command) return ReportUsageError("the menu is started without arguments", output);
   if (!command_line.module_dir.empty()) IoCheck(program.files.ChangeDir(command_line.module_dir));
   program.Emulator.map = command_line.drives;
   // As the menu takes it; a command stops with path not found if the system cannot tell it, or
@@ -282,25 +331,11 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
     program.ProgramDir = DirectorySpelling(program.ProgramDir, program.ProgramDir);
     if (program.ProgramDir.empty()) StopWithRuntimeError(kPathNotFound);
   }
-  const bool changes_files = command_line.request == Request::kInstall ||
-                             command_line.request == Request::kUninstall ||
-                             command_line.request == Request::kConfigure;
-  if (changes_files && !command_line.force) CheckModuleDirectory(program);
+  if (command->writes && !command_line.force) CheckModuleDirectory(program);
   if (!command_line.game_dir.empty()) {
     TakeGameDir(program, command_line.game_dir, GameDirForm::kOneSpelling);
   }
-  switch (command_line.request) {
-    case Request::kInstall:
-      return Install(program, output);
-    case Request::kUninstall:
-      return Uninstall(program, output);
-    case Request::kStatus:
-      return Status(program, output);
-    case Request::kShow:
-      return Show(program, output);
-    default:
-      return Configure(command_line, program, output);
-  }
+  return command->run(command_line, program, output);
 }
 
 }  // namespace btq

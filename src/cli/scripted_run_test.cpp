@@ -149,5 +149,37 @@ TEST_F(ScriptedRunTest, HelpAndVersionGoToStandardOutput) {
   for (const std::string& line : output_.out) EXPECT_LE(line.size(), 80u) << line;
 }
 
+// A request with no row would be a command nothing runs; two rows for one would make the second
+// unreachable. Every request but the four that are no command has exactly one row, which the
+// command line reaches by its name and the help names.
+TEST_F(ScriptedRunTest, EveryCommandHasOneRowThatTheCommandLineAndTheHelpReach) {
+  const Request no_command[] = {Request::kMenu, Request::kHelp, Request::kVersion,
+                                Request::kUsageError};
+  EXPECT_EQ(Run({"--help"}), 0);
+  const std::vector<std::string> help = output_.out;
+  // kUsageError is the last request.
+  for (int value = 0; value <= static_cast<int>(Request::kUsageError); ++value) {
+    const auto request = static_cast<Request>(value);
+    SCOPED_TRACE("request " + std::to_string(value));
+    const auto rows =
+        std::count_if(ScriptedCommands().begin(), ScriptedCommands().end(),
+                      [&](const ScriptedCommand& command) { return command.request == request; });
+    const bool is_command =
+        std::find(std::begin(no_command), std::end(no_command), request) == std::end(no_command);
+    EXPECT_EQ(rows, is_command ? 1 : 0);
+    if (!is_command) continue;
+    const ScriptedCommand& command = *FindCommand(request);
+    EXPECT_NE(command.run, nullptr);
+    std::vector<std::string> arguments = {std::string(command.name)};
+    if (command.takes & kTakesGameDir) arguments.push_back("/srv/vorn");
+    if (command.takes & kTakesSettings) arguments.insert(arguments.end(), {"--max-turns", "2"});
+    EXPECT_EQ(ParseCommandLine(arguments).request, request);
+    const std::string synopsis = "btqcfg [-C DIR] " + std::string(command.name);
+    EXPECT_TRUE(std::any_of(help.begin(), help.end(), [&](const std::string& line) {
+      return line.find(synopsis) != std::string::npos;
+    })) << synopsis;
+  }
+}
+
 }  // namespace
 }  // namespace btq::testing

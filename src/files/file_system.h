@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,12 +10,6 @@
 #include "base/io_error.h"
 
 namespace btq {
-
-// An open file of the operating system.
-struct FileHandle {
-  std::intptr_t value = -1;
-  bool IsOpen() const { return value >= 0; }
-};
 
 // What the program needs to know of an existing file before it replaces it.
 struct FileInfo {
@@ -28,9 +23,10 @@ struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;  // the file's number on its device
   std::uint64_t size = 0;
-  std::int64_t modified = 0;  // the time of the last change of the data, in nanoseconds
-  std::uint32_t links = 0;    // how many names the file has
-  bool regular = false;       // a plain file, not a device, a pipe, a directory or a link
+  // The time of the last change of the data, in the system's own units: only equality counts.
+  std::int64_t modified = 0;
+  std::uint32_t links = 0;  // how many names the file has
+  bool regular = false;     // a plain file, not a device, a pipe, a directory or a link
 
   bool SameFile(const FileIdentity& other) const {
     return device == other.device && inode == other.inode;
@@ -53,6 +49,56 @@ enum class CreateMode {
   kKeepNoFollow,
 };
 
+// An open file of the operating system, owned: it knows the name it was opened by, notes every
+// failure with that name where it happens, and is closed when it goes, without a report, as the
+// system closes the files of a program that stops. Every operation returns an error number.
+class File {
+ public:
+  virtual ~File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  const std::string& name() const { return name_; }
+  // The file was renamed by its name: failures from now on are noted with the new one.
+  virtual void Renamed(std::string name) { name_ = std::move(name); }
+
+  // Reads up to `size` bytes; `*got` is 0 at the end of the file.
+  virtual IoError Read(void* buffer, std::size_t size, std::size_t* got) = 0;
+  // Writes all `size` bytes or fails; a write that stores fewer bytes is a disk-full error.
+  virtual IoError Write(const void* data, std::size_t size) = 0;
+  virtual IoError Seek(std::uint64_t offset) = 0;
+  virtual IoError Size(std::uint64_t* size) = 0;
+  virtual IoError Truncate(std::uint64_t size) = 0;
+  // Makes the written data durable.
+  virtual IoError Sync() = 0;
+  // Starts writing the file's data out to the disk without waiting for it, so that a later Sync
+  // has less left to wait for. Only a hint: where the system has no such call it does nothing,
+  // and a failure shows at the Sync.
+  virtual void StartWriteOut() {}
+  // Closes the file, reporting what the system reports of data written before; the file is
+  // closed even then. Nothing but the name is left of it afterwards.
+  virtual IoError Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // Gives the file what the open file `like`, of the same file system, has beside its data, as
+  // far as the system keeps it: the permission bits, the owner where allowed, and the access list
+  // and extended attributes (an access list or attribute `like` lacks is taken off). The
+  // permissions are never wider than those of `like`.
+  virtual IoError CopyAttributes(File& like) = 0;
+  // What the open file is.
+  virtual IoError Describe(FileInfo* info) = 0;
+  // Takes an exclusive lock on the file, held until it is closed, against other runs of this
+  // program. It does not wait: a lock held elsewhere is access denied, and sets
+  // `*held_elsewhere`, which tells it from a failure of the lock itself.
+  virtual IoError Lock(bool* held_elsewhere) = 0;
+  virtual IoError Identify(FileIdentity* identity) = 0;
+
+ protected:
+  explicit File(std::string name) : name_(std::move(name)) {}
+
+ private:
+  std::string name_;
+};
+
 // The file services of the operating system, each reporting an error number. Abstract so that
 // the commands can be run against a fake that fails on demand.
 class FileSystem {
@@ -60,40 +106,19 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // The opens never wait: a name that is not a regular file (a pipe, a device, a directory) is
-  // refused with access denied without being waited on.
-  virtual IoError OpenRead(const std::string& path, FileHandle* file) = 0;
-  virtual IoError Create(const std::string& path, CreateMode mode, FileHandle* file) = 0;
-
-  // Reads up to `size` bytes; `*got` is 0 at the end of the file.
-  virtual IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) = 0;
-  // Writes all `size` bytes or fails; a write that stores fewer bytes is a disk-full error.
-  virtual IoError Write(FileHandle file, const void* data, std::size_t size) = 0;
-  virtual IoError Seek(FileHandle file, std::uint64_t offset) = 0;
-  virtual IoError Size(FileHandle file, std::uint64_t* size) = 0;
-  virtual IoError Truncate(FileHandle file, std::uint64_t size) = 0;
-  // Makes the written data durable.
-  virtual IoError Sync(FileHandle file) = 0;
-  // Starts writing the file's data out to the disk without waiting for it, so that a later Sync
-  // has less left to wait for. Only a hint: where the system has no such call it does nothing,
-  // and a failure shows at the Sync.
-  virtual void StartWriteOut(FileHandle) {}
-  virtual IoError Close(FileHandle file) = 0;
-  // Gives the open file what the open file `like` has beside its data, as far as the system
-  // keeps it: the permission bits, the owner where allowed, and the access list and extended
-  // attributes (an access list or attribute `like` lacks is taken off). The permissions are never
-  // wider than those of `like`.
-  virtual IoError CopyAttributes(FileHandle file, FileHandle like) = 0;
-  // What the open file is.
-  virtual IoError Describe(FileHandle file, FileInfo* info) = 0;
-  // Takes an exclusive lock on the open file, held until it is closed, against other runs of
-  // this program. It does not wait: a lock held elsewhere is access denied, and sets
-  // `*held_elsewhere`, which tells it from a failure of the lock itself.
-  virtual IoError Lock(FileHandle file, bool* held_elsewhere) = 0;
-  virtual IoError Identify(FileHandle file, FileIdentity* identity) = 0;
+  // refused with access denied without being waited on. `*file` is left as it was on a failure.
+  virtual IoError OpenRead(const std::string& path, std::unique_ptr<File>* file) = 0;
+  virtual IoError Create(const std::string& path, CreateMode mode, std::unique_ptr<File>* file) = 0;
 
   virtual IoError Remove(const std::string& path) = 0;
   // Renames, replacing `to` in one step if it exists.
   virtual IoError Rename(const std::string& from, const std::string& to) = 0;
+  // Renames the file by its name, as Rename; once renamed, the file is bound to the new name.
+  IoError RenameFile(File& file, const std::string& to) {
+    if (IoError error = Rename(file.name(), to)) return error;
+    file.Renamed(to);
+    return kIoOk;
+  }
   // Whether Rename can replace a file that is open. Windows refuses while any handle to the
   // file is open, this program's own lock included.
   virtual bool ReplacesOpenFiles() const { return true; }

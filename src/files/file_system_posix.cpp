@@ -23,15 +23,236 @@ const char kDirSeparator = '/';
 
 namespace {
 
-int Fd(FileHandle file) { return static_cast<int>(file.value); }
+// The failure of the call just made, noted with its cause and the name it was about.
+IoError Failure(FileOperation operation, const std::string& path, const std::string& named) {
+  const int errno_value = errno;
+  return NoteFailure(ErrorNumberFromErrno(errno_value, operation, path), named,
+                     CauseOfErrno(errno_value));
+}
+IoError Failure(FileOperation operation, const std::string& path = "") {
+  return Failure(operation, path, path);
+}
+
+// As many links as the system itself follows in one name.
+constexpr int kMaxLinkHops = 40;
+// The extended attribute that holds a file's access list.
+constexpr char kAccessList[] = "system.posix_acl_access";
+
+// What a file is, from its status and a name that leads to it. Read-only is write permission
+// taken away by the user, whoever runs the program (root included).
+FileInfo InfoOf(const struct stat& status, const char* name) {
+  FileInfo info;
+  info.regular = S_ISREG(status.st_mode);
+  info.read_only = (status.st_mode & S_IWUSR) == 0 || (access(name, W_OK) != 0 && errno == EACCES);
+  return info;
+}
+
+FileIdentity IdentityOf(const struct stat& status) {
+  FileIdentity identity;
+  identity.device = status.st_dev;
+  identity.inode = status.st_ino;
+  identity.size = static_cast<std::uint64_t>(status.st_size);
+  identity.modified =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+  identity.links = static_cast<std::uint32_t>(status.st_nlink);
+  identity.regular = S_ISREG(status.st_mode);
+  return identity;
+}
+
+class PosixFile final : public File {
+ public:
+  PosixFile(std::string name, int fd) : File(std::move(name)), fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  IoError Read(void* buffer, std::size_t size, std::size_t* got) override {
+    for (;;) {
+      const ssize_t n = read(fd_, buffer, size);
+      if (n >= 0) {
+        *got = static_cast<std::size_t>(n);
+        return kIoOk;
+      }
+      if (errno != EINTR) return Failed(FileOperation::kRead);
+    }
+  }
+
+  IoError Write(const void* data, std::size_t size) override {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      const ssize_t n = write(fd_, bytes, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Failed(FileOperation::kWrite);
+      if (n == 0) return NoteFailure(kDiskWriteError, name(), "no space left");
+      bytes += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return kIoOk;
+  }
+
+  IoError Seek(std::uint64_t offset) override {
+    if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return Failed(FileOperation::kOther);
+    return kIoOk;
+  }
+
+  IoError Size(std::uint64_t* size) override {
+    struct stat info;
+    if (fstat(fd_, &info) != 0) return Failed(FileOperation::kOther);
+    *size = static_cast<std::uint64_t>(info.st_size);
+    return kIoOk;
+  }
+
+  IoError Truncate(std::uint64_t size) override {
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return Failed(FileOperation::kWrite);
+    return kIoOk;
+  }
+
+  IoError Sync() override {
+    if (fsync(fd_) != 0) return Failed(FileOperation::kWrite);
+    return kIoOk;
+  }
+
+  void StartWriteOut() override { sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+  // Errors reported by close belong to data written before it.
+  IoError Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0 && errno != EINTR) return Failed(FileOperation::kWrite);
+    return kIoOk;
+  }
+
+  bool IsOpen() const override { return fd_ >= 0; }
+
+  // The owner only where the process may give it. The access list is set before the permission
+  // bits, whose group bits then stand for its mask as they do in `like`; the copy was made for
+  // its owner only, so it never allows more than `like` meanwhile.
+  IoError CopyAttributes(File& like_file) override {
+    const int like = static_cast<PosixFile&>(like_file).fd_;
+    struct stat status;
+    if (fstat(like, &status) != 0) return Failed(FileOperation::kOther);
+    if (fchown(fd_, status.st_uid, status.st_gid) != 0 && errno != EPERM) {
+      return Failed(FileOperation::kOther);
+    }
+    if (IoError error = CopyExtendedAttributes(like)) return error;
+    if (fchmod(fd_, status.st_mode & 07777) != 0) return Failed(FileOperation::kOther);
+    return kIoOk;
+  }
+
+  IoError Describe(FileInfo* info) override {
+    struct stat status;
+    if (fstat(fd_, &status) != 0) return Failed(FileOperation::kOther);
+    // The open file's own entry in /proc names the file itself, not whatever its name names now.
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+    *info = InfoOf(status, self);
+    return kIoOk;
+  }
+
+  IoError Lock(bool* held_elsewhere) override {
+    *held_elsewhere = false;
+    for (;;) {
+      if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return kIoOk;
+      if (errno == EINTR) continue;
+      *held_elsewhere = errno == EWOULDBLOCK;
+      // A file system without locks (some network ones): the run goes on unlocked, as any
+      // other program there must.
+      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return kIoOk;
+      return Failed(FileOperation::kOther);
+    }
+  }
+
+  IoError Identify(FileIdentity* identity) override {
+    struct stat status;
+    if (fstat(fd_, &status) != 0) return Failed(FileOperation::kOther);
+    *identity = IdentityOf(status);
+    return kIoOk;
+  }
+
+ private:
+  // The failure of a call on the open file: its number as for a call about no name, noted with
+  // the file's name.
+  IoError Failed(FileOperation operation) const { return Failure(operation, "", name()); }
+
+  // The names of an open file's extended attributes; none where the file system keeps none.
+  IoError AttributeNames(int fd, std::vector<std::string>* names) const {
+    names->clear();
+    std::vector<char> buffer;
+    for (;;) {
+      const ssize_t size = flistxattr(fd, nullptr, 0);
+      if (size < 0) return errno == ENOTSUP ? kIoOk : Failed(FileOperation::kOther);
+      if (size == 0) return kIoOk;
+      buffer.resize(static_cast<std::size_t>(size));
+      const ssize_t got = flistxattr(fd, buffer.data(), buffer.size());
+      if (got < 0 && errno == ERANGE) continue;  // one was added meanwhile
+      if (got < 0) return Failed(FileOperation::kOther);
+      for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+        names->emplace_back(buffer.data() + at);
+        at += names->back().size() + 1;
+      }
+      return kIoOk;
+    }
+  }
+
+  // The value of one; `*present` is false if it went meanwhile.
+  IoError AttributeValue(int fd, const std::string& name, std::string* value, bool* present) const {
+    for (;;) {
+      *present = false;
+      const ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
+      if (size < 0 && errno == ENODATA) return kIoOk;
+      if (size < 0) return Failed(FileOperation::kOther);
+      value->resize(static_cast<std::size_t>(size));
+      const ssize_t got = fgetxattr(fd, name.c_str(), value->data(), value->size());
+      if (got < 0 && errno == ERANGE) continue;  // it grew meanwhile
+      if (got < 0 && errno == ENODATA) return kIoOk;
+      if (got < 0) return Failed(FileOperation::kOther);
+      value->resize(static_cast<std::size_t>(got));
+      *present = true;
+      return kIoOk;
+    }
+  }
+
+  // Gives the file the extended attributes of `like`, as `cp -a` does, and takes off those `like`
+  // lacks (a new file may have an access list from its directory's default). An attribute the
+  // process may not set or remove (another program's security label, a trusted one) stays as the
+  // system gives it, as an owner does; the access list alone must come across, as without it the
+  // permission bits would let the file's group in with the rights of the list's mask.
+  IoError CopyExtendedAttributes(int like) const {
+    std::vector<std::string> wanted;
+    std::vector<std::string> present;
+    if (IoError error = AttributeNames(like, &wanted)) return error;
+    if (IoError error = AttributeNames(fd_, &present)) return error;
+    const auto may_stay = [](const std::string& name) {
+      return name != kAccessList && (errno == EPERM || errno == ENOTSUP || errno == EACCES);
+    };
+    for (const std::string& name : present) {
+      if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) continue;
+      if (fremovexattr(fd_, name.c_str()) != 0 && errno != ENODATA && !may_stay(name)) {
+        return Failed(FileOperation::kOther);
+      }
+    }
+    std::string value;
+    for (const std::string& name : wanted) {
+      bool there = false;
+      if (IoError error = AttributeValue(like, name, &value, &there)) return error;
+      if (!there) continue;
+      if (fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) != 0 && !may_stay(name)) {
+        return Failed(FileOperation::kOther);
+      }
+    }
+    return kIoOk;
+  }
+
+  int fd_;
+};
 
 class PosixFileSystem final : public FileSystem {
  public:
-  IoError OpenRead(const std::string& path, FileHandle* file) override {
+  IoError OpenRead(const std::string& path, std::unique_ptr<File>* file) override {
     return Open(path, O_RDONLY, file);
   }
 
-  IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
+  IoError Create(const std::string& path, CreateMode mode, std::unique_ptr<File>* file) override {
     int flags = O_WRONLY | O_CREAT;
     mode_t permissions = 0666;
     bool empty_it = false;
@@ -55,116 +276,13 @@ class PosixFileSystem final : public FileSystem {
         permissions = 0600;
         break;
     }
-    if (IoError error = Open(path, flags, file, permissions)) return error;
+    std::unique_ptr<File> opened;
+    if (IoError error = Open(path, flags, &opened, permissions)) return error;
     // Emptied only once it is known to be a regular file.
-    if (!empty_it) return kIoOk;
-    const IoError error = NameFailure(Truncate(*file, 0), path);
-    if (error != kIoOk) {
-      close(Fd(*file));
-      *file = FileHandle{};
+    if (empty_it) {
+      if (IoError error = opened->Truncate(0)) return error;
     }
-    return error;
-  }
-
-  IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
-    for (;;) {
-      const ssize_t n = read(Fd(file), buffer, size);
-      if (n >= 0) {
-        *got = static_cast<std::size_t>(n);
-        return kIoOk;
-      }
-      if (errno != EINTR) return Failure(FileOperation::kRead);
-    }
-  }
-
-  IoError Write(FileHandle file, const void* data, std::size_t size) override {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-      const ssize_t n = write(Fd(file), bytes, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Failure(FileOperation::kWrite);
-      if (n == 0) return NoteFailure(kDiskWriteError, "", "no space left");
-      bytes += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return kIoOk;
-  }
-
-  IoError Seek(FileHandle file, std::uint64_t offset) override {
-    if (lseek(Fd(file), static_cast<off_t>(offset), SEEK_SET) < 0) {
-      return Failure(FileOperation::kOther);
-    }
-    return kIoOk;
-  }
-
-  IoError Size(FileHandle file, std::uint64_t* size) override {
-    struct stat info;
-    if (fstat(Fd(file), &info) != 0) return Failure(FileOperation::kOther);
-    *size = static_cast<std::uint64_t>(info.st_size);
-    return kIoOk;
-  }
-
-  IoError Truncate(FileHandle file, std::uint64_t size) override {
-    if (ftruncate(Fd(file), static_cast<off_t>(size)) != 0) return Failure(FileOperation::kWrite);
-    return kIoOk;
-  }
-
-  IoError Sync(FileHandle file) override {
-    if (fsync(Fd(file)) != 0) return Failure(FileOperation::kWrite);
-    return kIoOk;
-  }
-
-  void StartWriteOut(FileHandle file) override {
-    sync_file_range(Fd(file), 0, 0, SYNC_FILE_RANGE_WRITE);
-  }
-
-  // Errors reported by close belong to data written before it.
-  IoError Close(FileHandle file) override {
-    if (close(Fd(file)) != 0 && errno != EINTR) return Failure(FileOperation::kWrite);
-    return kIoOk;
-  }
-
-  // The owner only where the process may give it. The access list is set before the permission
-  // bits, whose group bits then stand for its mask as they do in `like`; the copy was made for
-  // its owner only, so it never allows more than `like` meanwhile.
-  IoError CopyAttributes(FileHandle file, FileHandle like) override {
-    struct stat status;
-    if (fstat(Fd(like), &status) != 0) return Failure(FileOperation::kOther);
-    if (fchown(Fd(file), status.st_uid, status.st_gid) != 0 && errno != EPERM) {
-      return Failure(FileOperation::kOther);
-    }
-    if (IoError error = CopyExtendedAttributes(Fd(file), Fd(like))) return error;
-    if (fchmod(Fd(file), status.st_mode & 07777) != 0) return Failure(FileOperation::kOther);
-    return kIoOk;
-  }
-
-  IoError Describe(FileHandle file, FileInfo* info) override {
-    struct stat status;
-    if (fstat(Fd(file), &status) != 0) return Failure(FileOperation::kOther);
-    // The open file's own entry in /proc names the file itself, not whatever its name names now.
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", Fd(file));
-    *info = InfoOf(status, self);
-    return kIoOk;
-  }
-
-  IoError Lock(FileHandle file, bool* held_elsewhere) override {
-    *held_elsewhere = false;
-    for (;;) {
-      if (flock(Fd(file), LOCK_EX | LOCK_NB) == 0) return kIoOk;
-      if (errno == EINTR) continue;
-      *held_elsewhere = errno == EWOULDBLOCK;
-      // A file system without locks (some network ones): the run goes on unlocked, as any
-      // other program there must.
-      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return kIoOk;
-      return Failure(FileOperation::kOther);
-    }
-  }
-
-  IoError Identify(FileHandle file, FileIdentity* identity) override {
-    struct stat status;
-    if (fstat(Fd(file), &status) != 0) return Failure(FileOperation::kOther);
-    *identity = IdentityOf(status);
+    *file = std::move(opened);
     return kIoOk;
   }
 
@@ -271,84 +389,10 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
-  // As many links as the system itself follows in one name.
-  static constexpr int kMaxLinkHops = 40;
-  // The extended attribute that holds a file's access list.
-  static constexpr char kAccessList[] = "system.posix_acl_access";
-
-  // The names of the open file's extended attributes; none where the file system keeps none.
-  static IoError AttributeNames(int fd, std::vector<std::string>* names) {
-    names->clear();
-    std::vector<char> buffer;
-    for (;;) {
-      const ssize_t size = flistxattr(fd, nullptr, 0);
-      if (size < 0) return errno == ENOTSUP ? kIoOk : Failure(FileOperation::kOther);
-      if (size == 0) return kIoOk;
-      buffer.resize(static_cast<std::size_t>(size));
-      const ssize_t got = flistxattr(fd, buffer.data(), buffer.size());
-      if (got < 0 && errno == ERANGE) continue;  // one was added meanwhile
-      if (got < 0) return Failure(FileOperation::kOther);
-      for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
-        names->emplace_back(buffer.data() + at);
-        at += names->back().size() + 1;
-      }
-      return kIoOk;
-    }
-  }
-
-  // The value of one; `*present` is false if it went meanwhile.
-  static IoError AttributeValue(int fd, const std::string& name, std::string* value,
-                                bool* present) {
-    for (;;) {
-      *present = false;
-      const ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
-      if (size < 0 && errno == ENODATA) return kIoOk;
-      if (size < 0) return Failure(FileOperation::kOther);
-      value->resize(static_cast<std::size_t>(size));
-      const ssize_t got = fgetxattr(fd, name.c_str(), value->data(), value->size());
-      if (got < 0 && errno == ERANGE) continue;  // it grew meanwhile
-      if (got < 0 && errno == ENODATA) return kIoOk;
-      if (got < 0) return Failure(FileOperation::kOther);
-      value->resize(static_cast<std::size_t>(got));
-      *present = true;
-      return kIoOk;
-    }
-  }
-
-  // Gives `to` the extended attributes of `like`, as `cp -a` does, and takes off those `like`
-  // lacks (a new file may have an access list from its directory's default). An attribute the
-  // process may not set or remove (another program's security label, a trusted one) stays as the
-  // system gives it, as an owner does; the access list alone must come across, as without it the
-  // permission bits would let the file's group in with the rights of the list's mask.
-  static IoError CopyExtendedAttributes(int to, int like) {
-    std::vector<std::string> wanted;
-    std::vector<std::string> present;
-    if (IoError error = AttributeNames(like, &wanted)) return error;
-    if (IoError error = AttributeNames(to, &present)) return error;
-    const auto may_stay = [](const std::string& name) {
-      return name != kAccessList && (errno == EPERM || errno == ENOTSUP || errno == EACCES);
-    };
-    for (const std::string& name : present) {
-      if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) continue;
-      if (fremovexattr(to, name.c_str()) != 0 && errno != ENODATA && !may_stay(name)) {
-        return Failure(FileOperation::kOther);
-      }
-    }
-    std::string value;
-    for (const std::string& name : wanted) {
-      bool there = false;
-      if (IoError error = AttributeValue(like, name, &value, &there)) return error;
-      if (!there) continue;
-      if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0 && !may_stay(name)) {
-        return Failure(FileOperation::kOther);
-      }
-    }
-    return kIoOk;
-  }
-
   // Opens without waiting, so that a pipe or a device cannot hold the program up, and keeps only
   // a regular file; the descriptor then blocks again, as files always do.
-  IoError Open(const std::string& path, int flags, FileHandle* file, mode_t permissions = 0666) {
+  static IoError Open(const std::string& path, int flags, std::unique_ptr<File>* file,
+                      mode_t permissions = 0666) {
     int fd = -1;
     for (;;) {
       fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, permissions);
@@ -374,7 +418,7 @@ class PosixFileSystem final : public FileSystem {
       close(fd);
       return error;
     }
-    file->value = fd;
+    *file = std::make_unique<PosixFile>(path, fd);
     return kIoOk;
   }
 
@@ -400,36 +444,6 @@ class PosixFileSystem final : public FileSystem {
       }
       buffer.resize(buffer.size() * 2);
     }
-  }
-
-  // What a file is, from its status and a name that leads to it. Read-only is write permission
-  // taken away by the user, whoever runs the program (root included).
-  static FileInfo InfoOf(const struct stat& status, const char* name) {
-    FileInfo info;
-    info.regular = S_ISREG(status.st_mode);
-    info.read_only =
-        (status.st_mode & S_IWUSR) == 0 || (access(name, W_OK) != 0 && errno == EACCES);
-    return info;
-  }
-
-  static FileIdentity IdentityOf(const struct stat& status) {
-    FileIdentity identity;
-    identity.device = status.st_dev;
-    identity.inode = status.st_ino;
-    identity.size = static_cast<std::uint64_t>(status.st_size);
-    identity.modified =
-        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
-    identity.links = static_cast<std::uint32_t>(status.st_nlink);
-    identity.regular = S_ISREG(status.st_mode);
-    return identity;
-  }
-
-  // The failure of the call just made, noted with its cause; `path` is empty for a call on an
-  // open file, which the caller names.
-  static IoError Failure(FileOperation operation, const std::string& path = "") {
-    const int errno_value = errno;
-    return NoteFailure(ErrorNumberFromErrno(errno_value, operation, path), path,
-                       CauseOfErrno(errno_value));
   }
 };
 

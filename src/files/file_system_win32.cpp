@@ -2,6 +2,7 @@
 // After windows.h, which it needs.
 #include <aclapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,7 @@ const char kDirSeparator = '\\';
 
 namespace {
 
-HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
-
-// The failure of the call just made, noted with its cause; `path` is empty for a call on an open
-// file, which the caller names.
+// The failure of the call just made, noted with its cause and the name it was about.
 IoError LastError(const std::string& path = "") {
   const DWORD code = GetLastError();
   return NoteFailure(ErrorNumberFromWin32(code), path, CauseOfWin32(code));
@@ -66,15 +64,216 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+bool RunsUnderWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The name of an open file as the system knows it, without the long form's prefix \\?\; a
+// failure is noted with `path`.
+IoError FinalName(HANDLE handle, const std::string& path, std::wstring* name) {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (;;) {
+    const DWORD n =
+        GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return LastError(path);
+    if (n < buffer.size()) {
+      name->assign(buffer.data(), n);
+      break;
+    }
+    buffer.resize(n + 1);
+  }
+  const std::wstring prefix = L"\\\\?\\";
+  if (name->rfind(prefix, 0) == 0) name->erase(0, prefix.size());
+  return kIoOk;
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info, bool on_disk) {
+  FileIdentity identity;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  // In 100-nanosecond steps; only equality matters.
+  identity.modified = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime);
+  identity.links = info.nNumberOfLinks;
+  identity.regular = on_disk && (info.dwFileAttributes &
+                                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  return identity;
+}
+
+class Win32File final : public File {
+ public:
+  Win32File(std::string name, HANDLE handle) : File(std::move(name)), handle_(handle) {}
+  ~Win32File() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  HANDLE handle() const { return handle_; }
+
+  IoError Read(void* buffer, std::size_t size, std::size_t* got) override {
+    DWORD n = 0;
+    const DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    if (!ReadFile(handle_, buffer, wanted, &n, nullptr)) {
+      if (GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE) {
+        *got = 0;
+        return kIoOk;
+      }
+      return Failed();
+    }
+    *got = n;
+    return kIoOk;
+  }
+
+  IoError Write(const void* data, std::size_t size) override {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      DWORD n = 0;
+      const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+      if (!WriteFile(handle_, bytes, chunk, &n, nullptr)) return Failed();
+      if (n == 0) return NoteFailure(kDiskWriteError, name(), "no space left");
+      bytes += n;
+      size -= n;
+    }
+    return kIoOk;
+  }
+
+  IoError Seek(std::uint64_t offset) override {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) return Failed();
+    return kIoOk;
+  }
+
+  IoError Size(std::uint64_t* size) override {
+    LARGE_INTEGER got;
+    if (!GetFileSizeEx(handle_, &got)) return Failed();
+    *size = static_cast<std::uint64_t>(got.QuadPart);
+    return kIoOk;
+  }
+
+  // Cuts the file at `size` and leaves the file position where it was, as ftruncate does.
+  IoError Truncate(std::uint64_t size) override {
+    LARGE_INTEGER zero{}, at{}, to{};
+    if (!SetFilePointerEx(handle_, zero, &at, FILE_CURRENT)) return Failed();
+    to.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) return Failed();
+    if (!SetEndOfFile(handle_)) return Failed();
+    if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN)) return Failed();
+    return kIoOk;
+  }
+
+  IoError Sync() override {
+    if (!FlushFileBuffers(handle_)) return Failed();
+    return kIoOk;
+  }
+
+  IoError Close() override {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) return Failed();
+    return kIoOk;
+  }
+
+  bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
+
+  // The replacement keeps the access list, whether it is protected from what the directory
+  // passes on, and the hidden, system and archive marks; the owner stays the one who made it, as
+  // giving another needs a privilege.
+  IoError CopyAttributes(File& like_file) override {
+    const HANDLE like = static_cast<Win32File&>(like_file).handle_;
+    if (IoError error = CopyAccessList(like)) return error;
+    BY_HANDLE_FILE_INFORMATION like_info;
+    if (!GetFileInformationByHandle(like, &like_info)) return Failed();
+    FILE_BASIC_INFO info{};  // zero times: left as they are
+    info.FileAttributes = like_info.dwFileAttributes & kKeptAttributes;
+    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(handle_, FileBasicInfo, &info, sizeof info)) return Failed();
+    return kIoOk;
+  }
+
+  IoError Describe(FileInfo* info) override {
+    BY_HANDLE_FILE_INFORMATION data;
+    if (!GetFileInformationByHandle(handle_, &data)) return Failed();
+    info->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    info->regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                    GetFileType(handle_) == FILE_TYPE_DISK;
+    return kIoOk;
+  }
+
+  // A lock on one byte far beyond any data: Windows locks keep other handles from the bytes they
+  // cover, and the list must stay readable and appendable by the game meanwhile.
+  IoError Lock(bool* held_elsewhere) override {
+    *held_elsewhere = false;
+    OVERLAPPED far_away{};
+    far_away.Offset = 0xFFFFFFFE;
+    far_away.OffsetHigh = 0x7FFFFFFF;
+    if (!LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &far_away)) {
+      *held_elsewhere = GetLastError() == ERROR_LOCK_VIOLATION;
+      return Failed();
+    }
+    return kIoOk;
+  }
+
+  IoError Identify(FileIdentity* identity) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle_, &info)) return Failed();
+    *identity = IdentityOf(info, GetFileType(handle_) == FILE_TYPE_DISK);
+    return kIoOk;
+  }
+
+ private:
+  // The failure of the call just made on the open file, noted with its name.
+  IoError Failed() const {
+    const DWORD code = GetLastError();
+    return NoteFailure(ErrorNumberFromWin32(code), name(), CauseOfWin32(code));
+  }
+
+  // Gives the file the access list (DACL) of `like`. The entries `like` took from its directory
+  // are taken from the copy's directory again, which is the same one. Wine keeps no access lists
+  // on a POSIX file system: it makes one up from a file's permission bits and maps one that is
+  // set back onto them loosely, wider than they were (0640 comes back as 0775); there the copy
+  // keeps the permissions it was made with.
+  IoError CopyAccessList(HANDLE like) const {
+    if (RunsUnderWine()) return kIoOk;
+    PACL access_list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD error = GetSecurityInfo(like, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  &access_list, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS)
+      return NoteFailure(ErrorNumberFromWin32(error), name(), CauseOfWin32(error));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+      error = GetLastError();
+    } else {
+      const SECURITY_INFORMATION what =
+          DACL_SECURITY_INFORMATION |
+          ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      error =
+          SetSecurityInfo(handle_, SE_FILE_OBJECT, what, nullptr, nullptr, access_list, nullptr);
+    }
+    LocalFree(descriptor);
+    if (error == ERROR_SUCCESS) return kIoOk;
+    return NoteFailure(ErrorNumberFromWin32(error), name(), CauseOfWin32(error));
+  }
+
+  HANDLE handle_;
+};
+
 class Win32FileSystem final : public FileSystem {
  public:
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open: access denied, so that a
   // probe for a file does not take a directory for one. A device is refused as well.
-  IoError OpenRead(const std::string& path, FileHandle* file) override {
+  IoError OpenRead(const std::string& path, std::unique_ptr<File>* file) override {
     return Open(path, GENERIC_READ, OPEN_EXISTING, 0, file);
   }
 
-  IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
+  IoError Create(const std::string& path, CreateMode mode, std::unique_ptr<File>* file) override {
     switch (mode) {
       case CreateMode::kReplace:
         return Open(path, GENERIC_WRITE, CREATE_ALWAYS, 0, file);
@@ -93,132 +292,20 @@ class Win32FileSystem final : public FileSystem {
     if (IoError error = SystemName(path, &name)) return error;
     const DWORD access =
         GENERIC_READ | GENERIC_WRITE | (mode == CreateMode::kKeepNoFollow ? WRITE_DAC : DWORD{0});
-    if (IoError error = Open(path, name, access, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, file)) {
+    std::unique_ptr<File> opened;
+    if (IoError error =
+            Open(path, name, access, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, &opened)) {
       return error;
     }
+    const HANDLE handle = static_cast<Win32File&>(*opened).handle();
     BY_HANDLE_FILE_INFORMATION info;
-    IoError error = kIoOk;
-    if (!GetFileInformationByHandle(Handle(*file), &info)) {
-      error = LastError(path);
-    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-               !NamedByItsOwnName(Handle(*file), name)) {
-      error = NoteFailure(kAccessDenied, path, "a link, which is not followed");
-    } else if (mode == CreateMode::kReplaceNoFollow && !SetEndOfFile(Handle(*file))) {
-      error = LastError(path);
+    if (!GetFileInformationByHandle(handle, &info)) return LastError(path);
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !NamedByItsOwnName(handle, name)) {
+      return NoteFailure(kAccessDenied, path, "a link, which is not followed");
     }
-    if (error != kIoOk) {
-      CloseHandle(Handle(*file));
-      *file = FileHandle{};
-    }
-    return error;
-  }
-
-  IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
-    DWORD n = 0;
-    const DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    if (!ReadFile(Handle(file), buffer, wanted, &n, nullptr)) {
-      if (GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE) {
-        *got = 0;
-        return kIoOk;
-      }
-      return LastError();
-    }
-    *got = n;
-    return kIoOk;
-  }
-
-  IoError Write(FileHandle file, const void* data, std::size_t size) override {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-      DWORD n = 0;
-      const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-      if (!WriteFile(Handle(file), bytes, chunk, &n, nullptr)) return LastError();
-      if (n == 0) return NoteFailure(kDiskWriteError, "", "no space left");
-      bytes += n;
-      size -= n;
-    }
-    return kIoOk;
-  }
-
-  IoError Seek(FileHandle file, std::uint64_t offset) override {
-    LARGE_INTEGER to;
-    to.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(Handle(file), to, nullptr, FILE_BEGIN)) return LastError();
-    return kIoOk;
-  }
-
-  IoError Size(FileHandle file, std::uint64_t* size) override {
-    LARGE_INTEGER got;
-    if (!GetFileSizeEx(Handle(file), &got)) return LastError();
-    *size = static_cast<std::uint64_t>(got.QuadPart);
-    return kIoOk;
-  }
-
-  // Cuts the file at `size` and leaves the file position where it was, as ftruncate does.
-  IoError Truncate(FileHandle file, std::uint64_t size) override {
-    LARGE_INTEGER zero{}, at{}, to{};
-    if (!SetFilePointerEx(Handle(file), zero, &at, FILE_CURRENT)) return LastError();
-    to.QuadPart = static_cast<LONGLONG>(size);
-    if (!SetFilePointerEx(Handle(file), to, nullptr, FILE_BEGIN)) return LastError();
-    if (!SetEndOfFile(Handle(file))) return LastError();
-    if (!SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN)) return LastError();
-    return kIoOk;
-  }
-
-  IoError Sync(FileHandle file) override {
-    if (!FlushFileBuffers(Handle(file))) return LastError();
-    return kIoOk;
-  }
-
-  IoError Close(FileHandle file) override {
-    if (!CloseHandle(Handle(file))) return LastError();
-    return kIoOk;
-  }
-
-  // The replacement keeps the access list, whether it is protected from what the directory
-  // passes on, and the hidden, system and archive marks; the owner stays the one who made it, as
-  // giving another needs a privilege.
-  IoError CopyAttributes(FileHandle file, FileHandle like) override {
-    if (IoError error = CopyAccessList(Handle(file), Handle(like))) return error;
-    BY_HANDLE_FILE_INFORMATION like_info;
-    if (!GetFileInformationByHandle(Handle(like), &like_info)) return LastError();
-    FILE_BASIC_INFO info{};  // zero times: left as they are
-    info.FileAttributes = like_info.dwFileAttributes & kKeptAttributes;
-    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (!SetFileInformationByHandle(Handle(file), FileBasicInfo, &info, sizeof info)) {
-      return LastError();
-    }
-    return kIoOk;
-  }
-
-  IoError Describe(FileHandle file, FileInfo* info) override {
-    BY_HANDLE_FILE_INFORMATION data;
-    if (!GetFileInformationByHandle(Handle(file), &data)) return LastError();
-    info->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    info->regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                    GetFileType(Handle(file)) == FILE_TYPE_DISK;
-    return kIoOk;
-  }
-
-  // A lock on one byte far beyond any data: Windows locks keep other handles from the bytes they
-  // cover, and the list must stay readable and appendable by the game meanwhile.
-  IoError Lock(FileHandle file, bool* held_elsewhere) override {
-    *held_elsewhere = false;
-    OVERLAPPED far_away{};
-    far_away.Offset = 0xFFFFFFFE;
-    far_away.OffsetHigh = 0x7FFFFFFF;
-    if (!LockFileEx(Handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                    &far_away)) {
-      *held_elsewhere = GetLastError() == ERROR_LOCK_VIOLATION;
-      return LastError();
-    }
-    return kIoOk;
-  }
-
-  IoError Identify(FileHandle file, FileIdentity* identity) override {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(Handle(file), &info)) return LastError();
-    *identity = IdentityOf(info, GetFileType(Handle(file)) == FILE_TYPE_DISK);
+    if (mode == CreateMode::kReplaceNoFollow && !SetEndOfFile(handle)) return LastError(path);
+    *file = std::move(opened);
     return kIoOk;
   }
 
@@ -285,9 +372,9 @@ class Win32FileSystem final : public FileSystem {
       return link ? NoteFailure(kAccessDenied, path, "a link that leads nowhere") : kIoOk;
     }
     std::wstring final_name;
-    const IoError error = FinalName(handle, &final_name);
+    const IoError error = FinalName(handle, path, &final_name);
     CloseHandle(handle);
-    if (error != kIoOk) return NameFailure(error, path);
+    if (error != kIoOk) return error;
     // The name itself, spelt another way, is kept as the user gave it.
     std::vector<wchar_t> full(MAX_PATH + 1);
     const DWORD n =
@@ -362,7 +449,7 @@ class Win32FileSystem final : public FileSystem {
   // Opens a file, and only a file on a disk: a device name ("CON", "NUL", a serial port) or a
   // pipe is refused like a directory.
   static IoError Open(const std::string& path, DWORD access, DWORD disposition, DWORD flags,
-                      FileHandle* file) {
+                      std::unique_ptr<File>* file) {
     std::wstring name;
     if (IoError error = SystemName(path, &name)) return error;
     return Open(path, name, access, disposition, flags, file);
@@ -371,7 +458,7 @@ class Win32FileSystem final : public FileSystem {
   // The same with the name as the system's calls take it, `name`, beside the name of the
   // program's own, `path`, which a failure is noted with.
   static IoError Open(const std::string& path, const std::wstring& name, DWORD access,
-                      DWORD disposition, DWORD flags, FileHandle* file) {
+                      DWORD disposition, DWORD flags, std::unique_ptr<File>* file) {
     const HANDLE handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -389,60 +476,7 @@ class Win32FileSystem final : public FileSystem {
       CloseHandle(handle);
       return NoteFailure(kAccessDenied, path, "not a regular file");
     }
-    file->value = reinterpret_cast<std::intptr_t>(handle);
-    return kIoOk;
-  }
-
-  // Gives `file` the access list (DACL) of `like`. The entries `like` took from its directory are
-  // taken from the copy's directory again, which is the same one. Wine keeps no access lists on a
-  // POSIX file system: it makes one up from a file's permission bits and maps one that is set
-  // back onto them loosely, wider than they were (0640 comes back as 0775); there the copy keeps
-  // the permissions it was made with.
-  static IoError CopyAccessList(HANDLE file, HANDLE like) {
-    if (RunsUnderWine()) return kIoOk;
-    PACL access_list = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    DWORD error = GetSecurityInfo(like, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                  &access_list, nullptr, &descriptor);
-    if (error != ERROR_SUCCESS)
-      return NoteFailure(ErrorNumberFromWin32(error), "", CauseOfWin32(error));
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    if (!GetSecurityDescriptorControl(descriptor, &control, &revision)) {
-      error = GetLastError();
-    } else {
-      const SECURITY_INFORMATION what =
-          DACL_SECURITY_INFORMATION |
-          ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
-                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
-      error = SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, access_list, nullptr);
-    }
-    LocalFree(descriptor);
-    if (error == ERROR_SUCCESS) return kIoOk;
-    return NoteFailure(ErrorNumberFromWin32(error), "", CauseOfWin32(error));
-  }
-
-  static bool RunsUnderWine() {
-    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-  }
-
-  // The name of an open file as the system knows it, without the long form's prefix \\?\.
-  static IoError FinalName(HANDLE handle, std::wstring* name) {
-    std::vector<wchar_t> buffer(MAX_PATH + 1);
-    for (;;) {
-      const DWORD n =
-          GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-      if (n == 0) return LastError();
-      if (n < buffer.size()) {
-        name->assign(buffer.data(), n);
-        break;
-      }
-      buffer.resize(n + 1);
-    }
-    const std::wstring prefix = L"\\\\?\\";
-    if (name->rfind(prefix, 0) == 0) name->erase(0, prefix.size());
+    *file = std::make_unique<Win32File>(path, handle);
     return kIoOk;
   }
 
@@ -451,7 +485,7 @@ class Win32FileSystem final : public FileSystem {
   // then tells.
   static bool NamedByItsOwnName(HANDLE handle, const std::wstring& name) {
     std::wstring final_name;
-    if (FinalName(handle, &final_name) != kIoOk) return true;  // nothing to tell by
+    if (FinalName(handle, "", &final_name) != kIoOk) return true;  // nothing to tell by
     return SameNameIgnoringCase(LastPart(final_name), LastPart(name));
   }
 
@@ -463,21 +497,6 @@ class Win32FileSystem final : public FileSystem {
     const bool device = GetFileType(handle) != FILE_TYPE_DISK;
     CloseHandle(handle);
     return device;
-  }
-
-  static FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info, bool on_disk) {
-    FileIdentity identity;
-    identity.device = info.dwVolumeSerialNumber;
-    identity.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    identity.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    // In 100-nanosecond steps; only equality matters.
-    identity.modified = static_cast<std::int64_t>(
-        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-        info.ftLastWriteTime.dwLowDateTime);
-    identity.links = info.nNumberOfLinks;
-    identity.regular = on_disk && (info.dwFileAttributes &
-                                   (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-    return identity;
   }
 };
 

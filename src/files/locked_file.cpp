@@ -30,6 +30,12 @@ IoError Open(TextFile& file, const std::string& name, LockedOpen how, bool* made
   return file.Create(name, CreateMode::kKeepNoFollow);
 }
 
+// Empties a copy left by an earlier run, to be written from its start.
+IoError Empty(File& file) {
+  if (IoError error = file.Truncate(0)) return error;
+  return file.Seek(0);
+}
+
 }  // namespace
 
 IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, LockedOpen how,
@@ -43,11 +49,11 @@ IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, L
     // A file this run made but another run locked first, between the making and the lock, is
     // that run's copy now: it must not lose its name.
     bool taken_by_another_run = false;
-    error = file.Lock(&taken_by_another_run);
+    error = file.file().Lock(&taken_by_another_run);
     while (error != kIoOk && taken_by_another_run && waiter != nullptr && waiter->WaitAgain()) {
-      error = file.Lock(&taken_by_another_run);
+      error = file.file().Lock(&taken_by_another_run);
     }
-    if (error == kIoOk) error = file.Identify(&held);
+    if (error == kIoOk) error = file.file().Identify(&held);
     if (error == kIoOk) {
       const IoError name_error = files.IdentifyName(name, &named);
       if (name_error == kFileNotFound || (name_error == kIoOk && !named.SameFile(held))) {
@@ -58,7 +64,7 @@ IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, L
       error = name_error;
     }
     if (error == kIoOk) error = CheckLocked(held, name, how);
-    if (error == kIoOk && how == LockedOpen::kOwnCopy) error = file.Empty();
+    if (error == kIoOk && how == LockedOpen::kOwnCopy) error = Empty(file.file());
     if (error == kIoOk) return kIoOk;
     // The first failure is the one reported; a file this run made is not left behind.
     const KeepFailureNote keep;

@@ -118,7 +118,7 @@ TEST(OpenLockedTest, AFileRenamedOverTheNameBeforeTheLockIsLetGo) {
     TextFile file(files);
     ASSERT_EQ(OpenLocked(files, file, dir.File("file"), how), kIoOk);
     FileIdentity held;
-    ASSERT_EQ(file.Identify(&held), kIoOk);
+    ASSERT_EQ(file.file().Identify(&held), kIoOk);
     EXPECT_EQ(held.inode, InodeOf(dir.File("file")));
     int locks = 0;
     for (const auto& record : files.log()) locks += record.operation == Operation::kLock;
@@ -207,7 +207,7 @@ TEST(OpenLockedTest, ALockAnotherRunHoldsIsWaitedForAsLongAsTheWaiterSays) {
       EXPECT_EQ(waiter.waits(), row.waits);
       if (row.error == kIoOk) {
         FileIdentity held;
-        ASSERT_EQ(file.Identify(&held), kIoOk);
+        ASSERT_EQ(file.file().Identify(&held), kIoOk);
         EXPECT_EQ(held.inode, InodeOf(dir.File("file")));
         ASSERT_EQ(file.Close(), kIoOk);
       } else {

@@ -9,8 +9,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "base/failure_note.h"
 #include "files/file_system.h"
 #include "files/text_file.h"
 #include "support/child_process.h"
@@ -97,17 +100,58 @@ TEST(ErrorNumberTest, RealFailures) {
   close(socket_fd);
 }
 
+// A failure on an open file is noted with the file's name where it happens, the name it has
+// now after a rename, so that the stop names the file whatever call failed.
+TEST(ErrorNumberTest, AFailureOnAnOpenFileIsNotedWithItsName) {
+  ScratchDir dir;
+  dir.Write("3rdparty.dat", "a\r\n");
+  std::unique_ptr<File> reading;
+  ASSERT_EQ(SystemFileSystem().OpenRead(dir.File("3rdparty.dat"), &reading), kIoOk);
+  std::unique_ptr<File> writing;
+  ASSERT_EQ(SystemFileSystem().Create(dir.File("3rdparty.tmp"), CreateMode::kExclusive, &writing),
+            kIoOk);
+  struct Failing {
+    const char* name;
+    IoError (*fail)(File& reading, File& writing);
+    std::string noted_path;
+  };
+  const Failing rows[] = {
+      {"a write to a file open for reading", [](File& r, File&) { return r.Write("x", 1); },
+       dir.File("3rdparty.dat")},
+      {"a read of a file open for writing",
+       [](File&, File& w) {
+         char byte;
+         std::size_t got = 0;
+         return w.Read(&byte, 1, &got);
+       },
+       dir.File("3rdparty.tmp")},
+      {"a write after the file was renamed",
+       [](File& r, File&) {
+         const std::string moved = r.name() + ".moved";
+         if (IoError error = SystemFileSystem().RenameFile(r, moved)) return error;
+         return r.Write("x", 1);
+       },
+       dir.File("3rdparty.dat.moved")},
+  };
+  for (const Failing& row : rows) {
+    SCOPED_TRACE(row.name);
+    NoteFailure(kFileNotFound, "/elsewhere", "a failure before");
+    const IoError error = row.fail(*reading, *writing);
+    ASSERT_NE(error, kIoOk);
+    ASSERT_TRUE(NotedFailure(error));
+    EXPECT_EQ(NotedFailure(error)->path, row.noted_path);
+  }
+}
+
 TEST(ErrorNumberTest, TooManyOpenFiles) {
   ScratchDir dir;
   dir.Write("list.dat", "x");
   const int status = RunInChild([&] {
     const rlimit few{16, 16};
     if (setrlimit(RLIMIT_NOFILE, &few) != 0) return kChildSetupFailed;
-    FileHandle handle;
-    for (int opened = 0; opened < 32; ++opened) {
-      if (IoError error = SystemFileSystem().OpenRead(dir.File("list.dat"), &handle)) {
-        return error;
-      }
+    std::vector<std::unique_ptr<File>> held(32);
+    for (std::unique_ptr<File>& file : held) {
+      if (IoError error = SystemFileSystem().OpenRead(dir.File("list.dat"), &file)) return error;
     }
     return 0;
   });

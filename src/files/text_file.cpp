@@ -15,16 +15,8 @@ constexpr std::uint64_t kWriteOutEvery = std::uint64_t{4} << 20;
 
 }  // namespace
 
-TextFile::~TextFile() {
-  // Never reported: the note of a failure that let the file go stays as it is.
-  const KeepFailureNote keep;
-  if (handle_.IsOpen()) files_.Close(handle_);
-}
-
-IoError TextFile::Named(IoError error) const { return NameFailure(error, name_); }
-
-void TextFile::Bind(std::string name) {
-  name_ = std::move(name);
+void TextFile::Reset() {
+  file_.reset();
   read_begin_ = 0;
   read_end_ = 0;
   data_ended_ = false;
@@ -34,13 +26,13 @@ void TextFile::Bind(std::string name) {
 }
 
 IoError TextFile::OpenRead(std::string name) {
-  Bind(std::move(name));
-  return files_.OpenRead(name_, &handle_);
+  Reset();
+  return files_.OpenRead(name, &file_);
 }
 
 IoError TextFile::Create(std::string name, CreateMode mode) {
-  Bind(std::move(name));
-  return files_.Create(name_, mode, &handle_);
+  Reset();
+  return files_.Create(name, mode, &file_);
 }
 
 IoError TextFile::Rewind(std::uint64_t limit) {
@@ -48,7 +40,7 @@ IoError TextFile::Rewind(std::uint64_t limit) {
   read_end_ = 0;
   data_ended_ = false;
   read_left_ = limit;
-  return Named(files_.Seek(handle_, 0));
+  return file_->Seek(0);
 }
 
 // ===== Reading =====
@@ -64,7 +56,7 @@ IoError TextFile::Fill() {
   const std::size_t room =
       static_cast<std::size_t>(std::min<std::uint64_t>(kReadBufferSize - kept, read_left_));
   if (room > 0) {
-    if (IoError error = Named(files_.Read(handle_, buffer + kept, room, &got))) return error;
+    if (IoError error = file_->Read(buffer + kept, room, &got)) return error;
   }
   read_left_ -= got;
   if (got == 0) data_ended_ = true;
@@ -272,9 +264,7 @@ IoError TextFile::ReadBytes(std::string* bytes, std::size_t most) {
   std::size_t held = 0;
   while (held < most) {
     std::size_t got = 0;
-    if (IoError error = Named(files_.Read(handle_, bytes->data() + held, most - held, &got))) {
-      return error;
-    }
+    if (IoError error = file_->Read(bytes->data() + held, most - held, &got)) return error;
     if (got == 0) break;
     held += got;
   }
@@ -286,12 +276,12 @@ IoError TextFile::ReadBytes(std::string* bytes, std::size_t most) {
 
 IoError TextFile::WriteOutBuffer() {
   if (write_used_ == 0) return kIoOk;
-  IoError error = Named(files_.Write(handle_, write_buffer_.get(), write_used_));
+  IoError error = file_->Write(write_buffer_.get(), write_used_);
   written_since_write_out_ += write_used_;
   write_used_ = 0;
   // A long copy goes to the disk while the rest of it is made, not all at the Sync.
   if (written_since_write_out_ >= kWriteOutEvery) {
-    files_.StartWriteOut(handle_);
+    file_->StartWriteOut();
     written_since_write_out_ = 0;
   }
   return error;
@@ -320,47 +310,15 @@ IoError TextFile::WriteLine(int number) { return WriteLine(std::to_string(number
 
 IoError TextFile::Sync() {
   if (IoError error = WriteOutBuffer()) return error;
-  return Named(files_.Sync(handle_));
+  return file_->Sync();
 }
 
 IoError TextFile::Close() {
   const IoError written = WriteOutBuffer();
-  IoError closed = kIoOk;
-  if (written != kIoOk) {
-    const KeepFailureNote keep;  // the first failure is the one reported
-    files_.Close(handle_);
-  } else {
-    closed = Named(files_.Close(handle_));
-  }
-  handle_ = FileHandle{};
-  return written != kIoOk ? written : closed;
-}
-
-IoError TextFile::CopyAttributes(const TextFile& like) {
-  return Named(files_.CopyAttributes(handle_, like.handle_));
-}
-
-IoError TextFile::Describe(FileInfo* info) { return Named(files_.Describe(handle_, info)); }
-
-IoError TextFile::Lock(bool* held_elsewhere) { return Named(files_.Lock(handle_, held_elsewhere)); }
-
-IoError TextFile::Identify(FileIdentity* identity) {
-  return Named(files_.Identify(handle_, identity));
-}
-
-IoError TextFile::Empty() {
-  write_used_ = 0;
-  written_since_write_out_ = 0;
-  if (IoError error = Named(files_.Truncate(handle_, 0))) return error;
-  return Named(files_.Seek(handle_, 0));
-}
-
-IoError TextFile::Erase() { return files_.Remove(name_); }
-
-IoError TextFile::Rename(std::string new_name) {
-  if (IoError error = files_.Rename(name_, new_name)) return error;
-  name_ = std::move(new_name);
-  return kIoOk;
+  if (written == kIoOk) return file_->Close();
+  const KeepFailureNote keep;  // the first failure is the one reported
+  static_cast<void>(file_->Close());
+  return written;
 }
 
 }  // namespace btq

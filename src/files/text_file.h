@@ -18,8 +18,9 @@ namespace btq {
 // Memory does not grow with a line: a line is copied in pieces. Every operation returns an error
 // number (kIoOk on success).
 //
-// A file still open when the object goes away is closed without its buffer being written out,
-// as the system does for a program that stops.
+// The file itself (its lock, identity, attributes) is file(); a file still open when the object
+// goes away is closed without its buffer being written out, as the system does for a program
+// that stops.
 class TextFile {
  public:
   // Every file the program writes is a copy renamed into place once whole, so the size of the
@@ -32,7 +33,6 @@ class TextFile {
   static constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 
   explicit TextFile(FileSystem& files) : files_(files) {}
-  ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
@@ -78,25 +78,14 @@ class TextFile {
   IoError Sync();
   // Writes out the buffer and closes the file; the file is closed even when writing fails.
   IoError Close();
+  // Closes the file without writing out the buffer, as when the object goes; nothing is left
+  // of it, not even its name.
+  void Abandon() { Reset(); }
 
-  // Gives the open file the permission bits, owner, access list and extended attributes of the
-  // open file `like` (see FileSystem::CopyAttributes).
-  IoError CopyAttributes(const TextFile& like);
-  // What the open file is (see FileSystem::Describe).
-  IoError Describe(FileInfo* info);
-  // Locks the open file against other runs, without waiting (see FileSystem::Lock).
-  IoError Lock(bool* held_elsewhere);
-  IoError Identify(FileIdentity* identity);
-  // Empties the file open for writing and starts writing again at its beginning.
-  IoError Empty();
-
-  // Deletes the closed file by its name.
-  IoError Erase();
-  // Renames the closed file, replacing a file of the new name; it is then bound to that name.
-  IoError Rename(std::string new_name);
-
-  const std::string& name() const { return name_; }
-  bool IsOpen() const { return handle_.IsOpen(); }
+  // The file last opened or created, open or closed; only after a successful open.
+  File& file() { return *file_; }
+  const std::string& name() const { return file_->name(); }
+  bool IsOpen() const { return file_ && file_->IsOpen(); }
 
  private:
   // Reads more of the file behind the bytes not yet taken, which move to the buffer's start. At
@@ -118,13 +107,10 @@ class TextFile {
   IoError PassBufferedLines(TextFile* to, std::string_view stop, bool* stopped);
   IoError WriteBytes(std::string_view bytes);
   IoError WriteOutBuffer();
-  void Bind(std::string name);
-  // `error`, with the file's name given to its note when the failing call knew only the handle.
-  IoError Named(IoError error) const;
+  void Reset();
 
   FileSystem& files_;
-  std::string name_;
-  FileHandle handle_;
+  std::unique_ptr<File> file_;
   // Both buffers are taken when first needed and kept for the object's life.
   std::unique_ptr<char[]> read_buffer_;
   std::size_t read_begin_ = 0;          // the next byte not yet taken

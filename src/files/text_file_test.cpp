@@ -338,9 +338,9 @@ TEST(TextFileTest, Erase) {
   TextFile file(SystemFileSystem());
   ASSERT_EQ(file.OpenRead(dir.File("gone.tmp")), kIoOk);
   ASSERT_EQ(file.Close(), kIoOk);
-  EXPECT_EQ(file.Erase(), kIoOk);
+  EXPECT_EQ(SystemFileSystem().Remove(file.name()), kIoOk);
   EXPECT_FALSE(dir.Exists("gone.tmp"));
-  EXPECT_EQ(file.Erase(), kFileNotFound);
+  EXPECT_EQ(SystemFileSystem().Remove(file.name()), kFileNotFound);
 }
 
 TEST(TextFileTest, RenameReplacesTheTarget) {
@@ -352,12 +352,12 @@ TEST(TextFileTest, RenameReplacesTheTarget) {
   ASSERT_EQ(file.Create(dir.File("3rdparty.tmp")), kIoOk);
   ASSERT_EQ(file.WriteLine("new"), kIoOk);
   ASSERT_EQ(file.Close(), kIoOk);
-  EXPECT_EQ(file.Rename(dir.File("sub/3rdparty.dat")), kIoOk);
+  EXPECT_EQ(SystemFileSystem().RenameFile(file.file(), dir.File("sub/3rdparty.dat")), kIoOk);
   EXPECT_EQ(file.name(), dir.File("sub/3rdparty.dat"));
   EXPECT_FALSE(dir.Exists("3rdparty.tmp"));
   EXPECT_EQ(dir.Read("sub/3rdparty.dat"), "new\r\n");
-  // Bound to the new name: erasing removes the moved file.
-  EXPECT_EQ(file.Erase(), kIoOk);
+  // Bound to the new name: removing it by its name removes the moved file.
+  EXPECT_EQ(SystemFileSystem().Remove(file.name()), kIoOk);
   EXPECT_FALSE(dir.Exists("sub/3rdparty.dat"));
 }
 
@@ -367,13 +367,13 @@ TEST(TextFileTest, FailedRenameKeepsTheName) {
   TextFile file(SystemFileSystem());
   ASSERT_EQ(file.OpenRead(dir.File("a.tmp")), kIoOk);
   ASSERT_EQ(file.Close(), kIoOk);
-  EXPECT_EQ(file.Rename(dir.File("missing/b.dat")), kPathNotFound);
+  EXPECT_EQ(SystemFileSystem().RenameFile(file.file(), dir.File("missing/b.dat")), kPathNotFound);
   EXPECT_EQ(file.name(), dir.File("a.tmp"));
   EXPECT_EQ(dir.Read("a.tmp"), "x");
 
   TextFile missing(SystemFileSystem());
   ASSERT_NE(missing.OpenRead(dir.File("none.tmp")), kIoOk);
-  EXPECT_EQ(missing.Rename(dir.File("b.dat")), kFileNotFound);
+  EXPECT_EQ(SystemFileSystem().Rename(dir.File("none.tmp"), dir.File("b.dat")), kFileNotFound);
 }
 
 TEST(TextFileTest, NamesAreNotCut) {
@@ -384,7 +384,7 @@ TEST(TextFileTest, NamesAreNotCut) {
   EXPECT_EQ(file.WriteLine("x"), kIoOk);
   EXPECT_EQ(file.Close(), kIoOk);
   EXPECT_EQ(dir.Read(name), "x\r\n");
-  EXPECT_EQ(file.Rename(dir.File(Times(90, 'm'))), kIoOk);
+  EXPECT_EQ(SystemFileSystem().RenameFile(file.file(), dir.File(Times(90, 'm'))), kIoOk);
   EXPECT_EQ(dir.Read(Times(90, 'm')), "x\r\n");
 }
 
@@ -526,7 +526,7 @@ TEST(TextFileTest, WithoutPermissionAccessIsDenied) {
     }
     if (file.OpenRead(dir.File("secret.dat")) != kAccessDenied) return 3;
     if (file.OpenRead(dir.File("3rdparty.dat")) != kIoOk || file.Close() != kIoOk) return 4;
-    if (file.Erase() != kAccessDenied) return 5;
+    if (SystemFileSystem().Remove(file.name()) != kAccessDenied) return 5;
     return 0;
   });
   chmod(dir.path().c_str(), 0700);

@@ -20,13 +20,13 @@ TextFile& LockedList::ReadFromStart(std::uint64_t limit) {
 
 FileIdentity LockedList::Identity() {
   FileIdentity identity;
-  IoCheck(file_.Identify(&identity));
+  IoCheck(file_.file().Identify(&identity));
   return identity;
 }
 
 FileInfo LockedList::Describe() {
   FileInfo info;
-  IoCheck(file_.Describe(&info));
+  IoCheck(file_.file().Describe(&info));
   return info;
 }
 

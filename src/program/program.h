@@ -40,8 +40,9 @@ struct Program {
   FileSystem& files;
   // The directory the program runs from, ending with the separator. Set by the menu at every pass
   // and by a run from the command line once, both through TakeProgramDir; read by the commands,
-  // which name the module's program, its settings file and the list's copy in it. Empty when the
-  // system could not tell it: a command stops before it uses it (CheckProgramDir).
+  // which name the module's program and its settings file in it (the list's copy lies beside the
+  // list, in the game directory). Empty when the system could not tell it: a command stops
+  // before it uses it (CheckProgramDir).
   std::string ProgramDir;
   // The host game's directory, ending with the separator. Set by Install and Uninstall from the
   // typed answer (AskGameDir), or by a run from the command line from its argument; read by them

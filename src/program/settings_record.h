@@ -6,7 +6,9 @@
 
 namespace btq {
 
-// The add-on module's four settings, as the Configure command last took them.
+// The add-on module's settings, as Configure or a run from the command line last took them. Each
+// field has its row in the table of the settings (program/settings_table.h), which says where it
+// is asked, written, read and checked.
 struct SettingsRecord {
   Text BbsName;
   Text PawnShopOwner;

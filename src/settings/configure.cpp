@@ -3,18 +3,24 @@
 #include <cstdint>
 
 #include "base/stop.h"
+#include "program/settings_table.h"
 #include "settings/settings_file.h"
 
 namespace btq {
 namespace {
 
-std::int16_t AskMaxTurns(Console& console) {
+void AskSetting(Console& console, const Setting& setting, SettingsRecord& settings) {
+  if (setting.IsText()) {
+    console.Prompt(setting.prompt);
+    settings.*setting.text = console.AskLine();
+    return;
+  }
   for (;;) {
-    console.Prompt("Max turns in game? -> ");
-    std::int32_t turns = 0;
-    IoCheck(console.AskNumber(&turns));
+    console.Prompt(setting.prompt);
+    std::int32_t value = 0;
+    IoCheck(console.AskNumber(&value));
     // The line end that finished the number put the cursor on the next line for the next prompt.
-    if (turns >= kFewestTurns && turns <= kMostTurns) return static_cast<std::int16_t>(turns);
+    if (InRange(setting, value)) return SetNumber(setting, value, settings);
   }
 }
 
@@ -25,13 +31,7 @@ void ConfigureModule(Program& program) {
   SettingsRecord& settings = program.Settings;
 
   console.Say("");
-  console.Prompt("Name of BBS? -> ");
-  settings.BbsName = console.AskLine();
-  console.Prompt("Pawn Shop Owner's name? -> ");
-  settings.PawnShopOwner = console.AskLine();
-  settings.MaxTurns = AskMaxTurns(console);
-  console.Prompt("Name the Ghetto -> ");
-  settings.GhettoName = console.AskLine();
+  for (const Setting& setting : kSettings) AskSetting(console, setting, settings);
 
   console.Prompt("Save this? (y/N) -> ");
   const std::uint8_t key = console.AskKey();

@@ -9,16 +9,13 @@
 
 #include "base/failure_note.h"
 #include "base/stop.h"
-#include "console/line_editor.h"
 #include "files/path.h"
+#include "files/replace_file.h"
 #include "files/text_file.h"
-#include "settings/configure.h"
+#include "program/settings_table.h"
 
 namespace btq {
 namespace {
-
-// The fourth line of the settings file is always this number.
-constexpr int kFourthLineValue = 0;
 
 // An exclusive create reports a taken name as access denied, the same number as a directory that
 // refuses new files. A fresh random name tells the two apart: a refusal repeats for every name,
@@ -45,10 +42,15 @@ IoError CreateTemporary(TextFile& temp, const std::string& directory,
   return error;
 }
 
-// The five lines of the settings file, without their line ends.
-std::array<std::string, 5> SettingsFileLines(const SettingsRecord& settings) {
-  return {settings.BbsName, settings.PawnShopOwner, std::to_string(settings.MaxTurns),
-          std::to_string(kFourthLineValue), settings.GhettoName};
+// The lines of the settings file, without their line ends.
+std::array<std::string, kSettingsFileLineCount> SettingsFileLines(const SettingsRecord& settings) {
+  std::array<std::string, kSettingsFileLineCount> lines;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const Setting* setting = SettingOnLine(index + 1);
+    lines[index] =
+        setting ? SettingValue(*setting, settings) : std::string(kFixedSettingsLine.text);
+  }
+  return lines;
 }
 
 IoError WriteSettings(TextFile& file, const SettingsRecord& settings) {
@@ -58,76 +60,44 @@ IoError WriteSettings(TextFile& file, const SettingsRecord& settings) {
   return kIoOk;
 }
 
-// Gives the temporary file what the settings file it replaces has beside its data.
-IoError CopyAttributesOf(FileSystem& files, const std::string& replaced, TextFile& temp) {
-  TextFile earlier(files);
-  if (IoError error = earlier.OpenRead(replaced)) return error;
-  const IoError error = temp.CopyAttributes(earlier);
-  // Closed before the rename, as some systems cannot replace a file that is open.
-  const IoError close_error = earlier.Close();
-  return error ? error : close_error;
-}
-
-// Fills the created temporary file, makes it durable, closes it and moves it over `target`,
-// which it replaces if `replaces`.
-IoError FillAndMoveOver(FileSystem& files, TextFile& temp, bool replaces,
-                        const SettingsRecord& settings, const std::string& target) {
-  if (replaces) {
-    if (IoError error = CopyAttributesOf(files, target, temp)) return error;
-  }
-  if (IoError error = WriteSettings(temp, settings)) return error;
-  if (IoError error = temp.Sync()) return error;
-  if (IoError error = temp.Close()) return error;
-  return temp.Rename(target);
-}
-
-// The settings file's lines, what they hold, and whether they are texts typed at a prompt.
-struct SettingsLine {
-  const char* what;
-  Text SettingsRecord::*text;  // nullptr for the two number lines
-};
-constexpr SettingsLine kSettingsLines[] = {
-    {"the name of the BBS", &SettingsRecord::BbsName},
-    {"the pawn shop owner's name", &SettingsRecord::PawnShopOwner},
-    {"the maximum number of turns", nullptr},
-    {"always 0", nullptr},
-    {"the name of the ghetto", &SettingsRecord::GhettoName},
-};
-constexpr std::size_t kSettingsLineCount = std::size(kSettingsLines);
-static_assert(kSettingsLineCount == std::tuple_size_v<decltype(SettingsFileLines({}))>);
-
 std::string LineName(std::size_t index) {
-  return "line " + std::to_string(index + 1) + " (" + kSettingsLines[index].what + ")";
+  const Setting* setting = SettingOnLine(index + 1);
+  return "line " + std::to_string(index + 1) + " (" +
+         std::string(setting ? setting->what : kFixedSettingsLine.what) + ")";
 }
 
-// What is wrong with `line` as the line `index` of the settings file, if anything; the turns go
-// to `*settings` as well as the texts.
-std::optional<std::string> TakeSettingsLine(std::size_t index, const std::string& line,
-                                            SettingsRecord* settings) {
-  if (const auto text = kSettingsLines[index].text) {
-    if (line.size() > LineEditor::kMaxLineLength) {
-      return LineName(index) + " is longer than a typed line's " +
-             std::to_string(LineEditor::kMaxLineLength) + " bytes";
-    }
-    for (char c : line) {
-      if (static_cast<unsigned char>(c) < ' ')
-        return LineName(index) + " holds a control character";
-    }
-    settings->*text = line;
-    return std::nullopt;
-  }
-  if (index == 3) {
-    if (line == std::to_string(kFourthLineValue)) return std::nullopt;
-    return LineName(index) + " is '" + line + "'";
-  }
+// Reads a number as the settings file holds it: decimal digits without a leading zero.
+std::optional<std::int32_t> ReadDecimal(const std::string& line) {
   const bool decimal = !line.empty() && line.size() <= 5 && line[0] != '0' &&
                        line.find_first_not_of("0123456789") == std::string::npos;
-  const int turns = decimal ? std::stoi(line) : 0;
-  if (turns < kFewestTurns || turns > kMostTurns) {
-    return LineName(index) + " is '" + line + "', not a whole number from " +
-           std::to_string(kFewestTurns) + " to " + std::to_string(kMostTurns);
+  if (!decimal) return std::nullopt;
+  return std::stoi(line);
+}
+
+// What is wrong with `line` as the line `index` of the settings file, if anything; its value goes
+// to `*settings`.
+std::optional<std::string> TakeSettingsLine(std::size_t index, const std::string& line,
+                                            SettingsRecord* settings) {
+  const Setting* setting = SettingOnLine(index + 1);
+  if (!setting) {
+    if (line == kFixedSettingsLine.text) return std::nullopt;
+    return LineName(index) + " is '" + line + "'";
   }
-  settings->MaxTurns = static_cast<std::int16_t>(turns);
+  if (setting->IsText()) {
+    if (line.size() > setting->most_bytes) {
+      return LineName(index) + " is longer than a typed line's " +
+             std::to_string(setting->most_bytes) + " bytes";
+    }
+    if (HoldsControlByte(line)) return LineName(index) + " holds a control character";
+    settings->*setting->text = line;
+    return std::nullopt;
+  }
+  const std::optional<std::int32_t> value = ReadDecimal(line);
+  if (!value || !InRange(*setting, *value)) {
+    return LineName(index) + " is '" + line + "', not a whole number from " +
+           std::to_string(setting->fewest) + " to " + std::to_string(setting->most);
+  }
+  SetNumber(*setting, *value, *settings);
   return std::nullopt;
 }
 
@@ -170,8 +140,8 @@ SettingsFileState LoadSettings(Program& program, SettingsRecord* settings, std::
   for (bool at_end = false; !wrong;) {
     IoCheck(file.AtEnd(&at_end));
     if (at_end) break;
-    if (lines == kSettingsLineCount) {
-      wrong = "holds more than five lines";
+    if (lines == kSettingsFileLineCount) {
+      wrong = "holds more than " + CountInWords(kSettingsFileLineCount) + " lines";
       break;
     }
     std::string line;
@@ -179,8 +149,9 @@ SettingsFileState LoadSettings(Program& program, SettingsRecord* settings, std::
     wrong = TakeSettingsLine(lines++, line, &read);
   }
   IoCheck(file.Close());
-  if (!wrong && lines < kSettingsLineCount) {
-    wrong = "holds " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + ", not five";
+  if (!wrong && lines < kSettingsFileLineCount) {
+    wrong = "holds " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + ", not " +
+            CountInWords(kSettingsFileLineCount);
   }
   if (wrong) {
     *problem = *wrong;
@@ -220,27 +191,12 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
     StopWithRuntimeError(NoteFailure(kAccessDenied, target, "read-only"));
   }
 
-  std::string temp_name;
-  IoError error = kIoOk;
-  {
-    // A stop for memory between creating the temporary file and its rename or removal would
-    // leave it behind; it waits until the file is gone.
-    const OutOfMemoryHold hold;
-    {
-      TextFile temp(files);
-      IoCheck(CreateTemporary(temp, directory, temp_names));
-      temp_name = temp.name();
-      error = FillAndMoveOver(files, temp, replaces, program.Settings, target);
-      // A file still open here is closed unwritten as `temp` goes.
-    }
-    // The first failure is the one reported; a failure to tidy up cannot be reported as well.
-    if (error != kIoOk) {
-      const KeepFailureNote keep;
-      files.Remove(temp_name);
-    }
-  }
-  if (error != kIoOk) StopWithRuntimeError(error);
-  IoCheck(files.SyncDirectory(directory));
+  ReplaceSteps steps;
+  steps.make_copy = [&](TextFile& temp) { return CreateTemporary(temp, directory, temp_names); };
+  steps.target_exists = replaces;
+  steps.write = [&](TextFile& temp) { return WriteSettings(temp, program.Settings); };
+  bool replaced = false;
+  IoCheck(ReplaceFile(files, target, steps, &replaced));
 }
 
 }  // namespace btq

@@ -59,49 +59,13 @@ class FailingFileSystem final : public FileSystem {
 
   FailingFileSystem(Fault fault, IoError error) : fault_(fault), error_(error) {}
 
-  IoError OpenRead(const std::string& path, FileHandle* file) override {
-    return real_.OpenRead(path, file);
+  IoError OpenRead(const std::string& path, std::unique_ptr<File>* file) override {
+    return Wrapped(real_.OpenRead(path, file), file);
   }
-  IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
+  IoError Create(const std::string& path, CreateMode mode, std::unique_ptr<File>* file) override {
     created_modes_.push_back(mode);
     if (fault_ == Fault::kCreate) return error_;
-    return real_.Create(path, mode, file);
-  }
-  IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
-    return real_.Read(file, buffer, size, got);
-  }
-  IoError Write(FileHandle file, const void* data, std::size_t size) override {
-    if (fault_ == Fault::kWrite) return error_;
-    if (fault_ == Fault::kShortWrite) {
-      // Part of the data reaches the disk before the space runs out.
-      if (IoError error = real_.Write(file, data, size / 2)) return error;
-      return error_;
-    }
-    return real_.Write(file, data, size);
-  }
-  IoError Seek(FileHandle file, std::uint64_t offset) override { return real_.Seek(file, offset); }
-  IoError Size(FileHandle file, std::uint64_t* size) override { return real_.Size(file, size); }
-  IoError Truncate(FileHandle file, std::uint64_t size) override {
-    return real_.Truncate(file, size);
-  }
-  IoError Sync(FileHandle file) override {
-    if (fault_ == Fault::kSync) return error_;
-    return real_.Sync(file);
-  }
-  IoError Close(FileHandle file) override {
-    IoError error = real_.Close(file);
-    return fault_ == Fault::kClose ? error_ : error;
-  }
-  IoError CopyAttributes(FileHandle file, FileHandle like) override {
-    if (fault_ == Fault::kCopyAttributes) return error_;
-    return real_.CopyAttributes(file, like);
-  }
-  IoError Describe(FileHandle file, FileInfo* info) override { return real_.Describe(file, info); }
-  IoError Lock(FileHandle file, bool* held_elsewhere) override {
-    return real_.Lock(file, held_elsewhere);
-  }
-  IoError Identify(FileHandle file, FileIdentity* identity) override {
-    return real_.Identify(file, identity);
+    return Wrapped(real_.Create(path, mode, file), file);
   }
   IoError Remove(const std::string& path) override { return real_.Remove(path); }
   IoError Rename(const std::string& from, const std::string& to) override {
@@ -127,6 +91,61 @@ class FailingFileSystem final : public FileSystem {
   std::optional<std::string> CurrentDir() override { return real_.CurrentDir(); }
   IoError ChangeDir(const std::string& directory) override { return real_.ChangeDir(directory); }
 
+ private:
+  // A file of the real system whose operations fail as the fault says.
+  class FailingFile final : public File {
+   public:
+    FailingFile(const FailingFileSystem& files, std::unique_ptr<File> real)
+        : File(real->name()), fault_(files.fault_), error_(files.error_), real_(std::move(real)) {}
+
+    void Renamed(std::string name) override {
+      File::Renamed(name);
+      real_->Renamed(std::move(name));
+    }
+    IoError Read(void* buffer, std::size_t size, std::size_t* got) override {
+      return real_->Read(buffer, size, got);
+    }
+    IoError Write(const void* data, std::size_t size) override {
+      if (fault_ == Fault::kWrite) return error_;
+      if (fault_ == Fault::kShortWrite) {
+        // Part of the data reaches the disk before the space runs out.
+        if (IoError error = real_->Write(data, size / 2)) return error;
+        return error_;
+      }
+      return real_->Write(data, size);
+    }
+    IoError Seek(std::uint64_t offset) override { return real_->Seek(offset); }
+    IoError Size(std::uint64_t* size) override { return real_->Size(size); }
+    IoError Truncate(std::uint64_t size) override { return real_->Truncate(size); }
+    IoError Sync() override {
+      if (fault_ == Fault::kSync) return error_;
+      return real_->Sync();
+    }
+    IoError Close() override {
+      IoError error = real_->Close();
+      return fault_ == Fault::kClose ? error_ : error;
+    }
+    bool IsOpen() const override { return real_->IsOpen(); }
+    IoError CopyAttributes(File& like) override {
+      if (fault_ == Fault::kCopyAttributes) return error_;
+      return real_->CopyAttributes(*static_cast<FailingFile&>(like).real_);
+    }
+    IoError Describe(FileInfo* info) override { return real_->Describe(info); }
+    IoError Lock(bool* held_elsewhere) override { return real_->Lock(held_elsewhere); }
+    IoError Identify(FileIdentity* identity) override { return real_->Identify(identity); }
+
+   private:
+    Fault fault_;
+    IoError error_;
+    std::unique_ptr<File> real_;
+  };
+
+  IoError Wrapped(IoError error, std::unique_ptr<File>* file) const {
+    if (error == kIoOk) *file = std::make_unique<FailingFile>(*this, std::move(*file));
+    return error;
+  }
+
+ public:
   const std::vector<CreateMode>& created_modes() const { return created_modes_; }
 
  private:

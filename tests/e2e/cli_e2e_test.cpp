@@ -164,15 +164,13 @@ TEST_F(CommandLineE2eTest, InstallAndUninstallReportAndEndWithTheirStatus) {
   };
   const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   const Row rows[] = {
-      {"install", true, other, 0, "Beyond the quarry is now installed!\n", other + Entry()},
-      {"install", true, other + Entry(), 0, "Beyond the Quarry is already installed!\n",
-       other + Entry()},
-      {"install", false, "", 1, "3rdplayer.dat file NOT found, igm NOT installed!\n", ""},
-      {"uninstall", true, other + Entry() + "LAST.EXE\r\n", 0,
-       "Beyond the Quarry has been removed!\n", other + "LAST.EXE\r\n"},
-      {"uninstall", true, other, 0, "Beyond the quarry was not installed!\n", other},
-      {"uninstall", false, "", 1, "3rdparty.dat file NOT found in that path, function aborted!\n",
-       ""},
+      {"install", true, other, 0, OutLine(kInstalled), other + Entry()},
+      {"install", true, other + Entry(), 0, OutLine(kAlreadyInstalled), other + Entry()},
+      {"install", false, "", 1, OutLine(kInstallNoList), ""},
+      {"uninstall", true, other + Entry() + "LAST.EXE\r\n", 0, OutLine(kRemoved),
+       other + "LAST.EXE\r\n"},
+      {"uninstall", true, other, 0, OutLine(kNotInstalled), other},
+      {"uninstall", false, "", 1, OutLine(kUninstallNoList), ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.command) + ": " + row.out);
@@ -196,7 +194,7 @@ TEST_F(CommandLineE2eTest, GameDirWithoutSeparatorGivesTheMenusEntry) {
   typed.pop_back();
   EXPECT_EQ(Run({"install", typed}).status, 0);
   EXPECT_EQ(List(), Entry());
-  EXPECT_EQ(Run({"uninstall", typed}).out, "Beyond the Quarry has been removed!\n");
+  EXPECT_EQ(Run({"uninstall", typed}).out, OutLine(kRemoved));
   EXPECT_EQ(List(), "");
 }
 
@@ -222,7 +220,7 @@ TEST_F(CommandLineE2eTest, InstallOnAFullDiskIs101AndLeavesTheList) {
 TEST_F(CommandLineE2eTest, ConfigureWritesTheSettingsWithoutAsking) {
   const ProgramRun run = Run(Configure("Night Owl BBS", "25"));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "Configuration file saved.\n");
+  EXPECT_EQ(run.out, OutLine(kSavedLine));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
   // Saving again replaces the file; a value in hexadecimal is read as at the prompt.
@@ -269,12 +267,10 @@ TEST_F(CommandLineE2eTest, ModuleDirActsAsIfRunFromThere) {
     std::string out;
   };
   const Row rows[] = {
-      {{"-C", module_dir, "install", relative_game_dir}, "Beyond the quarry is now installed!\n"},
-      {{"--module-dir", module_dir, "install", relative_game_dir},
-       "Beyond the Quarry is already installed!\n"},
-      {{"--module-dir=" + module_dir, "uninstall", relative_game_dir},
-       "Beyond the Quarry has been removed!\n"},
-      {{"-C", module_dir, "install", relative_game_dir}, "Beyond the quarry is now installed!\n"},
+      {{"-C", module_dir, "install", relative_game_dir}, OutLine(kInstalled)},
+      {{"--module-dir", module_dir, "install", relative_game_dir}, OutLine(kAlreadyInstalled)},
+      {{"--module-dir=" + module_dir, "uninstall", relative_game_dir}, OutLine(kRemoved)},
+      {{"-C", module_dir, "install", relative_game_dir}, OutLine(kInstalled)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arguments[0] + " " + row.arguments[2]);
@@ -367,9 +363,9 @@ std::pair<ino_t, std::int64_t> Stamp(const std::string& path) {
 }
 
 TEST_F(CommandLineE2eTest, StatusTellsWhetherTheEntryIsThere) {
-  constexpr char kNoList[] = "3rdparty.dat file NOT found in that path.\n";
-  constexpr char kNotInstalled[] = "Beyond the Quarry is not installed.\n";
-  constexpr char kInstalledNow[] = "Beyond the Quarry is installed.\n";
+  const std::string no_list = OutLine(kStatusNoList);
+  const std::string not_installed = OutLine(kStatusNotInstalled);
+  const std::string installed = OutLine(kStatusInstalled);
   const std::string list = game_dir_.File("3rdparty.dat");
   struct Row {
     const char* name;
@@ -378,15 +374,15 @@ TEST_F(CommandLineE2eTest, StatusTellsWhetherTheEntryIsThere) {
     std::string out;
   };
   const Row rows[] = {
-      {"no list", {}, 1, kNoList},
-      {"a list without the entry", {}, 1, kNotInstalled},
-      {"after install", {"install", GameDir()}, 0, kInstalledNow},
-      {"after install again", {"install", GameDir()}, 0, kInstalledNow},
-      {"after uninstall", {"uninstall", GameDir()}, 1, kNotInstalled},
+      {"no list", {}, 1, no_list},
+      {"a list without the entry", {}, 1, not_installed},
+      {"after install", {"install", GameDir()}, 0, installed},
+      {"after install again", {"install", GameDir()}, 0, installed},
+      {"after uninstall", {"uninstall", GameDir()}, 1, not_installed},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (row.out != kNoList && !game_dir_.Exists("3rdparty.dat")) {
+    if (row.out != no_list && !game_dir_.Exists("3rdparty.dat")) {
       game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n");
     }
     if (!row.before.empty()) {
@@ -400,7 +396,7 @@ TEST_F(CommandLineE2eTest, StatusTellsWhetherTheEntryIsThere) {
     EXPECT_EQ(run.err, "");
     // Nothing is written.
     EXPECT_EQ(Stamp(list), stamp);
-    if (row.out != kNoList) {
+    if (row.out != no_list) {
       EXPECT_EQ(List(), before);
     }
     EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
@@ -416,15 +412,15 @@ TEST_F(CommandLineE2eTest, OneGameDirectoryIsOneEntryHoweverItIsTyped) {
       absolute.substr(0, absolute.rfind('/', absolute.size() - 2)) + "//" + name + "/.";
   const std::string relative = "../" + name;
   const std::string dotted = "./../" + name + "/./";
-  ASSERT_EQ(Run({"install", doubled_and_dot}).out, "Beyond the quarry is now installed!\n");
+  ASSERT_EQ(Run({"install", doubled_and_dot}).out, OutLine(kInstalled));
   EXPECT_EQ(List(), Entry());
   for (const std::string& typed : {relative, dotted, absolute}) {
     SCOPED_TRACE(typed);
-    EXPECT_EQ(Run({"install", typed}).out, "Beyond the Quarry is already installed!\n");
+    EXPECT_EQ(Run({"install", typed}).out, OutLine(kAlreadyInstalled));
     EXPECT_EQ(Run({"status", typed}).status, 0);
   }
   EXPECT_EQ(List(), Entry());
-  EXPECT_EQ(Run({"uninstall", relative}).out, "Beyond the Quarry has been removed!\n");
+  EXPECT_EQ(Run({"uninstall", relative}).out, OutLine(kRemoved));
   EXPECT_EQ(List(), "");
   // A link is not resolved: the directory keeps the name it was given.
   ScratchDir links;
@@ -467,7 +463,7 @@ TEST_F(CommandLineE2eTest, ShowPrintsTheSettingsAsConfiguresOptions) {
     const ProgramRun run =
         RunProgram("/bin/sh", {"-c", script, ProgramPath()}, program_dir_.path().string());
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Configuration file unchanged.\n");
+    EXPECT_EQ(run.out, OutLine(kUnchangedLine));
     EXPECT_EQ(program_dir_.Read("BTQ.CFG"), saved);
     EXPECT_EQ(Stamp(settings), stamp);
   }
@@ -517,7 +513,7 @@ TEST_F(CommandLineE2eTest, ConfigureKeepsTheSettingsItIsNotGiven) {
     program_dir_.Write("BTQ.CFG", kNightOwl);
     const ProgramRun run = Run(row.arguments);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Configuration file saved.\n");
+    EXPECT_EQ(run.out, OutLine(kSavedLine));
     EXPECT_EQ(program_dir_.Read("BTQ.CFG"), row.bytes);
   }
 }
@@ -536,13 +532,13 @@ TEST_F(CommandLineE2eTest, TheSameSettingsAgainLeaveTheFileAlone) {
     SCOPED_TRACE(arguments[1] + " " + arguments[2]);
     const ProgramRun run = Run(arguments);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "Configuration file unchanged.\n");
+    EXPECT_EQ(run.out, OutLine(kUnchangedLine));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(Stamp(settings), stamp);
   }
   // The same settings in a file Configure did not write byte for byte: written anew.
   program_dir_.Write("BTQ.CFG", "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside");
-  EXPECT_EQ(Run({"configure", "--max-turns", "25"}).out, "Configuration file saved.\n");
+  EXPECT_EQ(Run({"configure", "--max-turns", "25"}).out, OutLine(kSavedLine));
   EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
 }
 
@@ -576,9 +572,9 @@ TEST_F(CommandLineE2eTest, WithoutTheModulesProgramNothingIsWrittenUnlessForced)
     std::string list_forced;
   };
   const Row rows[] = {
-      {{"install", GameDir()}, other, "Beyond the quarry is now installed!\n", other + Entry()},
-      {{"uninstall", GameDir()}, other + Entry(), "Beyond the Quarry has been removed!\n", other},
-      {Configure("Night Owl BBS", "25"), other, "Configuration file saved.\n", other},
+      {{"install", GameDir()}, other, OutLine(kInstalled), other + Entry()},
+      {{"uninstall", GameDir()}, other + Entry(), OutLine(kRemoved), other},
+      {Configure("Night Owl BBS", "25"), other, OutLine(kSavedLine), other},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arguments[0]);
@@ -847,13 +843,13 @@ TEST_F(CommandLineE2eTest, ModuleDirAloneOpensTheMenuThere) {
     session.Type("1");
     ASSERT_TRUE(session.WaitFor("Path to VORN? -> "));
     session.Type("../" + name + "/" + kEnter);
-    EXPECT_TRUE(session.WaitFor("Beyond the quarry is now installed!"));
+    EXPECT_TRUE(session.WaitFor(kInstalled));
     ASSERT_TRUE(session.WaitFor(kPause));
     session.Type("y");
     // Configure writes the settings there.
     ASSERT_TRUE(session.WaitFor(kMenuPrompt));
     session.Type("3Night Owl BBS\rSal\r25\rEastside\ry");
-    EXPECT_TRUE(session.WaitFor("Configuration file saved."));
+    EXPECT_TRUE(session.WaitFor(kSavedLine));
     ASSERT_TRUE(session.WaitFor(kPause));
     session.Type("5");
     EXPECT_EQ(session.WaitForExit(), 0);
@@ -882,7 +878,7 @@ TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
   const std::string list = game_dir_.File("3rdparty.dat");
   const std::string settings = RealDir(program_dir_.path()) + "BTQ.CFG";
   const std::string other = "SOME.EXE\r\n";
-  constexpr char kNoList[] = "3rdplayer.dat file NOT found, igm NOT installed!\n";
+  const std::string no_list = OutLine(kInstallNoList);
   struct Row {
     const char* name;
     std::function<void()> lay_out;
@@ -945,13 +941,13 @@ TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
        {"install", GameDir()},
        1,
        "",
-       kNoList},
+       no_list},
       {"a link that leads nowhere is no list",
        [&] { std::filesystem::create_symlink(game_dir_.File("gone"), list); },
        {"install", GameDir()},
        1,
        "",
-       kNoList},
+       no_list},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -997,7 +993,7 @@ TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
   session.Type("1");
   ASSERT_TRUE(session.WaitFor("Path to VORN? -> "));
   session.Type(GameDir() + kEnter);
-  EXPECT_TRUE(session.WaitFor("3rdplayer.dat file NOT found, igm NOT installed!"));
+  EXPECT_TRUE(session.WaitFor(kInstallNoList));
   ASSERT_TRUE(session.WaitFor(kPause));
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);

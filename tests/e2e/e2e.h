@@ -28,6 +28,16 @@ inline constexpr char kUninstallNoList[] =
     "3rdparty.dat file NOT found in that path, function aborted!";
 inline constexpr char kTitleLine[] = "`0Beyond The Quarry\r\n";
 
+// The report lines of the status command and of Configure.
+inline constexpr char kStatusNoList[] = "3rdparty.dat file NOT found in that path.";
+inline constexpr char kStatusNotInstalled[] = "Beyond the Quarry is not installed.";
+inline constexpr char kStatusInstalled[] = "Beyond the Quarry is installed.";
+inline constexpr char kSavedLine[] = "Configuration file saved.";
+inline constexpr char kUnchangedLine[] = "Configuration file unchanged.";
+
+// A report line as a run from the command line writes it to standard output.
+inline std::string OutLine(const char* line) { return std::string(line) + "\n"; }
+
 // How many times `what` stands in `text`.
 inline int Occurrences(const std::string& text, const std::string& what) {
   int count = 0;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,8 +25,8 @@ namespace btq::testing {
 // A failed operation has no effect, except where the system's own failure has one: a failed
 // write stores the first half of its bytes first (a full disk takes what fits), unless that is
 // switched off, and a failed close still closes the file. An injected failure is noted as the
-// system's back end notes one: with the name for a call by name, without it for a call on an
-// open file, which the caller names.
+// system's back end notes one: with the name the call was about, for a call on an open file the
+// file's own name.
 class FaultyFileSystem final : public FileSystem {
  public:
   enum class Operation {
@@ -127,73 +128,13 @@ class FaultyFileSystem final : public FileSystem {
   // The removes and renames, as "remove NAME" and "rename FROM TO".
   const std::vector<std::string>& name_changes() const { return name_changes_; }
 
-  IoError OpenRead(const std::string& path, FileHandle* file) override {
+  IoError OpenRead(const std::string& path, std::unique_ptr<File>* file) override {
     if (IoError error = Check(Operation::kOpen, path)) return error;
     return Opened(path, inner_.OpenRead(path, file), file);
   }
-  IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
+  IoError Create(const std::string& path, CreateMode mode, std::unique_ptr<File>* file) override {
     if (IoError error = Check(Operation::kCreate, path)) return error;
     return Opened(path, inner_.Create(path, mode, file), file);
-  }
-  IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
-    if (IoError error = Check(Operation::kRead, PathOf(file), kOnOpenFile)) return error;
-    return inner_.Read(file, buffer, size, got);
-  }
-  IoError Write(FileHandle file, const void* data, std::size_t size) override {
-    ++writes_;
-    if (fail_write_from_ > 0 && writes_ >= fail_write_from_) return write_error_;
-    if (IoError error = Check(Operation::kWrite, PathOf(file), kOnOpenFile)) {
-      if (torn_writes_ && size / 2 > 0) inner_.Write(file, data, size / 2);
-      return error;
-    }
-    return inner_.Write(file, data, size);
-  }
-  IoError Seek(FileHandle file, std::uint64_t offset) override {
-    if (IoError error = Check(Operation::kSeek, PathOf(file), kOnOpenFile)) return error;
-    return inner_.Seek(file, offset);
-  }
-  IoError Size(FileHandle file, std::uint64_t* size) override {
-    if (IoError error = Check(Operation::kInspect, PathOf(file), kOnOpenFile)) return error;
-    return inner_.Size(file, size);
-  }
-  IoError Truncate(FileHandle file, std::uint64_t size) override {
-    if (IoError error = Check(Operation::kTruncate, PathOf(file), kOnOpenFile)) return error;
-    return inner_.Truncate(file, size);
-  }
-  IoError Sync(FileHandle file) override {
-    if (sync_error_ != kIoOk) return sync_error_;
-    if (IoError error = Check(Operation::kSync, PathOf(file), kOnOpenFile)) return error;
-    return inner_.Sync(file);
-  }
-  // A hint that cannot fail, passed on and not counted.
-  void StartWriteOut(FileHandle file) override { inner_.StartWriteOut(file); }
-
-  IoError Close(FileHandle file) override {
-    const std::string path = PathOf(file);
-    open_names_.erase(file.value);
-    if (IoError error = Check(Operation::kClose, path, kOnOpenFile)) {
-      inner_.Close(file);
-      return error;
-    }
-    return inner_.Close(file);
-  }
-  IoError CopyAttributes(FileHandle file, FileHandle like) override {
-    if (IoError error = Check(Operation::kCopyAttributes, PathOf(file), kOnOpenFile)) return error;
-    return inner_.CopyAttributes(file, like);
-  }
-  IoError Describe(FileHandle file, FileInfo* info) override {
-    if (IoError error = Check(Operation::kInspect, PathOf(file), kOnOpenFile)) return error;
-    return inner_.Describe(file, info);
-  }
-  // An injected failure is one of the lock itself, never a lock held by another run.
-  IoError Lock(FileHandle file, bool* held_elsewhere) override {
-    *held_elsewhere = false;
-    if (IoError error = Check(Operation::kLock, PathOf(file), kOnOpenFile)) return error;
-    return inner_.Lock(file, held_elsewhere);
-  }
-  IoError Identify(FileHandle file, FileIdentity* identity) override {
-    if (IoError error = Check(Operation::kInspect, PathOf(file), kOnOpenFile)) return error;
-    return inner_.Identify(file, identity);
   }
   IoError Remove(const std::string& path) override {
     name_changes_.push_back("remove " + path);
@@ -234,13 +175,97 @@ class FaultyFileSystem final : public FileSystem {
   IoError ChangeDir(const std::string& directory) override { return inner_.ChangeDir(directory); }
 
  private:
-  // What an injected failure names, where it is not the logged name.
-  static constexpr const char* kOnOpenFile = "";
+  // An open file of the inner file system, its operations logged with the name it was opened by
+  // and failed on demand; an injected failure is noted with the file's name.
+  class FaultyFile final : public File {
+   public:
+    FaultyFile(FaultyFileSystem& files, const std::string& path, std::unique_ptr<File> inner)
+        : File(inner->name()), files_(files), path_(path), inner_(std::move(inner)) {}
+    // A file let go while open is closed as the system closes it, counted as a close whose
+    // failure nobody hears of.
+    ~FaultyFile() override {
+      if (!inner_->IsOpen()) return;
+      const KeepFailureNote keep;
+      static_cast<void>(Check(Operation::kClose));
+    }
+
+    void Renamed(std::string name) override {
+      File::Renamed(name);
+      inner_->Renamed(std::move(name));
+    }
+    IoError Read(void* buffer, std::size_t size, std::size_t* got) override {
+      if (IoError error = Check(Operation::kRead)) return error;
+      return inner_->Read(buffer, size, got);
+    }
+    IoError Write(const void* data, std::size_t size) override {
+      ++files_.writes_;
+      if (files_.fail_write_from_ > 0 && files_.writes_ >= files_.fail_write_from_) {
+        return files_.write_error_;
+      }
+      if (IoError error = Check(Operation::kWrite)) {
+        if (files_.torn_writes_ && size / 2 > 0) inner_->Write(data, size / 2);
+        return error;
+      }
+      return inner_->Write(data, size);
+    }
+    IoError Seek(std::uint64_t offset) override {
+      if (IoError error = Check(Operation::kSeek)) return error;
+      return inner_->Seek(offset);
+    }
+    IoError Size(std::uint64_t* size) override {
+      if (IoError error = Check(Operation::kInspect)) return error;
+      return inner_->Size(size);
+    }
+    IoError Truncate(std::uint64_t size) override {
+      if (IoError error = Check(Operation::kTruncate)) return error;
+      return inner_->Truncate(size);
+    }
+    IoError Sync() override {
+      if (files_.sync_error_ != kIoOk) return files_.sync_error_;
+      if (IoError error = Check(Operation::kSync)) return error;
+      return inner_->Sync();
+    }
+    // A hint that cannot fail, passed on and not counted.
+    void StartWriteOut() override { inner_->StartWriteOut(); }
+    IoError Close() override {
+      if (IoError error = Check(Operation::kClose)) {
+        inner_->Close();
+        return error;
+      }
+      return inner_->Close();
+    }
+    bool IsOpen() const override { return inner_->IsOpen(); }
+    IoError CopyAttributes(File& like) override {
+      if (IoError error = Check(Operation::kCopyAttributes)) return error;
+      return inner_->CopyAttributes(*static_cast<FaultyFile&>(like).inner_);
+    }
+    IoError Describe(FileInfo* info) override {
+      if (IoError error = Check(Operation::kInspect)) return error;
+      return inner_->Describe(info);
+    }
+    // An injected failure is one of the lock itself, never a lock held by another run.
+    IoError Lock(bool* held_elsewhere) override {
+      *held_elsewhere = false;
+      if (IoError error = Check(Operation::kLock)) return error;
+      return inner_->Lock(held_elsewhere);
+    }
+    IoError Identify(FileIdentity* identity) override {
+      if (IoError error = Check(Operation::kInspect)) return error;
+      return inner_->Identify(identity);
+    }
+
+   private:
+    IoError Check(Operation operation) { return files_.Check(operation, path_, name()); }
+
+    FaultyFileSystem& files_;
+    std::string path_;  // the name it was opened by, for the log
+    std::unique_ptr<File> inner_;
+  };
 
   // Logs and counts the operation; its error number if it is the one to fail, which is noted
   // with `noted_path` (the logged name unless given).
-  IoError Check(Operation operation, const std::string& path, const char* noted_path = nullptr) {
-    return Check(operation, path, noted_path != nullptr ? std::string(noted_path) : path);
+  IoError Check(Operation operation, const std::string& path) {
+    return Check(operation, path, path);
   }
   IoError Check(Operation operation, const std::string& path, const std::string& noted_path) {
     log_.push_back({operation, path});
@@ -255,13 +280,9 @@ class FaultyFileSystem final : public FileSystem {
     return NoteFailure(injected_error_, noted_path,
                        errno_value_ != 0 ? CauseOfErrno(errno_value_) : CauseOfError(error_));
   }
-  IoError Opened(const std::string& path, IoError error, FileHandle* file) {
-    if (error == kIoOk) open_names_[file->value] = path;
+  IoError Opened(const std::string& path, IoError error, std::unique_ptr<File>* file) {
+    if (error == kIoOk) *file = std::make_unique<FaultyFile>(*this, path, std::move(*file));
     return error;
-  }
-  std::string PathOf(FileHandle file) const {
-    auto found = open_names_.find(file.value);
-    return found == open_names_.end() ? "?" : found->second;
   }
 
   struct Action {
@@ -281,7 +302,6 @@ class FaultyFileSystem final : public FileSystem {
   bool injected_ = false;
   IoError injected_error_ = kIoOk;
   std::vector<Record> log_;
-  std::map<std::intptr_t, std::string> open_names_;
   int writes_ = 0;
   int fail_write_from_ = 0;
   IoError write_error_ = kIoOk;

@@ -37,21 +37,21 @@ IoError RunScript(FileSystem& files, const ScratchDir& dir) {
   if (IoError e = files.Inspect(dir.File("old"), &info)) return e;
   TextFile old(files);
   if (IoError e = old.OpenRead(dir.File("old"))) return e;
-  if (IoError e = out.CopyAttributes(old)) return e;
+  if (IoError e = out.file().CopyAttributes(old.file())) return e;
   if (IoError e = old.Close()) return e;
   if (IoError e = out.Close()) return e;
-  if (IoError e = out.Rename(dir.File("old"))) return e;
+  if (IoError e = files.Rename(out.name(), dir.File("old"))) return e;
   if (IoError e = files.SyncDirectory(dir.Dir())) return e;
   TextFile in(files);
   if (IoError e = in.OpenRead(dir.File("old"))) return e;
-  if (IoError e = in.Describe(&info)) return e;
+  if (IoError e = in.file().Describe(&info)) return e;
   if (IoError e = in.Rewind(TextFile::kNoLimit)) return e;
   if (IoError e = in.Close()) return e;
   if (IoError e = in.OpenRead(dir.File("old"))) return e;
   Text line;
   if (IoError e = in.ReadLine(&line)) return e;
   if (IoError e = in.Close()) return e;
-  return in.Erase();
+  return files.Remove(in.name());
 }
 
 struct ScriptStep {
@@ -142,10 +142,10 @@ TEST(FaultyFileSystemTest, AFailedWriteStoresHalfItsBytesUnlessToldNot) {
     FaultyFileSystem files;
     files.SetTornWrites(torn);
     files.FailAt(1, kDiskWriteError, {Operation::kWrite});
-    FileHandle file;
+    std::unique_ptr<File> file;
     ASSERT_EQ(files.Create(dir.File("f"), CreateMode::kReplace, &file), kIoOk);
-    EXPECT_EQ(files.Write(file, "0123456789", 10), kDiskWriteError);
-    EXPECT_EQ(files.Close(file), kIoOk);
+    EXPECT_EQ(file->Write("0123456789", 10), kDiskWriteError);
+    EXPECT_EQ(file->Close(), kIoOk);
     EXPECT_EQ(dir.Read("f"), torn ? "01234" : "");
   }
 }

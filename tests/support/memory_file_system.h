@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,87 +35,16 @@ class MemoryFileSystem final : public FileSystem {
   std::size_t OpenCount() const { return open_.size(); }
   std::size_t FileCount() const { return files_.size(); }
 
-  IoError OpenRead(const std::string& path, FileHandle* file) override {
+  IoError OpenRead(const std::string& path, std::unique_ptr<File>* file) override {
     return Open(path, false, file);
   }
-  IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
+  IoError Create(const std::string& path, CreateMode mode, std::unique_ptr<File>* file) override {
     const bool exclusive =
         mode == CreateMode::kExclusive || mode == CreateMode::kExclusiveOwnerOnly;
     if (exclusive && Has(path)) return kAccessDenied;
     if (mode != CreateMode::kKeepNoFollow || !Has(path)) files_[path].clear();
     Changed(path);
     return Open(path, true, file);
-  }
-
-  IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
-    OpenFile* open = Find(file);
-    if (open == nullptr) return kGeneralFailure;
-    const std::string& bytes = files_[open->path];
-    std::size_t take = open->position < bytes.size() ? bytes.size() - open->position : 0;
-    take = std::min(take, size);
-    if (read_piece_ != 0) take = std::min(take, read_piece_);
-    if (take > 0) std::memcpy(buffer, bytes.data() + open->position, take);
-    open->position += take;
-    *got = take;
-    return kIoOk;
-  }
-  IoError Write(FileHandle file, const void* data, std::size_t size) override {
-    OpenFile* open = Find(file);
-    if (open == nullptr || !open->writable) return kAccessDenied;
-    std::string& bytes = files_[open->path];
-    if (bytes.size() < open->position + size) bytes.resize(open->position + size, '\0');
-    bytes.replace(open->position, size, static_cast<const char*>(data), size);
-    open->position += size;
-    Changed(open->path);
-    return kIoOk;
-  }
-  IoError Seek(FileHandle file, std::uint64_t offset) override {
-    OpenFile* open = Find(file);
-    if (open == nullptr) return kGeneralFailure;
-    open->position = offset;
-    return kIoOk;
-  }
-  IoError Size(FileHandle file, std::uint64_t* size) override {
-    OpenFile* open = Find(file);
-    if (open == nullptr) return kGeneralFailure;
-    *size = files_[open->path].size();
-    return kIoOk;
-  }
-  IoError Truncate(FileHandle file, std::uint64_t size) override {
-    OpenFile* open = Find(file);
-    if (open == nullptr || !open->writable) return kAccessDenied;
-    files_[open->path].resize(size, '\0');
-    Changed(open->path);
-    return kIoOk;
-  }
-  IoError Sync(FileHandle file) override { return Find(file) ? kIoOk : kGeneralFailure; }
-  IoError Close(FileHandle file) override {
-    for (auto lock = locks_.begin(); lock != locks_.end();) {
-      lock = lock->second == file.value ? locks_.erase(lock) : std::next(lock);
-    }
-    return open_.erase(file.value) != 0 ? kIoOk : kGeneralFailure;
-  }
-  IoError CopyAttributes(FileHandle file, FileHandle like) override {
-    return Find(file) && Find(like) ? kIoOk : kGeneralFailure;
-  }
-  IoError Describe(FileHandle file, FileInfo* info) override {
-    if (!Find(file)) return kGeneralFailure;
-    *info = FileInfo{};
-    return kIoOk;
-  }
-  IoError Lock(FileHandle file, bool* held_elsewhere) override {
-    *held_elsewhere = false;
-    OpenFile* open = Find(file);
-    if (open == nullptr) return kGeneralFailure;
-    auto [lock, taken] = locks_.emplace(open->number, file.value);
-    *held_elsewhere = !taken && lock->second != file.value;
-    return *held_elsewhere ? kAccessDenied : kIoOk;
-  }
-  IoError Identify(FileHandle file, FileIdentity* identity) override {
-    OpenFile* open = Find(file);
-    if (open == nullptr) return kGeneralFailure;
-    *identity = IdentityOf(open->number, files_.count(open->path) ? open->path : "");
-    return kIoOk;
   }
 
   IoError Remove(const std::string& path) override {
@@ -132,8 +63,8 @@ class MemoryFileSystem final : public FileSystem {
     numbers_.erase(from);
     changes_.erase(from);
     // Open files follow their data, as an open file on disk keeps its inode.
-    for (auto& [handle, open] : open_) {
-      if (open.path == from) open.path = to;
+    for (OpenFile* open : open_) {
+      if (open->path == from) open->path = to;
     }
     return kIoOk;
   }
@@ -172,17 +103,99 @@ class MemoryFileSystem final : public FileSystem {
   }
 
  private:
-  struct OpenFile {
+  // An open file: its name in the map (which follows a rename), its number, which stays with it
+  // through renames, and where it reads and writes.
+  class OpenFile final : public File {
+   public:
+    OpenFile(MemoryFileSystem& files, const std::string& name, bool may_write)
+        : File(name), files_(files), path(name), number(files.numbers_[name]), writable(may_write) {
+      files_.open_.insert(this);
+    }
+    ~OpenFile() override {
+      if (IsOpen()) Close();
+    }
+
+    IoError Read(void* buffer, std::size_t size, std::size_t* got) override {
+      if (!open_) return kGeneralFailure;
+      const std::string& bytes = files_.files_[path];
+      std::size_t take = position < bytes.size() ? bytes.size() - position : 0;
+      take = std::min(take, size);
+      if (files_.read_piece_ != 0) take = std::min(take, files_.read_piece_);
+      if (take > 0) std::memcpy(buffer, bytes.data() + position, take);
+      position += take;
+      *got = take;
+      return kIoOk;
+    }
+    IoError Write(const void* data, std::size_t size) override {
+      if (!open_ || !writable) return kAccessDenied;
+      std::string& bytes = files_.files_[path];
+      if (bytes.size() < position + size) bytes.resize(position + size, '\0');
+      bytes.replace(position, size, static_cast<const char*>(data), size);
+      position += size;
+      files_.Changed(path);
+      return kIoOk;
+    }
+    IoError Seek(std::uint64_t offset) override {
+      if (!open_) return kGeneralFailure;
+      position = offset;
+      return kIoOk;
+    }
+    IoError Size(std::uint64_t* size) override {
+      if (!open_) return kGeneralFailure;
+      *size = files_.files_[path].size();
+      return kIoOk;
+    }
+    IoError Truncate(std::uint64_t size) override {
+      if (!open_ || !writable) return kAccessDenied;
+      files_.files_[path].resize(size, '\0');
+      files_.Changed(path);
+      return kIoOk;
+    }
+    IoError Sync() override { return open_ ? kIoOk : kGeneralFailure; }
+    IoError Close() override {
+      if (!open_) return kGeneralFailure;
+      open_ = false;
+      files_.open_.erase(this);
+      for (auto lock = files_.locks_.begin(); lock != files_.locks_.end();) {
+        lock = lock->second == this ? files_.locks_.erase(lock) : std::next(lock);
+      }
+      return kIoOk;
+    }
+    bool IsOpen() const override { return open_; }
+    IoError CopyAttributes(File& like) override {
+      return open_ && like.IsOpen() ? kIoOk : kGeneralFailure;
+    }
+    IoError Describe(FileInfo* info) override {
+      if (!open_) return kGeneralFailure;
+      *info = FileInfo{};
+      return kIoOk;
+    }
+    IoError Lock(bool* held_elsewhere) override {
+      *held_elsewhere = false;
+      if (!open_) return kGeneralFailure;
+      auto [lock, taken] = files_.locks_.emplace(number, this);
+      *held_elsewhere = !taken && lock->second != this;
+      return *held_elsewhere ? kAccessDenied : kIoOk;
+    }
+    IoError Identify(FileIdentity* identity) override {
+      if (!open_) return kGeneralFailure;
+      *identity = files_.IdentityOf(number, files_.files_.count(path) ? path : "");
+      return kIoOk;
+    }
+
+   private:
+    friend class MemoryFileSystem;
+    MemoryFileSystem& files_;
     std::string path;
-    std::uint64_t number = 0;  // the file's own number, which stays with it through renames
+    std::uint64_t number = 0;
     std::uint64_t position = 0;
     bool writable = false;
+    bool open_ = true;
   };
 
-  IoError Open(const std::string& path, bool writable, FileHandle* file) {
+  IoError Open(const std::string& path, bool writable, std::unique_ptr<File>* file) {
     if (!Has(path)) return kFileNotFound;
-    file->value = next_handle_++;
-    open_[file->value] = OpenFile{path, numbers_[path], 0, writable};
+    *file = std::make_unique<OpenFile>(*this, path, writable);
     return kIoOk;
   }
   // A file given its bytes anew, or made, gets a number if it has none; every change counts.
@@ -202,18 +215,12 @@ class MemoryFileSystem final : public FileSystem {
     }
     return identity;
   }
-  OpenFile* Find(FileHandle file) {
-    auto found = open_.find(file.value);
-    return found == open_.end() ? nullptr : &found->second;
-  }
-
   std::string current_dir_;
   std::map<std::string, std::string> files_;
-  std::map<std::intptr_t, OpenFile> open_;
+  std::set<OpenFile*> open_;
   std::map<std::string, std::uint64_t> numbers_;
   std::map<std::string, std::uint64_t> changes_;
-  std::map<std::uint64_t, std::intptr_t> locks_;  // file number, open file holding the lock
-  std::intptr_t next_handle_ = 3;
+  std::map<std::uint64_t, OpenFile*> locks_;  // file number, open file holding the lock
   std::uint64_t next_number_ = 1;
   std::size_t read_piece_ = 0;
 };

@@ -158,14 +158,14 @@ class PowerLossFileSystem final : public FileSystem {
 
   // ===== The file services =====
 
-  IoError OpenRead(const std::string& path, FileHandle* file) override {
+  IoError OpenRead(const std::string& path, std::unique_ptr<File>* file) override {
     Keep();
     std::uint64_t node = 0;
     if (IoError error = Find(path, true, &node)) return error;
-    return Open(node, false, file);
+    return Open(path, node, false, file);
   }
 
-  IoError Create(const std::string& path, CreateMode mode, FileHandle* file) override {
+  IoError Create(const std::string& path, CreateMode mode, std::unique_ptr<File>* file) override {
     Keep();
     std::uint64_t node = 0;
     const bool follow = mode == CreateMode::kReplace;
@@ -176,7 +176,7 @@ class PowerLossFileSystem final : public FileSystem {
         return kAccessDenied;
       }
       if (mode != CreateMode::kKeepNoFollow) ChangeData(node, {true, 0, ""});
-      return Open(node, true, file);
+      return Open(path, node, true, file);
     }
     if (found != kFileNotFound) return found;
     // A link that leads nowhere is followed only by kReplace, which makes its target.
@@ -186,104 +186,7 @@ class PowerLossFileSystem final : public FileSystem {
     if (state_.directories.count(directory) == 0) return kPathNotFound;
     node = NewNode(directory);
     ChangeName(directory, {name.substr(directory.size()), node, ""});
-    return Open(node, true, file);
-  }
-
-  IoError Read(FileHandle file, void* buffer, std::size_t size, std::size_t* got) override {
-    Keep();
-    OpenFile* open = FindOpen(file);
-    if (open == nullptr) return kGeneralFailure;
-    const std::string& bytes = state_.nodes[open->node].written;
-    const std::size_t take =
-        open->position < bytes.size()
-            ? std::min<std::size_t>(size, bytes.size() - static_cast<std::size_t>(open->position))
-            : 0;
-    std::copy_n(bytes.data() + open->position, take, static_cast<char*>(buffer));
-    open->position += take;
-    *got = take;
-    return kIoOk;
-  }
-
-  IoError Write(FileHandle file, const void* data, std::size_t size) override {
-    Keep();
-    OpenFile* open = FindOpen(file);
-    if (open == nullptr || !open->writable) return kAccessDenied;
-    ChangeData(open->node,
-               {false, open->position, std::string(static_cast<const char*>(data), size)});
-    open->position += size;
-    return kIoOk;
-  }
-
-  IoError Seek(FileHandle file, std::uint64_t offset) override {
-    Keep();
-    OpenFile* open = FindOpen(file);
-    if (open == nullptr) return kGeneralFailure;
-    open->position = offset;
-    return kIoOk;
-  }
-
-  IoError Size(FileHandle file, std::uint64_t* size) override {
-    Keep();
-    OpenFile* open = FindOpen(file);
-    if (open == nullptr) return kGeneralFailure;
-    *size = state_.nodes[open->node].written.size();
-    return kIoOk;
-  }
-
-  IoError Truncate(FileHandle file, std::uint64_t size) override {
-    Keep();
-    OpenFile* open = FindOpen(file);
-    if (open == nullptr || !open->writable) return kAccessDenied;
-    ChangeData(open->node, {true, size, ""});
-    return kIoOk;
-  }
-
-  IoError Sync(FileHandle file) override {
-    Keep();
-    OpenFile* open = FindOpen(file);
-    if (open == nullptr) return kGeneralFailure;
-    Node& node = state_.nodes[open->node];
-    node.durable = node.written;
-    node.pending.clear();
-    return kIoOk;
-  }
-
-  IoError Close(FileHandle file) override {
-    Keep();
-    for (auto lock = locks_.begin(); lock != locks_.end();) {
-      lock = lock->second == file.value ? locks_.erase(lock) : std::next(lock);
-    }
-    return open_.erase(file.value) != 0 ? kIoOk : kGeneralFailure;
-  }
-
-  IoError CopyAttributes(FileHandle file, FileHandle like) override {
-    Keep();
-    return FindOpen(file) && FindOpen(like) ? kIoOk : kGeneralFailure;
-  }
-
-  IoError Describe(FileHandle file, FileInfo* info) override {
-    Keep();
-    if (FindOpen(file) == nullptr) return kGeneralFailure;
-    *info = FileInfo{};
-    return kIoOk;
-  }
-
-  IoError Lock(FileHandle file, bool* held_elsewhere) override {
-    Keep();
-    *held_elsewhere = false;
-    OpenFile* open = FindOpen(file);
-    if (open == nullptr) return kGeneralFailure;
-    auto [lock, taken] = locks_.emplace(open->node, file.value);
-    *held_elsewhere = !taken && lock->second != file.value;
-    return *held_elsewhere ? kAccessDenied : kIoOk;
-  }
-
-  IoError Identify(FileHandle file, FileIdentity* identity) override {
-    Keep();
-    OpenFile* open = FindOpen(file);
-    if (open == nullptr) return kGeneralFailure;
-    *identity = IdentityOf(open->node);
-    return kIoOk;
+    return Open(path, node, true, file);
   }
 
   IoError Remove(const std::string& path) override {
@@ -362,10 +265,103 @@ class PowerLossFileSystem final : public FileSystem {
   }
 
  private:
-  struct OpenFile {
-    std::uint64_t node = 0;
-    std::uint64_t position = 0;
-    bool writable = false;
+  // An open file: its node and where it reads and writes. Every operation keeps the state first.
+  class OpenFile final : public File {
+   public:
+    OpenFile(PowerLossFileSystem& files, const std::string& path, std::uint64_t node, bool writable)
+        : File(path), files_(files), node_(node), writable_(writable) {}
+    ~OpenFile() override {
+      if (open_) Close();
+    }
+
+    IoError Read(void* buffer, std::size_t size, std::size_t* got) override {
+      files_.Keep();
+      if (!open_) return kGeneralFailure;
+      const std::string& bytes = files_.state_.nodes[node_].written;
+      const std::size_t take =
+          position_ < bytes.size()
+              ? std::min<std::size_t>(size, bytes.size() - static_cast<std::size_t>(position_))
+              : 0;
+      std::copy_n(bytes.data() + position_, take, static_cast<char*>(buffer));
+      position_ += take;
+      *got = take;
+      return kIoOk;
+    }
+    IoError Write(const void* data, std::size_t size) override {
+      files_.Keep();
+      if (!open_ || !writable_) return kAccessDenied;
+      files_.ChangeData(node_,
+                        {false, position_, std::string(static_cast<const char*>(data), size)});
+      position_ += size;
+      return kIoOk;
+    }
+    IoError Seek(std::uint64_t offset) override {
+      files_.Keep();
+      if (!open_) return kGeneralFailure;
+      position_ = offset;
+      return kIoOk;
+    }
+    IoError Size(std::uint64_t* size) override {
+      files_.Keep();
+      if (!open_) return kGeneralFailure;
+      *size = files_.state_.nodes[node_].written.size();
+      return kIoOk;
+    }
+    IoError Truncate(std::uint64_t size) override {
+      files_.Keep();
+      if (!open_ || !writable_) return kAccessDenied;
+      files_.ChangeData(node_, {true, size, ""});
+      return kIoOk;
+    }
+    IoError Sync() override {
+      files_.Keep();
+      if (!open_) return kGeneralFailure;
+      Node& node = files_.state_.nodes[node_];
+      node.durable = node.written;
+      node.pending.clear();
+      return kIoOk;
+    }
+    IoError Close() override {
+      files_.Keep();
+      if (!open_) return kGeneralFailure;
+      open_ = false;
+      for (auto lock = files_.locks_.begin(); lock != files_.locks_.end();) {
+        lock = lock->second == this ? files_.locks_.erase(lock) : std::next(lock);
+      }
+      return kIoOk;
+    }
+    bool IsOpen() const override { return open_; }
+    IoError CopyAttributes(File& like) override {
+      files_.Keep();
+      return open_ && like.IsOpen() ? kIoOk : kGeneralFailure;
+    }
+    IoError Describe(FileInfo* info) override {
+      files_.Keep();
+      if (!open_) return kGeneralFailure;
+      *info = FileInfo{};
+      return kIoOk;
+    }
+    IoError Lock(bool* held_elsewhere) override {
+      files_.Keep();
+      *held_elsewhere = false;
+      if (!open_) return kGeneralFailure;
+      auto [lock, taken] = files_.locks_.emplace(node_, this);
+      *held_elsewhere = !taken && lock->second != this;
+      return *held_elsewhere ? kAccessDenied : kIoOk;
+    }
+    IoError Identify(FileIdentity* identity) override {
+      files_.Keep();
+      if (!open_) return kGeneralFailure;
+      *identity = files_.IdentityOf(node_);
+      return kIoOk;
+    }
+
+   private:
+    PowerLossFileSystem& files_;
+    std::uint64_t node_;
+    std::uint64_t position_ = 0;
+    bool writable_;
+    bool open_ = true;
   };
 
   static constexpr int kMaxLinkHops = 40;
@@ -474,15 +470,11 @@ class PowerLossFileSystem final : public FileSystem {
     return kIoOk;
   }
 
-  IoError Open(std::uint64_t node, bool writable, FileHandle* file) {
+  IoError Open(const std::string& path, std::uint64_t node, bool writable,
+               std::unique_ptr<File>* file) {
     if (!state_.nodes[node].link_target.empty()) return kAccessDenied;
-    file->value = next_handle_++;
-    open_[file->value] = {node, 0, writable};
+    *file = std::make_unique<OpenFile>(*this, path, node, writable);
     return kIoOk;
-  }
-  OpenFile* FindOpen(FileHandle file) {
-    auto found = open_.find(file.value);
-    return found == open_.end() ? nullptr : &found->second;
   }
 
   FileIdentity IdentityOf(std::uint64_t number) const {
@@ -502,11 +494,9 @@ class PowerLossFileSystem final : public FileSystem {
 
   State state_;
   std::vector<State> snapshots_;
-  std::map<std::intptr_t, OpenFile> open_;
-  std::map<std::uint64_t, std::intptr_t> locks_;  // file number, open file holding the lock
+  std::map<std::uint64_t, OpenFile*> locks_;  // file number, open file holding the lock
   std::string current_dir_;
   std::uint64_t next_node_ = 1;
-  std::intptr_t next_handle_ = 3;
 };
 
 }  // namespace btq::testing
