@@ -1,7 +1,9 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -146,6 +148,13 @@ class PosixFile final : public File {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
     *info = InfoOf(status, self);
+    // Attributes that keep even root from replacing the file (chattr +i, +a); a file system
+    // without them has none.
+    int flags = 0;
+    if (ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+      info->immutable = (flags & FS_IMMUTABLE_FL) != 0;
+      info->append_only = (flags & FS_APPEND_FL) != 0;
+    }
     return kIoOk;
   }
 

@@ -536,7 +536,7 @@ void RunCrowds(const std::vector<std::string>& prefix, int rounds, int crowd,
                        << " failed; the first: " << first_failure;
 }
 
-TEST(CrowdTest, DISABLED_ParallelRunsThatWaitEachGetTheListWhoeverReplacedItBefore) {
+TEST(CrowdTest, ParallelRunsThatWaitEachGetTheListWhoeverReplacedItBefore) {
   // A crowded BBS: 20 rounds of 12 and of 20 Installs with --wait at once, each from its own
   // module directory, on one list, then as many Uninstalls. Each run that waits must get its
   // turn, however often the runs before it replaced the list: none may stop with 5. About 15 s.
@@ -552,7 +552,7 @@ TEST(CrowdTest, DISABLED_ParallelRunsThatWaitEachGetTheListWhoeverReplacedItBefo
 #endif
 }
 
-TEST(CrowdTest, DISABLED_ParallelRunsEachHeldAtItsSyncEachGetTheList) {
+TEST(CrowdTest, ParallelRunsEachHeldAtItsSyncEachGetTheList) {
   // The same without hoping for a timing: each run is held 50 ms at the sync of its copy, so that
   // the others wait all that time and find the list replaced by the run before them each time,
   // more often than a name may change under a run that does not wait. About 8 s.

@@ -405,7 +405,7 @@ TEST_F(ListEditE2eTest, AWriterFasterThanTheCopyIsNotFollowed) {
   }
 }
 
-TEST_F(ListEditE2eTest, DISABLED_AListReplacedByARenameRightAfterItsLockIsLockedAnewAndChanged) {
+TEST_F(ListEditE2eTest, AListReplacedByARenameRightAfterItsLockIsLockedAnewAndChanged) {
   // Another program renames a new list over the name just after the run has locked the old one
   // and checked its name: the locked file then has no name at all. The run must lock the new list
   // and look again, not call the list one "with more than one name". Held after each of the
@@ -438,7 +438,7 @@ TEST_F(ListEditE2eTest, DISABLED_AListReplacedByARenameRightAfterItsLockIsLocked
   }
 }
 
-TEST_F(ListEditE2eTest, DISABLED_AnImmutableOrAppendOnlyListIsRefusedSayingSo) {
+TEST_F(ListEditE2eTest, AnImmutableOrAppendOnlyListIsRefusedSayingSo) {
   // chattr's attributes keep even root from replacing the list; the reason must say which, not
   // "permission denied", and nothing may be written.
   if (!Shell("command -v chattr")) GTEST_SKIP() << "chattr is not installed (e2fsprogs)";
