@@ -322,8 +322,10 @@ std::vector<std::string> CommandSynopsis(const ScriptedCommand& command) {
   if (command.takes & kTakesWait) pieces.push_back("[--wait[=SECONDS]]");
   if (command.takes & kTakesSettings) {
     for (const Setting& setting : kSettings) {
-      pieces.push_back("[" + std::string(setting.option) + " " + std::string(setting.ValueName()) +
-                       "]");
+      // Appended piece by piece: GCC 12 takes "[" + a string for an overlapping copy.
+      std::string piece(1, '[');
+      piece.append(setting.option).append(" ").append(setting.ValueName()).append("]");
+      pieces.push_back(std::move(piece));
     }
   }
   if (command.takes & kTakesGameDir) pieces.push_back("GAME_DIR");
