@@ -274,7 +274,7 @@ TEST_F(OtherUsersE2eTest, DISABLED_AFileTheMemberRenamesOntoThePlantedCopyDuring
   }
 }
 
-TEST_F(OtherUsersE2eTest, DISABLED_ConfiguresCopyIsForRootAloneFromItsMakingWhateverTheUmask) {
+TEST_F(OtherUsersE2eTest, ConfiguresCopyIsForRootAloneFromItsMakingWhateverTheUmask) {
   // Root runs Configure with umask 000 over a root-only BTQ.CFG; the member, who may enter and
   // list the module directory, tries to open each new file there for writing while root's run is
   // held at each change of an owner. A write handle taken on the copy would rewrite BTQ.CFG later.
@@ -307,21 +307,25 @@ TEST_F(OtherUsersE2eTest, DISABLED_ConfiguresCopyIsForRootAloneFromItsMakingWhat
 }
 
 // A list or settings file of the owner, in the game's group, with these permission bits, and
-// whether the member may replace it: only when the group may do all that the owner may.
+// whether the member may replace it: only when the group may do all that the owner may. A member
+// who may not even write it is refused as for a read-only file; one who may write it but not
+// take it over is told whose it is.
 struct OwnerRow {
   const char* name;
   mode_t mode;
   bool member_may_replace;
+  bool says_whose;
 };
 constexpr OwnerRow kOwnerRows[] = {
-    {"the group may do what the owner may", 0660, true},
-    {"the group and others may read", 0664, true},
-    {"the group may do more than the owner", 0670, true},
-    {"the group may only read", 0640, false},
-    {"the group may read, others too", 0644, false},
+    {"the group may do what the owner may", 0660, true, false},
+    {"the group and others may read", 0664, true, false},
+    {"the group may do more than the owner", 0670, true, false},
+    {"the group may write, the owner may run it too", 0760, false, true},
+    {"the group may only read", 0640, false, false},
+    {"the group may read, others too", 0644, false, false},
 };
 
-TEST_F(OtherUsersE2eTest, DISABLED_AMemberWhoIsNotTheListsOwnerKeepsItsGroupAndBitsOrIsRefused) {
+TEST_F(OtherUsersE2eTest, AMemberWhoIsNotTheListsOwnerKeepsItsGroupAndBitsOrIsRefused) {
   // owner:bbs lists in a root:bbs 0775 game directory; the member, whose own group is another,
   // runs Install. The new list may belong to the member only if it keeps the game's group and
   // bits and the member could already do through the group all the owner could; otherwise the
@@ -344,8 +348,10 @@ TEST_F(OtherUsersE2eTest, DISABLED_AMemberWhoIsNotTheListsOwnerKeepsItsGroupAndB
     } else {
       EXPECT_EQ(run.status, 5) << run.out;
       EXPECT_NE(run.err.find(List()), std::string::npos) << run.err;
-      EXPECT_NE(run.err.find(std::to_string(kOwner.uid)), std::string::npos) << run.err;
-      EXPECT_NE(run.err.find("root"), std::string::npos) << run.err;
+      if (row.says_whose) {
+        EXPECT_NE(run.err.find(std::to_string(kOwner.uid)), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("root"), std::string::npos) << run.err;
+      }
       EXPECT_EQ(game_dir_.Read(kListName), kOthers);
       EXPECT_EQ(list.st_uid, kOwner.uid);
     }
@@ -355,7 +361,7 @@ TEST_F(OtherUsersE2eTest, DISABLED_AMemberWhoIsNotTheListsOwnerKeepsItsGroupAndB
   }
 }
 
-TEST_F(OtherUsersE2eTest, DISABLED_AMemberWhoIsNotTheSettingsOwnerKeepsItsGroupAndBitsOrIsRefused) {
+TEST_F(OtherUsersE2eTest, AMemberWhoIsNotTheSettingsOwnerKeepsItsGroupAndBitsOrIsRefused) {
   // The same for BTQ.CFG in a root:bbs 0775 module directory, with Configure from a script.
   Own(module_dir_.path().string(), 0, kBbs, 0775);
   const std::string settings_file = module_dir_.File("BTQ.CFG");
@@ -373,7 +379,10 @@ TEST_F(OtherUsersE2eTest, DISABLED_AMemberWhoIsNotTheSettingsOwnerKeepsItsGroupA
     } else {
       EXPECT_EQ(run.status, 5) << run.out;
       EXPECT_NE(run.err.find(settings_file), std::string::npos) << run.err;
-      EXPECT_NE(run.err.find(std::to_string(kOwner.uid)), std::string::npos) << run.err;
+      if (row.says_whose) {
+        EXPECT_NE(run.err.find(std::to_string(kOwner.uid)), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("root"), std::string::npos) << run.err;
+      }
       EXPECT_EQ(module_dir_.Read("BTQ.CFG"), kOldSettings);
       EXPECT_EQ(settings.st_uid, kOwner.uid);
     }
