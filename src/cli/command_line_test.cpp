@@ -44,6 +44,8 @@ TEST(CommandLineTest, ReadsTheRequestsAndTheirValues) {
       {"-h", {"-h"}, Request::kHelp},
       {"--help", {"--help"}, Request::kHelp},
       {"--version", {"--version"}, Request::kVersion},
+      {"/? as Windows programs take it", {"/?"}, Request::kHelp},
+      {"/? as a game directory", {"install", "/?"}, Request::kInstall, "", "/?"},
       {"help after -C", {"-C", "/m", "--help"}, Request::kHelp},
       {"help after a command", {"install", "--help"}, Request::kHelp},
       {"help among configure's options", Configure({}, {"-h"}), Request::kHelp},

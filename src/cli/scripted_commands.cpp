@@ -185,7 +185,7 @@ constexpr ScriptedCommand kScriptedCommands[] = {
      "remove the entry from that list again", true, Uninstall},
     {"status", Request::kStatus, kTakesGameDir | kTakesJson,
      "tell whether the entry is in that list", false, Status},
-    {"show", Request::kShow, kTakesJson, "print the settings in BTQ.CFG as configure's options",
+    {"show", Request::kShow, kTakesJson, "print the settings in BTQ.CFG as configure's options,\nquoted for a POSIX shell (also on Windows)",
      false, Show},
     {"configure", Request::kConfigure, kTakesForce | kTakesDryRun | kTakesJson | kTakesSettings,
      "write the settings given to BTQ.CFG in the module\ndirectory, the others kept from the "

@@ -19,7 +19,7 @@ fail() {
 echo "== package build"
 # As a packager builds it; warnings are the test builds' business.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBTQCFG_WERROR=OFF >/dev/null
-cmake --build "$build" -j 8 >/dev/null
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
 rm -f "$deb"
 (cd "$build" && cpack -G DEB >/dev/null)
 [ -f "$deb" ] || fail "cpack did not make $deb: $(ls "$build"/*.deb 2>/dev/null)"
