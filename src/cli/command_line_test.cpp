@@ -232,7 +232,8 @@ TEST(CommandLineTest, NamesWhatIsWrong) {
        "option '-n' goes after the command (install, uninstall or configure)"},
       {"--json before the command",
        {"--json", "show"},
-       "option '--json' goes after the command (install, uninstall, status, show or configure)"},
+       "option '--json' goes after the command (install, uninstall, status, check, show or "
+       "configure)"},
       {"-C after the command",
        {"install", "-C", "/m", "/a"},
        "option '-C' goes before the command"},

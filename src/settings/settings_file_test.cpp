@@ -186,7 +186,7 @@ TEST_F(SaveSettingsTest, WritesExactlyFiveLinesWithCrLf) {
       {"eight-bit characters as they are",
        {"Caf\xe9", "\x81\xff", 3, "\x7f"},
        "Caf\xe9\r\n\x81\xff\r\n3\r\n0\r\n\x7f\r\n"},
-      {"longer than the write buffer",
+      {"texts of 255 characters",
        {long_text, long_text, 12, long_text},
        long_text + "\r\n" + long_text + "\r\n12\r\n0\r\n" + long_text + "\r\n"},
   };
