@@ -186,8 +186,8 @@ CommandResult Configure(const CommandLine& command_line, Program& program) {
   if (SettingsFileHolds(program, settings)) {
     return {.outcome = "unchanged", .report = {kUnchangedMessage}, .settings = settings};
   }
-  const ConfigureOutcome outcome =
-      command_line.dry_run ? ConfigureOutcome::kSaved : SaveModuleSettings(program);
+  // A dry run makes the save's checks and stops short of the save.
+  const ConfigureOutcome outcome = SaveModuleSettings(program);
   return {.outcome = "saved",
           .changed = true,
           .report = {std::string(ConfigureMessage(outcome))},

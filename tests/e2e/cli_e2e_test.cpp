@@ -1025,6 +1025,15 @@ TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingTo
   ExpectStop(Run({"install", "--dry-run", GameDir()}), 5,
              list + ": has more than one name; share it by a symbolic link");
   std::filesystem::remove(game_dir_.File("second-name"));
+  // The save's own checks too: a settings file the user protected is refused as without it.
+  program_dir_.Write("BTQ.CFG", kNightOwl);
+  const std::string settings_file = program_dir_.File("BTQ.CFG");
+  chmod(settings_file.c_str(), 0444);
+  ExpectStop(Run({"configure", "--dry-run", "--max-turns", "30"}), 5,
+             RealDir(program_dir_.path()) + "BTQ.CFG: read-only");
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+  chmod(settings_file.c_str(), 0644);
+  std::filesystem::remove(settings_file);
   std::filesystem::remove(program_dir_.File("BTQ.EXE"));
   ExpectStop(Run({"uninstall", "--dry-run", GameDir()}), 2,
              RealDir(program_dir_.path()) +
