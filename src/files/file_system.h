@@ -30,6 +30,8 @@ struct FileIdentity {
   std::int64_t modified = 0;
   std::uint32_t links = 0;  // how many names the file has
   bool regular = false;     // a plain file, not a device, a pipe, a directory or a link
+  // Whether the user who runs the program owns it; root counts as owning every file.
+  bool ours = true;
 
   bool SameFile(const FileIdentity& other) const {
     return device == other.device && inode == other.inode;

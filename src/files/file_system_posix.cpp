@@ -58,6 +58,7 @@ FileIdentity IdentityOf(const struct stat& status) {
       static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
   identity.links = static_cast<std::uint32_t>(status.st_nlink);
   identity.regular = S_ISREG(status.st_mode);
+  identity.ours = geteuid() == 0 || status.st_uid == geteuid();
   return identity;
 }
 
