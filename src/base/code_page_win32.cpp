@@ -67,6 +67,23 @@ std::optional<std::string> FromUtf16(std::wstring_view text, unsigned code_page)
   return spelt;
 }
 
+std::size_t CharacterLengthInPage(std::string_view bytes, unsigned code_page) {
+  if (code_page == CP_UTF8 || bytes.size() < 2) return 1;
+  return IsDBCSLeadByteEx(code_page, static_cast<BYTE>(bytes[0])) ? 2 : 1;
+}
+
+bool SameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), Length(a.size()), b.data(), Length(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  const std::optional<std::wstring> wide_a = ToUtf16(a);
+  const std::optional<std::wstring> wide_b = ToUtf16(b);
+  if (!wide_a || !wide_b) return a == b;
+  return SameNameIgnoringCase(*wide_a, *wide_b);
+}
+
 std::string Described(std::wstring_view text) {
   std::string described;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -23,6 +23,17 @@ std::optional<std::wstring> ToUtf16(std::string_view text, unsigned code_page = 
 std::optional<std::string> FromUtf16(std::wstring_view text,
                                      unsigned code_page = ProgramCodePage());
 
+// How many bytes the character at the start of `bytes` (which is not empty) takes in the code
+// page: two for a lead byte of a page of two-byte characters with its trail byte, otherwise one.
+// In UTF-8 no byte of a longer character is one of ASCII, so a walk by bytes finds the same
+// separators there.
+std::size_t CharacterLengthInPage(std::string_view bytes, unsigned code_page = ProgramCodePage());
+
+// Whether two names in the program's code page are the same to the file system: equal in UTF-16
+// but for case, as the system folds it. Bytes that are no text of the page are compared as bytes.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+bool SameNameIgnoringCase(std::wstring_view a, std::wstring_view b);
+
 // The text for a message: its characters in the program's code page, and those the page lacks
 // as their code points ("<U+0416>"), so that the message itself writes no "?".
 std::string Described(std::wstring_view text);

@@ -16,6 +16,7 @@ struct Note {
   std::size_t path_size = 0;
   char cause[kCauseRoom];
   std::size_t cause_size = 0;
+  bool refusal = false;
 };
 Note note;
 int keeping = 0;
@@ -33,13 +34,19 @@ IoError NoteFailure(IoError error, std::string_view path, std::string_view cause
   note.error = error;
   note.path_size = CopyInto(note.path, kPathRoom, path);
   note.cause_size = CopyInto(note.cause, kCauseRoom, cause);
+  note.refusal = false;
+  return error;
+}
+
+IoError NoteRefusal(IoError error, std::string_view path, std::string_view cause) {
+  if (NoteFailure(error, path, cause) != kIoOk && keeping == 0) note.refusal = true;
   return error;
 }
 
 std::optional<FailureNote> NotedFailure(IoError error) {
   if (error == kIoOk || note.error != error) return std::nullopt;
   return FailureNote{note.error, std::string_view(note.path, note.path_size),
-                     std::string_view(note.cause, note.cause_size)};
+                     std::string_view(note.cause, note.cause_size), note.refusal};
 }
 
 std::string_view CauseOfError(IoError error) {

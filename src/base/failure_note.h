@@ -16,12 +16,19 @@ struct FailureNote {
   IoError error = kIoOk;
   std::string_view path;   // the file or directory; empty when the failure is about neither
   std::string_view cause;  // in a few words: "permission denied", "no space left"
+  // A refusal of what the system itself would have let through (what a DOS emulator cannot
+  // see): the menu shows its reason too, where a failure of the system has the bare line.
+  bool refusal = false;
 };
 
 // Notes that a call failed with `error`, about `path` (for a call on an open file, the file's
 // name; empty when the call was about no file), for `cause`. Returns `error`, so that a failing
 // call can end with `return NoteFailure(...)`. A path or cause too long for the room is cut.
 IoError NoteFailure(IoError error, std::string_view path, std::string_view cause);
+
+// Notes, as NoteFailure does, a stop that refuses what the system would have let through: one
+// whose reason the menu shows as well (FailureNote::refusal). Returns `error`.
+IoError NoteRefusal(IoError error, std::string_view path, std::string_view cause);
 
 // The failure noted last, if it was one with `error`.
 std::optional<FailureNote> NotedFailure(IoError error);

@@ -53,9 +53,9 @@ TEST(RuntimeErrorLineTest, SameLocationSameLine) {
   EXPECT_NE(RuntimeErrorLine(106, first), RuntimeErrorLine(106, second));
 }
 
-TEST(IoCheckTest, SuccessReturns) { IoCheck(kIoOk); }
-
-TEST(IoCheckDeathTest, AFailureEndsTheProgramWithItsNumber) {
+// A success goes on to the next call: had it stopped, the run would end with status 0 and a line
+// for error 0, not with the failure's.
+TEST(IoCheckDeathTest, ASuccessGoesOnAndAFailureEndsTheProgramWithItsNumber) {
   for (IoError error : {kFileNotFound, kAccessDenied, kDiskWriteError, kInvalidNumber,
                         kDiskWriteProtected, kGeneralFailure}) {
     SCOPED_TRACE(error);
@@ -64,15 +64,17 @@ TEST(IoCheckDeathTest, AFailureEndsTheProgramWithItsNumber) {
         {
           SetStopHandler(nullptr);
           SendStdoutToStderr();
+          IoCheck(kIoOk);
           IoCheck(error, where);
         },
         ::testing::ExitedWithCode(error), Exactly(RuntimeErrorLine(error, where)));
   }
 }
 
-// Asks for more memory than any allocator gives.
+// Asks for more memory than any allocator gives, on 32 bits as on 64: more than half the address
+// space, which no object may take (on 32 bits half of it can still be had).
 void AskForTooMuch() {
-  volatile std::size_t too_much = std::numeric_limits<std::size_t>::max() / 2;
+  volatile std::size_t too_much = std::numeric_limits<std::size_t>::max() / 2 + 1;
   ::operator delete(::operator new(too_much));
 }
 

@@ -11,6 +11,10 @@ using Text = std::string;
 
 inline constexpr std::size_t kMaxTextLength = 255;
 
+// How many bytes the character at the start of `bytes` (which is not empty) takes in an encoding
+// of characters: the terminal's, as the screen shows the bytes, or the code page names are in.
+using CharacterLength = std::size_t (*)(std::string_view bytes);
+
 // The first 255 characters of `s`.
 inline Text CutText(std::string_view s) { return Text(s.substr(0, kMaxTextLength)); }
 

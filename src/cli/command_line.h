@@ -23,6 +23,7 @@ enum class Request {
   kStatus,
   kShow,
   kConfigure,
+  kCheck,
   kUsageError,
 };
 
@@ -49,6 +50,8 @@ struct CommandLine {
   GivenSettings given;      // configure: which of them
   bool force = false;       // --force: go on without the module's program in the module directory
   std::optional<int> wait_seconds;  // --wait: how long to wait for a lock another run holds
+  bool dry_run = false;             // --dry-run: everything up to the change, nothing written
+  bool json = false;                // --json: the result as one JSON object
   std::string problem;              // kUsageError: one line that names what is wrong
 };
 
@@ -61,11 +64,13 @@ enum CommandTakes : unsigned {
   kTakesForce = 1u << 1,     // --force
   kTakesWait = 1u << 2,      // --wait[=SECONDS]
   kTakesSettings = 1u << 3,  // configure's options, one for each setting
+  kTakesDryRun = 1u << 4,    // -n, --dry-run
+  kTakesJson = 1u << 5,      // --json
 };
 
-class LineOutput;
 struct Program;
 struct CommandLine;
+struct CommandResult;
 
 // A command of a run from the command line: its name, what it takes after it, its line in the
 // help (after its name and GAME_DIR when it takes one; "\n" between lines), whether it writes
@@ -77,7 +82,7 @@ struct ScriptedCommand {
   unsigned takes;
   std::string_view help;
   bool writes;
-  int (*run)(const CommandLine& command_line, Program& program, LineOutput& output);
+  CommandResult (*run)(const CommandLine& command_line, Program& program);
 };
 
 // Every command, in the order of the help.

@@ -12,18 +12,22 @@
 
 #include "base/failure_note.h"
 #include "cli/command_line.h"
+#include "cli/console_stream.h"
+#include "cli/json_report.h"
 #include "cli/scripted_run.h"
 
 namespace btq {
 namespace {
 
-// The status of a run whose help or version could not be written.
-constexpr int kWriteErrorStatus = 1;
+// The status of a run whose help or version could not be written, as with GNU tools.
+constexpr int kInfoWriteErrorStatus = 1;
 
 // Writes the text to `stream` with its line ends as the platform's: a stream opened as text
 // turns "\n" into the platform's line end, so the CR of a CR LF is left out. Piece by piece, so
-// that no memory is asked for. False, with errno set, when the stream did not take all of it.
+// that no memory is asked for. A console takes the text's characters instead, line ends and
+// all. False, with errno set, when the stream did not take all of it.
 bool WritePlain(std::FILE* stream, std::string_view text) {
+  if (IsConsole(stream)) return std::fflush(stream) == 0 && WriteToConsole(stream, text);
   bool written = true;
   while (!text.empty()) {
     const std::size_t line_end = text.find("\r\n");
@@ -36,10 +40,39 @@ bool WritePlain(std::FILE* stream, std::string_view text) {
   return std::fflush(stream) == 0 && written;
 }
 
+// A JSON object written straight to a stream, piece by piece.
+class StreamSink final : public JsonSink {
+ public:
+  explicit StreamSink(std::FILE* stream) : stream_(stream) {}
+  void Write(std::string_view piece) override { WritePlain(stream_, piece); }
+
+ private:
+  std::FILE* stream_;
+};
+
+// With --json, a command that stops writes its object too, with what the stop line names.
+void WriteStopObjectIfAsked(const std::optional<FailureNote>& failure,
+                            std::string_view last_words) {
+  JsonCommand& json = JsonCommandOfThisRun();
+  if (!json.active) return;
+  json.active = false;
+  StreamSink out(stdout);
+  if (failure) {
+    WriteStopObject(out, json, "failed", failure->error, failure->path, failure->cause);
+  } else if (!last_words.empty()) {
+    WriteStopObject(out, json, "broken-off", kBreakExitStatus, "", "broken off");
+  } else {
+    return;
+  }
+  WritePlain(stdout, "\n");
+}
+
 class StandardErrorStops final : public StopHandler {
  public:
   void Shutdown(std::string_view last_words) override {
-    if (std::optional<FailureNote> failure = FailureOfThisStop()) {
+    const std::optional<FailureNote> failure = FailureOfThisStop();
+    WriteStopObjectIfAsked(failure, last_words);
+    if (failure) {
       WritePlain(stderr, "btqcfg: ");
       if (!failure->path.empty()) {
         WritePlain(stderr, failure->path);
@@ -126,14 +159,14 @@ void RunFromCommandLine(const CommandLine& command_line, Console& console, Termi
     program.lock_waiter = &*lock_waiter;
   }
   const int status = RunScripted(command_line, program, streams);
-  // Help and the version are all that such a run does, so output that cannot be written (a full
-  // disk, a closed pipe) fails it, as with GNU tools. A command's report line comes after its
-  // work, which its status tells.
-  const bool output_is_the_job =
-      command_line.request == Request::kHelp || command_line.request == Request::kVersion;
-  if (output_is_the_job && streams.out_error() != 0) {
+  // Output that cannot be written (a full disk, a closed pipe) fails the run: a script that reads
+  // the report would otherwise take nothing for an answer. A command's work, done before its
+  // report, stands.
+  if (streams.out_error() != 0) {
     streams.Err(std::string("btqcfg: write error: ") + std::strerror(streams.out_error()));
-    StopProgram(kWriteErrorStatus, "");
+    const bool output_is_the_job =
+        command_line.request == Request::kHelp || command_line.request == Request::kVersion;
+    StopProgram(output_is_the_job ? kInfoWriteErrorStatus : kOutputErrorStatus, "");
   }
   StopProgram(status, "");
 }

@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "cli/command_line.h"
+#include "cli/command_result.h"
+#include "cli/line_output.h"
 #include "program/program.h"
 
 namespace btq {
@@ -11,23 +13,18 @@ namespace btq {
 // numbers, which never take these values.
 inline constexpr int kListMissingStatus = 1;
 inline constexpr int kNotInstalledStatus = 1;  // status: no entry, or no list
+inline constexpr int kListFindingsStatus = 1;  // check: something reported
 inline constexpr int kNoSettingsStatus = 1;    // show: no settings file
 inline constexpr int kUsageStatus = 64;        // EX_USAGE of sysexits.h
 // EX_DATAERR: a settings file not as written, or an entry that 255 characters cannot hold.
 inline constexpr int kDataErrorStatus = 65;
+// EX_IOERR: a command's report that standard output did not take (help and the version: 1).
+inline constexpr int kOutputErrorStatus = 74;
+// --dry-run: the command would change a file (0 when there is nothing to do).
+inline constexpr int kWouldChangeStatus = 10;
 
 // The report of a configure that found the settings file already as asked.
 inline constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
-
-// Where a run from the command line writes its lines; each is given without its line end.
-class LineOutput {
- public:
-  virtual void Out(std::string_view line) = 0;  // standard output
-  virtual void Err(std::string_view line) = 0;  // standard error
-
- protected:
-  ~LineOutput() = default;
-};
 
 // Does what `command_line` asks for, anything but the menu, and returns the exit status. The
 // commands run as from the menu, in the module directory (-C, else the current one), without

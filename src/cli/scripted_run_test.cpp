@@ -53,6 +53,8 @@ TEST_F(ScriptedRunTest, ModuleListCommandsReportAndEndWithTheirStatus) {
     std::string message;
     std::string list_after;
   };
+  // A missing list is a refusal, named on standard error beside the report.
+  const std::string no_list = std::string("btqcfg: ") + kList + ": no such file";
   const Row rows[] = {
       {"install", "install", "A.EXE\r\n", 0, "Beyond the quarry is now installed!",
        std::string("A.EXE\r\n") + kEntry},
@@ -74,7 +76,8 @@ TEST_F(ScriptedRunTest, ModuleListCommandsReportAndEndWithTheirStatus) {
     // Typed without the separator, which is added as at the prompt.
     EXPECT_EQ(Run({row.command, "/srv/vorn"}), row.status);
     EXPECT_EQ(output_.out, std::vector<std::string>{row.message});
-    EXPECT_TRUE(output_.err.empty());
+    EXPECT_EQ(output_.err,
+              row.list != nullptr ? std::vector<std::string>{} : std::vector<std::string>{no_list});
     if (row.list != nullptr) {
       EXPECT_EQ(files_.Get(kList), row.list_after);
     }

@@ -9,6 +9,18 @@ Console::Console(Terminal& terminal) : terminal_(terminal), editor_(terminal.Cha
 void Console::Start() { terminal_.EnterRawMode(); }
 
 void Console::Shutdown(std::string_view last_words) {
+  if (const std::optional<FailureNote> failure = FailureOfThisStop(); failure && failure->refusal) {
+    // In a run from the command line's words, which nothing else would show: the screen is the
+    // menu's only output.
+    if (!at_line_start_) WriteToTerminal("\r\n");
+    WriteToTerminal("btqcfg: ");
+    if (!failure->path.empty()) {
+      WriteToTerminal(failure->path);
+      WriteToTerminal(": ");
+    }
+    WriteToTerminal(failure->cause);
+    WriteToTerminal("\r\n");
+  }
   WriteToTerminal(last_words);
   // So that the shell's prompt does not follow "<hit a key>" on the same line.
   if (!at_line_start_ && terminal_.OutputIsTerminal()) WriteToTerminal("\r\n");

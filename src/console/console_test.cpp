@@ -326,4 +326,42 @@ TEST(ConsoleDeathTest, GoesOutBeforeARuntimeErrorLine) {
 }
 
 }  // namespace
+// A stop that refuses what the system would have let through shows its reason, as a run from the
+// command line words it, on a line of its own before the runtime-error line; a failure of the
+// system keeps the bare line.
+TEST(ConsoleDeathTest, ARefusalShowsItsReasonBeforeTheRuntimeErrorLine) {
+  struct Row {
+    const char* name;
+    bool refusal;
+    const char* shown;  // before the prompt's answer ends its line
+    std::string screen;
+  };
+  const std::string runtime_error = RuntimeErrorLine(kPathNotFound, {});
+  const Row rows[] = {
+      {"a refusal after a prompt", true, "Path to VORN? -> D:VORN",
+       "Path to VORN? -> D:VORN\r\nbtqcfg: D:VORN: relative\r\n" + runtime_error},
+      {"a refusal at a line's start", true, "\r\n",
+       "\r\nbtqcfg: D:VORN: relative\r\n" + runtime_error},
+      {"a failure of the system", false, "\r\n", "\r\n" + runtime_error},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EXIT(
+        {
+          ScriptedTerminal terminal;
+          terminal.MirrorScreenToStderr();
+          Console console(terminal);
+          SetStopHandler(&console);
+          console.Prompt(row.shown);
+          if (row.refusal) {
+            NoteRefusal(kPathNotFound, "D:VORN", "relative");
+          } else {
+            NoteFailure(kPathNotFound, "D:VORN", "relative");
+          }
+          StopWithRuntimeError(kPathNotFound, {});
+        },
+        ::testing::ExitedWithCode(kPathNotFound), Exactly(row.screen));
+  }
+}
+
 }  // namespace btq

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace btq {
 
 // A key as a PC keyboard reports it: a character code, or code 0 and a scan code for a key
@@ -27,10 +29,6 @@ struct Key {
     return bytes;
   }
 };
-
-// How many bytes the character at the start of `bytes` (which is not empty) takes, as the screen
-// shows the bytes: the terminal's encoding of characters.
-using CharacterLength = std::size_t (*)(std::string_view bytes);
 
 // A key without a character code, given by its scan code alone.
 constexpr Key Extended(std::uint8_t scan_code) { return Key{0, scan_code}; }

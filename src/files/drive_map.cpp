@@ -1,5 +1,6 @@
 #include "files/drive_map.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "base/text.h"
@@ -11,6 +12,11 @@ constexpr std::size_t kMaxDosBaseName = 8;
 constexpr std::size_t kMaxDosExtension = 3;
 // Besides control characters, spaces and characters above 126, which DOS names never hold.
 constexpr std::string_view kRefusedInDosNames = "\"*+,/:;<=>?[\\]|";
+
+// DOS takes '/' for a separator as well as '\'.
+constexpr char kDosSeparators[] = "\\/";
+
+bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -25,16 +31,26 @@ bool HasDriveLetter(std::string_view text) {
   return text.size() >= 2 && IsLetter(text[0]) && text[1] == ':';
 }
 
+// Where the character after the one at `at` starts: a separator is a character of one byte, and
+// only one that starts where a character does.
+std::size_t NextCharacter(std::string_view path, std::size_t at, const HostPaths& paths) {
+  const std::size_t length = paths.character_length(path.substr(at));
+  return at + std::clamp<std::size_t>(length, 1, path.size() - at);
+}
+
 // The non-empty parts between the separators of a relative name.
 std::vector<std::string> PartsOf(std::string_view path, const HostPaths& paths) {
   std::vector<std::string> parts;
   std::string part;
-  for (std::size_t at = 0; at <= path.size(); ++at) {
+  for (std::size_t at = 0; at <= path.size();) {
     if (at == path.size() || IsSeparator(path[at], paths)) {
       if (!part.empty()) parts.push_back(part);
       part.clear();
+      ++at;
     } else {
-      part.push_back(path[at]);
+      const std::size_t next = NextCharacter(path, at, paths);
+      part.append(path.substr(at, next - at));
+      at = next;
     }
   }
   return parts;
@@ -57,7 +73,11 @@ HostName SplitHostName(std::string_view path, const HostPaths& paths) {
     name.root = separator + separator;
     at = 2;
     for (int part = 0; part < 2 && at < path.size(); ++part) {
-      while (at < path.size() && !IsSeparator(path[at], paths)) name.root.push_back(path[at++]);
+      while (at < path.size() && !IsSeparator(path[at], paths)) {
+        const std::size_t next = NextCharacter(path, at, paths);
+        name.root.append(path.substr(at, next - at));
+        at = next;
+      }
       name.root += separator;
       while (at < path.size() && IsSeparator(path[at], paths)) ++at;
     }
@@ -94,12 +114,6 @@ std::string Join(const HostName& name, char separator) {
     joined.push_back(separator);
   }
   return joined;
-}
-
-bool StartsWith(std::string_view text, std::string_view start, bool ignore_case) {
-  if (text.size() < start.size()) return false;
-  if (!ignore_case) return text.substr(0, start.size()) == start;
-  return SameDosName(text.substr(0, start.size()), start);
 }
 
 }  // namespace
@@ -199,15 +213,18 @@ std::string AbsoluteHostDir(std::string_view path, std::string_view current_dir,
 
 DirResult DosFormOf(const DriveMap& map, std::string_view host_dir, const HostPaths& paths) {
   const MappedDrive* holder = nullptr;
+  std::size_t held = 0;
   for (const MappedDrive& drive : map.drives()) {
-    if (!StartsWith(host_dir, drive.folder, paths.ignore_case)) continue;
+    const std::size_t in_folder = FolderPrefixLength(host_dir, drive.folder, paths);
+    if (in_folder == 0) continue;
     if (holder == nullptr || drive.folder.size() > holder->folder.size() ||
         (drive.folder.size() == holder->folder.size() && drive.letter < holder->letter)) {
       holder = &drive;
+      held = in_folder;
     }
   }
   if (holder == nullptr) return {"", "outside every folder of the drive map"};
-  DosPath dos{holder->letter, PartsOf(host_dir.substr(holder->folder.size()), paths)};
+  DosPath dos{holder->letter, PartsOf(host_dir.substr(held), paths)};
   for (const std::string& part : dos.parts) {
     if (std::optional<std::string> problem = DosNameProblem(part)) return {"", *problem};
   }
@@ -223,10 +240,17 @@ std::string DosSpelling(const DosPath& path) {
   return dir;
 }
 
+std::optional<std::string> DosFileNameProblem(std::string_view dos_dir, std::string_view name) {
+  const std::size_t length = dos_dir.size() + name.size();
+  if (length <= kMaxDosFileName) return std::nullopt;
+  return "the full DOS name of " + std::string(name) + " here has " + std::to_string(length) +
+         " characters, more than the " + std::to_string(kMaxDosFileName) + " DOS takes";
+}
+
 bool IsDosPath(const DriveMap& map, std::string_view typed, const HostPaths& paths) {
   if (typed.empty()) return true;
   if (HasDriveLetter(typed)) return !paths.drive_letters || map.Find(typed[0]) != nullptr;
-  if (typed[0] != '\\') return false;
+  if (typed[0] != '\\') return false;  // on POSIX "/VORN" is the host's
   // On a host with drive letters "\\server\share" is the host's.
   return !paths.drive_letters || typed.size() < 2 || !IsSeparator(typed[1], paths);
 }
@@ -238,7 +262,7 @@ std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, 
   if (HasDriveLetter(typed)) {
     path.drive = Upper(typed[0]);
     typed.remove_prefix(2);
-    if (typed.empty() || typed[0] != '\\') {
+    if (typed.empty() || !IsDosSeparator(typed[0])) {
       *problem = std::string("a path relative to the current directory of drive ") + path.drive +
                  ":, which the game may not share; give it from the root (" + path.drive +
                  ":\\...)";
@@ -249,9 +273,9 @@ std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, 
     *problem = std::string("no folder is mapped to drive ") + path.drive + ":";
     return std::nullopt;
   }
-  if (!typed.empty()) typed.remove_prefix(1);  // the backslash of the root
+  if (!typed.empty()) typed.remove_prefix(1);  // the separator of the root
   while (!typed.empty()) {
-    const std::size_t end = typed.find('\\');
+    const std::size_t end = typed.find_first_of(kDosSeparators);
     const std::string_view part = typed.substr(0, end);
     if (part.empty()) {
       *problem = "an empty name between two backslashes";
@@ -268,6 +292,14 @@ std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, 
     typed.remove_prefix(end + 1);
   }
   Normalise(path.parts);
+  return path;
+}
+
+std::string WithDosSeparators(std::string_view typed) {
+  std::string path(typed);
+  for (char& c : path) {
+    if (IsDosSeparator(c)) c = '\\';
+  }
   return path;
 }
 

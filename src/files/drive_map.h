@@ -5,22 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "files/host_paths.h"
+
 namespace btq {
-
-// How the host names its files. A DOS emulator shows host folders as drives; the names the game
-// sees are formed from these.
-struct HostPaths {
-  char separator;
-  bool drive_letters;  // an absolute name starts with "C:\" (or "\\server\share"), and '/' is a
-                       // separator too
-  bool ignore_case;    // two names that differ only in case name the same file
-};
-
-inline constexpr HostPaths kPosixPaths{'/', false, false};
-inline constexpr HostPaths kWindowsPaths{'\\', true, true};
-
-// The platform's; the build picks the file that defines it.
-extern const HostPaths kHostPaths;
 
 // One drive of the emulator: its letter and the host folder it shows.
 struct MappedDrive {
@@ -75,6 +62,14 @@ std::string AbsoluteHostDir(std::string_view path, std::string_view current_dir,
 DirResult DosFormOf(const DriveMap& map, std::string_view host_dir,
                     const HostPaths& paths = kHostPaths);
 
+// The longest full file name that DOS takes ("D:\VORN\3rdparty.dat"): its MAXPATH of 80 with the
+// terminating NUL. DOSBox takes two more, which real DOS and DOSEMU2 do not.
+inline constexpr std::size_t kMaxDosFileName = 79;
+
+// What keeps the file `name` in the DOS directory `dos_dir` ("D:\VORN\", or as the entry spells
+// it) from having a full name that DOS takes, or nothing: its length.
+std::optional<std::string> DosFileNameProblem(std::string_view dos_dir, std::string_view name);
+
 // Whether the answer to "Path to VORN" is a DOS path rather than a host one: with a drive letter
 // and a colon (on a host with drive letters, only a mapped letter), or starting with one
 // backslash, the root of the current drive.
@@ -91,9 +86,14 @@ struct DosPath {
 // in upper case followed by a backslash ("D:\VORN\").
 std::string DosSpelling(const DosPath& path);
 
-// Reads a DOS path, "D:\VORN" or "\VORN" on `current_drive`. A drive-relative path ("D:VORN"), a
-// drive outside the map, an empty part and a part that is no DOS name are problems.
+// Reads a DOS path, "D:\VORN" or "\VORN" on `current_drive`, with '/' taken as a separator too
+// ("D:/VORN"), as DOS takes it. A drive-relative path ("D:VORN"), a drive outside the map, an empty
+// part and a part that is no DOS name are problems.
 std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, char current_drive,
                                    std::string* problem);
+
+// `typed` with each '/' turned into '\': a DOS path as the game splits it, whatever DOS itself
+// takes.
+std::string WithDosSeparators(std::string_view typed);
 
 }  // namespace btq

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/double_byte_pages.h"
+
 namespace btq {
 namespace {
+
+using testing::kWindowsPathsIn;
 
 DriveMap MapOf(const std::vector<std::string>& mappings, const HostPaths& paths = kPosixPaths) {
   DriveMap map;
@@ -206,6 +210,72 @@ TEST(HostPathTest, DosFormOnAHostThatIgnoresCase) {
             "'C:' is no DOS name: it holds the character ':'");
 }
 
+TEST(HostPathTest, TwoByteCharactersKeepTheirTrailBytes) {
+  // In code page 932 表 is 95 5C, 予 97 5C and ソ 83 5C; in 950 功 is A5 5C: the 5C is no
+  // separator. A DOS emulator on such a host shows these folders as drives.
+  struct Row {
+    const char* what;
+    const HostPaths* paths;
+    std::string path;
+    std::string current_dir;
+    std::string dir;
+  };
+  const Row rows[] = {
+      {"932: absolute", &kWindowsPathsIn<932>, "C:\\JP\\\x97\x5c\x92\xe8\x95\x5c",
+       "C:\\BBS", "C:\\JP\\\x97\x5c\x92\xe8\x95\x5c\\"},
+      {"932: relative, from a directory ending in one", &kWindowsPathsIn<932>, "..\\\x83\x5c",
+       "C:\\JP\\\x95\x5c", "C:\\JP\\\x83\x5c\\"},
+      {"932: a server named with one", &kWindowsPathsIn<932>, "\\\\\x95\x5c\\bbs\\vorn",
+       "C:\\", "\\\\\x95\x5c\\bbs\\vorn\\"},
+      {"950", &kWindowsPathsIn<950>, "\\\xa5\x5c\\\xb3\x5c", "D:\\BBS", "D:\\\xa5\x5c\\\xb3\x5c\\"},
+      // In a page of one byte each the 5C is a separator.
+      {"one byte each", &kWindowsPaths, "C:\\JP\\\x95\x5c", "C:\\", "C:\\JP\\\x95\\"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(AbsoluteHostDir(row.path, row.current_dir, *row.paths), row.dir);
+  }
+
+  DriveMap map = MapOf({"D:=C:\\CP932\\\x97\x5c\x92\xe8\x95\x5c"}, kWindowsPathsIn<932>);
+  ASSERT_EQ(map.drives().size(), 1u);
+  EXPECT_EQ(map.drives()[0].folder, "C:\\CP932\\\x97\x5c\x92\xe8\x95\x5c\\");
+  const std::string folder = map.drives()[0].folder;
+  EXPECT_EQ(DosFormOf(map, folder + "BTQ\\", kWindowsPathsIn<932>).dir, "D:\\BTQ\\");
+  // A sibling whose name starts with the folder's bytes but its separator.
+  EXPECT_EQ(DosFormOf(map, "C:\\CP932\\\x97\x5c\x92\xe8\x95\x5c" "BTQ\\", kWindowsPathsIn<932>)
+                .problem,
+            "outside every folder of the drive map");
+}
+
+TEST(HostPathTest, AMapFolderHoldsOnlyWhatWindowsTakesForIt) {
+  // カ (83 4A) and ニ (83 6A) in code page 932, 갂 (81 41) and 갵 (81 61) in 949: each pair
+  // differs in a trail byte that a fold of bytes would take for the case of a letter.
+  struct Row {
+    const char* what;
+    const HostPaths* paths;
+    std::string mapping;
+    std::string host_dir;
+    std::string dos;
+  };
+  const Row rows[] = {
+      {"932: another character", &kWindowsPathsIn<932>, "D:=C:\\CP932M\\\x83\x4a",
+       "C:\\CP932M\\\x83\x6a\\BTQ\\", ""},
+      {"932: the same one in another case around it", &kWindowsPathsIn<932>,
+       "D:=C:\\CP932M\\\x83\x4a", "c:\\cp932m\\\x83\x4a\\btq\\", "D:\\BTQ\\"},
+      {"949: another character", &kWindowsPathsIn<949>, "D:=C:\\K\\\x81\x41",
+       "C:\\K\\\x81\x61\\BTQ\\", ""},
+      {"949: the same one", &kWindowsPathsIn<949>, "D:=C:\\K\\\x81\x41", "C:\\k\\\x81\x41\\BTQ\\",
+       "D:\\BTQ\\"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const DriveMap map = MapOf({row.mapping}, *row.paths);
+    const DirResult seen = DosFormOf(map, row.host_dir, *row.paths);
+    EXPECT_EQ(seen.dir, row.dos);
+    EXPECT_EQ(seen.problem, row.dos.empty() ? "outside every folder of the drive map" : "");
+  }
+}
+
 TEST(DosPathTest, IsDosPathTellsTheGamesPathsFromTheHosts) {
   const DriveMap map = MapOf({"D:=/srv/bbs"});
   const DriveMap windows_map = MapOf({"D:=C:\\BBS"}, kWindowsPaths);
@@ -215,16 +285,30 @@ TEST(DosPathTest, IsDosPathTellsTheGamesPathsFromTheHosts) {
     bool on_windows;
   };
   const Row rows[] = {
-      {"D:\\VORN", true, true},        {"d:\\vorn\\", true, true}, {"D:VORN", true, true},
+      {"D:\\VORN", true, true},
+      {"d:\\vorn\\", true, true},
+      {"D:VORN", true, true},
       {"E:\\VORN", true, false},  // on Windows a host path on a drive of its own
-      {"\\VORN", true, true},          {"", true, true},           {"\\\\srv\\share", true, false},
-      {"/srv/bbs/vorn", false, false}, {"vorn", false, false},     {"C:\\BBS\\VORN", true, false},
+      {"\\VORN", true, true},
+      {"", true, true},
+      {"\\\\srv\\share", true, false},
+      {"/srv/bbs/vorn", false, false},
+      {"vorn", false, false},
+      {"C:\\BBS\\VORN", true, false},
+      {"D:/VORN", true, true},
+      {"\\VORN/DATA", true, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
     EXPECT_EQ(IsDosPath(map, row.typed, kPosixPaths), row.on_posix);
     EXPECT_EQ(IsDosPath(windows_map, row.typed, kWindowsPaths), row.on_windows);
   }
+}
+
+TEST(DosPathTest, WithDosSeparatorsTurnsEachSlashIntoABackslash) {
+  EXPECT_EQ(WithDosSeparators("d:/vorn/Data/"), "d:\\vorn\\Data\\");
+  EXPECT_EQ(WithDosSeparators("\\VORN/x"), "\\VORN\\x");
+  EXPECT_EQ(WithDosSeparators("D:\\VORN"), "D:\\VORN");
 }
 
 TEST(DosPathTest, ReadDosPathTakesItApartAsDosDoes) {
@@ -254,15 +338,15 @@ TEST(DosPathTest, ReadDosPathTakesItApartAsDosDoes) {
        {},
        "a path relative to the current directory of drive E:, which the game may "
        "not share; give it from the root (E:\\...)"},
-      {"D:/VORN",
-       0,
-       {},
-       "a path relative to the current directory of drive D:, which the game "
-       "may not share; give it from the root (D:\\...)"},
+      {"D:/VORN", 'D', {"VORN"}, ""},  // DOS takes '/' for a separator too
+      {"d:/vorn/Data/", 'D', {"vorn", "Data"}, ""},
+      {"\\VORN/DATA", 'D', {"VORN", "DATA"}, ""},
+      {"D:\\BBS/../VORN", 'D', {"VORN"}, ""},
+      {"D:/", 'D', {}, ""},
+      {"D:\\VORN//DATA", 0, {}, "an empty name between two backslashes"},
       {"F:\\VORN", 0, {}, "no folder is mapped to drive F:"},
       {"D:\\\\VORN", 0, {}, "an empty name between two backslashes"},
       {"D:\\VORN GAME", 0, {}, "'VORN GAME' is no DOS name: it holds a space"},
-      {"D:\\VORN/DATA", 0, {}, "'VORN/DATA' is no DOS name: it holds the character '/'"},
       {"D:\\LONGFOLDERNAME", 0, {}, "'LONGFOLDERNAME' is no DOS name: more than 8 characters"},
   };
   for (const Row& row : rows) {
@@ -274,6 +358,25 @@ TEST(DosPathTest, ReadDosPathTakesItApartAsDosDoes) {
     if (path) {
       EXPECT_EQ(path->drive, row.drive);
       EXPECT_EQ(path->parts, row.parts);
+    }
+  }
+}
+
+TEST(DosFileNameProblemTest, DosTakesFullNamesOfUpTo79Characters) {
+  struct Row {
+    std::size_t length;
+    bool taken;
+  };
+  const Row rows[] = {{17, true}, {78, true}, {79, true}, {80, false}, {81, false}, {255, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.length);
+    const std::string dir = "D:\\" + std::string(row.length - 16, 'A') + "\\";
+    const std::optional<std::string> problem = DosFileNameProblem(dir, "3rdparty.dat");
+    EXPECT_EQ(!problem, row.taken);
+    if (problem) {
+      EXPECT_EQ(*problem, "the full DOS name of 3rdparty.dat here has " +
+                              std::to_string(row.length) +
+                              " characters, more than the 79 DOS takes");
     }
   }
 }

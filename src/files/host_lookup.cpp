@@ -1,5 +1,6 @@
 #include "files/host_lookup.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace btq {
@@ -10,11 +11,12 @@ std::string FindHostName(FileSystem& files, const std::string& host_dir, const s
   if (paths.ignore_case || files.ListDirectory(host_dir, &names) != kIoOk) return name;
   std::vector<std::string> alike;
   for (const std::string& there : names) {
-    if (there == name) return name;
     if (SameDosName(there, name)) alike.push_back(there);
   }
   if (alike.size() == 1) return alike.front();
   if (alike.size() > 1) {
+    // Whichever spelling was given: the emulator picks one of them by its own rule.
+    std::sort(alike.begin(), alike.end());
     *problem = "the game cannot tell '" + alike[0] + "' from '" + alike[1] + "'";
   }
   return name;
@@ -34,6 +36,19 @@ DirResult HostDirOf(FileSystem& files, const DriveMap& map, const DosPath& path,
     dir.push_back(paths.separator);
   }
   return {dir, ""};
+}
+
+DirResult SeenDosForm(FileSystem& files, const DriveMap& map, const std::string& host_dir,
+                      const HostPaths& paths) {
+  DirResult seen = DosFormOf(map, host_dir, paths);
+  if (!seen.problem.empty()) return seen;
+  // Looked up from the DOS side again, as the emulator does, each part on its way down.
+  std::string problem;
+  const std::optional<DosPath> dos = ReadDosPath(map, seen.dir, seen.dir.front(), &problem);
+  if (!dos) return {"", problem};
+  const DirResult host = HostDirOf(files, map, *dos, paths);
+  if (!host.problem.empty()) return {"", host.problem};
+  return seen;
 }
 
 }  // namespace btq

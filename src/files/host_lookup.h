@@ -8,11 +8,11 @@
 namespace btq {
 
 // The host's name of `name` in the host directory `host_dir` (ending with the separator), found as
-// a DOS emulator finds it: `name` itself if it is there, otherwise the one name there that is the
-// same to DOS (SameDosName). `name` as given when there is none, when the directory cannot be
-// listed (what is then done with the name reports it) or when the host itself ignores case. Two
-// or more such names, none of them `name` itself, are a problem: which one the game would see is
-// the emulator's choice.
+// a DOS emulator finds it: the one name there that is the same to DOS (SameDosName). `name` as
+// given when there is none, when the directory cannot be listed (what is then done with the name
+// reports it) or when the host itself ignores case. Two or more such names, `name` itself among
+// them or not, are a problem that names two of them: which one the game would see is the
+// emulator's choice.
 std::string FindHostName(FileSystem& files, const std::string& host_dir, const std::string& name,
                          std::string* problem, const HostPaths& paths = kHostPaths);
 
@@ -21,5 +21,10 @@ std::string FindHostName(FileSystem& files, const std::string& host_dir, const s
 // and so is every part below it.
 DirResult HostDirOf(FileSystem& files, const DriveMap& map, const DosPath& path,
                     const HostPaths& paths = kHostPaths);
+
+// The DOS form of the host directory `host_dir` (DosFormOf), or a problem also when a part of it
+// below its drive's folder has a name beside it that the game cannot tell from it (FindHostName).
+DirResult SeenDosForm(FileSystem& files, const DriveMap& map, const std::string& host_dir,
+                      const HostPaths& paths = kHostPaths);
 
 }  // namespace btq

@@ -25,7 +25,9 @@ TEST(HostLookupTest, FindHostNameFindsANameAsTheEmulatorDoes) {
   };
   const Row rows[] = {
       {"/bbs/", "3rdparty.dat", "3RDPARTY.DAT", ""},
-      {"/bbs/", "BTQ.CFG", "BTQ.CFG", ""},  // the name itself, beside another spelling
+      // The name itself, beside another spelling: the emulator may show either.
+      {"/bbs/", "BTQ.CFG", "BTQ.CFG", "the game cannot tell 'BTQ.CFG' from 'btq.cfg'"},
+      {"/bbs/", "btq.cfg", "btq.cfg", "the game cannot tell 'BTQ.CFG' from 'btq.cfg'"},
       {"/bbs/", "3rdparty.tmp", "3rdparty.tmp", ""},
       {"/bbs/", "vorn", "vorn", "the game cannot tell 'VORN' from 'Vorn'"},
       {"/gone/", "VORN", "VORN", ""},  // a directory that cannot be listed
@@ -71,6 +73,35 @@ TEST(HostLookupTest, HostDirOfLooksUpEachPartBelowTheDrivesFolder) {
   }
   EXPECT_EQ(HostDirOf(files, map, {'E', {"VORN"}}, kPosixPaths).problem,
             "no folder is mapped to drive E:");
+}
+
+TEST(HostLookupTest, SeenDosFormRefusesEveryPartWithATwin) {
+  MemoryFileSystem files;
+  files.Put("/srv/bbs/Vorn/Data/3rdparty.dat", "");
+  files.Put("/srv/bbs/Vorn/DATA/x", "");
+  files.Put("/srv/bbs/btq/BTQ.EXE", "");
+  files.Put("/srv/bbs/BTQ/x", "");
+  DriveMap map;
+  ASSERT_EQ(map.Add("D:=/srv/bbs", kPosixPaths), std::nullopt);
+  struct Row {
+    std::string host_dir;
+    std::string dir;
+    std::string problem;
+  };
+  const Row rows[] = {
+      {"/srv/bbs/Vorn/", "D:\\VORN\\", ""},
+      {"/srv/bbs/Vorn/Data/", "", "the game cannot tell 'DATA' from 'Data'"},
+      {"/srv/bbs/btq/", "", "the game cannot tell 'BTQ' from 'btq'"},
+      {"/srv/bbs/BTQ/", "", "the game cannot tell 'BTQ' from 'btq'"},
+      {"/srv/bbs/new/", "D:\\NEW\\", ""},  // not there yet
+      {"/srv/other/", "", "outside every folder of the drive map"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.host_dir);
+    const DirResult seen = SeenDosForm(files, map, row.host_dir, kPosixPaths);
+    EXPECT_EQ(seen.dir, row.dir);
+    EXPECT_EQ(seen.problem, row.problem);
+  }
 }
 
 }  // namespace

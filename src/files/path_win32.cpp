@@ -8,12 +8,26 @@
 
 #include "base/code_page_win32.h"
 #include "base/failure_note.h"
+#include "base/text.h"
 #include "files/drive_map.h"
 #include "files/path.h"
+#include "files/path_win32.h"
 
 namespace btq {
 
-const HostPaths kHostPaths = kWindowsPaths;
+namespace {
+
+std::size_t ProgramPageCharacterLength(std::string_view bytes) {
+  return CharacterLengthInPage(bytes);
+}
+
+bool SameProgramPageName(std::string_view a, std::string_view b) {
+  return SameNameIgnoringCase(a, b);
+}
+
+}  // namespace
+
+const HostPaths kHostPaths{'\\', true, true, ProgramPageCharacterLength, SameProgramPageName};
 
 namespace {
 
@@ -88,7 +102,65 @@ std::wstring AsStored(const std::wstring& full) {
   return stored;
 }
 
+// Whether the part, before its first dot and without the spaces that end that, is the name of a
+// device: the system opens the device for such a name in any folder.
+bool IsDeviceName(std::wstring_view part) {
+  std::wstring_view base = part.substr(0, part.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
+  for (std::wstring_view device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+    if (SameNameIgnoringCase(base, device)) return true;
+  }
+  if (base.size() != 4 || base[3] < L'1' || base[3] > L'9') return false;
+  return SameNameIgnoringCase(base.substr(0, 3), L"COM") ||
+         SameNameIgnoringCase(base.substr(0, 3), L"LPT");
+}
+
+// What keeps the part from being a name of a file or folder, or nothing.
+std::optional<std::string> PartProblem(std::wstring_view part) {
+  const std::string named = Quoted(Described(part));
+  for (const wchar_t c : part) {
+    if (c < 32) return named + " holds a control character, which no name may hold";
+    if (std::wstring_view(L"\"*:<>?|").find(c) != std::wstring_view::npos) {
+      return named + " holds the character " + Quoted(Described(std::wstring_view(&c, 1))) +
+             ", which no name may hold";
+    }
+  }
+  if (IsDeviceName(part)) return named + " is the name of a device, not of a folder";
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> TrimmedPartProblem(std::wstring_view name) {
+  for (std::size_t at = 0; at < name.size();) {
+    std::size_t end = name.find_first_of(L"\\/", at);
+    if (end == std::wstring_view::npos) end = name.size();
+    const std::wstring_view part = name.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == L"." || part == L".." || part == L"?") continue;
+    if (part.back() != L'.' && part.back() != L' ') continue;
+    std::wstring_view kept = part;
+    while (!kept.empty() && (kept.back() == L'.' || kept.back() == L' ')) kept.remove_suffix(1);
+    return Quoted(Described(part)) + " ends with " + (part.back() == L'.' ? "a dot" : "a space") +
+           ", which the system takes off: it would open " + Quoted(Described(kept));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> DirectoryNameProblem(std::string_view directory) {
+  const std::optional<std::wstring> wide = ToUtf16(directory);
+  if (!wide) return std::nullopt;  // the spelling tells
+  std::wstring name = WithoutPrefix(*wide);
+  std::size_t at = name.size() >= 2 && name[1] == L':' ? 2 : 0;
+  while (at < name.size()) {
+    std::size_t end = name.find_first_of(L"\\/", at);
+    if (end == std::wstring::npos) end = name.size();
+    const std::wstring_view part = std::wstring_view(name).substr(at, end - at);
+    if (std::optional<std::string> problem = PartProblem(part)) return problem;
+    at = end + 1;
+  }
+  return std::nullopt;
+}
 
 // The name is made whole by the system (GetFullPathNameW), which takes a name from the root of
 // the current drive or relative to a drive ("\bbs\vorn", "Z:..\vorn") from its current
@@ -104,6 +176,13 @@ std::string DirectorySpelling(std::string_view base, std::string_view directory)
     return std::string();
   }
   std::replace(name->begin(), name->end(), L'/', L'\\');
+  // Such a name is opened as it stands, and would be another one without its prefix.
+  if (name->starts_with(L"\\\\?\\")) {
+    if (std::optional<std::string> trimmed = TrimmedPartProblem(*name)) {
+      NoteFailure(kPathNotFound, given, *trimmed);
+      return std::string();
+    }
+  }
   std::wstring unprefixed = WithoutPrefix(*name);
   if (!FromARootOrDrive(unprefixed)) unprefixed.insert(0, *module_dir);
   const std::optional<std::wstring> full = Filled([&](wchar_t* buffer, DWORD size) {
@@ -116,6 +195,13 @@ std::string DirectorySpelling(std::string_view base, std::string_view directory)
   std::wstring spelling = AsStored(*full);
   if (spelling.size() >= 2 && spelling[1] == L':' && spelling[0] >= L'a' && spelling[0] <= L'z') {
     spelling[0] = static_cast<wchar_t>(spelling[0] - L'a' + L'A');
+  }
+  // The system keeps no case of a server's or a share's name: in lower case, so that every node
+  // names one share alike.
+  if (spelling.starts_with(L"\\\\")) {
+    const int root = static_cast<int>(RootLength(spelling));
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, spelling.data(), root, spelling.data(),
+                  root, nullptr, nullptr, 0);
   }
   if (spelling.empty() || spelling.back() != L'\\') spelling.push_back(L'\\');
   std::optional<std::string> spelt = FromUtf16(spelling);

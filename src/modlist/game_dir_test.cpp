@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "modlist/module_list.h"
 #include "support/failure_stops.h"
@@ -10,6 +13,19 @@
 
 namespace btq::testing {
 namespace {
+
+// Expects `call` to stop the program with path not found (3) and the single line "btqcfg: `line`"
+// on standard error.
+void ExpectPathNotFound(const std::function<void()>& call, const std::string& line) {
+  EXPECT_EXIT(
+      {
+        FailureToStderr stops;
+        SetStopHandler(&stops);
+        call();
+      },
+      ::testing::ExitedWithCode(kPathNotFound),
+      ::testing::Matcher<const std::string&>("btqcfg: " + line + "\n"));
+}
 
 // A host folder shown to the game as drive D:, holding the module's directory "btq", from which
 // the program runs, and the game's directory "Vorn" with its list "3RDPARTY.DAT".
@@ -46,6 +62,10 @@ TEST_F(MappedGameDirTest, TheGameDirIsKeptInDosFormAndFoundOnTheHost) {
       {bbs_.path().string(), "D:\\", ""},
       {"../Vorn/", "D:\\VORN\\", "Vorn/"},
       {"vorn", "D:\\BTQ\\VORN\\", "btq/vorn/"},
+      // DOS takes '/' too; the entry holds backslashes alone.
+      {"D:/VORN", "D:\\VORN\\", "Vorn/"},
+      {"d:/vorn/", "d:\\vorn\\", "Vorn/"},
+      {"\\Vorn/", "\\Vorn\\", "Vorn/"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
@@ -53,6 +73,15 @@ TEST_F(MappedGameDirTest, TheGameDirIsKeptInDosFormAndFoundOnTheHost) {
     EXPECT_EQ(program_.GameDir, row.game_dir);
     EXPECT_EQ(HostGameDir(program_), bbs_.Dir() + row.host_dir);
     EXPECT_EQ(EntryCommand(program_), "D:\\BTQ\\BTQ.EXE * " + row.game_dir);
+  }
+}
+
+TEST_F(MappedGameDirTest, ACommandWritesADosPathWithSlashesInItsOneForm) {
+  for (const char* typed : {"D:/VORN", "d:/vorn/", "\\BTQ/../Vorn", "D:\\BTQ/..\\VORN/."}) {
+    SCOPED_TRACE(typed);
+    TakeGameDir(program_, typed, GameDirForm::kOneSpelling);
+    EXPECT_EQ(program_.GameDir, "D:\\VORN\\");
+    EXPECT_EQ(HostGameDir(program_), bbs_.Dir() + "Vorn/");
   }
 }
 
@@ -83,14 +112,127 @@ TEST_F(MappedGameDirTest, WhatTheGameCannotSeeStopsWithPathNotFoundAndTheReason)
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
-    EXPECT_EXIT(
-        {
-          FailureToStderr stops;
-          SetStopHandler(&stops);
-          TakeGameDir(program_, row.typed);
-        },
-        ::testing::ExitedWithCode(kPathNotFound),
-        ::testing::Matcher<const std::string&>("btqcfg: " + row.reason + "\n"));
+    ExpectPathNotFound([&] { TakeGameDir(program_, row.typed); }, row.reason);
+  }
+}
+
+TEST_F(MappedGameDirTest, NamesTheGameCannotTellApartAreRefusedWhicheverSpellingIsGiven) {
+  mkdir(bbs_.File("Vorn/Data").c_str(), 0755);
+  bbs_.Write("btq/BTQ.EXE", "");
+  struct Row {
+    std::string twin;  // made below the drive's folder beside a name of the fixture's
+    bool directory;
+    std::string typed;
+    std::string reason;
+  };
+  const std::string vorn = "the game cannot tell 'VORN' from 'Vorn'";
+  const Row rows[] = {
+      {"VORN", true, "D:\\VORN", "D:\\VORN: " + vorn},
+      {"VORN", true, "D:\\Vorn", "D:\\Vorn: " + vorn},
+      {"VORN", true, "d:\\vorn\\", "d:\\vorn\\: " + vorn},
+      {"VORN", true, bbs_.Dir() + "Vorn", bbs_.Dir() + "Vorn/: " + vorn},
+      {"VORN", true, bbs_.Dir() + "VORN", bbs_.Dir() + "VORN/: " + vorn},
+      {"Vorn/DATA", true, bbs_.Dir() + "Vorn/Data",
+       bbs_.Dir() + "Vorn/Data/: the game cannot tell 'DATA' from 'Data'"},
+      {"btq/btq.exe", false, "D:\\VORN",
+       bbs_.Dir() + "btq/BTQ.EXE: the game cannot tell 'BTQ.EXE' from 'btq.exe'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    if (row.directory) {
+      mkdir(bbs_.File(row.twin).c_str(), 0755);
+    } else {
+      bbs_.Write(row.twin, "");
+    }
+    ExpectPathNotFound([&] { TakeGameDir(program_, row.typed); }, row.reason);
+    std::filesystem::remove_all(bbs_.File(row.twin));
+  }
+}
+
+TEST_F(MappedGameDirTest, AListBesideItsTwinIsRefused) {
+  bbs_.Write("Vorn/3rdparty.dat", "");
+  TakeGameDir(program_, "D:\\VORN");
+  ExpectPathNotFound([&] { ModuleListPath(program_); },
+                     bbs_.Dir() +
+                         "Vorn/3rdparty.dat: the game cannot tell '3RDPARTY.DAT' from "
+                         "'3rdparty.dat'");
+}
+
+// Parts of eight letters and shorter ones, so that the directory "D:\" and these parts, each with
+// its backslash, is `length` characters long.
+std::vector<std::string> PartsOfLength(std::size_t length) {
+  std::vector<std::string> parts;
+  std::size_t left = length - 3;
+  for (char letter = 'A'; left > 0; ++letter) {
+    const std::size_t size = left >= 11 ? 8 : (left > 9 ? left - 3 : left - 1);
+    parts.push_back(std::string(size, letter));
+    left -= size + 1;
+  }
+  return parts;
+}
+
+TEST_F(MappedGameDirTest, AGameDirWhoseListDosCouldNotOpenIsRefused) {
+  bbs_.Write("btq/BTQ.EXE", "");
+  struct Row {
+    std::size_t dir_length;  // of the game directory in its full DOS form
+    bool taken;              // with "3rdparty.dat", 12 characters more
+  };
+  for (const Row& row : {Row{66, true}, Row{67, true}, Row{68, false}, Row{70, false}}) {
+    SCOPED_TRACE(row.dir_length);
+    std::string dos = "D:\\";
+    std::string host = bbs_.Dir();
+    for (const std::string& part : PartsOfLength(row.dir_length)) {
+      dos += part + "\\";
+      host += part + "/";
+      mkdir(host.c_str(), 0755);
+    }
+    ASSERT_EQ(dos.size(), row.dir_length);
+    const std::string reason = "the full DOS name of 3rdparty.dat here has " +
+                               std::to_string(row.dir_length + 12) +
+                               " characters, more than the 79 DOS takes";
+    for (const std::string& typed : {dos, host}) {
+      SCOPED_TRACE(typed);
+      if (row.taken) {
+        TakeGameDir(program_, typed, GameDirForm::kOneSpelling);
+        EXPECT_EQ(program_.GameDir, dos);
+      } else {
+        ExpectPathNotFound([&] { TakeGameDir(program_, typed, GameDirForm::kOneSpelling); },
+                           typed + ": " + reason);
+      }
+    }
+  }
+  // In the menu the entry holds the path as typed, and a short full form spelt long is as long
+  // to DOS.
+  std::string typed = "D:\\";
+  for (int i = 0; i < 9; ++i) typed += "BTQ\\..\\";
+  typed += "VORN";
+  ExpectPathNotFound([&] { TakeGameDir(program_, typed); },
+                     typed + ": the full DOS name of 3rdparty.dat here has " +
+                         std::to_string(typed.size() + 13) +
+                         " characters, more than the 79 DOS takes");
+}
+
+TEST_F(MappedGameDirTest, AModuleDirWhoseProgramDosCouldNotRunIsRefused) {
+  for (const std::size_t length : {std::size_t{72}, std::size_t{73}}) {
+    SCOPED_TRACE(length);
+    std::string dos = "D:\\";
+    std::string host = bbs_.Dir();
+    for (const std::string& part : PartsOfLength(length)) {
+      dos += part + "\\";
+      host += part + "/";
+      mkdir(host.c_str(), 0755);
+    }
+    program_.ProgramDir = dos;
+    program_.Emulator.program_dir = host;
+    if (length == 72) {
+      TakeGameDir(program_, "D:\\VORN");
+      EXPECT_EQ(EntryCommand(program_), dos + "BTQ.EXE * D:\\VORN\\");
+    } else {
+      ExpectPathNotFound([&] { TakeGameDir(program_, "D:\\VORN"); },
+                         host +
+                             ": the full DOS name of BTQ.EXE here has 80 characters, more "
+                             "than the 79 DOS takes");
+    }
   }
 }
 

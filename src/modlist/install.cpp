@@ -30,6 +30,7 @@ constexpr ListEdit kAddEntry = {NotInstalled, WriteListWithEntry};
 
 void InstallModule(Program& program) {
   Console& console = program.console;
+  CheckEntryProgram(program);
   console.Say("");
   AskGameDir(program, "Path to VORN? -> ");
   const InstallOutcome outcome = InstallEntry(program);

@@ -52,6 +52,8 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
       StopWithRuntimeError(NoteFailure(kAccessDenied, list.path(),
                                        "has more than one name; share it by a symbolic link"));
     }
+    // Everything but the change has been done.
+    if (program.dry_run) return true;
 
     ReplaceSteps steps;
     steps.make_copy = [&](TextFile& copy) {

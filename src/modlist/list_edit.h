@@ -14,7 +14,9 @@ struct ListEdit {
   IoError (*write)(Program& program, TextFile& list, TextFile& copy);
 };
 
-// Changes the locked list as `edit` says, unless it needs no change; whether it changed it.
+// Changes the locked list as `edit` says, unless it needs no change; whether it changed it. In a
+// dry run (`program.dry_run`) it stops short of the copy, once the list is found to need the
+// change and to allow it, and tells whether it would have changed it.
 //
 // The changed list is written to a copy, "3rdparty.tmp" beside the file the list's name leads to,
 // where only those who may replace the list anyway can touch it. The copy is made for its owner

@@ -31,7 +31,15 @@ namespace {
 
 // Stops with path not found for a game directory the game cannot see, naming it and why.
 [[noreturn]] void RefuseGameDir(std::string_view path, const std::string& why) {
-  StopWithRuntimeError(NoteFailure(kPathNotFound, path, why));
+  StopWithRuntimeError(NoteRefusal(kPathNotFound, path, why));
+}
+
+// Stops with path not found for a game directory the system would not take for the one typed:
+// it would look for the list elsewhere, or open a device.
+void RefuseUnnamableGameDir(std::string_view typed) {
+  if (std::optional<std::string> problem = DirectoryNameProblem(typed)) {
+    RefuseGameDir(typed, *problem);
+  }
 }
 
 // The entry's first line, uncut.
@@ -44,6 +52,7 @@ std::string WholeEntryCommand(const Program& program) {
 void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
   const DriveMap& map = program.Emulator.map;
   if (map.empty()) {
+    RefuseUnnamableGameDir(typed);
     if (form == GameDirForm::kAsTyped) {
       program.GameDir = GameDirFrom(typed);
       return;
@@ -64,19 +73,33 @@ void TakeGameDir(Program& program, std::string_view typed, GameDirForm form) {
     if (!dos) RefuseGameDir(typed, problem);
     host = HostDirOf(program.files, map, *dos);
     if (!host.problem.empty()) RefuseGameDir(typed, host.problem);
-    // As typed, as the game's own DOS would have it; or in its one form.
-    std::string dir(typed);
+    // As typed, as the game's own DOS would have it, but with backslashes alone, which a game
+    // that splits the entry itself may look for; or in its one form.
+    std::string dir = WithDosSeparators(typed);
     if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
     program.GameDir = CutText(form == GameDirForm::kAsTyped ? dir : DosSpelling(*dos));
+    // DOS takes the name as the entry spells it, and in its full form.
+    CheckDosFileName(program, typed, DosSpelling(*dos), kModuleListName);
+    CheckDosFileName(program, typed, program.GameDir, kModuleListName);
   } else {
+    RefuseUnnamableGameDir(typed);
     // Named as the platform names a directory in one form, which the DOS form is made of.
     host.dir = DirectorySpelling(HostProgramDir(program), typed);
     if (host.dir.empty()) StopWithRuntimeError(kPathNotFound);
-    const DirResult seen = DosFormOf(map, host.dir);
+    const DirResult seen = SeenDosForm(program.files, map, host.dir);
     if (!seen.problem.empty()) RefuseGameDir(host.dir, seen.problem);
     program.GameDir = CutText(seen.dir);
+    CheckDosFileName(program, host.dir, program.GameDir, kModuleListName);
   }
   program.Emulator.game_dir = host.dir;
+  CheckEntryProgram(program);
+}
+
+void CheckEntryProgram(const Program& program) {
+  CheckGameSeesProgramDir(program);
+  // The program the entry names: one the game can run, and tell from every other name there.
+  CheckDosFileName(program, HostProgramDir(program), program.ProgramDir, kModuleProgramName);
+  HostFileName(program, HostProgramDir(program), kModuleProgramName);
 }
 
 Text EntryCommand(const Program& program) { return CutText(WholeEntryCommand(program)); }
@@ -104,14 +127,19 @@ void StopIfThereButNotOpenable(Program& program, const std::string& name) {
   }
   if (opened != kAccessDenied) return;
   bool there = false;
+  bool no_regular_file = false;
   {
     // What the open found is the failure to report; the look at the file only tells whether it
     // is one.
     KeepFailureNote keep;
     FileInfo info;
     const IoError inspected = program.files.Inspect(name, &info);
-    there = (inspected == kIoOk && info.regular) || inspected == kAccessDenied;
+    there = inspected == kIoOk || inspected == kAccessDenied;
+    no_regular_file = inspected == kIoOk && !info.regular;
   }
+  // A directory, a pipe or a device that takes the list's name is no list a script may take for
+  // a missing one.
+  if (no_regular_file) StopWithRuntimeError(NoteFailure(kAccessDenied, name, "not a regular file"));
   if (there) StopWithRuntimeError(kAccessDenied);
 }
 

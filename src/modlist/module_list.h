@@ -37,9 +37,17 @@ enum class GameDirForm {
 // "..", in upper case; it is looked up on the host as the emulator does. A host path becomes the
 // DOS form of its directory (DosFormOf), a relative one taken from the program directory. What
 // the game cannot see stops the program with path not found (3), the path and the reason noted,
-// before anything is written.
+// before anything is written; so do a part of either directory and a BTQ.EXE in the program
+// directory that have a name beside them the game cannot tell from theirs.
 void TakeGameDir(Program& program, std::string_view typed,
                  GameDirForm form = GameDirForm::kAsTyped);
+
+// With a drive map, stops with path not found (3) and the reason, before anything is asked or
+// written, when the game could not run the program the entry names: the game cannot see the
+// program directory (CheckGameSeesProgramDir), the program's full DOS name is too long for DOS,
+// or a name beside it is the same to DOS. Called where Install and Uninstall start, and by
+// TakeGameDir.
+void CheckEntryProgram(const Program& program);
 
 // The entry's first line: the module's program in the program directory, " * ", and the game
 // directory, cut to 255 characters.
@@ -57,8 +65,9 @@ bool FileExists(Program& program, const std::string& name);
 // the file is there all the same, a regular file that cannot be opened (the user may not read
 // it, or another program holds it open without sharing), or one that cannot be told from none
 // (the user may not look into its directory), the failure noted with its file and cause, so that
-// a script does not take it for a missing one. A name that is no regular file, or a link that
-// leads nowhere, is no file, as for the menu.
+// a script does not take it for a missing one. A name taken by what is no regular file (a
+// directory, a pipe, a device) stops so too, noted as "not a regular file"; a link that leads
+// nowhere is no file, as for the menu.
 void StopIfThereButNotOpenable(Program& program, const std::string& name);
 
 // Whether a line of the list, read from where `list` stands, equals EntryCommand(). Reads lines

@@ -35,6 +35,7 @@ constexpr ListEdit kRemoveEntry = {IsInstalled, WriteListWithoutEntry};
 
 void UninstallModule(Program& program) {
   Console& console = program.console;
+  CheckEntryProgram(program);
   AskGameDir(program, "Path to VORN -> ");
   const UninstallOutcome outcome = RemoveEntry(program);
   console.Say("");

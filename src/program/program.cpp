@@ -19,7 +19,7 @@ void TakeProgramDir(Program& program) {
   emulator.found_files.clear();
   if (!current_dir) return;
   emulator.program_dir = AbsoluteHostDir(*current_dir, *current_dir);
-  const DirResult seen = DosFormOf(emulator.map, emulator.program_dir);
+  const DirResult seen = SeenDosForm(program.files, emulator.map, emulator.program_dir);
   program.ProgramDir = seen.dir;
   emulator.unseen_program_dir = seen.problem;
 }
@@ -34,8 +34,11 @@ void CheckGameSeesProgramDir(const Program& program, const std::source_location&
   if (program.Emulator.map.empty() || !program.ProgramDir.empty()) return;
   const std::string& unseen = program.Emulator.unseen_program_dir;
   // Without a reason the system could not tell the current directory.
-  NoteFailure(kPathNotFound, program.Emulator.program_dir,
-              unseen.empty() ? kProgramDirGone : unseen);
+  if (unseen.empty()) {
+    NoteFailure(kPathNotFound, program.Emulator.program_dir, kProgramDirGone);
+  } else {
+    NoteRefusal(kPathNotFound, program.Emulator.program_dir, unseen);
+  }
   StopWithRuntimeError(kPathNotFound, where);
 }
 
@@ -47,6 +50,13 @@ void CheckProgramDir(const Program& program, const std::source_location& where) 
     StopWithRuntimeError(kPathNotFound, where);
   }
   CheckGameSeesProgramDir(program, where);
+}
+
+void CheckDosFileName(const Program& program, std::string_view path, std::string_view dos_dir,
+                      std::string_view name, const std::source_location& where) {
+  if (program.Emulator.map.empty()) return;
+  const std::optional<std::string> problem = DosFileNameProblem(dos_dir, name);
+  if (problem) StopWithRuntimeError(NoteRefusal(kPathNotFound, path, *problem), where);
 }
 
 const std::string& HostProgramDir(const Program& program) {
@@ -66,7 +76,7 @@ std::string HostFileName(const Program& program, const std::string& host_dir, st
     std::string problem;
     found->second = host_dir + FindHostName(program.files, host_dir, std::string(name), &problem);
     if (!problem.empty())
-      StopWithRuntimeError(NoteFailure(kPathNotFound, looked_for, problem), where);
+      StopWithRuntimeError(NoteRefusal(kPathNotFound, looked_for, problem), where);
   }
   return found->second;
 }

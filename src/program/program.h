@@ -56,11 +56,14 @@ struct Program {
   LockWaiter* lock_waiter = nullptr;
   // Its map set once at the start, from the command line or the environment; see EmulatorDrives.
   EmulatorDrives Emulator = {};
+  // A dry run from the command line: a command does everything up to the change (the checks,
+  // the lock, the look for the entry) and writes nothing.
+  bool dry_run = false;
 };
 
 // Takes the program directory afresh from the current directory, with the separator added; empty
 // when the system cannot tell it. With a drive map it is the directory as the game sees it, and
-// empty when the game cannot see it.
+// empty when the game cannot see it (SeenDosForm).
 void TakeProgramDir(Program& program);
 
 // With a drive map, stops with path not found (3) and the reason when the game cannot see the
@@ -79,6 +82,13 @@ const std::string& HostGameDir(const Program& program);
 // two files that the game cannot tell apart stop the program with path not found (3).
 std::string HostFileName(const Program& program, const std::string& host_dir, std::string_view name,
                          const std::source_location& where = std::source_location::current());
+
+// With a drive map, stops with path not found (3), `path` and the reason noted, when the file
+// `name` in the directory `dos_dir` as the game names it has a full name longer than DOS takes
+// (DosFileNameProblem): the game could not run or open it.
+void CheckDosFileName(const Program& program, std::string_view path, std::string_view dos_dir,
+                      std::string_view name,
+                      const std::source_location& where = std::source_location::current());
 
 // Called once where a command starts to use the program directory. The directory may have been
 // removed since the menu took it; once the system cannot tell the current directory, the program

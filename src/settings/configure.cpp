@@ -29,6 +29,9 @@ void AskSetting(Console& console, const Setting& setting, SettingsRecord& settin
 void ConfigureModule(Program& program) {
   Console& console = program.console;
   SettingsRecord& settings = program.Settings;
+  // Before the questions, what the module could not read.
+  CheckGameSeesProgramDir(program);
+  CheckSettingsFileName(program);
 
   console.Say("");
   for (const Setting& setting : kSettings) AskSetting(console, setting, settings);

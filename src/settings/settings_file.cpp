@@ -52,6 +52,11 @@ std::optional<std::int32_t> ReadDecimal(const std::string& line) {
 // to `*settings`.
 std::optional<std::string> TakeSettingsLine(std::size_t index, const std::string& line,
                                             SettingsRecord* settings) {
+  // An editor or a template that writes LF line ends gives lines that end with LF alone, which
+  // the text-file rules take for no line end at all.
+  if (line.find('\n') != std::string::npos) {
+    return "line " + std::to_string(index + 1) + " ends with LF alone; the module needs CR LF";
+  }
   const Setting* setting = SettingOnLine(index + 1);
   if (!setting) {
     if (line == kFixedSettingsLine.text) return std::nullopt;
@@ -79,6 +84,10 @@ std::optional<std::string> TakeSettingsLine(std::size_t index, const std::string
 
 std::string SettingsPath(const Program& program) {
   return HostFileName(program, HostProgramDir(program), kSettingsFileName);
+}
+
+void CheckSettingsFileName(const Program& program) {
+  CheckDosFileName(program, HostProgramDir(program), program.ProgramDir, kSettingsFileName);
 }
 
 std::string SettingsFileBytes(const SettingsRecord& settings) {
@@ -140,6 +149,7 @@ void SaveSettings(Program& program) { SaveSettings(program, RandomCopyName); }
 void SaveSettings(Program& program, const TempNameSource& temp_names) {
   FileSystem& files = program.files;
   CheckProgramDir(program);
+  CheckSettingsFileName(program);
   // A linked settings file is replaced where the links lead; the links stay as they are.
   std::string target;
   IoCheck(files.ResolveLinks(SettingsPath(program), &target));

@@ -34,6 +34,9 @@ void SaveSettings(Program& program, const TempNameSource& temp_names);
 
 // The full name of the settings file: the program directory and "BTQ.CFG".
 std::string SettingsPath(const Program& program);
+// With a drive map, stops with path not found (3) when the settings file's full DOS name is
+// longer than DOS takes, so that the module could not open it (CheckDosFileName).
+void CheckSettingsFileName(const Program& program);
 
 // The bytes SaveSettings writes for `settings`.
 std::string SettingsFileBytes(const SettingsRecord& settings);

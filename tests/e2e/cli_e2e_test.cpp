@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -102,7 +103,8 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
     const ProgramRun run = Run({option});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: btqcfg\n", 0), 0u) << run.out;
-    EXPECT_NE(run.out.find("btqcfg [-C DIR] install [--force] [--wait[=SECONDS]] GAME_DIR\n"),
+    EXPECT_NE(run.out.find("btqcfg [-C DIR] install [--force] [--wait[=SECONDS]] [--dry-run]\n"
+                           "                 [--json] GAME_DIR\n"),
               std::string::npos);
     EXPECT_EQ(run.out.find('\r'), std::string::npos);
     EXPECT_EQ(run.err, "");
@@ -129,6 +131,56 @@ TEST_F(CommandLineE2eTest, HelpAndVersionThatCannotBeWrittenAre1WithTheErrorOnSt
     EXPECT_EQ(run.err, "btqcfg: write error: No space left on device\n");
   }
   EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
+}
+
+// A report line that cannot be written fails the run with 74 (EX_IOERR), the cause on standard
+// error, while the command's work stands: a list or settings file replaced stays replaced.
+TEST_F(CommandLineE2eTest, AReportThatCannotBeWrittenIs74AndTheWorkStands) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  const std::string other = "SOME.EXE\r\n";
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string list_before;
+    std::string list_after;
+    std::string settings_after;
+  };
+  const Row rows[] = {
+      {{"install", GameDir()}, other, other + Entry(), kNightOwl},
+      {{"uninstall", GameDir()}, other + Entry(), other, kNightOwl},
+      {{"status", GameDir()}, other + Entry(), other + Entry(), kNightOwl},
+      {{"status", GameDir()}, other, other, kNightOwl},
+      {{"show"}, other, other, kNightOwl},
+      {{"configure", "--max-turns", "26"},
+       other,
+       other,
+       "Night Owl BBS\r\nSal\r\n26\r\n0\r\nEastside\r\n"},
+  };
+  struct Sink {
+    const char* name;
+    OutputTo output;
+    std::string shell;  // how the shell sets standard output up before it becomes the program
+    std::string reason;
+  };
+  const Sink sinks[] = {
+      {"a full disk", OutputTo::kCaptured, "exec \"$0\" \"$@\" >/dev/full",
+       "No space left on device"},
+      {"a closed pipe", OutputTo::kClosedPipe, "exec \"$0\" \"$@\"", "Broken pipe"},
+  };
+  for (const Sink& sink : sinks) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(sink.name) + ": " + row.arguments[0]);
+      game_dir_.Write("3rdparty.dat", row.list_before);
+      program_dir_.Write("BTQ.CFG", kNightOwl);
+      std::vector<std::string> shell = {"-c", sink.shell, ProgramPath()};
+      shell.insert(shell.end(), row.arguments.begin(), row.arguments.end());
+      const ProgramRun run =
+          RunProgram("/bin/sh", shell, program_dir_.path().string(), {}, sink.output);
+      EXPECT_EQ(run.status, 74);
+      EXPECT_EQ(run.err, "btqcfg: write error: " + sink.reason + "\n");
+      EXPECT_EQ(List(), row.list_after);
+      EXPECT_EQ(program_dir_.Read("BTQ.CFG"), row.settings_after);
+    }
+  }
 }
 
 TEST_F(CommandLineE2eTest, BadUsageIs64WithTheProblemOnStandardError) {
@@ -179,12 +231,53 @@ TEST_F(CommandLineE2eTest, InstallAndUninstallReportAndEndWithTheirStatus) {
     const ProgramRun run = Run({row.command, GameDir()});
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.out, row.out);
-    EXPECT_EQ(run.err, "");
+    // A missing list is a refusal: named on standard error beside the report.
+    EXPECT_EQ(run.err,
+              row.list_there ? "" : "btqcfg: " + GameDir() + "3rdparty.dat: no such file\n");
     EXPECT_EQ(game_dir_.Exists("3rdparty.dat"), row.list_there);
     if (row.list_there) {
       EXPECT_EQ(List(), row.list_after);
     }
     EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
+  }
+}
+
+TEST_F(CommandLineE2eTest, CheckReportsTheListAsTheGameReadsItAndWritesNothing) {
+  struct Row {
+    const char* name;
+    bool list_there;
+    std::string list;
+    int status;
+    std::string out;
+  };
+  const std::string other = "SOME.EXE * X\r\n`0Some Module\r\n";
+  const Row rows[] = {
+      {"in step", true, other + Entry(), 0, ""},
+      {"a missing list", false, "", 1, "3rdparty.dat file NOT found in that path.\n"},
+      {"the entry twice after a bare LF", true, other + Entry() + "A.EXE\n`0A\r\n" + Entry(), 1,
+       "3rdparty.dat:5: a bare LF, which ends no line for the game\n"
+       "3rdparty.dat:5: a line that is no command line before one that is: the entries are out "
+       "of step from here\n"
+       "3rdparty.dat:7: a command line without a title line after it\n"},
+      {"the entry again, in step", true, other + Entry() + Entry(), 1,
+       "3rdparty.dat:5: another entry of this module; the first is on line 3\n"},
+  };
+  // It does not look for the module's program.
+  std::filesystem::remove(program_dir_.File("BTQ.EXE"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(game_dir_.File("3rdparty.dat"));
+    if (row.list_there) game_dir_.Write("3rdparty.dat", row.list);
+    const ProgramRun run = Run({"check", GameDir()});
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.out);
+    // A missing list is named on standard error, as status names it.
+    EXPECT_EQ(run.err,
+              row.list_there ? "" : "btqcfg: " + GameDir() + "3rdparty.dat: no such file\n");
+    if (row.list_there) {
+      EXPECT_EQ(List(), row.list);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
   }
 }
 
@@ -274,9 +367,12 @@ TEST_F(CommandLineE2eTest, ModuleDirActsAsIfRunFromThere) {
       {{"--module-dir", module_dir, "install", relative_game_dir}, OutLine(kAlreadyInstalled)},
       {{"--module-dir=" + module_dir, "uninstall", relative_game_dir}, OutLine(kRemoved)},
       {{"-C", module_dir, "install", relative_game_dir}, OutLine(kInstalled)},
+      // The directory attached, as GNU tools take it.
+      {{"-C" + module_dir, "uninstall", relative_game_dir}, OutLine(kRemoved)},
+      {{"-C" + module_dir, "install", relative_game_dir}, OutLine(kInstalled)},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.arguments[0] + " " + row.arguments[2]);
+    SCOPED_TRACE(row.arguments[0] + " " + row.arguments[1]);
     const ProgramRun run = RunProgram(ProgramPath(), row.arguments, elsewhere.path().string());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, row.out);
@@ -289,6 +385,10 @@ TEST_F(CommandLineE2eTest, ModuleDirActsAsIfRunFromThere) {
   EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
+
+// A rename as strace sees it: where the system has no rename call (arm64), or under an
+// emulator, it is renameat or renameat2. strace passes over a name the system lacks ("?").
+constexpr char kRenameCalls[] = "rename,?renameat,?renameat2";
 
 TEST_F(CommandLineE2eTest, BreakDuringACommandIsNoticedBeforeTheReport) {
   if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
@@ -303,9 +403,10 @@ TEST_F(CommandLineE2eTest, BreakDuringACommandIsNoticedBeforeTheReport) {
   const Row rows[] = {
       {"SIGTERM while install syncs the list", {"install", GameDir()}, "fsync", "SIGTERM"},
       {"SIGINT while install syncs the list", {"install", GameDir()}, "fsync", "SIGINT"},
-      {"SIGTERM while uninstall renames the copy", {"uninstall", GameDir()}, "rename", "SIGTERM"},
-      {"SIGHUP while configure renames the settings", Configure("Night Owl BBS", "25"), "rename",
-       "SIGHUP"},
+      {"SIGTERM while uninstall renames the copy", {"uninstall", GameDir()}, kRenameCalls,
+       "SIGTERM"},
+      {"SIGHUP while configure renames the settings", Configure("Night Owl BBS", "25"),
+       kRenameCalls, "SIGHUP"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -396,7 +497,8 @@ TEST_F(CommandLineE2eTest, StatusTellsWhetherTheEntryIsThere) {
     const ProgramRun run = Run({"status", GameDir()});
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.out, row.out);
-    EXPECT_EQ(run.err, "");
+    // "Not installed" is an answer; a missing list is a refusal, named on standard error.
+    EXPECT_EQ(run.err, row.out == no_list ? "btqcfg: " + list + ": no such file\n" : "");
     // Nothing is written.
     EXPECT_EQ(Stamp(list), stamp);
     if (row.out != no_list) {
@@ -485,6 +587,8 @@ TEST_F(CommandLineE2eTest, ShowNeedsASettingsFileAsConfigureWritesIt) {
       {"four lines", "B\r\nS\r\n2\r\n0\r\n", 65, "holds 4 lines, not five"},
       {"turns out of range", "B\r\nS\r\n0\r\n0\r\nG\r\n", 65,
        "line 3 (the maximum number of turns) is '0', not a whole number from 1 to 32767"},
+      {"LF line ends, as an editor or a template writes them", "B\nS\n2\n0\nG\n", 65,
+       "line 1 ends with LF alone; the module needs CR LF"},
       {"no number of turns", "B\r\nS\r\nmany\r\n0\r\nG\r\n", 65,
        "line 3 (the maximum number of turns) is 'many', not a whole number from 1 to 32767"},
   };
@@ -562,6 +666,18 @@ TEST_F(CommandLineE2eTest, SomeSettingsNeedASettingsFileAsConfigureWritesIt) {
   // All four settings need nothing from the file and replace it.
   EXPECT_EQ(Run(Configure("Night Owl BBS", "25")).status, 0);
   EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+
+  // A file with LF line ends, as an editor or a template writes it, is named in words; all four
+  // settings replace it with CR LF lines.
+  constexpr char kLf[] = "Night Owl BBS\nSal\n25\n0\nEastside\n";
+  program_dir_.Write("BTQ.CFG", kLf);
+  const ProgramRun lf = Run({"configure", "--max-turns", "30"});
+  EXPECT_EQ(lf.status, 65);
+  EXPECT_EQ(lf.err, "btqcfg: " + RealDir(program_dir_.path()) +
+                        "BTQ.CFG: line 1 ends with LF alone; the module needs CR LF\n");
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kLf);
+  EXPECT_EQ(Run(Configure("Night Owl BBS", "25")).status, 0);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
 }
 
 TEST_F(CommandLineE2eTest, WithoutTheModulesProgramNothingIsWrittenUnlessForced) {
@@ -601,6 +717,47 @@ TEST_F(CommandLineE2eTest, WithoutTheModulesProgramNothingIsWrittenUnlessForced)
   EXPECT_EQ(Run({"show"}).out,
             std::string("--bbs-name 'Night Owl BBS'\n--pawn-shop-owner 'Sal'\n") +
                 "--max-turns 25\n--ghetto-name 'Eastside'\n");
+}
+
+// A list's name taken by what is no regular file is no list a script may take for a missing one:
+// access denied, 5, named with "not a regular file", nothing written. A directory named like the
+// module's program is no program.
+TEST_F(CommandLineE2eTest, WhatIsNoRegularFileIsRefusedWith5) {
+  const std::string list = game_dir_.File("3rdparty.dat");
+  struct Row {
+    const char* name;
+    std::function<void()> lay_out;
+  };
+  const Row rows[] = {
+      {"a directory", [&] { std::filesystem::create_directory(list); }},
+      {"a pipe", [&] { ASSERT_EQ(mkfifo(list.c_str(), 0666), 0); }},
+      {"a link to a directory",
+       [&] {
+         std::filesystem::create_directory(game_dir_.File("elsewhere"));
+         std::filesystem::create_directory_symlink(game_dir_.File("elsewhere"), list);
+       }},
+  };
+  for (const Row& row : rows) {
+    for (const char* command : {"install", "uninstall", "status"}) {
+      SCOPED_TRACE(std::string(row.name) + ", " + command);
+      std::filesystem::remove_all(list);
+      std::filesystem::remove_all(game_dir_.File("elsewhere"));
+      row.lay_out();
+      ExpectStop(Run({command, GameDir()}), 5, list + ": not a regular file");
+      EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
+      EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    }
+  }
+
+  std::filesystem::remove_all(list);
+  game_dir_.Write("3rdparty.dat", "");
+  std::filesystem::remove(program_dir_.File("BTQ.EXE"));
+  std::filesystem::create_directory(program_dir_.File("BTQ.EXE"));
+  ExpectStop(Run({"install", GameDir()}), 2,
+             RealDir(program_dir_.path()) +
+                 ": BTQ.EXE here is not a regular file, so this is not the module's directory "
+                 "(--force goes on all the same)");
+  EXPECT_EQ(List(), "");
 }
 
 TEST_F(CommandLineE2eTest, TheModulesProgramIsFoundInAnyCase) {
@@ -762,6 +919,263 @@ TEST_F(CommandLineE2eTest, WithoutWaitALockIsRefusedAtOnce) {
   }
 }
 
+// A dry run does everything up to the change and writes nothing: its report line says what the
+// command would do, and its status whether there is something to do (10) or not (0); an error
+// ends it as it ends the command.
+TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingToDo) {
+  const std::string other = "SOME.EXE\r\n";
+  const std::string list = game_dir_.File("3rdparty.dat");
+  const std::string settings = program_dir_.File("BTQ.CFG");
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* list_before;      // nullptr: no list
+    const char* settings_before;  // nullptr: no BTQ.CFG
+    int status;
+    std::string out;
+    std::string err = "";
+  };
+  std::vector<std::string> configure_same = Configure("Night Owl BBS", "25");
+  configure_same.insert(configure_same.begin() + 1, "--dry-run");
+  std::vector<std::string> configure_other = Configure("Other BBS", "25");
+  configure_other.insert(configure_other.begin() + 1, "-n");
+  const std::string entry = Entry();
+  const std::string with_entry = other + entry;
+  const Row rows[] = {
+      {"install where it is not",
+       {"install", "--dry-run", GameDir()},
+       other.c_str(),
+       kNightOwl,
+       10,
+       "dry run: " + OutLine(kInstalled)},
+      {"install where it is",
+       {"install", "-n", GameDir()},
+       with_entry.c_str(),
+       kNightOwl,
+       0,
+       "dry run: " + OutLine(kAlreadyInstalled)},
+      {"install without a list",
+       {"install", GameDir(), "--dry-run"},
+       nullptr,
+       kNightOwl,
+       1,
+       "dry run: " + OutLine(kInstallNoList),
+       "btqcfg: " + list + ": no such file\n"},
+      {"uninstall where it is",
+       {"uninstall", "--dry-run", GameDir()},
+       with_entry.c_str(),
+       kNightOwl,
+       10,
+       "dry run: " + OutLine(kRemoved)},
+      {"uninstall where it is not",
+       {"uninstall", "--dry-run", "--wait=1", GameDir()},
+       other.c_str(),
+       kNightOwl,
+       0,
+       "dry run: " + OutLine(kNotInstalled)},
+      {"configure as the file is", configure_same, other.c_str(), kNightOwl, 0,
+       "dry run: " + OutLine(kUnchangedLine)},
+      {"configure otherwise", configure_other, other.c_str(), kNightOwl, 10,
+       "dry run: " + OutLine(kSavedLine)},
+      {"configure without a file", configure_other, other.c_str(), nullptr, 10,
+       "dry run: " + OutLine(kSavedLine)},
+      {"configure one setting as the file is",
+       {"configure", "--max-turns", "25", "-n"},
+       other.c_str(),
+       kNightOwl,
+       0,
+       "dry run: " + OutLine(kUnchangedLine)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(list);
+    std::filesystem::remove(settings);
+    if (row.list_before) game_dir_.Write("3rdparty.dat", row.list_before);
+    if (row.settings_before) program_dir_.Write("BTQ.CFG", row.settings_before);
+    const auto list_stamp = Stamp(list);
+    const auto settings_stamp = Stamp(settings);
+    const ProgramRun run = Run(row.arguments);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err, row.err);
+    EXPECT_EQ(Stamp(list), list_stamp);
+    EXPECT_EQ(Stamp(settings), settings_stamp);
+    EXPECT_EQ(game_dir_.Exists("3rdparty.dat"), row.list_before != nullptr);
+    if (row.list_before) {
+      EXPECT_EQ(List(), row.list_before);
+    }
+    EXPECT_EQ(program_dir_.Exists("BTQ.CFG"), row.settings_before != nullptr);
+    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    std::set<std::string> left = Names(program_dir_.path());
+    left.erase("BTQ.CFG");
+    EXPECT_EQ(left, kOnlyTheProgram);
+  }
+
+  // The checks and the lock come before the change: what stops the command stops its dry run.
+  game_dir_.Write("3rdparty.dat", other);
+  {
+    HeldLock lock(list);
+    ASSERT_TRUE(lock.held());
+    ExpectStop(Run({"install", "--dry-run", GameDir()}), 5, list + ": held by another run");
+  }
+  std::filesystem::create_hard_link(list, game_dir_.File("second-name"));
+  ExpectStop(Run({"install", "--dry-run", GameDir()}), 5,
+             list + ": has more than one name; share it by a symbolic link");
+  std::filesystem::remove(game_dir_.File("second-name"));
+  std::filesystem::remove(program_dir_.File("BTQ.EXE"));
+  ExpectStop(Run({"uninstall", "--dry-run", GameDir()}), 2,
+             RealDir(program_dir_.path()) +
+                 ": no BTQ.EXE here, so this is not the module's directory (--force goes on all "
+                 "the same)");
+  EXPECT_EQ(List(), other);
+  EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+
+  // Only the commands that write take it, once.
+  ExpectUsageError(Run({"status", "--dry-run", GameDir()}),
+                   "unknown option '--dry-run' for status");
+  ExpectUsageError(Run({"install", "-n", "--dry-run", GameDir()}),
+                   "option '--dry-run' given twice");
+}
+
+// With --json standard output holds one JSON object on one line instead of the report line; the
+// exit status is the command's, and a dry run's says whether there is something to do.
+TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
+  const std::string other = "SOME.EXE\r\n";
+  const std::string list = game_dir_.File("3rdparty.dat");
+  const std::string head_of_game_dir = "\"game_dir\":\"" + GameDir() + "\",\"entry\":[\"" +
+                                       RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
+                                       "\",\"`0Beyond The Quarry\"]";
+  const std::string night_owl =
+      "\"settings\":{\"bbs_name\":\"Night Owl BBS\",\"pawn_shop_owner\":\"Sal\",\"max_turns\":25,"
+      "\"ghetto_name\":\"Eastside\"}";
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string list_before;
+    int status;
+    std::string out;
+  };
+  std::vector<std::string> configure = Configure("Night Owl BBS", "25");
+  configure.push_back("--json");
+  const Row rows[] = {
+      {"install",
+       {"install", "--json", GameDir()},
+       other,
+       0,
+       "{\"command\":\"install\",\"changed\":true,\"outcome\":\"installed\"," + head_of_game_dir +
+           "}\n"},
+      {"install again",
+       {"install", GameDir(), "--json"},
+       other + Entry(),
+       0,
+       "{\"command\":\"install\",\"changed\":false,\"outcome\":\"already-installed\"," +
+           head_of_game_dir + "}\n"},
+      {"a dry run of uninstall",
+       {"uninstall", "--json", "--dry-run", GameDir()},
+       other + Entry(),
+       10,
+       "{\"command\":\"uninstall\",\"changed\":true,\"outcome\":\"removed\"," + head_of_game_dir +
+           "}\n"},
+      {"uninstall where it is not",
+       {"uninstall", "--json", GameDir()},
+       other,
+       0,
+       "{\"command\":\"uninstall\",\"changed\":false,\"outcome\":\"not-installed\"," +
+           head_of_game_dir + "}\n"},
+      {"status",
+       {"status", "--json", GameDir()},
+       other + Entry(),
+       0,
+       "{\"command\":\"status\",\"changed\":false,\"outcome\":\"installed-found\"," +
+           head_of_game_dir + "}\n"},
+      {"status without a list",
+       {"status", "--json", GameDir()},
+       "",
+       1,
+       "{\"command\":\"status\",\"changed\":false,\"outcome\":\"list-missing\"," +
+           head_of_game_dir + ",\"error\":{\"code\":1,\"path\":\"" + list +
+           "\",\"reason\":\"no such file\"}}\n"},
+      {"configure", configure, other, 0,
+       "{\"command\":\"configure\",\"changed\":true,\"outcome\":\"saved\"," + night_owl + "}\n"},
+      {"configure again", configure, other, 0,
+       "{\"command\":\"configure\",\"changed\":false,\"outcome\":\"unchanged\"," + night_owl +
+           "}\n"},
+      {"show",
+       {"show", "--json"},
+       other,
+       0,
+       "{\"command\":\"show\",\"changed\":false,\"outcome\":\"shown\"," + night_owl + "}\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(list);
+    if (!row.list_before.empty()) game_dir_.Write("3rdparty.dat", row.list_before);
+    const ProgramRun run = Run(row.arguments);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.out);
+  }
+
+  // A stop after the command began writes its object, with what the stop line names; a usage
+  // error writes none.
+  game_dir_.Write("3rdparty.dat", other);
+  {
+    HeldLock lock(list);
+    ASSERT_TRUE(lock.held());
+    const ProgramRun run = Run({"install", "--json", GameDir()});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.out, "{\"command\":\"install\",\"changed\":false,\"outcome\":\"failed\"," +
+                           head_of_game_dir + ",\"error\":{\"code\":5,\"path\":\"" + list +
+                           "\",\"reason\":\"held by another run\"}}\n");
+  }
+  const ProgramRun gone = Run({"-C", program_dir_.File("gone"), "show", "--json"});
+  EXPECT_EQ(gone.status, 3);
+  EXPECT_EQ(gone.out,
+            "{\"command\":\"show\",\"changed\":false,\"outcome\":\"failed\",\"error\":{"
+            "\"code\":3,\"path\":\"" +
+                program_dir_.File("gone") + "/\",\"reason\":\"no such file or directory\"}}\n");
+  ExpectUsageError(Run({"install", "--json", "--json", GameDir()}), "option '--json' given twice");
+  std::filesystem::remove(program_dir_.File("BTQ.CFG"));
+  ExpectUsageError(Run({"configure", "--json", "--max-turns", "3"}),
+                   "without a settings file configure needs all four options; '--bbs-name', "
+                   "'--pawn-shop-owner', '--ghetto-name' not given");
+}
+
+// Strings are JSON-escaped; the bytes of a name or a text that are not UTF-8 are written as
+// \u00XX of each byte, so that the object is valid JSON whatever the bytes.
+TEST_F(CommandLineE2eTest, JsonEscapesQuotesBackslashesAndBytesThatAreNotUtf8) {
+  // A DOS code page's byte (0x82, é in code page 437) and UTF-8 side by side.
+  program_dir_.Write("BTQ.CFG", "Say \"hi\" \\ caf\xc3\xa9\r\ncaf\x82\r\n25\r\n0\r\n\x7f\r\n");
+  const ProgramRun run = Run({"show", "--json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "{\"command\":\"show\",\"changed\":false,\"outcome\":\"shown\",\"settings\":{"
+            "\"bbs_name\":\"Say \\\"hi\\\" \\\\ caf\xc3\xa9\",\"pawn_shop_owner\":\"caf\\u0082\","
+            "\"max_turns\":25,\"ghetto_name\":\"\x7f\"}}\n");
+  // A game directory with a byte that is no UTF-8 and a quote in its name.
+  const std::string odd = game_dir_.File("v\xe9\"rn");
+  std::filesystem::create_directory(odd);
+  const ProgramRun status = Run({"status", "--json", odd});
+  EXPECT_EQ(status.status, 1);
+  EXPECT_NE(status.out.find("\"game_dir\":\"" + GameDir() + "v\\u00e9\\\"rn/\""), std::string::npos)
+      << status.out;
+}
+
+// Nodes that share one list through symbolic links share its entries: installing into each
+// node's game directory writes an entry for each into the one list, which is why a BBS with
+// several nodes installs once into the game directory they share, or gives each its own list.
+TEST_F(CommandLineE2eTest, NodesSharingOneListGetOneEntryEach) {
+  const std::string other = "SOME.EXE\r\n";
+  ScratchDir node2;
+  game_dir_.Write("3rdparty.dat", other);
+  std::filesystem::create_symlink(game_dir_.File("3rdparty.dat"), node2.File("3rdparty.dat"));
+  ASSERT_EQ(Run({"install", GameDir()}).status, 0);
+  ASSERT_EQ(Run({"install", RealDir(node2.path())}).status, 0);
+  const std::string module = RealDir(program_dir_.path()) + "BTQ.EXE * ";
+  EXPECT_EQ(List(), other + Entry() + module + RealDir(node2.path()) + "\r\n" + kTitleLine);
+  EXPECT_EQ(Occurrences(List(), kTitleLine), 2);
+  EXPECT_TRUE(std::filesystem::is_symlink(node2.File("3rdparty.dat")));
+}
+
 TEST_F(CommandLineE2eTest, ABreakEndsTheWaitAtOnce) {
   const std::string list = game_dir_.File("3rdparty.dat");
   game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
@@ -788,13 +1202,17 @@ TEST_F(CommandLineE2eTest, ABreakEndsTheWaitAtOnce) {
     ASSERT_GT(pid, 0);
     // The run waits once it has the list open, as it tries the lock again and again: the program
     // itself, not the child before it starts the program, which still has the test's lock open.
+    // Under an emulator that child runs the emulator's file too, but not yet the program's
+    // arguments.
     const auto has_list_open = [&] {
       const std::string proc = "/proc/" + std::to_string(pid);
       std::error_code error;
-      if (std::filesystem::read_symlink(proc + "/exe", error) !=
-          std::filesystem::canonical(ProgramPath())) {
+      if (std::filesystem::read_symlink(proc + "/exe", error) != ProgramImage()) {
         return false;
       }
+      std::string arguments = ScratchDir::ReadFile(proc + "/cmdline");
+      std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+      if (arguments.find(" install --wait=60 ") == std::string::npos) return false;
       const std::string fds = proc + "/fd";
       for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
         if (std::filesystem::read_symlink(fd.path(), error).string() == list) return true;
@@ -866,8 +1284,8 @@ TEST_F(CommandLineE2eTest, ModuleDirAloneOpensTheMenuThere) {
 
 // A list or settings file that is there but that the user may not read is no missing one for a
 // script: access denied, 5, with the file and the cause named, nothing on standard output and
-// nothing written. A name that is no regular file, or a link that leads nowhere, is still no
-// list. The menu keeps its message for an unreadable list.
+// nothing written. A name taken by what is no regular file is refused the same way; a link that
+// leads nowhere is still no list. The menu keeps its message for an unreadable list.
 TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as the user nobody";
   const std::string setpriv = "/usr/bin/setpriv";
@@ -935,12 +1353,11 @@ TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
        {"configure", "--max-turns", "30"},
        5,
        settings + ": permission denied"},
-      {"a pipe named like the list is no list",
+      {"a pipe named like the list is not a regular file",
        [&] { mkfifo(list.c_str(), 0666); },
        {"install", GameDir()},
-       1,
-       "",
-       no_list},
+       5,
+       list + ": not a regular file"},
       {"a link that leads nowhere is no list",
        [&] { std::filesystem::create_symlink(game_dir_.File("gone"), list); },
        {"install", GameDir()},
@@ -970,7 +1387,7 @@ TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
     } else {
       EXPECT_EQ(run.status, row.status);
       EXPECT_EQ(run.out, row.out);
-      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.err, "btqcfg: " + list + ": no such file\n");
     }
     if (list_is_a_file) {
       EXPECT_EQ(List(), list_before);

@@ -140,9 +140,11 @@ class ConcurrencyTest : public ::testing::Test {
     return {"-e", "trace=fsync", "-e", std::string("inject=fsync:delay_enter=") + kHold};
   }
   // Held once it has looked for the entry and made its copy, before it reads the list into it
-  // (the second seek is the one that readies the new copy).
+  // (the second seek is the one that readies the new copy). A 32-bit program seeks with 64-bit
+  // offsets through _llseek, which other systems do not have: "?" lets strace pass over it there.
   static std::vector<std::string> HeldBeforeTheCopy() {
-    return {"-e", "trace=lseek", "-e", std::string("inject=lseek:delay_exit=") + kHold + ":when=2"};
+    return {"-e", "trace=lseek,?_llseek", "-e",
+            std::string("inject=lseek,?_llseek:delay_exit=") + kHold + ":when=2"};
   }
 
   // What a run showed, once it has ended with status 0 or 5.

@@ -160,54 +160,69 @@ TEST_F(DriveMapE2eTest, MenuRefusesWhatTheGameCannotSeeAndWritesNothing) {
     const char* name;
     char key;
     std::string typed;
-    std::string list;  // below the drive's folder, or outside it
+    std::string list;    // below the drive's folder, or outside it
+    std::string reason;  // as a scripted run gives it
   };
+  const std::string outside_map = outside.Dir() + ": outside every folder of the drive map";
   const Row rows[] = {
-      {"outside the map", '1', outside.Dir(), outside.File("3rdparty.dat")},
-      {"outside the map, uninstall", '2', outside.Dir(), outside.File("3rdparty.dat")},
-      {"a spaced name", '1', Folder() + "Vorn Game", bbs_.File("Vorn Game/3rdparty.dat")},
-      {"a long name", '1', Folder() + "longfoldername/", bbs_.File("longfoldername/3rdparty.dat")},
+      {"outside the map", '1', outside.Dir(), outside.File("3rdparty.dat"),
+       "btqcfg: " + outside_map},
+      {"outside the map, uninstall", '2', outside.Dir(), outside.File("3rdparty.dat"),
+       "btqcfg: " + outside_map},
+      {"a spaced name", '1', Folder() + "Vorn Game", bbs_.File("Vorn Game/3rdparty.dat"),
+       "btqcfg: " + Folder() + "Vorn Game/: 'Vorn Game' is no DOS name: it holds a space"},
+      {"a long name", '1', Folder() + "longfoldername/", bbs_.File("longfoldername/3rdparty.dat"),
+       "btqcfg: " + Folder() +
+           "longfoldername/: 'longfoldername' is no DOS name: more than 8 characters"},
       {"a long name in DOS form", '1', "D:\\LONGFOLDERNAME",
-       bbs_.File("longfoldername/3rdparty.dat")},
-      {"drive-relative", '1', "D:VORN", bbs_.File("Vorn/3rdparty.dat")},
-      {"a drive without a folder", '1', "E:\\VORN", bbs_.File("Vorn/3rdparty.dat")},
+       bbs_.File("longfoldername/3rdparty.dat"),
+       "btqcfg: D:\\LONGFOLDERNAME: 'LONGFOLDERNAME' is no DOS name: more than 8 characters"},
+      {"drive-relative", '1', "D:VORN", bbs_.File("Vorn/3rdparty.dat"),
+       "btqcfg: D:VORN: a path relative to the current directory of drive D:, which the game may "
+       "not share; give it from the root (D:\\...)"},
+      {"a drive without a folder", '1', "E:\\VORN", bbs_.File("Vorn/3rdparty.dat"),
+       "btqcfg: E:\\VORN: no folder is mapped to drive E:"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const Outcome outcome = MenuWithDrive(row.key, row.typed);
     EXPECT_EQ(outcome.status, 3);
     EXPECT_TRUE(EndsWithRuntimeError(outcome.text, 3)) << outcome.text;
+    // The reason, in a scripted run's words, on the line before.
+    const std::size_t runtime_error = outcome.text.rfind("Runtime error");
+    const std::size_t reason = outcome.text.rfind("\r\nbtqcfg: ", runtime_error);
+    ASSERT_NE(reason, std::string::npos) << outcome.text;
+    EXPECT_EQ(outcome.text.substr(reason + 2, runtime_error - reason - 2), row.reason + "\r\n");
     EXPECT_EQ(ScratchDir::ReadFile(row.list), kOtherModule);
     EXPECT_TRUE(ModuleDirEmpty());
   }
 }
 
-TEST_F(DriveMapE2eTest, AModuleDirectoryTheGameCannotSeeStopsEveryCommand) {
+TEST_F(DriveMapE2eTest, AModuleDirectoryTheGameCannotSeeStopsEveryCommandBeforeItsQuestions) {
   ScratchDir outside;
   const std::vector<std::string> drive = {"--drive", Drive()};
-  // Install and Uninstall, from the menu.
-  for (char key : {'1', '2'}) {
-    SCOPED_TRACE(key);
+  struct Row {
+    char key;
+    const char* first_question;
+  };
+  for (const Row& row :
+       {Row{'1', kInstallPrompt}, Row{'2', kUninstallPrompt}, Row{'3', "Name of BBS? -> "}}) {
+    SCOPED_TRACE(row.key);
     bbs_.Write("Vorn/3rdparty.dat", kOtherModule + DosEntry("D:\\VORN\\"));
-    const Outcome outcome =
-        Menu(key, "D:\\VORN", {.directory = outside.path().string(), .arguments = drive});
-    EXPECT_EQ(outcome.status, 3);
-    EXPECT_TRUE(EndsWithRuntimeError(outcome.text, 3)) << outcome.text;
+    PtySession session(ProgramPath(), {.directory = outside.path().string(), .arguments = drive});
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type(std::string(1, row.key));
+    EXPECT_EQ(session.WaitForExit(), 3);
+    const std::string& text = session.text();
+    EXPECT_EQ(text.find(row.first_question), std::string::npos) << text;
+    // The reason on a line of its own, then the runtime-error line.
+    EXPECT_TRUE(EndsWithRuntimeError(text, 3)) << text;
+    const std::string reason =
+        "\r\nbtqcfg: " + outside.Dir() + ": outside every folder of the drive map\r\nRuntime error";
+    EXPECT_NE(text.find(reason), std::string::npos) << text;
     EXPECT_EQ(List(), kOtherModule + DosEntry("D:\\VORN\\"));
     EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
   }
-  // Configure, from the menu, after all four answers and "y".
-  PtySession session(ProgramPath(), {.directory = outside.path().string(), .arguments = drive});
-  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
-  session.Type("3");
-  for (const char* answer : {"Night Owl BBS\r", "Sal\r", "25\r", "Eastside\r"}) {
-    session.Type(answer);
-  }
-  ASSERT_TRUE(session.WaitFor("Save this? (y/N) -> "));
-  session.Type("y");
-  EXPECT_EQ(session.WaitForExit(), 3);
-  EXPECT_TRUE(EndsWithRuntimeError(session.text(), 3)) << session.text();
-  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
 }
 
 TEST_F(DriveMapE2eTest, ScriptedCommandsWriteTheEntryTheGameReads) {

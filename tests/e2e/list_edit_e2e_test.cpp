@@ -347,6 +347,9 @@ TEST_F(ListEditE2eTest, AnEntryThatWouldBeCutIsRefusedAndTheMessageSaysWhy) {
   const ProgramRun run = RunProgram(ProgramPath(), {"install", GameDir()}, deep.string());
   EXPECT_EQ(run.status, 65);
   EXPECT_EQ(run.out, std::string(kTooLong) + "\n");
+  EXPECT_EQ(run.err, "btqcfg: " + GameDir() + kListName +
+                         ": the entry would be longer than 255 characters, as the module and "
+                         "game directories are too long together\n");
   EXPECT_EQ(game_dir_.Read(kListName), kOthers);
 }
 

@@ -19,17 +19,26 @@ struct ProgramRun {
   std::string err;  // standard error
 };
 
+// What standard output is to the program run.
+enum class OutputTo {
+  kCaptured,
+  kClosedPipe,  // a pipe whose reader has gone, as after "| head -0": every write fails
+};
+
 // Runs `program` with `arguments` in `directory`, its standard input empty, its standard output
 // and error captured apart, with nothing in its environment but PATH and `environment`
 // ("NAME=value"), as a script would run it.
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                              const std::string& directory,
-                             const std::vector<std::string>& environment = {}) {
+                             const std::vector<std::string>& environment = {},
+                             OutputTo output = OutputTo::kCaptured) {
   ProgramRun run;
   int out_pipe[2];
   int err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0) return run;
   if (pipe2(err_pipe, O_CLOEXEC) != 0) return run;
+  // Closed before the program starts, so that its first write already finds no reader.
+  if (output == OutputTo::kClosedPipe) close(out_pipe[0]);
   // Made before the fork: a test's other threads may hold the allocator's lock at that moment,
   // so the child asks for no memory before it starts the program.
   std::vector<char*> argv;
@@ -56,14 +65,15 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  const int out_read = output == OutputTo::kClosedPipe ? -1 : out_pipe[0];
   if (pid < 0) {
-    close(out_pipe[0]);
+    if (out_read >= 0) close(out_read);
     close(err_pipe[0]);
     return run;
   }
-  struct pollfd streams[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  struct pollfd streams[2] = {{out_read, POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* into[2] = {&run.out, &run.err};
-  int open_streams = 2;
+  int open_streams = out_read >= 0 ? 2 : 1;
   while (open_streams > 0) {
     if (poll(streams, 2, -1) < 0) {
       if (errno == EINTR) continue;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/code_page_win32.h"
+#include "support/double_byte_pages.h"
 
 namespace {
 
@@ -32,6 +33,13 @@ const Row kFromUtf16[] = {
     {"932: a two-byte character", 932, L"\u65e5", "\x93\xfa"},
     {"932: Cyrillic", 932, L"\u0416", "\x84\x47"},
     {"932: o with diaeresis", 932, L"\u00f6", std::nullopt},
+    {"932: plan, two trail bytes 5C", 932, L"\u4e88\u5b9a\u8868", "\x97\x5c\x92\xe8\x95\x5c"},
+    {"932: list, a trail byte 5C", 932, L"\u4e00\u89a7\u8868", "\x88\xea\x97\x97\x95\x5c"},
+    {"932: katakana so, ten, ability", 932, L"\u30bd\u5341\u80fd", "\x83\x5c\x8f\x5c\x94\x5c"},
+    {"932: katakana ka and ni, trail bytes J and j", 932, L"\u30ab\u30cb", "\x83\x4a\x83\x6a"},
+    {"950: merit and permit, trail bytes 5C", 950, L"\u529f\u8a31", "\xa5\x5c\xb3\x5c"},
+    {"936: prayer, a trail byte 5C", 936, L"\u79b1", "\xb6\x5c"},
+    {"949: two syllables, trail bytes A and a", 949, L"\uac02\uac35", "\x81\x41\x81\x61"},
     {"65001: o with diaeresis", 65001, L"\u00f6", "\xc3\xb6"},
     {"65001: beyond the first 65536", 65001, L"\U0001F600", "\xf0\x9f\x98\x80"},
     {"65001: a lone surrogate", 65001, std::wstring(1, L'\xd800'), std::nullopt},
@@ -64,6 +72,38 @@ int main() {
         row.text.empty() ? std::nullopt : std::optional<std::wstring>(row.text);
     if (btq::ToUtf16(*row.bytes, row.code_page) != want) {
       std::printf("ToUtf16 %s: wrong text\n", row.name);
+      ++failed;
+    }
+  }
+  // The lead bytes of the tests' table are the system's, and the walk takes each with the byte
+  // after it.
+  for (const btq::testing::LeadBytes& page : btq::testing::kDoubleBytePages) {
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+      const std::string character{static_cast<char>(byte), '\\'};
+      const bool lead = btq::testing::IsLeadByte(page, static_cast<unsigned char>(byte));
+      if (btq::CharacterLengthInPage(character, page.code_page) != (lead ? 2u : 1u)) {
+        std::printf("%u: byte %02X is %sa lead byte to the system\n", page.code_page, byte,
+                    lead ? "not " : "");
+        ++failed;
+      }
+    }
+  }
+  // Case as the system folds it: letters, also beyond ASCII, but no trail byte.
+  const struct {
+    const wchar_t* a;
+    const wchar_t* b;
+    bool same;
+  } kFolds[] = {
+      {L"C:\\BBS", L"c:\\bbs", true},
+      {L"\u00c9T\u00c9", L"\u00e9t\u00e9", true},
+      {L"\u30ab", L"\u30cb", false},
+      {L"\uac02", L"\uac35", false},
+      {L"BBS", L"BBS.", false},
+  };
+  for (const auto& fold : kFolds) {
+    if (btq::SameNameIgnoringCase(std::wstring_view(fold.a), std::wstring_view(fold.b)) !=
+        fold.same) {
+      std::printf("SameNameIgnoringCase: wrong for a pair\n");
       ++failed;
     }
   }

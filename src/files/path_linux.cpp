@@ -14,4 +14,6 @@ std::string DirectorySpelling(std::string_view base, std::string_view directory)
   return AbsoluteHostDir(directory, base, kPosixPaths);
 }
 
+std::optional<std::string> DirectoryNameProblem(std::string_view) { return std::nullopt; }
+
 }  // namespace btq

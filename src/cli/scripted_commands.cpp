@@ -1,0 +1,221 @@
+#include <string>
+#include <string_view>
+
+#include "base/failure_note.h"
+#include "base/stop.h"
+#include "base/text.h"
+#include "cli/command_line.h"
+#include "cli/command_result.h"
+#include "cli/scripted_run.h"
+#include "files/text_file.h"
+#include "modlist/install.h"
+#include "modlist/list_check.h"
+#include "modlist/module_list.h"
+#include "modlist/uninstall.h"
+#include "program/settings_table.h"
+#include "settings/configure.h"
+#include "settings/settings_file.h"
+
+namespace btq {
+namespace {
+
+// The game's list is not there: stops if it is there all the same but cannot be opened, or is no
+// regular file; otherwise `report`, with the missing list named.
+CommandResult ListMissing(Program& program, std::string_view report) {
+  const std::string list = ModuleListPath(program);
+  StopIfThereButNotOpenable(program, list);
+  return {.status = kListMissingStatus,
+          .outcome = "list-missing",
+          .report = {std::string(report)},
+          .refused_path = list,
+          .refused_why = "no such file"};
+}
+
+CommandResult Install(const CommandLine&, Program& program) {
+  const InstallOutcome outcome = InstallEntry(program);
+  CommandResult result = {.report = {std::string(InstallMessage(outcome))}};
+  switch (outcome) {
+    case InstallOutcome::kListMissing:
+      return ListMissing(program, InstallMessage(outcome));
+    case InstallOutcome::kEntryTooLong:
+      result.status = kDataErrorStatus;
+      result.outcome = "entry-too-long";
+      result.refused_path = ModuleListPath(program);
+      result.refused_why = "the entry would be longer than " + std::to_string(kMaxTextLength) +
+                           " characters, as the module and game directories are too long together";
+      return result;
+    case InstallOutcome::kInstalled:
+      result.outcome = "installed";
+      result.changed = true;
+      return result;
+    case InstallOutcome::kAlreadyInstalled:
+      result.outcome = "already-installed";
+      return result;
+  }
+  return result;
+}
+
+CommandResult Uninstall(const CommandLine&, Program& program) {
+  const UninstallOutcome outcome = RemoveEntry(program);
+  if (outcome == UninstallOutcome::kListMissing) {
+    return ListMissing(program, UninstallMessage(outcome));
+  }
+  const bool removed = outcome == UninstallOutcome::kRemoved;
+  return {.outcome = removed ? "removed" : "not-installed",
+          .changed = removed,
+          .report = {std::string(UninstallMessage(outcome))}};
+}
+
+// Whether the list in the game directory holds the entry; writes nothing.
+CommandResult Status(const CommandLine&, Program& program) {
+  if (!FileExists(program, ModuleListPath(program))) {
+    return ListMissing(program, "3rdparty.dat file NOT found in that path.");
+  }
+  TextFile list(program.files);
+  IoCheck(list.OpenRead(ModuleListPath(program)));
+  const bool installed = IsInstalled(program, list);
+  IoCheck(list.Close());
+  if (!installed) {
+    return {.status = kNotInstalledStatus,
+            .outcome = "not-installed",
+            .report = {"Beyond the Quarry is not installed."}};
+  }
+  return {.outcome = "installed-found", .report = {"Beyond the Quarry is installed."}};
+}
+
+// Reports, one line each, what the game would read amiss in the list; writes nothing.
+CommandResult Check(const CommandLine&, Program& program) {
+  if (!FileExists(program, ModuleListPath(program))) {
+    return ListMissing(program, "3rdparty.dat file NOT found in that path.");
+  }
+  CommandResult result = {.outcome = "list-as-read"};
+  for (const ListFinding& finding : CheckList(program)) {
+    result.report.push_back(std::string(kModuleListName) + ":" + std::to_string(finding.line) +
+                            ": " + finding.what);
+  }
+  if (!result.report.empty()) {
+    result.status = kListFindingsStatus;
+    result.outcome = "list-read-amiss";
+  }
+  return result;
+}
+
+// A text quoted as a POSIX shell reads it back: in single quotes, a quote within as '\''.
+std::string ShellQuoted(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  quoted.push_back('\'');
+  return quoted;
+}
+
+// The settings file as `show` and `configure` need it read: `*settings` from it, or the result
+// that ends the command.
+std::optional<CommandResult> ReadSettingsFile(Program& program, SettingsRecord* settings,
+                                              std::string_view missing_outcome) {
+  std::string problem;
+  switch (LoadSettings(program, settings, &problem)) {
+    case SettingsFileState::kRead:
+      return std::nullopt;
+    case SettingsFileState::kMissing:
+      return CommandResult{.status = kNoSettingsStatus,
+                           .outcome = missing_outcome,
+                           .refused_path = SettingsPath(program),
+                           .refused_why = "no such file"};
+    case SettingsFileState::kNotAsWritten:
+      break;
+  }
+  // Not what Configure writes, named with what is wrong.
+  return CommandResult{.status = kDataErrorStatus,
+                       .outcome = "settings-not-as-written",
+                       .refused_path = SettingsPath(program),
+                       .refused_why = problem};
+}
+
+// The settings as the options of configure, one to a line, quoted for a shell.
+CommandResult Show(const CommandLine&, Program& program) {
+  SettingsRecord settings;
+  if (std::optional<CommandResult> ended =
+          ReadSettingsFile(program, &settings, "settings-missing")) {
+    return *ended;
+  }
+  CommandResult result = {.outcome = "shown", .settings = settings};
+  for (const Setting& setting : kSettings) {
+    const std::string value = SettingValue(setting, settings);
+    result.report.push_back(std::string(setting.option) + " " +
+                            (setting.IsText() ? ShellQuoted(value) : value));
+  }
+  return result;
+}
+
+// The options configure was not given, as a usage error names them.
+std::string MissingOptions(const GivenSettings& given) {
+  std::string missing;
+  for (std::size_t index = 0; index < kSettingCount; ++index) {
+    if (given.of[index]) continue;
+    if (!missing.empty()) missing += ", ";
+    missing += Quoted(kSettings[index].option);
+  }
+  return missing;
+}
+
+// Saves the settings given, the others kept from the settings file; a file that already holds
+// them is left alone. A dry run stops short of the save.
+CommandResult Configure(const CommandLine& command_line, Program& program) {
+  const GivenSettings& given = command_line.given;
+  SettingsRecord settings;
+  if (!given.All()) {
+    if (std::optional<CommandResult> ended = ReadSettingsFile(program, &settings, "")) {
+      if (ended->status != kNoSettingsStatus) return *ended;
+      return {.status = kUsageStatus,
+              .usage_problem = "without a settings file configure needs all " +
+                               CountInWords(kSettingCount) + " options; " + MissingOptions(given) +
+                               " not given"};
+    }
+  }
+  for (std::size_t index = 0; index < kSettingCount; ++index) {
+    if (given.of[index]) CopySetting(kSettings[index], command_line.settings, settings);
+  }
+  program.Settings = settings;
+  if (SettingsFileHolds(program, settings)) {
+    return {.outcome = "unchanged", .report = {kUnchangedMessage}, .settings = settings};
+  }
+  const ConfigureOutcome outcome =
+      command_line.dry_run ? ConfigureOutcome::kSaved : SaveModuleSettings(program);
+  return {.outcome = "saved",
+          .changed = true,
+          .report = {std::string(ConfigureMessage(outcome))},
+          .settings = settings};
+}
+
+// The commands, in the order of the help.
+constexpr ScriptedCommand kScriptedCommands[] = {
+    {"install", Request::kInstall,
+     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson,
+     "add the module's entry to GAME_DIR's list 3rdparty.dat", true, Install},
+    {"uninstall", Request::kUninstall,
+     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson,
+     "remove the entry from that list again", true, Uninstall},
+    {"status", Request::kStatus, kTakesGameDir | kTakesJson,
+     "tell whether the entry is in that list", false, Status},
+    {"check", Request::kCheck, kTakesGameDir,
+     "report what the game would read amiss in that list,\none line each; writes nothing", false,
+     Check},
+    {"show", Request::kShow, kTakesJson, "print the settings in BTQ.CFG as configure's options",
+     false, Show},
+    {"configure", Request::kConfigure, kTakesForce | kTakesDryRun | kTakesJson | kTakesSettings,
+     "write the settings given to BTQ.CFG in the module\ndirectory, the others kept from the "
+     "BTQ.CFG there",
+     true, Configure},
+};
+
+}  // namespace
+
+std::span<const ScriptedCommand> ScriptedCommands() { return kScriptedCommands; }
+
+}  // namespace btq

@@ -1,0 +1,497 @@
+// The entries and settings the program writes, read by DOS programs under a real DOS emulator: a
+// launcher that reads the list as the game does and runs an entry, and a stand-in for the module
+// that records its command tail and the bytes of the settings file and the list it opens.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dosbox.h"
+#include "e2e.h"
+#include "support/program_run.h"
+#include "support/pty_session.h"
+#include "support/scratch_dir.h"
+
+namespace btq::testing {
+namespace {
+
+constexpr char kOtherTitle[] = "`0Some Module";
+constexpr char kOtherModule[] = "D:\\MODS\\SOME.EXE * D:\\VORN\\\r\n`0Some Module\r\n";
+constexpr char kModuleTitle[] = "`0Beyond The Quarry";
+constexpr char kOldSettings[] = "Old BBS\r\nOld\r\n5\r\n0\r\nOld\r\n";
+constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+const std::vector<std::string> kConfigureNightOwl = {
+    "configure",   "--bbs-name", "Night Owl BBS", "--pawn-shop-owner", "Sal",
+    "--max-turns", "25",         "--ghetto-name", "Eastside"};
+
+// A host folder that the emulator shows as drive D:, with the module's directory "btq" holding
+// the stand-in module as BTQ.EXE, the game's directory "Vorn" with its list holding another
+// module's entry, and that module, the stand-in again, in "mods".
+class DosBoxE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = DosBoxMissing(); !missing.empty()) GTEST_SKIP() << missing;
+    module_ = ScratchDir::ReadFile(DosProgramsDir() + "/MODULE.COM");
+    for (const char* dir : {"btq", "Vorn", "mods"}) mkdir(bbs_.File(dir).c_str(), 0755);
+    bbs_.Write("btq/BTQ.EXE", module_);
+    bbs_.Write("mods/SOME.EXE", module_);
+    bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
+  }
+
+  std::string Folder() const { return RealDir(bbs_.path()); }
+  std::string Drive() const { return "D:=" + Folder(); }
+  std::string ModuleDir() const { return Folder() + "btq"; }
+  std::string List() const { return bbs_.Read("Vorn/3rdparty.dat"); }
+
+  // Runs the program from `directory` (the module directory when empty) with the map and
+  // `arguments`, and expects it to succeed.
+  void Succeed(const std::vector<std::string>& arguments, const std::string& directory = "") const {
+    std::vector<std::string> all = {"--drive", Drive()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const ProgramRun run =
+        RunProgram(ProgramPath(), all, directory.empty() ? ModuleDir() : directory);
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+
+  // The batch line that has the launcher run the entry titled `title` from the list in
+  // `game_dir`, its report going to the results file `result`.
+  static std::string Launch(const std::string& game_dir, const std::string& title,
+                            const std::string& result) {
+    return "T:\\LAUNCH.COM " + game_dir + " " + title + " > R:\\" + result;
+  }
+
+  // Runs the launcher on each of `launches` (game directory and title) under the emulator with
+  // the bbs folder as D: and `more` drives, and what it wrote for each.
+  std::vector<LaunchRecord> RunLaunches(
+      const std::vector<std::pair<std::string, std::string>>& launches,
+      const std::vector<Mount>& more = {}) const {
+    std::vector<Mount> mounts = {{'D', Folder()}};
+    mounts.insert(mounts.end(), more.begin(), more.end());
+    // The game runs in its own directory.
+    std::vector<std::string> lines = {"D:", "CD \\VORN"};
+    for (std::size_t i = 0; i < launches.size(); ++i) {
+      lines.push_back(Launch(launches[i].first, launches[i].second, std::to_string(i) + ".TXT"));
+    }
+    const DosBox::Results results = DosBox::Run(mounts, lines);
+    std::vector<LaunchRecord> records;
+    for (std::size_t i = 0; i < launches.size(); ++i) {
+      const auto found = results.find(std::to_string(i) + ".TXT");
+      records.push_back(ReadLaunchRecord(found == results.end() ? "" : found->second));
+    }
+    return records;
+  }
+
+  // Whether the launcher ran `command` and the module in it found the settings file at
+  // `cfg_path` with `cfg` in it and the list with what the host's list holds.
+  void ExpectRan(const LaunchRecord& record, const std::string& command,
+                 const std::string& cfg_path, const std::string& cfg) const {
+    EXPECT_EQ(record.run, command);
+    EXPECT_EQ(record.tail, command.substr(command.find(' ')));
+    EXPECT_EQ(record.cfg_path, cfg_path);
+    EXPECT_EQ(record.cfg, cfg);
+    EXPECT_EQ(record.list, List());
+    EXPECT_EQ(record.end, "EXIT 00");
+  }
+
+  // Every file below the bbs folder by its name there, and what it holds.
+  ScratchDir::Listing Snapshot() const {
+    ScratchDir::Listing files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs_.path())) {
+      if (entry.is_regular_file())
+        files[std::filesystem::relative(entry.path(), bbs_.path()).string()] =
+            ScratchDir::ReadFile(entry.path().string());
+    }
+    return files;
+  }
+
+  ScratchDir bbs_;
+  std::string module_;
+};
+
+TEST_F(DosBoxE2eTest, AScriptedInstallIsRunAndTheModuleFindsBothFiles) {
+  Succeed(kConfigureNightOwl);
+  Succeed({"install", "D:\\VORN"});
+  const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
+  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", kNightOwl);
+  EXPECT_EQ(records[0].list_path, "D:\\VORN\\3RDPARTY.DAT");
+}
+
+TEST_F(DosBoxE2eTest, AnInstallFromTheMenuIsRunAndTheModuleFindsBothFiles) {
+  Succeed(kConfigureNightOwl);
+  struct Row {
+    const char* name;
+    std::string typed;
+    std::string command;  // the entry's first line
+  };
+  const Row rows[] = {
+      {"DOS path", "D:\\VORN", "D:\\BTQ\\BTQ.EXE * D:\\VORN\\"},
+      {"DOS path in another case", "d:\\vorn", "D:\\BTQ\\BTQ.EXE * d:\\vorn\\"},
+      {"from the root of the current drive", "\\Vorn\\", "D:\\BTQ\\BTQ.EXE * \\Vorn\\"},
+      {"host path", Folder() + "Vorn", "D:\\BTQ\\BTQ.EXE * D:\\VORN\\"},
+      {"host path from the module directory", "../Vorn", "D:\\BTQ\\BTQ.EXE * D:\\VORN\\"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
+    const Outcome outcome =
+        RunCommand('1', kInstallPrompt, row.typed,
+                   {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});
+    ASSERT_EQ(outcome.status, 0) << outcome.text;
+    ASSERT_EQ(List(), kOtherModule + row.command + "\r\n" + kTitleLine);
+    const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
+    ExpectRan(records[0], row.command, "D:\\BTQ\\BTQ.CFG", kNightOwl);
+  }
+}
+
+TEST_F(DosBoxE2eTest, OtherModulesEntriesStillRunAndWhatFollowsACtrlZIsLeft) {
+  bbs_.Write("Vorn/3rdparty.dat", std::string(kOtherModule) + "\x1A" + "old data\r\n");
+  Succeed(kConfigureNightOwl);
+  Succeed({"install", "D:\\VORN"});
+  ASSERT_EQ(List(), kOtherModule + std::string("D:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n") + kTitleLine);
+  const std::vector<LaunchRecord> records =
+      RunLaunches({{"D:\\VORN\\", kModuleTitle}, {"D:\\VORN\\", kOtherTitle}});
+  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", kNightOwl);
+  // The other module has no settings file of this module's in its directory (DOS error 2).
+  ExpectRan(records[1], "D:\\MODS\\SOME.EXE * D:\\VORN\\", "D:\\MODS\\BTQ.CFG", "ERR 02");
+}
+
+TEST_F(DosBoxE2eTest, AfterUninstallTheGameFindsNoEntryAndTheOthersStillRun) {
+  for (const bool scripted : {true, false}) {
+    SCOPED_TRACE(scripted ? "scripted" : "menu");
+    Succeed({"install", "D:\\VORN"});
+    if (scripted) {
+      Succeed({"uninstall", "D:\\VORN"});
+    } else {
+      const Outcome outcome =
+          RunCommand('2', kUninstallPrompt, "D:\\VORN",
+                     {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});
+      ASSERT_EQ(outcome.status, 0) << outcome.text;
+    }
+    ASSERT_EQ(List(), kOtherModule);
+    const std::vector<LaunchRecord> records =
+        RunLaunches({{"D:\\VORN\\", kModuleTitle}, {"D:\\VORN\\", kOtherTitle}});
+    EXPECT_EQ(records[0].end, "NO ENTRY");
+    EXPECT_EQ(records[0].run, "");
+    ExpectRan(records[1], "D:\\MODS\\SOME.EXE * D:\\VORN\\", "D:\\MODS\\BTQ.CFG", "ERR 02");
+  }
+}
+
+TEST_F(DosBoxE2eTest, TheModuleOnOneDriveAndTheGameOnAnother) {
+  ScratchDir modules;
+  mkdir(modules.File("Btq").c_str(), 0755);
+  modules.Write("Btq/BTQ.EXE", module_);
+  const std::string module_dir = RealDir(modules.path()) + "Btq";
+  const std::string drives = Drive() + ";E:=" + RealDir(modules.path());
+  for (const std::vector<std::string>& arguments :
+       {kConfigureNightOwl, std::vector<std::string>{"install", "D:\\VORN"}}) {
+    std::vector<std::string> all = {"--drive", Drive(), "--drive", "E:=" + RealDir(modules.path())};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const ProgramRun run = RunProgram(ProgramPath(), all, module_dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  ASSERT_EQ(List(), kOtherModule + std::string("E:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n") + kTitleLine);
+  // And in the menu, the game directory a host path on the other drive; the map from the
+  // environment.
+  bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
+  const Outcome outcome =
+      RunCommand('1', kInstallPrompt, Folder() + "Vorn",
+                 {.directory = module_dir, .environment = {"BTQCFG_DRIVES=" + drives}});
+  ASSERT_EQ(outcome.status, 0) << outcome.text;
+  ASSERT_EQ(List(), kOtherModule + std::string("E:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n") + kTitleLine);
+  const std::vector<LaunchRecord> records =
+      RunLaunches({{"D:\\VORN\\", kModuleTitle}}, {{'E', RealDir(modules.path())}});
+  ExpectRan(records[0], "E:\\BTQ\\BTQ.EXE * D:\\VORN\\", "E:\\BTQ\\BTQ.CFG", kNightOwl);
+}
+
+TEST_F(DosBoxE2eTest, NamesTheGameCannotTellApartAreRefusedAndWhatDosReadsStays) {
+  struct Row {
+    const char* name;
+    std::function<void(const ScratchDir&)> twin;  // what is put beside the fixture's names
+    std::vector<std::string> arguments;
+    std::string directory;  // below the bbs folder, where the program runs
+    std::string reason;
+  };
+  auto game_dir_twin = [](const ScratchDir& bbs) {
+    mkdir(bbs.File("VORN").c_str(), 0755);
+    bbs.Write("VORN/3rdparty.dat", kOtherModule);
+  };
+  auto module_dir_twin = [this](const ScratchDir& bbs) {
+    mkdir(bbs.File("BTQ").c_str(), 0755);
+    bbs.Write("BTQ/BTQ.EXE", module_);
+  };
+  const std::string vorn = "the game cannot tell 'VORN' from 'Vorn'";
+  const Row rows[] = {
+      {"the game directory, as spelt on the host",
+       game_dir_twin,
+       {"install", "D:\\Vorn"},
+       "btq",
+       "D:\\Vorn: " + vorn},
+      {"the game directory, in upper case",
+       game_dir_twin,
+       {"install", "D:\\VORN"},
+       "btq",
+       "D:\\VORN: " + vorn},
+      {"the game directory, in another case",
+       game_dir_twin,
+       {"uninstall", "d:\\vorn"},
+       "btq",
+       "d:\\vorn: " + vorn},
+      {"the game directory as a host path",
+       game_dir_twin,
+       {"install", Folder() + "VORN"},
+       "btq",
+       Folder() + "VORN/: " + vorn},
+      {"the list",
+       [](const ScratchDir& bbs) { bbs.Write("Vorn/3RDPARTY.DAT", kOtherModule); },
+       {"install", "D:\\VORN"},
+       "btq",
+       Folder() + "Vorn/3rdparty.dat: the game cannot tell '3RDPARTY.DAT' from '3rdparty.dat'"},
+      {"the module's program",
+       [this](const ScratchDir& bbs) { bbs.Write("btq/btq.exe", module_); },
+       {"install", "D:\\VORN"},
+       "btq",
+       Folder() + "btq/BTQ.EXE: the game cannot tell 'BTQ.EXE' from 'btq.exe'"},
+      {"the settings file", [](const ScratchDir& bbs) { bbs.Write("btq/btq.cfg", kOldSettings); },
+       kConfigureNightOwl, "btq",
+       Folder() + "btq/BTQ.CFG: the game cannot tell 'BTQ.CFG' from 'btq.cfg'"},
+      {"the module directory",
+       module_dir_twin,
+       {"install", "D:\\VORN"},
+       "btq",
+       Folder() + "btq/: the game cannot tell 'BTQ' from 'btq'"},
+      {"the module directory, for configure", module_dir_twin, kConfigureNightOwl, "BTQ",
+       Folder() + "BTQ/: the game cannot tell 'BTQ' from 'btq'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bbs_.Write("btq/BTQ.CFG", kOldSettings);
+    row.twin(bbs_);
+    const ScratchDir::Listing before = Snapshot();
+    std::vector<std::string> arguments = {"--drive", Drive()};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    const ProgramRun run = RunProgram(ProgramPath(), arguments, bbs_.File(row.directory));
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(run.err.starts_with("btqcfg: " + row.reason + "\n")) << run.err;
+    EXPECT_EQ(Snapshot(), before);
+    // Whichever of the two DOS shows, it finds no entry of the module's and the old settings.
+    const std::vector<LaunchRecord> records =
+        RunLaunches({{"D:\\VORN\\", kModuleTitle}, {"D:\\VORN\\", kOtherTitle}});
+    EXPECT_EQ(records[0].end, "NO ENTRY");
+    EXPECT_EQ(records[1].end, "EXIT 00");
+    EXPECT_EQ(records[1].list, kOtherModule);
+    for (const char* twin : {"VORN", "Vorn/3RDPARTY.DAT", "btq/btq.exe", "btq/btq.cfg", "BTQ"})
+      std::filesystem::remove_all(bbs_.File(twin));
+  }
+}
+
+// Makes below `root` a directory whose DOS form on `drive` ("D:\" and the parts, each with its
+// backslash) is `length` characters long, its parts of letters from `first` on; returns that DOS
+// form and the host directory (ending with "/").
+std::pair<std::string, std::string> MakeDirOfDosLength(const std::string& root, char drive,
+                                                       std::size_t length, char first) {
+  std::string dos = std::string(1, drive) + ":\\";
+  std::string host = root;
+  for (char letter = first; dos.size() < length; ++letter) {
+    const std::size_t left = length - dos.size();
+    // Eight letters and a backslash, unless what is left is shorter or would leave one alone.
+    const std::size_t size = left >= 11 ? 8 : (left > 9 ? left - 3 : left - 1);
+    dos += std::string(size, letter) + "\\";
+    host += std::string(size, letter) + "/";
+    mkdir(host.c_str(), 0755);
+  }
+  return {dos, host};
+}
+
+TEST_F(DosBoxE2eTest, DosBoxRunsAndOpensFullNamesOfUpTo81Characters) {
+  // The edge of the emulator itself, which the program's rule of 79 keeps inside of: a program
+  // of 81 characters runs and one of 82 does not; a list of 81 opens and one of 82 does not.
+  std::string list;
+  std::vector<std::pair<std::string, std::string>> launches;
+  for (const std::size_t length : {std::size_t{81}, std::size_t{82}}) {
+    const auto [dos, host] = MakeDirOfDosLength(Folder(), 'D', length - 7, 'A');
+    bbs_.Write(host.substr(Folder().size()) + "BTQ.EXE", module_);
+    list += dos + "BTQ.EXE * D:\\VORN\\\r\nP" + std::to_string(length) + "\r\n";
+    launches.push_back({"D:\\VORN\\", "P" + std::to_string(length)});
+    const auto [game_dos, game_host] = MakeDirOfDosLength(Folder(), 'D', length - 12, 'K');
+    bbs_.Write(game_host.substr(Folder().size()) + "3RDPARTY.DAT",
+               "D:\\MODS\\SOME.EXE * " + game_dos + "\r\nL" + std::to_string(length) + "\r\n");
+    launches.push_back({game_dos, "L" + std::to_string(length)});
+  }
+  bbs_.Write("Vorn/3rdparty.dat", list);
+  const std::vector<LaunchRecord> records = RunLaunches(launches);
+  EXPECT_EQ(records[0].end, "EXIT 00");
+  EXPECT_EQ(records[1].end, "EXIT 00");
+  EXPECT_EQ(records[2].end, "EXEC ERROR 02");
+  EXPECT_EQ(records[3].end, "LIST ERR 03");
+}
+
+TEST_F(DosBoxE2eTest, FullNamesLongerThanDosTakesAreRefusedBeforeAnythingIsWritten) {
+  struct Row {
+    const char* name;
+    std::size_t module_length;         // of the module directory's DOS form, with "BTQ.EXE" 7 more
+    std::size_t game_length;           // of the game directory's, with "3rdparty.dat" 12 more
+    std::vector<std::string> command;  // the game directory is added to install's
+    std::string reason;                // after the path; empty when the command succeeds
+  };
+  const std::string too_long = "characters, more than the 79 DOS takes";
+  const Row rows[] = {
+      {"both at the edge", 72, 67, {"install"}, ""},
+      {"the list one over",
+       72,
+       68,
+       {"install"},
+       "the full DOS name of 3rdparty.dat here has 80 " + too_long},
+      {"the program one over",
+       73,
+       67,
+       {"install"},
+       "the full DOS name of BTQ.EXE here has 80 " + too_long},
+      {"the settings file one over", 73, 67, kConfigureNightOwl,
+       "the full DOS name of BTQ.CFG here has 80 " + too_long},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir drive;
+    const std::string root = RealDir(drive.path());
+    const auto [module_dos, module_host] = MakeDirOfDosLength(root, 'E', row.module_length, 'A');
+    const auto [game_dos, game_host] = MakeDirOfDosLength(root, 'E', row.game_length, 'K');
+    WriteHostFile(module_host + "BTQ.EXE", module_);
+    WriteHostFile(game_host + "3rdparty.dat", kOtherModule);
+    std::vector<std::string> arguments = {"--drive", "E:=" + root};
+    arguments.insert(arguments.end(), row.command.begin(), row.command.end());
+    const bool install = row.command.front() == "install";
+    if (install) arguments.push_back(game_dos);
+    const ProgramRun run = RunProgram(ProgramPath(), arguments, module_host);
+    if (row.reason.empty()) {
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::vector<LaunchRecord> records =
+          RunLaunches({{game_dos, kModuleTitle}}, {{'E', root}});
+      EXPECT_EQ(records[0].run, module_dos + "BTQ.EXE * " + game_dos);
+      EXPECT_EQ(records[0].list, ScratchDir::ReadFile(game_host + "3rdparty.dat"));
+      EXPECT_EQ(records[0].end, "EXIT 00");
+      continue;
+    }
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(run.err.starts_with(
+        "btqcfg: " + (install && row.game_length > 67 ? game_dos : module_host) + ": " +
+        row.reason + "\n"))
+        << run.err;
+    EXPECT_EQ(ScratchDir::ReadFile(game_host + "3rdparty.dat"), kOtherModule);
+    EXPECT_EQ(ScratchDir::ListDirectory(module_host).size(), 1u);
+
+    // The menu shows the reason on the line before the runtime-error line; what it refuses in
+    // the module directory it refuses before the first question.
+    const bool at_the_list = install && row.game_length > 67;
+    PtySession session(ProgramPath(),
+                       {.directory = module_host, .arguments = {"--drive", "E:=" + root}});
+    ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+    session.Type(install ? "1" : "3");
+    if (at_the_list) {
+      ASSERT_TRUE(session.WaitFor(kInstallPrompt));
+      session.Type(game_dos + kEnter);
+    }
+    EXPECT_EQ(session.WaitForExit(), 3);
+    const std::string& screen = session.text();
+    EXPECT_NE(screen.find("\r\nbtqcfg: " + (at_the_list ? game_dos : module_host) + ": " +
+                          row.reason + "\r\nRuntime error 003 at "),
+              std::string::npos)
+        << screen;
+    if (!at_the_list) {
+      EXPECT_EQ(screen.find(install ? kInstallPrompt : "Name of BBS? -> "), std::string::npos)
+          << screen;
+    }
+    EXPECT_EQ(ScratchDir::ReadFile(game_host + "3rdparty.dat"), kOtherModule);
+    EXPECT_EQ(ScratchDir::ListDirectory(module_host).size(), 1u);
+  }
+}
+
+TEST_F(DosBoxE2eTest, SlashesInADosPathAreSeparatorsAndTheEntryHoldsBackslashes) {
+  Succeed(kConfigureNightOwl);
+  struct Row {
+    const char* name;
+    bool menu;
+    std::string typed;
+    std::string game_dir;  // as the entry holds it
+  };
+  const Row rows[] = {
+      {"menu", true, "D:/VORN", "D:\\VORN\\"},
+      {"menu, another case and a slash at the end", true, "d:/Vorn/", "d:\\Vorn\\"},
+      {"menu, from the root of the current drive", true, "\\BTQ/../VORN", "\\BTQ\\..\\VORN\\"},
+      {"scripted", false, "d:/vorn/", "D:\\VORN\\"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
+    if (row.menu) {
+      const Outcome outcome =
+          RunCommand('1', kInstallPrompt, row.typed,
+                     {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});
+      ASSERT_EQ(outcome.status, 0) << outcome.text;
+    } else {
+      Succeed({"install", row.typed});
+    }
+    const std::string command = "D:\\BTQ\\BTQ.EXE * " + row.game_dir;
+    ASSERT_EQ(List(), kOtherModule + command + "\r\n" + kTitleLine);
+    // DOS itself opens the list through the path with slashes as well.
+    const std::vector<LaunchRecord> records =
+        RunLaunches({{"D:\\VORN\\", kModuleTitle}, {"D:/VORN/", kModuleTitle}});
+    ExpectRan(records[0], command, "D:\\BTQ\\BTQ.CFG", kNightOwl);
+    ExpectRan(records[1], command, "D:\\BTQ\\BTQ.CFG", kNightOwl);
+    // Found again when typed the same way.
+    if (row.menu) {
+      const Outcome outcome =
+          RunCommand('2', kUninstallPrompt, row.typed,
+                     {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});
+      EXPECT_NE(outcome.text.find(kRemoved), std::string::npos) << outcome.text;
+      EXPECT_EQ(List(), kOtherModule);
+    }
+  }
+}
+
+TEST_F(DosBoxE2eTest, CheckReportsWhatTheLauncherReadsAmiss) {
+  const std::string entry = "D:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n" + std::string(kTitleLine);
+  struct Row {
+    const char* name;
+    std::string list;
+    std::string out;  // check's report
+    bool found;       // whether the launcher finds and runs the module's entry
+  };
+  const Row rows[] = {
+      {"in step", kOtherModule + entry, "", true},
+      {"a lone empty line before the entry", kOtherModule + std::string("\r\n") + entry,
+       "3rdparty.dat:3: an empty line, which puts the entries after it out of step\n"
+       "3rdparty.dat:5: a command line without a title line after it\n"
+       "3rdparty.dat:5: the program '`0Beyond' is not found through the drive map\n",
+       false},
+      {"the entry after a Ctrl-Z", kOtherModule + std::string("\x1A") + entry,
+       "3rdparty.dat:3: data after a Ctrl-Z, which the game does not read\n", false},
+      {"the entry twice, the second for another game",
+       kOtherModule + entry + "D:\\BTQ\\BTQ.EXE * D:\\OTHER\\\r\n" + kTitleLine,
+       "3rdparty.dat:5: another entry of this module; the first is on line 3\n"
+       "3rdparty.dat:5: an entry of this module for another game directory\n",
+       true},
+      {"another module's program missing", "D:\\MODS\\GONE.EXE * D:\\VORN\\\r\n`0Gone\r\n" + entry,
+       "3rdparty.dat:1: the program 'D:\\MODS\\GONE.EXE' is not found through the drive map\n",
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bbs_.Write("Vorn/3rdparty.dat", row.list);
+    const ProgramRun run =
+        RunProgram(ProgramPath(), {"--drive", Drive(), "check", "D:\\VORN"}, ModuleDir());
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, row.out.empty() ? 0 : 1);
+    EXPECT_EQ(List(), row.list);
+    EXPECT_EQ(ScratchDir::ListDirectory(ModuleDir()).size(), 1u);
+    const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
+    EXPECT_EQ(records[0].end, row.found ? "EXIT 00" : "NO ENTRY");
+  }
+}
+
+}  // namespace
+}  // namespace btq::testing
