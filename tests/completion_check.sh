@@ -41,7 +41,7 @@ expect() {
   fi
 }
 
-expect 'configure\ninstall\nshow\nstatus\nuninstall' ''
+expect 'check\nconfigure\ninstall\nshow\nstatus\nuninstall' ''
 expect 'install ' ins
 expect 'show ' sh
 expect '--drive\n--help\n--module-dir\n--version\n-C\n-h' -
