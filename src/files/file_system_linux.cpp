@@ -181,7 +181,7 @@ class PosixFile final : public File {
     char cause[96];
     std::snprintf(cause, sizeof cause, "belongs to user %lu: only that user or root may replace it",
                   static_cast<unsigned long>(wanted.st_uid));
-    return NoteFailure(ErrorNumberFromErrno(EPERM, FileOperation::kOther, target), target, cause);
+    return NoteRefusal(ErrorNumberFromErrno(EPERM, FileOperation::kOther, target), target, cause);
   }
 
   IoError Describe(FileInfo* info) override {
