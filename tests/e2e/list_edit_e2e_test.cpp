@@ -291,7 +291,7 @@ TEST_F(ListEditE2eTest, TheNewListKeepsTheAccessListAndExtendedAttributesAndNoMo
 // A ramfs mounted on a scratch directory: a file system that keeps no extended attributes.
 class RamFs {
  public:
-  RamFs() { mounted_ = mount("ramfs", dir_.path().c_str(), "ramfs", 0, "mode=0777") == 0; }
+  RamFs() { mounted_ = mount("ramfs", dir_.path().c_str(), "ramfs", 0, "mode=1777") == 0; }
   ~RamFs() {
     if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
   }

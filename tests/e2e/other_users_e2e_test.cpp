@@ -392,7 +392,7 @@ TEST_F(OtherUsersE2eTest, AMemberWhoIsNotTheSettingsOwnerKeepsItsGroupAndBitsOrI
   }
 }
 
-TEST_F(OtherUsersE2eTest, DISABLED_RootRefusesDirectoriesOthersMayWriteWithoutTheStickyBit) {
+TEST_F(OtherUsersE2eTest, RootRefusesDirectoriesOthersMayWriteWithoutTheStickyBit) {
   // Whoever may write a directory without the sticky bit may swap the list or a link in it for
   // another, and root's run would then replace whatever it leads to. So root stops with 5, with
   // the reason, before it writes anything; a sticky directory, or one only root may write, is
@@ -494,7 +494,7 @@ TEST_F(OtherUsersE2eTest, DISABLED_RootRefusesDirectoriesOthersMayWriteWithoutTh
 }
 
 TEST_F(OtherUsersE2eTest,
-       DISABLED_RootsConfigureFollowsNoLinkAnotherUserPlantedInAStickyDirectory) {
+       RootsConfigureFollowsNoLinkAnotherUserPlantedInAStickyDirectory) {
   // A module directory anyone may write, with the sticky bit; the member plants BTQ.CFG as a link
   // to a root-only file elsewhere. Root's Configure must not replace that file.
   Own(module_dir_.path().string(), 0, 0, 01777);
@@ -525,7 +525,7 @@ TEST_F(OtherUsersE2eTest,
   EXPECT_EQ(module_dir_.Read("BTQ.CFG"), kOldSettings);
 }
 
-TEST_F(OtherUsersE2eTest, DISABLED_TheMenuShowsWhyRootIsRefused) {
+TEST_F(OtherUsersE2eTest, TheMenuShowsWhyRootIsRefused) {
   // The menu's runtime-error line alone would not tell the sysop what to change.
   Own(game_dir_.path().string(), 0, kBbs, 0775);
   game_dir_.Write(kListName, kOthers);
