@@ -547,8 +547,8 @@ TEST_F(OtherUsersE2eTest, ACopyLeftByAKilledRootRunBlocksNoLaterRunAndRootTidies
   Own(game_dir_.path().string(), 0, kBbs, 01775);
   game_dir_.Write(kListName, kOthers);
   Own(List(), kOwner.uid, kBbs, 0664);
-  const int killed = StartAsRoot("1" + GameDir() + "\n5", {"-e", "trace=fchown", "-e",
-                                                           "inject=fchown:signal=SIGKILL:when=1"})
+  const int killed = StartAsRoot("1" + GameDir() + "\n5", {"-e", "trace=fchown,?fchown32", "-e",
+                                            "inject=fchown,?fchown32:signal=SIGKILL:when=1"})
                          ->Wait();
   ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
   ASSERT_EQ(Names(game_dir_.path().string()).size(), 2u) << "the killed run left no copy";
