@@ -23,6 +23,7 @@ enum class Request {
   kStatus,
   kShow,
   kConfigure,
+  kCheck,
   kUsageError,
 };
 

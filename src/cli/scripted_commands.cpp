@@ -9,6 +9,7 @@
 #include "cli/scripted_run.h"
 #include "files/text_file.h"
 #include "modlist/install.h"
+#include "modlist/list_check.h"
 #include "modlist/module_list.h"
 #include "modlist/uninstall.h"
 #include "program/settings_table.h"
@@ -80,6 +81,23 @@ CommandResult Status(const CommandLine&, Program& program) {
             .report = {"Beyond the Quarry is not installed."}};
   }
   return {.outcome = "installed-found", .report = {"Beyond the Quarry is installed."}};
+}
+
+// Reports, one line each, what the game would read amiss in the list; writes nothing.
+CommandResult Check(const CommandLine&, Program& program) {
+  if (!FileExists(program, ModuleListPath(program))) {
+    return ListMissing(program, "3rdparty.dat file NOT found in that path.");
+  }
+  CommandResult result = {.outcome = "list-as-read"};
+  for (const ListFinding& finding : CheckList(program)) {
+    result.report.push_back(std::string(kModuleListName) + ":" + std::to_string(finding.line) +
+                            ": " + finding.what);
+  }
+  if (!result.report.empty()) {
+    result.status = kListFindingsStatus;
+    result.outcome = "list-read-amiss";
+  }
+  return result;
 }
 
 // A text quoted as a POSIX shell reads it back: in single quotes, a quote within as '\''.
@@ -185,6 +203,9 @@ constexpr ScriptedCommand kScriptedCommands[] = {
      "remove the entry from that list again", true, Uninstall},
     {"status", Request::kStatus, kTakesGameDir | kTakesJson,
      "tell whether the entry is in that list", false, Status},
+    {"check", Request::kCheck, kTakesGameDir,
+     "report what the game would read amiss in that list,\none line each; writes nothing", false,
+     Check},
     {"show", Request::kShow, kTakesJson, "print the settings in BTQ.CFG as configure's options",
      false, Show},
     {"configure", Request::kConfigure, kTakesForce | kTakesDryRun | kTakesJson | kTakesSettings,

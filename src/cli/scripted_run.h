@@ -13,6 +13,7 @@ namespace btq {
 // numbers, which never take these values.
 inline constexpr int kListMissingStatus = 1;
 inline constexpr int kNotInstalledStatus = 1;  // status: no entry, or no list
+inline constexpr int kListFindingsStatus = 1;  // check: something reported
 inline constexpr int kNoSettingsStatus = 1;    // show: no settings file
 inline constexpr int kUsageStatus = 64;        // EX_USAGE of sysexits.h
 // EX_DATAERR: a settings file not as written, or an entry that 255 characters cannot hold.

@@ -452,5 +452,46 @@ TEST_F(DosBoxE2eTest, SlashesInADosPathAreSeparatorsAndTheEntryHoldsBackslashes)
   }
 }
 
+TEST_F(DosBoxE2eTest, CheckReportsWhatTheLauncherReadsAmiss) {
+  const std::string entry = "D:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n" + std::string(kTitleLine);
+  struct Row {
+    const char* name;
+    std::string list;
+    std::string out;  // check's report
+    bool found;       // whether the launcher finds and runs the module's entry
+  };
+  const Row rows[] = {
+      {"in step", kOtherModule + entry, "", true},
+      {"a lone empty line before the entry", kOtherModule + std::string("\r\n") + entry,
+       "3rdparty.dat:3: an empty line, which puts the entries after it out of step\n"
+       "3rdparty.dat:5: a command line without a title line after it\n"
+       "3rdparty.dat:5: the program '`0Beyond' is not found through the drive map\n",
+       false},
+      {"the entry after a Ctrl-Z", kOtherModule + std::string("\x1A") + entry,
+       "3rdparty.dat:3: data after a Ctrl-Z, which the game does not read\n", false},
+      {"the entry twice, the second for another game",
+       kOtherModule + entry + "D:\\BTQ\\BTQ.EXE * D:\\OTHER\\\r\n" + kTitleLine,
+       "3rdparty.dat:5: another entry of this module; the first is on line 3\n"
+       "3rdparty.dat:5: an entry of this module for another game directory\n",
+       true},
+      {"another module's program missing", "D:\\MODS\\GONE.EXE * D:\\VORN\\\r\n`0Gone\r\n" + entry,
+       "3rdparty.dat:1: the program 'D:\\MODS\\GONE.EXE' is not found through the drive map\n",
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bbs_.Write("Vorn/3rdparty.dat", row.list);
+    const ProgramRun run =
+        RunProgram(ProgramPath(), {"--drive", Drive(), "check", "D:\\VORN"}, ModuleDir());
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, row.out.empty() ? 0 : 1);
+    EXPECT_EQ(List(), row.list);
+    EXPECT_EQ(ScratchDir::ListDirectory(ModuleDir()).size(), 1u);
+    const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
+    EXPECT_EQ(records[0].end, row.found ? "EXIT 00" : "NO ENTRY");
+  }
+}
+
 }  // namespace
 }  // namespace btq::testing

@@ -3,26 +3,44 @@
 # scenarios under wine: the real program in tmux (80x25), keys typed into it, the screen, its
 # colours, the exit status and the files on disk checked; the zip unpacked, its contents checked
 # and its program run. Prints "N passed, M failed, K skipped" and exits non-zero on any failure.
-#   tests/wine/run.sh [--no-build] [SCENARIO...]
+# The 64-bit executable (x86-64) in build/win32, and its zip -win64.zip; with --i686 the 32-bit
+# one in build/win32-i686, and its zip -win32.zip.
+#   tests/wine/run.sh [--no-build] [--i686] [SCENARIO...]
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 build=$root/build/win32
+toolchain=$root/cmake/mingw-w64.cmake
+triplet=x86_64-w64-mingw32
+zip_suffix=win64
 rebuild=1
-if [ "${1:-}" = --no-build ]; then
-  rebuild=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-build) rebuild=0 ;;
+    --i686)
+      build=$root/build/win32-i686
+      toolchain=$root/cmake/mingw-w64-i686.cmake
+      triplet=i686-w64-mingw32
+      zip_suffix=win32
+      ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 
 if [ "$rebuild" -eq 1 ]; then
-  scripts/ensure-tools.sh --wine || exit 1
-  echo "== win32 build"
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  if [ "$triplet" = i686-w64-mingw32 ]; then
+    scripts/ensure-tools.sh --wine --arches || exit 1
+  else
+    scripts/ensure-tools.sh --wine || exit 1
+  fi
+  echo "== $triplet build"
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DBTQCFG_WERROR=ON -DBUILD_TESTING=OFF >/dev/null || exit 1
   cmake --build "$build" -j "$(nproc)" || exit 1
   (cd "$build" && cpack -G ZIP >/dev/null) || exit 1
 fi
-echo "== win32 tests under wine"
+echo "== $triplet tests under wine"
 
 program=$build/btqcfg.exe
 launcher=$build/btqcfg_break_launcher.exe
@@ -1073,12 +1091,12 @@ scenario_the_echo_shows_the_typed_character_whatever_the_output_code_page() {
 scenario_zip_holds_the_stripped_program_and_its_documents() {
   local version zip unpacked
   version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-  zip=$build/btqcfg-$version-win32.zip
+  zip=$build/btqcfg-$version-$zip_suffix.zip
   [ -f "$zip" ] || { fail "cpack made no $(basename "$zip")"; return; }
   unpacked=$work/$scenario
   mkdir -p "$unpacked"
   (cd "$unpacked" && cmake -E tar xf "$zip") || { fail "cannot unpack $zip"; return; }
-  local top=btqcfg-$version-win32
+  local top=btqcfg-$version-$zip_suffix
   local listing
   listing=$(cd "$unpacked" && find . -type f | sort | tr '\n' ' ')
   [ "$listing" = "./$top/LICENSE.txt ./$top/README.txt ./$top/btqcfg.exe ./$top/btqcfg.html " ] ||
@@ -1096,8 +1114,12 @@ scenario_zip_holds_the_stripped_program_and_its_documents() {
   grep -qF '<title>BTQCFG(1)</title>' "$unpacked/$top/btqcfg.html" ||
     fail "btqcfg.html is not the manual page"
   local sections
-  sections=$(x86_64-w64-mingw32-objdump -h "$unpacked/$top/btqcfg.exe" | awk '$2 ~ /^\./ {print $2}')
+  sections=$("$triplet-objdump" -h "$unpacked/$top/btqcfg.exe" | awk '$2 ~ /^\./ {print $2}')
   ! grep -q '^\.debug' <<<"$sections" || fail "btqcfg.exe keeps its debug sections: $sections"
+  local format want_format=pei-x86-64
+  [ "$triplet" = x86_64-w64-mingw32 ] || want_format=pei-i386
+  format=$("$triplet-objdump" -f "$unpacked/$top/btqcfg.exe" | sed -n 's/.*file format //p')
+  [ "$format" = "$want_format" ] || fail "btqcfg.exe is $format, not $want_format"
   local status=0
   (cd "$work" && wine "$unpacked/$top/btqcfg.exe" --version >"$work/$scenario.stdout") ||
     status=$?

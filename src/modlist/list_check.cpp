@@ -1,0 +1,200 @@
+#include "modlist/list_check.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "base/stop.h"
+#include "base/text.h"
+#include "files/drive_map.h"
+#include "files/host_lookup.h"
+#include "files/path.h"
+#include "files/text_file.h"
+#include "modlist/module_list.h"
+
+namespace btq {
+namespace {
+
+constexpr char kCtrlZ = '\x1A';
+// The most of a list that is read; a list the game reads is far shorter.
+constexpr std::size_t kMostListBytes = std::size_t{1} << 26;
+
+// Whether the first word of a line names a program: it ends with .EXE, .COM or .BAT.
+bool NamesAProgram(std::string_view line) {
+  const std::string_view word = line.substr(0, line.find(' '));
+  if (word.size() < 4) return false;
+  std::string end(word.substr(word.size() - 4));
+  for (char& c : end) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return end == ".EXE" || end == ".COM" || end == ".BAT";
+}
+
+// The program of a command line, its first word, and the game directory, its last.
+std::string_view ProgramOf(std::string_view command) {
+  return command.substr(0, command.find(' '));
+}
+
+std::string_view LastWordOf(std::string_view command) {
+  const std::size_t end = command.find_last_not_of(' ');
+  if (end == std::string_view::npos) return {};
+  const std::size_t space = command.rfind(' ', end);
+  return command.substr(space == std::string_view::npos ? 0 : space + 1,
+                        end - (space == std::string_view::npos ? 0 : space + 1) + 1);
+}
+
+// Splits a DOS file name into its directory (with the separator) and its name.
+std::pair<std::string_view, std::string_view> SplitFileName(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/:");
+  if (separator == std::string_view::npos) return {{}, path};
+  return {path.substr(0, separator + 1), path.substr(separator + 1)};
+}
+
+// The DOS directory `dir`, as an entry names it, in its one form from the root of its drive;
+// relative to the game directory, where the game runs, unless it has a drive or a root.
+std::optional<DosPath> ReadEntryDir(const Program& program, std::string_view dir) {
+  const DriveMap& map = program.Emulator.map;
+  std::string full(dir);
+  const bool from_root = !full.empty() && (full[0] == '\\' || full[0] == '/');
+  const bool has_drive = full.size() >= 2 && full[1] == ':';
+  if (!from_root && !(has_drive && full.size() > 2)) {
+    const std::string rest = has_drive ? full.substr(2) : full;
+    full = program.GameDir + rest;
+  }
+  std::string problem;
+  return ReadDosPath(map, full, program.GameDir.empty() ? 'C' : program.GameDir.front(), &problem);
+}
+
+// Whether the program of an entry is the module's: as the commands compare the entry, byte for
+// byte, and without regard to case under a drive map.
+bool IsThisModule(const Program& program, std::string_view command) {
+  const std::string ours = program.ProgramDir + "BTQ.EXE";
+  const std::string_view program_name = ProgramOf(command);
+  if (program.Emulator.map.empty()) return program_name == ours;
+  return SameDosName(WithDosSeparators(program_name), ours);
+}
+
+// Whether an entry's game directory is the list's own.
+bool IsThisGame(const Program& program, std::string_view command) {
+  const std::string_view game_dir = LastWordOf(command);
+  if (game_dir.empty() || game_dir == ProgramOf(command)) return false;
+  if (program.Emulator.map.empty()) {
+    return DirectorySpelling(program.ProgramDir, game_dir) == program.GameDir;
+  }
+  const std::optional<DosPath> dos = ReadEntryDir(program, game_dir);
+  return dos && DosSpelling(*dos) == program.GameDir;
+}
+
+// With a drive map, what keeps the game from running an entry's program, or nothing.
+std::optional<std::string> ProgramProblem(const Program& program, std::string_view command) {
+  const std::string_view program_name = ProgramOf(command);
+  const auto [dir, name] = SplitFileName(program_name);
+  const std::optional<DosPath> dos = ReadEntryDir(program, dir);
+  if (!dos || name.empty()) {
+    return "the program " + Quoted(program_name) + " is not found through the drive map";
+  }
+  if (std::optional<std::string> long_name = DosFileNameProblem(DosSpelling(*dos), name)) {
+    return "the program " + Quoted(program_name) + ": " + *long_name;
+  }
+  const DirResult host = HostDirOf(program.files, program.Emulator.map, *dos);
+  std::string twins;
+  const std::string found =
+      host.problem.empty() ? FindHostName(program.files, host.dir, std::string(name), &twins) : "";
+  FileInfo info;
+  if (!host.problem.empty() || !twins.empty() ||
+      program.files.Inspect(host.dir + found, &info) != kIoOk || !info.regular) {
+    return "the program " + Quoted(program_name) + " is not found through the drive map";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ListReading ReadListAsTheGame(std::string_view bytes) {
+  ListReading reading;
+  const std::size_t ctrl_z = bytes.find(kCtrlZ);
+  const std::string_view data = bytes.substr(0, ctrl_z);
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < data.size();) {
+    std::size_t end = data.find("\r\n", at);
+    if (end == std::string_view::npos) end = data.size();
+    lines.push_back(data.substr(at, end - at));
+    at = end + 2;
+  }
+  auto find = [&reading](std::size_t line, std::string what) {
+    reading.findings.push_back({line, std::move(what)});
+  };
+  // The pairs, as the game takes them: each empty line shifts those after it.
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const std::string_view line = lines[index];
+    const std::size_t number = index + 1;
+    if (line.empty()) find(number, "an empty line, which puts the entries after it out of step");
+    if (line.find('\n') != std::string_view::npos)
+      find(number, "a bare LF, which ends no line for the game");
+    const std::size_t cr = line.find('\r');
+    if (cr != std::string_view::npos) find(number, "a bare CR, which ends no line for the game");
+    if (line.size() > kMaxTextLength) {
+      find(number, "a line of " + std::to_string(line.size()) + " characters, more than the " +
+                       std::to_string(kMaxTextLength) + " the game reads");
+    }
+    if (index % 2 == 0) {
+      reading.commands.push_back({number, std::string(line)});
+      // A title where a command line should be, before a command line: out of step from here.
+      if (!line.empty() && !NamesAProgram(line) && index + 1 < lines.size() &&
+          NamesAProgram(lines[index + 1])) {
+        find(number,
+             "a line that is no command line before one that is: the entries are out "
+             "of step from here");
+      }
+      if (index + 1 == lines.size()) find(number, "a command line without a title line after it");
+    }
+  }
+  if (ctrl_z != std::string_view::npos && ctrl_z + 1 < bytes.size()) {
+    find(lines.size() + (data.empty() || data.ends_with("\r\n") ? 1 : 0),
+         "data after a Ctrl-Z, which the game does not read");
+  }
+  return reading;
+}
+
+std::vector<ListFinding> CheckEntries(const Program& program,
+                                      const std::vector<ListCommand>& commands) {
+  std::vector<ListFinding> findings;
+  std::optional<std::size_t> first;
+  for (const ListCommand& command : commands) {
+    if (command.text.empty()) continue;
+    if (IsThisModule(program, command.text)) {
+      if (first) {
+        findings.push_back({command.line, "another entry of this module; the first is on line " +
+                                              std::to_string(*first)});
+      } else {
+        first = command.line;
+      }
+      if (!IsThisGame(program, command.text)) {
+        findings.push_back({command.line, "an entry of this module for another game directory"});
+      }
+    }
+    if (!program.Emulator.map.empty()) {
+      if (std::optional<std::string> problem = ProgramProblem(program, command.text)) {
+        findings.push_back({command.line, *problem});
+      }
+    }
+  }
+  return findings;
+}
+
+std::vector<ListFinding> CheckList(Program& program) {
+  TextFile list(program.files);
+  IoCheck(list.OpenRead(ModuleListPath(program)));
+  std::string bytes;
+  IoCheck(list.ReadBytes(&bytes, kMostListBytes));
+  IoCheck(list.Close());
+  ListReading reading = ReadListAsTheGame(bytes);
+  std::vector<ListFinding> findings = std::move(reading.findings);
+  for (ListFinding& finding : CheckEntries(program, reading.commands)) {
+    findings.push_back(std::move(finding));
+  }
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const ListFinding& a, const ListFinding& b) { return a.line < b.line; });
+  return findings;
+}
+
+}  // namespace btq

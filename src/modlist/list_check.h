@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "program/program.h"
+
+namespace btq {
+
+// One thing found in the list: the number of its line (from 1) and what it is.
+struct ListFinding {
+  std::size_t line;
+  std::string what;
+  bool operator==(const ListFinding&) const = default;
+};
+
+// A command line of the list as the game pairs the lines: its line number and its text.
+struct ListCommand {
+  std::size_t line;
+  std::string text;
+};
+
+// The list as the game reads it: its data up to the first Ctrl-Z, lines ended by CR LF, entries
+// as pairs of a command line and a title line.
+struct ListReading {
+  std::vector<ListFinding> findings;  // what the game would read amiss
+  std::vector<ListCommand> commands;  // the first line of each pair
+};
+
+// Reads the bytes of a list as the game does, finding: an empty line, which puts the pairs after
+// it out of step; a command line without the title line after it at the end; a bare LF or a bare
+// CR, which ends no line; a line longer than 255 characters; and data after a Ctrl-Z.
+ListReading ReadListAsTheGame(std::string_view bytes);
+
+// What else is found in the list about its entries: each entry of this module (a command line
+// whose program is ProgramDir's BTQ.EXE, compared as the commands compare the entry) after the
+// first, and one whose game directory is not GameDir; with a drive map also an entry whose
+// program is not found through the map, or whose full DOS name is longer than DOS takes.
+std::vector<ListFinding> CheckEntries(const Program& program,
+                                      const std::vector<ListCommand>& commands);
+
+// The whole check of the list in GameDir, in the order of the lines: the findings of
+// ReadListAsTheGame and CheckEntries. Stops the program on a failure to read the list.
+std::vector<ListFinding> CheckList(Program& program);
+
+}  // namespace btq

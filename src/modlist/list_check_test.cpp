@@ -1,0 +1,139 @@
+#include "modlist/list_check.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/memory_file_system.h"
+#include "support/scripted_terminal.h"
+
+namespace btq {
+
+void PrintTo(const ListFinding& finding, std::ostream* out) {
+  *out << finding.line << ": " << finding.what;
+}
+
+namespace testing {
+namespace {
+
+using Findings = std::vector<ListFinding>;
+
+TEST(ReadListAsTheGameTest, FindsWhatTheGameWouldReadAmiss) {
+  const std::string entry = "D:\\MODS\\SOME.EXE * D:\\VORN\\\r\n`0Some Module\r\n";
+  const std::string long_line(256, 'x');
+  struct Row {
+    const char* name;
+    std::string bytes;
+    Findings findings;
+  };
+  const Row rows[] = {
+      {"an empty list", "", {}},
+      {"entries in step", entry + entry, {}},
+      {"a last line without a line end", entry + "D:\\X.EXE * D:\\VORN\\\r\n`0X", {}},
+      {"a Ctrl-Z at the end", entry + "\x1A", {}},
+      {"a lone empty line at the end",
+       entry + "\r\n",
+       {{3, "an empty line, which puts the entries after it out of step"},
+        {3, "a command line without a title line after it"}}},
+      {"an empty line between entries",
+       entry + "\r\n" + entry,
+       {{3, "an empty line, which puts the entries after it out of step"},
+        {5, "a command line without a title line after it"}}},
+      {"a stray title",
+       "`0Stray\r\n" + entry,
+       {{1,
+         "a line that is no command line before one that is: the entries are out of step "
+         "from here"},
+        {3, "a command line without a title line after it"}}},
+      {"a bare LF",
+       "D:\\A.EXE * D:\\VORN\\\n`0A\r\n",
+       {{1, "a bare LF, which ends no line for the game"},
+        {1, "a command line without a title line after it"}}},
+      {"a bare CR",
+       entry + "D:\\A.EXE * D:\\VORN\\\r`0A\r\n",
+       {{3, "a bare CR, which ends no line for the game"},
+        {3, "a command line without a title line after it"}}},
+      {"a long title",
+       entry + "D:\\A.EXE\r\n" + long_line + "\r\n",
+       {{4, "a line of 256 characters, more than the 255 the game reads"}}},
+      {"data after a Ctrl-Z",
+       entry + "\x1A" + entry,
+       {{3, "data after a Ctrl-Z, which the game does not read"}}},
+      {"a Ctrl-Z inside a line",
+       entry + "D:\\A.EXE\x1A * D:\\VORN\\\r\n",
+       {{3, "a command line without a title line after it"},
+        {3, "data after a Ctrl-Z, which the game does not read"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ReadListAsTheGame(row.bytes).findings, row.findings);
+  }
+}
+
+// The module in D:\BTQ\ (the host's /srv/bbs/btq/) and a list in D:\VORN\, under a drive map, or
+// in /srv/bbs/btq/ and /srv/bbs/vorn/ without one.
+class CheckEntriesTest : public ::testing::Test {
+ protected:
+  CheckEntriesTest() {
+    files_.Put("/srv/bbs/btq/BTQ.EXE", "");
+    files_.Put("/srv/bbs/mods/SOME.EXE", "");
+    files_.Put("/srv/bbs/vorn/3rdparty.dat", "");
+  }
+
+  Findings Check(bool mapped, const std::vector<std::string>& lines) {
+    Program program{console_,
+                    files_,
+                    mapped ? "D:\\BTQ\\" : "/srv/bbs/btq/",
+                    mapped ? "D:\\VORN\\" : "/srv/bbs/vorn/",
+                    {}};
+    if (mapped) {
+      EXPECT_EQ(program.Emulator.map.Add("D:=/srv/bbs", kPosixPaths), std::nullopt);
+      program.Emulator.program_dir = "/srv/bbs/btq/";
+      program.Emulator.game_dir = "/srv/bbs/vorn/";
+    }
+    std::vector<ListCommand> commands;
+    for (std::size_t i = 0; i < lines.size(); ++i) commands.push_back({2 * i + 1, lines[i]});
+    return CheckEntries(program, commands);
+  }
+
+  MemoryFileSystem files_;
+  ScriptedTerminal terminal_;
+  Console console_{terminal_};
+};
+
+TEST_F(CheckEntriesTest, WithoutAMapTheModulesEntriesAreComparedAsWritten) {
+  EXPECT_EQ(Check(false, {"/srv/bbs/btq/BTQ.EXE * /srv/bbs/vorn/", "/srv/bbs/mods/SOME.EXE *"}),
+            Findings{});
+  EXPECT_EQ(
+      Check(false,
+            {"/srv/bbs/btq/BTQ.EXE * /srv/bbs/vorn/", "/srv/bbs/btq/BTQ.EXE * /srv/bbs/vorn/",
+             "/srv/bbs/btq/BTQ.EXE * /srv/bbs/other/", "/srv/bbs/btq/btq.exe * /srv/bbs/other/"}),
+      (Findings{{3, "another entry of this module; the first is on line 1"},
+                {5, "another entry of this module; the first is on line 1"},
+                {5, "an entry of this module for another game directory"}}));
+}
+
+TEST_F(CheckEntriesTest, UnderAMapEntriesAreComparedAsDosDoesAndTheirProgramsLookedFor) {
+  const std::string too_long = "D:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') + "\\" +
+                               std::string(8, 'C') + "\\" + std::string(8, 'D') + "\\" +
+                               std::string(8, 'E') + "\\" + std::string(8, 'F') + "\\" +
+                               std::string(8, 'G') + "\\" + std::string(7, 'H') + "\\BTQ.EXE";
+  EXPECT_EQ(Check(true, {"D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "d:/btq/btq.exe * \\vorn",
+                         "D:\\BTQ\\BTQ.EXE * D:\\OTHER\\", "D:\\MODS\\SOME.EXE * D:\\VORN\\",
+                         "D:\\MODS\\GONE.EXE * D:\\VORN\\", "E:\\MODS\\SOME.EXE * D:\\VORN\\",
+                         too_long + " * D:\\VORN\\"}),
+            (Findings{{3, "another entry of this module; the first is on line 1"},
+                      {5, "another entry of this module; the first is on line 1"},
+                      {5, "an entry of this module for another game directory"},
+                      {9, "the program 'D:\\MODS\\GONE.EXE' is not found through the drive map"},
+                      {11, "the program 'E:\\MODS\\SOME.EXE' is not found through the drive map"},
+                      {13, "the program '" + too_long +
+                               "': the full DOS name of BTQ.EXE here has 81 characters, more "
+                               "than the 79 DOS takes"}}));
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace btq
