@@ -3,7 +3,7 @@
 # nothing of the bash-completion package, which loads it on demand.
 
 _btqcfg_options_before='-C --module-dir --drive -h --help --version'
-_btqcfg_commands='install uninstall status show configure'
+_btqcfg_commands='install uninstall status check show configure'
 
 # The options that may follow a command.
 _btqcfg_options_after() {
@@ -90,7 +90,7 @@ _btqcfg() {
     return
   fi
   case $command in
-  install | uninstall | status) COMPREPLY=($(_btqcfg_directories "$cur")) ;;
+  install | uninstall | status | check) COMPREPLY=($(_btqcfg_directories "$cur")) ;;
   esac
 }
 
