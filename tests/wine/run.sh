@@ -1529,10 +1529,12 @@ scenario_names_the_system_cannot_take_are_runtime_error_3() {
   [ "$status" -eq 3 ] || fail "the quoting slip: status $status, wanted 3"
   grep -qF "'vorn\"' holds the character '\"'" "$work/$scenario.stderr" ||
     fail "the quoting slip: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
-  # The menu, for Install and Uninstall.
+  # The menu, for Install and Uninstall: the reason on a line before the runtime-error line.
   local key prompt
-  for row in "1#Path to VORN? -> #CON" "2#Path to VORN -> #NUL" "1#Path to VORN? -> #vo|rn"; do
-    IFS='#' read -r key prompt typed <<<"$row"
+  for row in "1#Path to VORN? -> #CON#'CON' is the name of a device, not of a folder" \
+    "2#Path to VORN -> #NUL#'NUL' is the name of a device, not of a folder" \
+    "1#Path to VORN? -> #vo|rn#'vo|rn' holds the character '|', which no name may hold"; do
+    IFS='#' read -r key prompt typed part <<<"$row"
     tmux_ kill-session -t "$scenario" 2>/dev/null
     rm -f "$work/$scenario.out"
     start "$top/btq"
@@ -1544,6 +1546,8 @@ scenario_names_the_system_cannot_take_are_runtime_error_3() {
     expect_status 3
     wait_for "Runtime error" || return
     expect_runtime_error 003
+    output | tr -d '\r\n' | grep -qF "btqcfg: $top_win\\$typed: ${part}Runtime error 003" ||
+      fail "menu, $typed: no reason line before the runtime error: $(output | tr -d '\r' | tail -3)"
     expect_no_output "installed!"
   done
   for dir in CON NUL vorn; do expect_file "$top/$dir/3rdparty.dat" 'SOME.EXE\r\n'; done
@@ -1603,6 +1607,8 @@ scenario_names_windows_trims_are_runtime_error_3() {
   expect_status 3
   wait_for "Runtime error" || return
   expect_runtime_error 003
+  output | tr -d '\r\n' | grep -qF ": ${reason}Runtime error 003" ||
+    fail "menu: no reason line before the runtime error: $(output | tr -d '\r' | tail -3)"
   expect_no_output "installed!"
   expect_file "$top/VORN/3rdparty.dat" 'SOME.EXE\r\n'
   [ "$(ls -A "$top/BTQ")" = BTQ.EXE ] || fail "written into the folder beside: $(ls -A "$top/BTQ")"
