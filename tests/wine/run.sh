@@ -1380,11 +1380,12 @@ wine_has_page() {
 scenario_two_byte_folders_ending_in_a_5c_trail_byte() {
   # In code pages 932, 936 and 950 the second byte of some characters is 5C, the byte of '\':
   # a folder whose name ends in one is still a folder of its own, in the menu and in scripts,
-  # with a drive map and without. Each row: the page, the module folder, the game folder.
+  # with a drive map and without; and one whose second byte is that of '|' (ポ is 83 7C in 932)
+  # is no name the system refuses. Each row: the page, the module folder, the game folder.
   local base=$scenario scenario row page module game
-  for row in "932|予定表|一覧表" "950|成功|許" "936|祈禱|禱"; do
+  for row in "932|予定表|一覧表" "950|成功|許" "936|祈禱|禱" "932|ソ能|ポ"; do
     IFS='|' read -r page module game <<<"$row"
-    scenario=$base-$page
+    scenario=$base-$page-$module
     if ! wine_has_page "$page"; then
       echo "wine gives no console code page $page here ($(output | tr -d '\r' | head -1))"
       continue
