@@ -10,6 +10,7 @@ _btqcfg_options_after() {
   case $1 in
   install | uninstall) echo '--force --wait --wait= -n --dry-run --json --' ;;
   status) echo '--json --' ;;
+  check) echo '--' ;;
   show) echo '--json' ;;
   configure)
     echo '--force -n --dry-run --json --bbs-name --pawn-shop-owner --max-turns --ghetto-name'

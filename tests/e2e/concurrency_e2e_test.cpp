@@ -558,6 +558,10 @@ TEST(CrowdTest, ParallelRunsEachHeldAtItsSyncEachGetTheList) {
   // The same without hoping for a timing: each run is held 50 ms at the sync of its copy, so that
   // the others wait all that time and find the list replaced by the run before them each time,
   // more often than a name may change under a run that does not wait. About 8 s.
+#ifdef BTQCFG_SANITIZED
+  GTEST_SKIP() << "run in the plain build only: LeakSanitizer cannot work under strace, and the "
+                  "crowd is the same in either build";
+#else
   if (!StraceAvailable()) GTEST_SKIP() << "strace is not installed";
   if (!StraceCanTrace()) GTEST_SKIP() << "strace may not trace processes here (no ptrace)";
   ScratchDir game_dir;
@@ -568,6 +572,7 @@ TEST(CrowdTest, ParallelRunsEachHeldAtItsSyncEachGetTheList) {
                                          "inject=fsync:delay_enter=50000:when=1", "--"};
   for (const int crowd : {12, 20}) RunCrowds(held, 1, crowd, game_dir);
   EXPECT_EQ(game_dir.Read(kListName), others);
+#endif
 }
 
 }  // namespace
