@@ -890,6 +890,12 @@ scenario_code_page_conversions() {
   [ "$status" -eq 0 ] || fail "the conversions failed: $(tr -d '\r' <"$work/$scenario.out")"
 }
 
+scenario_path_name_rules() {
+  local status=0
+  wine "$build/btqcfg_path_names_check.exe" >"$work/$scenario.out" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || fail "the rules failed: $(tr -d '\r' <"$work/$scenario.out")"
+}
+
 scenario_a_typed_path_names_the_directory_typed() {
   # o with diaeresis is 0x94 in code page 437, and 0x94 is a right quote in code page 1252: the
   # typed name must open "vörn", not "v”rn".
