@@ -204,6 +204,8 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
   if (replaces && earlier.read_only) {
     StopWithRuntimeError(NoteFailure(kAccessDenied, target, "read-only"));
   }
+  // Everything but the change has been done.
+  if (program.dry_run) return;
 
   ReplaceSteps steps;
   steps.make_copy = [&](TextFile& temp) {

@@ -30,6 +30,9 @@ std::string RandomTempName();
 // A "BTQ.CFG" that is a symbolic link (or a chain of them) has the file it finally leads to
 // replaced, through a temporary file beside that file, and stays a link; a link that leads
 // nowhere, or a chain that loops, stops the program with error 5 and nothing is created.
+//
+// In a dry run (`program.dry_run`) it stops after the checks, before the temporary file, and
+// writes nothing.
 void SaveSettings(Program& program);
 // The same, taking the temporary file's names from `temp_names`.
 void SaveSettings(Program& program, const TempNameSource& temp_names);

@@ -400,7 +400,9 @@ TEST_F(CommandLineE2eTest, BreakDuringACommandIsNoticedBeforeTheReport) {
   const Row rows[] = {
       {"SIGTERM while install syncs the list", {"install", GameDir()}, "fsync", "SIGTERM"},
       {"SIGINT while install syncs the list", {"install", GameDir()}, "fsync", "SIGINT"},
-      {"SIGTERM while uninstall renames the copy", {"uninstall", GameDir()}, kRenameCalls,
+      {"SIGTERM while uninstall renames the copy",
+       {"uninstall", GameDir()},
+       kRenameCalls,
        "SIGTERM"},
       {"SIGHUP while configure renames the settings", Configure("Night Owl BBS", "25"),
        kRenameCalls, "SIGHUP"},
@@ -1023,6 +1025,15 @@ TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingTo
   ExpectStop(Run({"install", "--dry-run", GameDir()}), 5,
              list + ": has more than one name; share it by a symbolic link");
   std::filesystem::remove(game_dir_.File("second-name"));
+  // The save's own checks too: a settings file the user protected is refused as without it.
+  program_dir_.Write("BTQ.CFG", kNightOwl);
+  const std::string settings_file = program_dir_.File("BTQ.CFG");
+  chmod(settings_file.c_str(), 0444);
+  ExpectStop(Run({"configure", "--dry-run", "--max-turns", "30"}), 5,
+             RealDir(program_dir_.path()) + "BTQ.CFG: read-only");
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+  chmod(settings_file.c_str(), 0644);
+  std::filesystem::remove(settings_file);
   std::filesystem::remove(program_dir_.File("BTQ.EXE"));
   ExpectStop(Run({"uninstall", "--dry-run", GameDir()}), 2,
              RealDir(program_dir_.path()) +
@@ -1139,6 +1150,25 @@ TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
   ExpectUsageError(Run({"configure", "--json", "--max-turns", "3"}),
                    "without a settings file configure needs all four options; '--bbs-name', "
                    "'--pawn-shop-owner', '--ghetto-name' not given");
+}
+
+// check's object lists what it found amiss, by line and in its words; none is an empty list.
+TEST_F(CommandLineE2eTest, JsonOfCheckListsTheProblems) {
+  const std::string head = "{\"command\":\"check\",\"changed\":false,\"outcome\":";
+  const std::string game_dir = "\"game_dir\":\"" + GameDir() + "\",\"entry\":[\"" +
+                               RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
+                               "\",\"`0Beyond The Quarry\"]";
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n");
+  const ProgramRun clean = Run({"check", "--json", GameDir()});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.out, head + "\"list-as-read\"," + game_dir + ",\"problems\":[]}\n");
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\nFOO.EXE\n");
+  const ProgramRun amiss = Run({"check", "--json", GameDir()});
+  EXPECT_EQ(amiss.status, 1);
+  EXPECT_EQ(amiss.out, head + "\"list-read-amiss\"," + game_dir +
+                           ",\"problems\":[{\"line\":3,\"text\":\"a bare LF, which ends no line "
+                           "for the game\"},{\"line\":3,\"text\":\"a command line without a "
+                           "title line after it\"}]}\n");
 }
 
 // Strings are JSON-escaped; the bytes of a name or a text that are not UTF-8 are written as

@@ -37,7 +37,7 @@ if [ "$rebuild" -eq 1 ]; then
   echo "== $triplet build"
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DBTQCFG_WERROR=ON -DBUILD_TESTING=OFF >/dev/null || exit 1
-  cmake --build "$build" -j "$(nproc)" || exit 1
+  cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" || exit 1
   (cd "$build" && cpack -G ZIP >/dev/null) || exit 1
 fi
 echo "== $triplet tests under wine"
@@ -706,6 +706,11 @@ There is NO WARRANTY, to the extent permitted by law.\r\n"
   (cd "$work" && wine "$program" --help >"$work/$scenario.stdout" 2>/dev/null) || status=$?
   [ "$status" -eq 0 ] || fail "--help ended with status $status"
   head -1 "$work/$scenario.stdout" | grep -qx $'Usage: btqcfg\r' || fail "--help: $(head -2 "$work/$scenario.stdout")"
+  # As Windows programs take it.
+  status=0
+  (cd "$work" && wine "$program" '/?' >"$work/$scenario.stdout" 2>/dev/null) || status=$?
+  [ "$status" -eq 0 ] || fail "/? ended with status $status"
+  head -1 "$work/$scenario.stdout" | grep -qx $'Usage: btqcfg\r' || fail "/?: $(head -2 "$work/$scenario.stdout")"
   status=0
   (cd "$work" && wine "$program" --frobnicate >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") ||
     status=$?
@@ -713,6 +718,18 @@ There is NO WARRANTY, to the extent permitted by law.\r\n"
   [ ! -s "$work/$scenario.stdout" ] || fail "an unknown option wrote to standard output"
   expect_file "$work/$scenario.stderr" \
     "btqcfg: unknown option '--frobnicate'\r\nTry 'btqcfg --help' for more information.\r\n"
+}
+
+scenario_the_exe_carries_its_version() {
+  # The version resource, whose strings are UTF-16: the file's properties show them.
+  local version strings
+  version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  strings=$(strings -el "$program")
+  grep -qxF FileVersion <<<"$strings" || fail "btqcfg.exe has no version resource"
+  grep -A1 -xF FileVersion <<<"$strings" | tail -1 | grep -qxF "$version" ||
+    fail "its FileVersion is not $version: $(grep -A1 -xF FileVersion <<<"$strings")"
+  grep -A1 -xF OriginalFilename <<<"$strings" | tail -1 | grep -qxF btqcfg.exe ||
+    fail "its OriginalFilename is not btqcfg.exe"
 }
 
 scenario_command_line_install_and_uninstall() {
