@@ -369,6 +369,8 @@ class Win32FileSystem final : public FileSystem {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle.get(), &info)) return LastError(path);
     *identity = IdentityOf(info, GetFileType(handle.get()) == FILE_TYPE_DISK);
+    // Wine opens a POSIX symbolic link as the file it leads to: a link all the same.
+    if (!NamedByItsOwnName(handle.get(), name)) identity->regular = false;
     return kIoOk;
   }
 

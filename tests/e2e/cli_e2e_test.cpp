@@ -305,9 +305,12 @@ TEST_F(CommandLineE2eTest, InstallOnAFullDiskIs101AndLeavesTheList) {
     }
   }
   const ProgramRun run = Run({"install", RealDir(mount.dir().path())});
-  ExpectStop(run, 101, RealDir(mount.dir().path()) + "3rdparty.tmp: no space left");
+  EXPECT_EQ(run.status, 101);
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("^btqcfg: " + RealDir(mount.dir().path()) +
+                                                    "BTQ[0-9A-F]{5}\\.TMP: no space left\n")))
+      << run.err;
   EXPECT_EQ(mount.dir().Read("3rdparty.dat"), list);
-  EXPECT_FALSE(mount.dir().Exists("3rdparty.tmp"));
+  EXPECT_EQ(Names(mount.dir().path()), (std::set<std::string>{"3rdparty.dat", "filler"}));
 }
 
 TEST_F(CommandLineE2eTest, ConfigureWritesTheSettingsWithoutAsking) {
@@ -829,18 +832,10 @@ TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
        {"install", GameDir()},
        5,
        list + ": read-only"},
-      {"a copy planted as a link",
-       [&] {
-         game_dir_.Write("3rdparty.dat", other + Entry());
-         std::filesystem::create_symlink(list, game_dir_.File("3rdparty.tmp"));
-       },
-       {"uninstall", GameDir()},
-       5,
-       GameDir() + "3rdparty.tmp: a symbolic link, which is not followed"},
       {"a list with two names",
        [&] {
          game_dir_.Write("3rdparty.dat", other + Entry());
-         std::filesystem::create_hard_link(list, game_dir_.File("3rdparty.tmp"));
+         std::filesystem::create_hard_link(list, game_dir_.File("second.dat"));
        },
        {"uninstall", GameDir()},
        5,
@@ -853,7 +848,7 @@ TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::filesystem::remove_all(program_dir_.File("BTQ.CFG"));
-    std::filesystem::remove(game_dir_.File("3rdparty.tmp"));
+    std::filesystem::remove(game_dir_.File("second.dat"));
     std::filesystem::remove(list);
     row.lay_out();
     const std::string before = List();
@@ -879,7 +874,7 @@ TEST_F(CommandLineE2eTest, ALockHeldForASecondIsWaitedForWithWait) {
   const Row rows[] = {
       {"install --wait", {"install", "--wait", GameDir()}, other, false, other + Entry()},
       {"uninstall --wait=5", {"uninstall", "--wait=5", GameDir()}, other + Entry(), false, other},
-      {"uninstall --wait, its copy held",
+      {"uninstall --wait beside another run's copy, held",
        {"uninstall", GameDir(), "--wait"},
        other + Entry(),
        true,
@@ -888,10 +883,11 @@ TEST_F(CommandLineE2eTest, ALockHeldForASecondIsWaitedForWithWait) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     game_dir_.Write("3rdparty.dat", row.list_before);
-    // Another run's copy, which it renames over the list once done; here it just lets go.
-    if (row.copy_locked) program_dir_.Write("3rdparty.tmp", "");
-    HeldLock lock(row.copy_locked ? program_dir_.File("3rdparty.tmp")
-                                  : game_dir_.File("3rdparty.dat"));
+    // Another run's copy beside the list, which that run renames over the list once done; here
+    // it just lets go. Each run has a copy of its own: this one neither waits for it nor takes it.
+    const std::string others_copy = game_dir_.File("BTQ0000F.TMP");
+    if (row.copy_locked) game_dir_.Write("BTQ0000F.TMP", "");
+    HeldLock lock(row.copy_locked ? others_copy : game_dir_.File("3rdparty.dat"));
     ASSERT_TRUE(lock.held());
     std::thread other_run([&lock] {
       std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -903,7 +899,10 @@ TEST_F(CommandLineE2eTest, ALockHeldForASecondIsWaitedForWithWait) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(List(), row.list_after);
-    std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
+    if (row.copy_locked) {
+      EXPECT_TRUE(std::filesystem::exists(others_copy)) << "another run's copy was taken";
+      std::filesystem::remove(others_copy);
+    }
   }
 }
 
@@ -1460,8 +1459,8 @@ TEST_F(CommandLineE2eTest, AReadOnlyFileSystemIsNamed) {
   EXPECT_EQ(run.status, 150);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(std::regex_search(
-      run.err, std::regex("^btqcfg: " + module_dir +
-                          "BTQ\\.CFG\\.[0-9a-f]{16}\\.tmp: " + "read-only file system\n")))
+      run.err,
+      std::regex("^btqcfg: " + module_dir + "BTQ[0-9A-F]{5}\\.TMP: " + "read-only file system\n")))
       << run.err;
   EXPECT_EQ(Names(mount.dir().path()), kOnlyTheProgram);
 }

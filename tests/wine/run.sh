@@ -344,7 +344,7 @@ scenario_uninstall_removes_the_entry() {
   type_text 5
   expect_status 0
   expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some Module\r\nLAST.EXE\r\n'
-  [ ! -e "$game_dir/3rdparty.tmp" ] || fail "3rdparty.tmp was left behind"
+  ! ls "$game_dir"/BTQ?????.TMP >/dev/null 2>&1 || fail "a copy was left behind: $(ls -A "$game_dir")"
   [ -z "$(ls -A "$program_dir")" ] || fail "left in the program directory: $(ls -A "$program_dir")"
 }
 
@@ -404,18 +404,24 @@ scenario_planted_hard_link_at_the_copy_is_runtime_error_5() {
   cmp -s "$game_dir/3rdparty.dat" "$work/$scenario.before" || fail "the list was changed"
 }
 
-scenario_planted_link_at_the_copy_is_runtime_error_5() {
-  # A POSIX symbolic link, which wine opens as the file it leads to.
+scenario_links_named_like_a_copy_are_left_alone() {
+  # POSIX symbolic links, which wine opens as the file they lead to: one named like another
+  # installer's copy, one like a copy of the program's own. Each run makes a copy of its own.
   local program_dir=$work/btq-symlink game_dir=$work/vorn-symlink
   mkdir -p "$program_dir" "$game_dir"
   write_list_with_entry "$program_dir" "$game_dir" "$game_dir/3rdparty.dat"
   printf 'precious\r\n' >"$program_dir/victim"
   ln -s "$program_dir/victim" "$game_dir/3rdparty.tmp"
+  ln -s "$program_dir/victim" "$game_dir/BTQ00000.TMP"
   uninstall_from "$program_dir" "$game_dir" || return
-  expect_status 5
-  wait_for "Runtime error" || return
-  expect_runtime_error 005
+  wait_for "$pause" || return
+  expect_output "Beyond the Quarry has been removed!"
+  type_text 5
+  expect_status 0
   expect_file "$program_dir/victim" 'precious\r\n'
+  # Wine shows a POSIX link as the file it leads to: the one of the copies' pattern may be taken
+  # for a leftover and removed, but never what it leads to.
+  [ -L "$game_dir/3rdparty.tmp" ] || fail "3rdparty.tmp was removed"
 }
 
 scenario_a_named_pipe_is_no_list() {
@@ -499,7 +505,7 @@ scenario_a_list_with_two_names_is_runtime_error_5() {
   printf 'SOME.EXE\r\n`0Some\r\n' >"$game_dir/3rdparty.dat"
   ln "$game_dir/3rdparty.dat" "$game_dir/other.dat"
   install_fails_with 5 "$program_dir" "$game_dir"
-  [ ! -e "$game_dir/3rdparty.tmp" ] || fail "3rdparty.tmp was left behind"
+  ! ls "$game_dir"/BTQ?????.TMP >/dev/null 2>&1 || fail "a copy was left behind: $(ls -A "$game_dir")"
 }
 
 scenario_install_puts_the_entry_at_a_ctrl_z_far_from_the_end() {
