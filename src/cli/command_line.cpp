@@ -176,6 +176,18 @@ bool TakeDrive(ArgumentReader& reader, CommandLine& command_line,
   return true;
 }
 
+bool TakeDosBoxConfOption(ArgumentReader& reader, CommandLine& command_line,
+                          std::optional<std::string>* problem) {
+  std::string value;
+  if (!reader.TakeOption("--dosbox-conf", &value, problem)) return false;
+  if (!*problem && !command_line.dosbox_conf.empty()) {
+    *problem = "option '--dosbox-conf' given twice";
+  }
+  if (!*problem && value.empty()) *problem = "--dosbox-conf: the file name must not be empty";
+  if (!*problem) command_line.dosbox_conf = value;
+  return true;
+}
+
 bool TakeModuleDir(ArgumentReader& reader, CommandLine& command_line,
                    std::optional<std::string>* problem) {
   std::string value;
@@ -216,6 +228,10 @@ constexpr OptionRow kOptions[] = {
     {"--drive D:=FOLDER",
      "the game runs under a DOS emulator that shows\nFOLDER as drive D: (see below)",
      OptionPlace::kBeforeCommand, 0, TakeDrive},
+    {"--dosbox-conf FILE",
+     "take the drives --drive does not give from the\nmount lines of [autoexec] in the DOSBox\n"
+     "configuration FILE",
+     OptionPlace::kBeforeCommand, 0, TakeDosBoxConfOption},
     {"--force", "go on without BTQ.EXE in the module directory", OptionPlace::kAfterCommand,
      kTakesForce, TakeForce},
     {"--wait[=SECONDS]", "wait up to SECONDS (10) for a list or copy that\nanother run holds",
@@ -346,7 +362,8 @@ std::vector<std::string> CommandSynopsis(const ScriptedCommand& command) {
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
-                             std::optional<std::string_view> drives_variable) {
+                             std::optional<std::string_view> drives_variable,
+                             std::optional<std::string_view> dosbox_conf_variable) {
   CommandLine command_line;
   ArgumentReader reader(arguments);
   while (!reader.AtEnd() && IsOption(reader.Peek())) {
@@ -357,8 +374,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     }
     if (problem) return UsageError(*problem);
   }
-  // The command line wins over the environment, as a whole.
-  if (command_line.drives.empty() && drives_variable) {
+  // The command line wins over the environment, as a whole; a DOSBox configuration over the
+  // environment's map.
+  if (command_line.dosbox_conf.empty() && dosbox_conf_variable && !dosbox_conf_variable->empty()) {
+    command_line.dosbox_conf = *dosbox_conf_variable;
+  }
+  if (command_line.drives.empty() && command_line.dosbox_conf.empty() && drives_variable) {
     if (std::optional<std::string> problem = command_line.drives.AddList(*drives_variable)) {
       return UsageError(std::string(kDrivesVariable) + ": " + *problem);
     }

@@ -43,8 +43,12 @@ inline constexpr int kMostWaitSeconds = 86400;
 
 struct CommandLine {
   Request request = Request::kMenu;
-  std::string module_dir;   // -C DIR; empty for the current directory
-  DriveMap drives;          // --drive, else the environment's BTQCFG_DRIVES; empty for none
+  std::string module_dir;  // -C DIR; empty for the current directory
+  DriveMap drives;         // --drive, else the environment's BTQCFG_DRIVES; empty for none
+  // --dosbox-conf, else the environment's BTQCFG_DOSBOX_CONF: a DOSBox configuration whose mount
+  // lines give the drives --drive does not (TakeDosBoxConf); empty for none.
+  std::string dosbox_conf;
+  std::string home;         // the user's home directory, for "~" in a DOSBox configuration
   std::string game_dir;     // install, uninstall and status: as typed
   SettingsRecord settings;  // configure: the settings given
   GivenSettings given;      // configure: which of them
@@ -56,6 +60,8 @@ struct CommandLine {
 
 // The environment variable that holds a drive map, "D:=FOLDER;E:=FOLDER".
 inline constexpr char kDrivesVariable[] = "BTQCFG_DRIVES";
+// The environment variable that names a DOSBox configuration to take the drives from.
+inline constexpr char kDosBoxConfVariable[] = "BTQCFG_DOSBOX_CONF";
 
 // What a command takes after its name, besides -h, --help and --version anywhere.
 enum CommandTakes : unsigned {
@@ -113,7 +119,20 @@ std::vector<std::string> CommandSynopsis(const ScriptedCommand& command);
 // Among the options before the command, --drive D:=FOLDER gives a drive of the emulator's map,
 // once for each letter, for the menu as for every command; without any, the map comes from
 // `drives_variable`, the value of BTQCFG_DRIVES when it is set. A malformed one is a usage error.
+// --dosbox-conf FILE, or else `dosbox_conf_variable` (BTQCFG_DOSBOX_CONF), names a DOSBox
+// configuration, whose drives TakeDosBoxConf adds; BTQCFG_DRIVES is then not read.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
-                             std::optional<std::string_view> drives_variable = std::nullopt);
+                             std::optional<std::string_view> drives_variable = std::nullopt,
+                             std::optional<std::string_view> dosbox_conf_variable = std::nullopt);
+
+class FileSystem;
+
+// Adds to the drives of --drive those of the mount lines of the DOSBox configuration the command
+// line names, where --drive gives no folder for the same letter, and notes in `*notes` the mount
+// lines passed over ("FILE: line N: ..."). A configuration that cannot be read, or that gives no
+// drive, makes the command line a usage error that names it. Then, whatever their source, every
+// folder of the map is taken as the system resolves it, links followed, as the emulator follows
+// them.
+void TakeDosBoxConf(CommandLine& command_line, FileSystem& files, std::vector<std::string>* notes);
 
 }  // namespace btq

@@ -18,8 +18,10 @@ StopHandler& CommandLineStops();
 // standard output and error as plain text lines of the platform, and ends the program with the
 // exit status. The terminal is never taken over; a break (SIGINT, SIGTERM, ...) that came during
 // a command is noticed before its report line, which is then "^C" with status 255. Returns only
-// when the arguments ask for the menu, once the directory it is to run in is the current one.
-void RunFromCommandLine(const CommandLine& command_line, Console& console, Terminal& terminal,
-                        FileSystem& files);
+// when the arguments ask for the menu, once the directory it is to run in is the current one,
+// with the menu's drive map. The drives of a DOSBox configuration are taken first
+// (TakeDosBoxConf); a command notes on standard error the mount lines passed over.
+DriveMap RunFromCommandLine(CommandLine command_line, Console& console, Terminal& terminal,
+                            FileSystem& files);
 
 }  // namespace btq

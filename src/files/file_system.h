@@ -130,6 +130,10 @@ class FileSystem {
   // it leads to; `path` itself when it is no link or names nothing. A link that leads nowhere, or
   // a chain of links that loops, is access denied.
   virtual IoError ResolveLinks(const std::string& path, std::string* resolved) = 0;
+  // The directory `dir` as the system resolves it, every link on the way followed, without a
+  // separator at its end but at the root; `dir` itself when it cannot be resolved (it is not
+  // there), and in a file system without links.
+  virtual std::string ResolvedDirectory(const std::string& dir) { return dir; }
   // The names in a directory, "." and ".." left out, in no particular order.
   virtual IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) = 0;
   // Makes the names in a directory durable after a rename.
