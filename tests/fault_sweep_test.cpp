@@ -416,8 +416,8 @@ TEST_F(FaultSweepTest, Install) {
   for (const Scenario& scenario : kInstallScenarios) SweepAll(scenario, Separate());
 }
 
-TEST_F(FaultSweepTest, InstallOfAnEntryLongerThan128Bytes) {
-  // A program directory whose name makes the entry longer than 128 bytes.
+TEST_F(FaultSweepTest, InstallOfAnEntryFromALongProgramDirectory) {
+  // A program directory of 150 characters, which makes the entry some 200 characters long.
   const std::string program = program_dir_.Dir() + std::string(150, 'p') + "/";
   std::filesystem::create_directory(program);
   for (const Scenario& scenario : kInstallScenarios) SweepAll(scenario, {program, game_dir_.Dir()});

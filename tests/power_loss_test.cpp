@@ -246,7 +246,7 @@ const std::vector<std::string> kInstallDone = {"Beyond the quarry is now install
 const std::vector<std::string> kUninstallDone = {"Beyond the Quarry has been removed!",
                                                  "Beyond the quarry was not installed!"};
 
-// A program directory whose name makes the entry longer than 128 bytes.
+// A program directory of 150 characters, which makes the entry some 200 characters long.
 const std::string kLongProgramDir = "/btq/" + std::string(150, 'p') + "/";
 
 Scenario Install(std::string name, const std::string& before, const std::string& kept,
@@ -283,7 +283,7 @@ TEST_F(PowerLossTest, Install) {
   before_a_boundary += std::string(498 - before_a_boundary.size(), 'x');
   const Scenario scenarios[] = {
       Install("of a short entry", OtherModules(3), OtherModules(3)),
-      Install("of an entry longer than 128 bytes", OtherModules(3), OtherModules(3),
+      Install("of an entry from a long program directory", OtherModules(3), OtherModules(3),
               kLongProgramDir),
       Install("of an entry crossing a sector", before_a_boundary, before_a_boundary + "\r\n"),
       Install("where a Ctrl-Z stood", OtherModules(3) + "\x1a" + OtherModules(9, "junk"),
@@ -309,8 +309,8 @@ TEST_F(PowerLossTest, Uninstall) {
   const Scenario scenarios[] = {
       Uninstall("of a short entry", OtherModules(3) + entry + OtherModules(3, "late"),
                 OtherModules(3) + OtherModules(3, "late")),
-      Uninstall("of an entry longer than 128 bytes", OtherModules(3) + long_entry, OtherModules(3),
-                kLongProgramDir),
+      Uninstall("of an entry from a long program directory", OtherModules(3) + long_entry,
+                OtherModules(3), kLongProgramDir),
       Uninstall("of an entry crossing a sector", before_a_boundary + entry + OtherModules(8),
                 before_a_boundary + OtherModules(8)),
       Uninstall("where a Ctrl-Z ends the list", OtherModules(3) + entry + "\x1a" + "junk\r\n",

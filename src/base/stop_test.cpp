@@ -53,9 +53,9 @@ TEST(RuntimeErrorLineTest, SameLocationSameLine) {
   EXPECT_NE(RuntimeErrorLine(106, first), RuntimeErrorLine(106, second));
 }
 
-TEST(IoCheckTest, SuccessReturns) { IoCheck(kIoOk); }
-
-TEST(IoCheckDeathTest, AFailureEndsTheProgramWithItsNumber) {
+// A success goes on to the next call: had it stopped, the run would end with status 0 and a line
+// for error 0, not with the failure's.
+TEST(IoCheckDeathTest, ASuccessGoesOnAndAFailureEndsTheProgramWithItsNumber) {
   for (IoError error : {kFileNotFound, kAccessDenied, kDiskWriteError, kInvalidNumber,
                         kDiskWriteProtected, kGeneralFailure}) {
     SCOPED_TRACE(error);
@@ -64,6 +64,7 @@ TEST(IoCheckDeathTest, AFailureEndsTheProgramWithItsNumber) {
         {
           SetStopHandler(nullptr);
           SendStdoutToStderr();
+          IoCheck(kIoOk);
           IoCheck(error, where);
         },
         ::testing::ExitedWithCode(error), Exactly(RuntimeErrorLine(error, where)));

@@ -51,7 +51,8 @@ class ArgumentReader {
   const std::string& Take() { return arguments_[next_++]; }
 
   // Whether the next argument is the option `name` ("--name VALUE" or "--name=VALUE" for a long
-  // one); if it is, takes it, and its value into `*value`, or names the missing value in
+  // one, "-C VALUE" or "-CVALUE" for a short one); if it is, takes it, and its value into `*value`,
+  // or names the missing value in
   // `*problem`.
   bool TakeOption(std::string_view name, std::string* value, std::optional<std::string>* problem) {
     const std::string_view argument = Peek();
@@ -59,6 +60,12 @@ class ArgumentReader {
     if (is_long && argument.size() > name.size() && argument.substr(0, name.size()) == name &&
         argument[name.size()] == '=') {
       *value = argument.substr(name.size() + 1);
+      ++next_;
+      return true;
+    }
+    // A short one takes its value attached as well, as in "-CDIR".
+    if (!is_long && argument.size() > name.size() && argument.starts_with(name)) {
+      *value = argument.substr(name.size());
       ++next_;
       return true;
     }
@@ -130,13 +137,19 @@ bool TakeSettingOption(ArgumentReader& reader, CommandLine& command_line,
   return false;
 }
 
+// Takes the flag `name` (or its short form `letter`, when there is one) into `*flag`, given once.
+bool TakeFlag(ArgumentReader& reader, std::string_view name, std::string_view letter, bool* flag,
+              std::optional<std::string>* problem) {
+  if (reader.Peek() != name && (letter.empty() || reader.Peek() != letter)) return false;
+  reader.Take();
+  if (*flag) *problem = "option " + Quoted(name) + " given twice";
+  *flag = true;
+  return true;
+}
+
 bool TakeForce(ArgumentReader& reader, CommandLine& command_line,
                std::optional<std::string>* problem) {
-  if (reader.Peek() != "--force") return false;
-  reader.Take();
-  if (command_line.force) *problem = "option '--force' given twice";
-  command_line.force = true;
-  return true;
+  return TakeFlag(reader, "--force", "", &command_line.force, problem);
 }
 
 bool TakeWait(ArgumentReader& reader, CommandLine& command_line,
@@ -158,11 +171,12 @@ bool TakeWait(ArgumentReader& reader, CommandLine& command_line,
 
 bool TakeDryRun(ArgumentReader& reader, CommandLine& command_line,
                 std::optional<std::string>* problem) {
-  if (reader.Peek() != "--dry-run" && reader.Peek() != "-n") return false;
-  reader.Take();
-  if (command_line.dry_run) *problem = "option '--dry-run' given twice";
-  command_line.dry_run = true;
-  return true;
+  return TakeFlag(reader, "--dry-run", "-n", &command_line.dry_run, problem);
+}
+
+bool TakeJson(ArgumentReader& reader, CommandLine& command_line,
+              std::optional<std::string>* problem) {
+  return TakeFlag(reader, "--json", "", &command_line.json, problem);
 }
 
 bool TakeDrive(ArgumentReader& reader, CommandLine& command_line,
@@ -239,6 +253,8 @@ constexpr OptionRow kOptions[] = {
     {"-n, --dry-run",
      "do all but the change and write nothing; the status\nis 10 when there is something to do",
      OptionPlace::kAfterCommand, kTakesDryRun, TakeDryRun},
+    {"--json", "print the result as one JSON object on one line", OptionPlace::kAfterCommand,
+     kTakesJson, TakeJson},
     // One option for each setting, its label and help from kSettings.
     {"", "", OptionPlace::kAfterCommand, kTakesSettings, TakeSettingOption},
     {"-h, --help", "show this help and exit", OptionPlace::kAnywhere, 0, nullptr},
@@ -257,6 +273,33 @@ bool TakeListedOption(ArgumentReader& reader, OptionPlace place, unsigned takes,
     if (option.take(reader, command_line, problem)) return true;
   }
   return false;
+}
+
+// The row that would take the next argument among the options of `place`, for any command;
+// nullptr for none. Tried on copies, so that nothing is taken.
+const OptionRow* RowTaking(const ArgumentReader& reader, OptionPlace place) {
+  for (const OptionRow& option : kOptions) {
+    if (option.place != place || !option.take) continue;
+    ArgumentReader trial = reader;
+    CommandLine scratch;
+    std::optional<std::string> problem;
+    if (option.take(trial, scratch, &problem)) return &option;
+  }
+  return nullptr;
+}
+
+// The problem of an option given before the command that belongs after one: where it goes.
+std::string GoesAfterTheCommand(std::string_view argument, const OptionRow& option) {
+  std::vector<std::string_view> commands;
+  for (const ScriptedCommand& command : ScriptedCommands()) {
+    if (command.takes & option.takes) commands.push_back(command.name);
+  }
+  std::string names;
+  for (std::size_t index = 0; index < commands.size(); ++index) {
+    if (index > 0) names += index + 1 == commands.size() ? " or " : ", ";
+    names += commands[index];
+  }
+  return "option " + Quoted(argument) + " goes after the command (" + names + ")";
 }
 
 // The arguments after the command: its options in any order, and its GAME_DIR.
@@ -282,6 +325,9 @@ CommandLine ReadCommand(ArgumentReader& reader, const ScriptedCommand& syntax,
         continue;
       }
       if (IsOption(reader.Peek())) {
+        if (RowTaking(reader, OptionPlace::kBeforeCommand)) {
+          return UsageError("option " + Quoted(reader.Peek()) + " goes before the command");
+        }
         return UsageError("unknown option " + Quoted(reader.Peek()) + " for " + command);
       }
     }
@@ -349,6 +395,7 @@ std::vector<std::string> CommandSynopsis(const ScriptedCommand& command) {
   if (command.takes & kTakesForce) pieces.push_back("[--force]");
   if (command.takes & kTakesWait) pieces.push_back("[--wait[=SECONDS]]");
   if (command.takes & kTakesDryRun) pieces.push_back("[--dry-run]");
+  if (command.takes & kTakesJson) pieces.push_back("[--json]");
   if (command.takes & kTakesSettings) {
     for (const Setting& setting : kSettings) {
       // Appended piece by piece: GCC 12 takes "[" + a string for an overlapping copy.
@@ -370,6 +417,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     if (std::optional<CommandLine> info = InfoRequest(reader.Peek())) return *info;
     std::optional<std::string> problem;
     if (!TakeListedOption(reader, OptionPlace::kBeforeCommand, 0, command_line, &problem)) {
+      if (const OptionRow* after = RowTaking(reader, OptionPlace::kAfterCommand)) {
+        return UsageError(GoesAfterTheCommand(reader.Peek(), *after));
+      }
       return UsageError("unknown option " + Quoted(reader.Peek()));
     }
     if (problem) return UsageError(*problem);

@@ -55,6 +55,7 @@ struct CommandLine {
   bool force = false;       // --force: go on without the module's program in the module directory
   std::optional<int> wait_seconds;  // --wait: how long to wait for a lock another run holds
   bool dry_run = false;             // --dry-run: everything up to the change, nothing written
+  bool json = false;                // --json: the result as one JSON object
   std::string problem;              // kUsageError: one line that names what is wrong
 };
 
@@ -70,6 +71,7 @@ enum CommandTakes : unsigned {
   kTakesWait = 1u << 2,      // --wait[=SECONDS]
   kTakesSettings = 1u << 3,  // configure's options, one for each setting
   kTakesDryRun = 1u << 4,    // -n, --dry-run
+  kTakesJson = 1u << 5,      // --json
 };
 
 struct Program;

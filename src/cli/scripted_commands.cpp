@@ -195,18 +195,20 @@ CommandResult Configure(const CommandLine& command_line, Program& program) {
 
 // The commands, in the order of the help.
 constexpr ScriptedCommand kScriptedCommands[] = {
-    {"install", Request::kInstall, kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun,
+    {"install", Request::kInstall,
+     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson,
      "add the module's entry to GAME_DIR's list 3rdparty.dat", true, Install},
-    {"uninstall", Request::kUninstall, kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun,
+    {"uninstall", Request::kUninstall,
+     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson,
      "remove the entry from that list again", true, Uninstall},
-    {"status", Request::kStatus, kTakesGameDir, "tell whether the entry is in that list", false,
-     Status},
+    {"status", Request::kStatus, kTakesGameDir | kTakesJson,
+     "tell whether the entry is in that list", false, Status},
     {"check", Request::kCheck, kTakesGameDir,
      "report what the game would read amiss in that list,\none line each; writes nothing", false,
      Check},
-    {"show", Request::kShow, 0, "print the settings in BTQ.CFG as configure's options", false,
-     Show},
-    {"configure", Request::kConfigure, kTakesForce | kTakesDryRun | kTakesSettings,
+    {"show", Request::kShow, kTakesJson, "print the settings in BTQ.CFG as configure's options",
+     false, Show},
+    {"configure", Request::kConfigure, kTakesForce | kTakesDryRun | kTakesJson | kTakesSettings,
      "write the settings given to BTQ.CFG in the module\ndirectory, the others kept from the "
      "BTQ.CFG there",
      true, Configure},

@@ -12,6 +12,7 @@
 #include "base/failure_note.h"
 #include "base/stop.h"
 #include "cli/help.h"
+#include "cli/json_report.h"
 #include "files/path.h"
 #include "files/text_file.h"
 #include "modlist/install.h"
@@ -68,12 +69,30 @@ void NameRefusal(const CommandResult& result, LineOutput& output) {
   output.Err("btqcfg: " + result.refused_path + ": " + result.refused_why);
 }
 
+// Gathers a JSON object into one line.
+struct StringSink final : JsonSink {
+  void Write(std::string_view piece) override { text.append(piece); }
+  std::string text;
+};
+
 // Writes what the command found or did and returns the run's exit status. A dry run's report
 // lines say so, and its status tells whether there is something to do.
 int Report(const CommandLine& command_line, const CommandResult& result, LineOutput& output) {
-  if (!result.usage_problem.empty()) return ReportUsageError(result.usage_problem, output);
-  for (const std::string& line : result.report) {
-    output.Out(command_line.dry_run ? "dry run: " + line : line);
+  JsonCommand& json = JsonCommandOfThisRun();
+  if (!result.usage_problem.empty()) {
+    json.active = false;
+    return ReportUsageError(result.usage_problem, output);
+  }
+  if (command_line.json) {
+    StringSink object;
+    WriteResultObject(object, json, result);
+    output.Out(object.text);
+    // Written (or refused by standard output): a stop from now on has no object of its own.
+    json.active = false;
+  } else {
+    for (const std::string& line : result.report) {
+      output.Out(command_line.dry_run ? "dry run: " + line : line);
+    }
   }
   NameRefusal(result, output);
   if (command_line.dry_run && result.status == 0 && result.changed) return kWouldChangeStatus;
@@ -97,6 +116,9 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
     return ReportUsageError(command_line.problem, output);
   }
   if (!command) return ReportUsageError("the menu is started without arguments", output);
+  // From here on a stop writes the command's object too.
+  JsonCommand& json = JsonCommandOfThisRun();
+  json = {.active = command_line.json, .command = command->name};
   if (!command_line.module_dir.empty()) IoCheck(program.files.ChangeDir(command_line.module_dir));
   program.Emulator.map = command_line.drives;
   // As the menu takes it; a command stops with path not found if the system cannot tell it, or
@@ -112,6 +134,11 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
   if (command->writes && !command_line.force) CheckModuleDirectory(program);
   if (!command_line.game_dir.empty()) {
     TakeGameDir(program, command_line.game_dir, GameDirForm::kOneSpelling);
+    json.game_dir = program.GameDir;
+    json.entry_command = EntryCommand(program);
+    json.entry_title = EntryTitle();
+    // Only once all are there: a stop for memory meanwhile writes the object without them.
+    json.has_game_dir = true;
   }
   program.dry_run = command_line.dry_run;
   return Report(command_line, command->run(command_line, program), output);

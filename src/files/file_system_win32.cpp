@@ -99,19 +99,38 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info, bool on_disk) {
   return identity;
 }
 
+// A handle that is closed as it goes, without a report.
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+  ~ScopedHandle() {
+    if (is_valid()) CloseHandle(handle_);
+  }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+
+  bool is_valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE get() const { return handle_; }
+  HANDLE release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
 class Win32File final : public File {
  public:
   Win32File(std::string name, HANDLE handle) : File(std::move(name)), handle_(handle) {}
-  ~Win32File() override {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
 
-  HANDLE handle() const { return handle_; }
+  HANDLE handle() const { return handle_.get(); }
 
   IoError Read(void* buffer, std::size_t size, std::size_t* got) override {
     DWORD n = 0;
     const DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    if (!ReadFile(handle_, buffer, wanted, &n, nullptr)) {
+    if (!ReadFile(handle(), buffer, wanted, &n, nullptr)) {
       if (GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE) {
         *got = 0;
         return kIoOk;
@@ -127,7 +146,7 @@ class Win32File final : public File {
     while (size > 0) {
       DWORD n = 0;
       const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-      if (!WriteFile(handle_, bytes, chunk, &n, nullptr)) return Failed();
+      if (!WriteFile(handle(), bytes, chunk, &n, nullptr)) return Failed();
       if (n == 0) return NoteFailure(kDiskWriteError, name(), "no space left");
       bytes += n;
       size -= n;
@@ -138,13 +157,13 @@ class Win32File final : public File {
   IoError Seek(std::uint64_t offset) override {
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) return Failed();
+    if (!SetFilePointerEx(handle(), to, nullptr, FILE_BEGIN)) return Failed();
     return kIoOk;
   }
 
   IoError Size(std::uint64_t* size) override {
     LARGE_INTEGER got;
-    if (!GetFileSizeEx(handle_, &got)) return Failed();
+    if (!GetFileSizeEx(handle(), &got)) return Failed();
     *size = static_cast<std::uint64_t>(got.QuadPart);
     return kIoOk;
   }
@@ -152,49 +171,47 @@ class Win32File final : public File {
   // Cuts the file at `size` and leaves the file position where it was, as ftruncate does.
   IoError Truncate(std::uint64_t size) override {
     LARGE_INTEGER zero{}, at{}, to{};
-    if (!SetFilePointerEx(handle_, zero, &at, FILE_CURRENT)) return Failed();
+    if (!SetFilePointerEx(handle(), zero, &at, FILE_CURRENT)) return Failed();
     to.QuadPart = static_cast<LONGLONG>(size);
-    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) return Failed();
-    if (!SetEndOfFile(handle_)) return Failed();
-    if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN)) return Failed();
+    if (!SetFilePointerEx(handle(), to, nullptr, FILE_BEGIN)) return Failed();
+    if (!SetEndOfFile(handle())) return Failed();
+    if (!SetFilePointerEx(handle(), at, nullptr, FILE_BEGIN)) return Failed();
     return kIoOk;
   }
 
   IoError Sync() override {
-    if (!FlushFileBuffers(handle_)) return Failed();
+    if (!FlushFileBuffers(handle())) return Failed();
     return kIoOk;
   }
 
   IoError Close() override {
-    const HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(handle)) return Failed();
+    if (!CloseHandle(handle_.release())) return Failed();
     return kIoOk;
   }
 
-  bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
+  bool IsOpen() const override { return handle_.is_valid(); }
 
   // The replacement keeps the access list, whether it is protected from what the directory
   // passes on, and the hidden, system and archive marks; the owner stays the one who made it, as
   // giving another needs a privilege.
   IoError CopyAttributes(File& like_file) override {
-    const HANDLE like = static_cast<Win32File&>(like_file).handle_;
+    const HANDLE like = static_cast<Win32File&>(like_file).handle();
     if (IoError error = CopyAccessList(like)) return error;
     BY_HANDLE_FILE_INFORMATION like_info;
     if (!GetFileInformationByHandle(like, &like_info)) return Failed();
     FILE_BASIC_INFO info{};  // zero times: left as they are
     info.FileAttributes = like_info.dwFileAttributes & kKeptAttributes;
     if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (!SetFileInformationByHandle(handle_, FileBasicInfo, &info, sizeof info)) return Failed();
+    if (!SetFileInformationByHandle(handle(), FileBasicInfo, &info, sizeof info)) return Failed();
     return kIoOk;
   }
 
   IoError Describe(FileInfo* info) override {
     BY_HANDLE_FILE_INFORMATION data;
-    if (!GetFileInformationByHandle(handle_, &data)) return Failed();
+    if (!GetFileInformationByHandle(handle(), &data)) return Failed();
     info->read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     info->regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                    GetFileType(handle_) == FILE_TYPE_DISK;
+                    GetFileType(handle()) == FILE_TYPE_DISK;
     return kIoOk;
   }
 
@@ -205,7 +222,7 @@ class Win32File final : public File {
     OVERLAPPED far_away{};
     far_away.Offset = 0xFFFFFFFE;
     far_away.OffsetHigh = 0x7FFFFFFF;
-    if (!LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+    if (!LockFileEx(handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                     &far_away)) {
       *held_elsewhere = GetLastError() == ERROR_LOCK_VIOLATION;
       return Failed();
@@ -215,8 +232,8 @@ class Win32File final : public File {
 
   IoError Identify(FileIdentity* identity) override {
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handle_, &info)) return Failed();
-    *identity = IdentityOf(info, GetFileType(handle_) == FILE_TYPE_DISK);
+    if (!GetFileInformationByHandle(handle(), &info)) return Failed();
+    *identity = IdentityOf(info, GetFileType(handle()) == FILE_TYPE_DISK);
     return kIoOk;
   }
 
@@ -250,14 +267,14 @@ class Win32File final : public File {
           ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
       error =
-          SetSecurityInfo(handle_, SE_FILE_OBJECT, what, nullptr, nullptr, access_list, nullptr);
+          SetSecurityInfo(handle(), SE_FILE_OBJECT, what, nullptr, nullptr, access_list, nullptr);
     }
     LocalFree(descriptor);
     if (error == ERROR_SUCCESS) return kIoOk;
     return NoteFailure(ErrorNumberFromWin32(error), name(), CauseOfWin32(error));
   }
 
-  HANDLE handle_;
+  ScopedHandle handle_;  // INVALID_HANDLE_VALUE once closed
 };
 
 class Win32FileSystem final : public FileSystem {
@@ -339,16 +356,14 @@ class Win32FileSystem final : public FileSystem {
   IoError IdentifyName(const std::string& path, FileIdentity* identity) override {
     std::wstring name;
     if (IoError error = SystemName(path, &name)) return error;
-    const HANDLE handle =
+    const ScopedHandle handle(
         CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastError(path);
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.is_valid()) return LastError(path);
     BY_HANDLE_FILE_INFORMATION info;
-    const bool got = GetFileInformationByHandle(handle, &info);
-    const IoError error = got ? kIoOk : LastError(path);
-    if (got) *identity = IdentityOf(info, GetFileType(handle) == FILE_TYPE_DISK);
-    CloseHandle(handle);
-    return error;
+    if (!GetFileInformationByHandle(handle.get(), &info)) return LastError(path);
+    *identity = IdentityOf(info, GetFileType(handle.get()) == FILE_TYPE_DISK);
+    return kIoOk;
   }
 
   // The system follows the whole chain itself and names the file at its end. Wine shows a POSIX
@@ -360,16 +375,16 @@ class Win32FileSystem final : public FileSystem {
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return kIoOk;
     const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    const HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    // A link that leads nowhere, or round in a loop.
-    if (handle == INVALID_HANDLE_VALUE) {
-      return link ? NoteFailure(kAccessDenied, path, "a link that leads nowhere") : kIoOk;
-    }
     std::wstring final_name;
-    const IoError error = FinalName(handle, path, &final_name);
-    CloseHandle(handle);
-    if (error != kIoOk) return error;
+    {
+      const ScopedHandle handle(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      // A link that leads nowhere, or round in a loop.
+      if (!handle.is_valid()) {
+        return link ? NoteFailure(kAccessDenied, path, "a link that leads nowhere") : kIoOk;
+      }
+      if (IoError error = FinalName(handle.get(), path, &final_name)) return error;
+    }
     // The name itself, spelt another way, is kept as the user gave it.
     std::vector<wchar_t> full(MAX_PATH + 1);
     const DWORD n =
@@ -387,16 +402,16 @@ class Win32FileSystem final : public FileSystem {
     std::wstring pattern;
     if (IoError error = SystemName(WithSeparator(directory) + "*", &pattern)) return error;
     WIN32_FIND_DATAW found;
-    const HANDLE listing = FindFirstFileW(pattern.c_str(), &found);
-    if (listing == INVALID_HANDLE_VALUE) return LastError(directory);
+    const HANDLE first = FindFirstFileW(pattern.c_str(), &found);
+    if (first == INVALID_HANDLE_VALUE) return LastError(directory);
+    const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> listing(first, FindClose);
     names->clear();
     do {
       const std::wstring_view name = found.cFileName;
       if (name == L"." || name == L"..") continue;
       if (std::optional<std::string> spelt = FromUtf16(name)) names->push_back(std::move(*spelt));
-    } while (FindNextFileW(listing, &found));
+    } while (FindNextFileW(listing.get(), &found));
     const DWORD ended = GetLastError();
-    FindClose(listing);
     if (ended != ERROR_NO_MORE_FILES) {
       return NoteFailure(ErrorNumberFromWin32(ended), directory, CauseOfWin32(ended));
     }
@@ -454,9 +469,9 @@ class Win32FileSystem final : public FileSystem {
   // program's own, `path`, which a failure is noted with.
   static IoError Open(const std::string& path, const std::wstring& name, DWORD access,
                       DWORD disposition, DWORD flags, std::unique_ptr<File>* file) {
-    const HANDLE handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
-                                      FILE_ATTRIBUTE_NORMAL | flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    ScopedHandle handle(CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL | flags, nullptr));
+    if (!handle.is_valid()) {
       // A directory is refused as no regular file, not for a want of permission.
       const DWORD code = GetLastError();
       const DWORD attributes = GetFileAttributesW(name.c_str());
@@ -467,11 +482,10 @@ class Win32FileSystem final : public FileSystem {
       SetLastError(code);
       return LastError(path);
     }
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-      CloseHandle(handle);
+    if (GetFileType(handle.get()) != FILE_TYPE_DISK) {
       return NoteFailure(kAccessDenied, path, "not a regular file");
     }
-    *file = std::make_unique<Win32File>(path, handle);
+    *file = std::make_unique<Win32File>(path, handle.release());
     return kIoOk;
   }
 
@@ -486,12 +500,9 @@ class Win32FileSystem final : public FileSystem {
 
   // Whether the name is a device rather than a file on a disk.
   static bool IsDevice(const std::wstring& name) {
-    const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool device = GetFileType(handle) != FILE_TYPE_DISK;
-    CloseHandle(handle);
-    return device;
+    const ScopedHandle handle(CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return handle.is_valid() && GetFileType(handle.get()) != FILE_TYPE_DISK;
   }
 };
 

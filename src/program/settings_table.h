@@ -18,10 +18,11 @@ namespace btq {
 // line can hold (at most `most_bytes` bytes, none below 32, as the line editor takes them), or a
 // whole number from `fewest` to `most`.
 struct Setting {
-  std::string_view option;  // configure's option, "--bbs-name"
-  std::string_view what;    // the help's words for it, which also name its line in the file
-  std::string_view prompt;  // Configure's prompt
-  std::size_t line;         // its line in the settings file, counted from 1
+  std::string_view option;    // configure's option, "--bbs-name"
+  std::string_view what;      // the help's words for it, which also name its line in the file
+  std::string_view prompt;    // Configure's prompt
+  std::string_view json_key;  // its name in the settings of --json
+  std::size_t line;           // its line in the settings file, counted from 1
   Text SettingsRecord::*text = nullptr;            // a text, or
   std::int16_t SettingsRecord::*number = nullptr;  // a number
   std::int32_t fewest = 0;
@@ -50,18 +51,21 @@ inline constexpr Setting kSettings[] = {
     {.option = "--bbs-name",
      .what = "the name of the BBS",
      .prompt = "Name of BBS? -> ",
+     .json_key = "bbs_name",
      .line = 1,
      .text = &SettingsRecord::BbsName,
      .most_bytes = kTypedLineBytes},
     {.option = "--pawn-shop-owner",
      .what = "the pawn shop owner's name",
      .prompt = "Pawn Shop Owner's name? -> ",
+     .json_key = "pawn_shop_owner",
      .line = 2,
      .text = &SettingsRecord::PawnShopOwner,
      .most_bytes = kTypedLineBytes},
     {.option = "--max-turns",
      .what = "the maximum number of turns",
      .prompt = "Max turns in game? -> ",
+     .json_key = "max_turns",
      .line = 3,
      .number = &SettingsRecord::MaxTurns,
      .fewest = 1,
@@ -69,6 +73,7 @@ inline constexpr Setting kSettings[] = {
     {.option = "--ghetto-name",
      .what = "the name of the ghetto",
      .prompt = "Name the Ghetto -> ",
+     .json_key = "ghetto_name",
      .line = 5,
      .text = &SettingsRecord::GhettoName,
      .most_bytes = kTypedLineBytes},

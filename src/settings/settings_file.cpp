@@ -78,6 +78,11 @@ std::optional<std::int32_t> ReadDecimal(const std::string& line) {
 // to `*settings`.
 std::optional<std::string> TakeSettingsLine(std::size_t index, const std::string& line,
                                             SettingsRecord* settings) {
+  // An editor or a template that writes LF line ends gives lines that end with LF alone, which
+  // the text-file rules take for no line end at all.
+  if (line.find('\n') != std::string::npos) {
+    return "line " + std::to_string(index + 1) + " ends with LF alone; the module needs CR LF";
+  }
   const Setting* setting = SettingOnLine(index + 1);
   if (!setting) {
     if (line == kFixedSettingsLine.text) return std::nullopt;

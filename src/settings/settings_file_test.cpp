@@ -186,7 +186,7 @@ TEST_F(SaveSettingsTest, WritesExactlyFiveLinesWithCrLf) {
       {"eight-bit characters as they are",
        {"Caf\xe9", "\x81\xff", 3, "\x7f"},
        "Caf\xe9\r\n\x81\xff\r\n3\r\n0\r\n\x7f\r\n"},
-      {"longer than the write buffer",
+      {"texts of 255 characters",
        {long_text, long_text, 12, long_text},
        long_text + "\r\n" + long_text + "\r\n12\r\n0\r\n" + long_text + "\r\n"},
   };
@@ -416,7 +416,13 @@ TEST_F(SaveSettingsTest, NamesWhatIsNotAsWritten) {
       {"four lines", "B\r\nS\r\n2\r\n0\r\n", "holds 4 lines, not five"},
       {"six lines", std::string(kNightOwl) + "\r\n", "holds more than five lines"},
       {"lines ended by bare LFs are one line, with LFs in it", "B\nS\n2\n0\nG\n",
-       "line 1 (the name of the BBS) holds a control character"},
+       "line 1 ends with LF alone; the module needs CR LF"},
+      {"LF line ends from the third line on", "B\r\nS\r\n2\n0\nG\n",
+       "line 3 ends with LF alone; the module needs CR LF"},
+      {"only the last line ended by LF", "B\r\nS\r\n2\r\n0\r\nG\n",
+       "line 5 ends with LF alone; the module needs CR LF"},
+      {"a long file with LF line ends", std::string(200, 'b') + "\nS\n2\n0\nG\n",
+       "line 1 ends with LF alone; the module needs CR LF"},
       {"the five lines behind a Ctrl-Z", "\x1a" + std::string(kNightOwl),
        "holds 0 lines, not five"},
       {"turns 0", "B\r\nS\r\n0\r\n0\r\nG\r\n", turns + "'0'" + range},
@@ -435,7 +441,7 @@ TEST_F(SaveSettingsTest, NamesWhatIsNotAsWritten) {
       {"a tab in a name", "B\r\nS\r\n2\r\n0\r\nEast\tside\r\n",
        "line 5 (the name of the ghetto) holds a control character"},
       {"a bare LF in a name", "Night\nOwl\r\nS\r\n2\r\n0\r\nG\r\n",
-       "line 1 (the name of the BBS) holds a control character"},
+       "line 1 ends with LF alone; the module needs CR LF"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -103,7 +103,7 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: btqcfg\n", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("btqcfg [-C DIR] install [--force] [--wait[=SECONDS]] [--dry-run]\n"
-                           "                 GAME_DIR\n"),
+                           "                 [--json] GAME_DIR\n"),
               std::string::npos);
     EXPECT_EQ(run.out.find('\r'), std::string::npos);
     EXPECT_EQ(run.err, "");
@@ -363,9 +363,12 @@ TEST_F(CommandLineE2eTest, ModuleDirActsAsIfRunFromThere) {
       {{"--module-dir", module_dir, "install", relative_game_dir}, OutLine(kAlreadyInstalled)},
       {{"--module-dir=" + module_dir, "uninstall", relative_game_dir}, OutLine(kRemoved)},
       {{"-C", module_dir, "install", relative_game_dir}, OutLine(kInstalled)},
+      // The directory attached, as GNU tools take it.
+      {{"-C" + module_dir, "uninstall", relative_game_dir}, OutLine(kRemoved)},
+      {{"-C" + module_dir, "install", relative_game_dir}, OutLine(kInstalled)},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.arguments[0] + " " + row.arguments[2]);
+    SCOPED_TRACE(row.arguments[0] + " " + row.arguments[1]);
     const ProgramRun run = RunProgram(ProgramPath(), row.arguments, elsewhere.path().string());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, row.out);
@@ -575,6 +578,8 @@ TEST_F(CommandLineE2eTest, ShowNeedsASettingsFileAsConfigureWritesIt) {
       {"four lines", "B\r\nS\r\n2\r\n0\r\n", 65, "holds 4 lines, not five"},
       {"turns out of range", "B\r\nS\r\n0\r\n0\r\nG\r\n", 65,
        "line 3 (the maximum number of turns) is '0', not a whole number from 1 to 32767"},
+      {"LF line ends, as an editor or a template writes them", "B\nS\n2\n0\nG\n", 65,
+       "line 1 ends with LF alone; the module needs CR LF"},
       {"no number of turns", "B\r\nS\r\nmany\r\n0\r\nG\r\n", 65,
        "line 3 (the maximum number of turns) is 'many', not a whole number from 1 to 32767"},
   };
@@ -650,6 +655,18 @@ TEST_F(CommandLineE2eTest, SomeSettingsNeedASettingsFileAsConfigureWritesIt) {
             "btqcfg: " + RealDir(program_dir_.path()) + "BTQ.CFG: line 4 (always 0) is '7'\n");
   EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kBad);
   // All four settings need nothing from the file and replace it.
+  EXPECT_EQ(Run(Configure("Night Owl BBS", "25")).status, 0);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+
+  // A file with LF line ends, as an editor or a template writes it, is named in words; all four
+  // settings replace it with CR LF lines.
+  constexpr char kLf[] = "Night Owl BBS\nSal\n25\n0\nEastside\n";
+  program_dir_.Write("BTQ.CFG", kLf);
+  const ProgramRun lf = Run({"configure", "--max-turns", "30"});
+  EXPECT_EQ(lf.status, 65);
+  EXPECT_EQ(lf.err, "btqcfg: " + RealDir(program_dir_.path()) +
+                        "BTQ.CFG: line 1 ends with LF alone; the module needs CR LF\n");
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kLf);
   EXPECT_EQ(Run(Configure("Night Owl BBS", "25")).status, 0);
   EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
 }
@@ -1013,6 +1030,145 @@ TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingTo
                    "unknown option '--dry-run' for status");
   ExpectUsageError(Run({"install", "-n", "--dry-run", GameDir()}),
                    "option '--dry-run' given twice");
+}
+
+// With --json standard output holds one JSON object on one line instead of the report line; the
+// exit status is the command's, and a dry run's says whether there is something to do.
+TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
+  const std::string other = "SOME.EXE\r\n";
+  const std::string list = game_dir_.File("3rdparty.dat");
+  const std::string head_of_game_dir = "\"game_dir\":\"" + GameDir() + "\",\"entry\":[\"" +
+                                       RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
+                                       "\",\"`0Beyond The Quarry\"]";
+  const std::string night_owl =
+      "\"settings\":{\"bbs_name\":\"Night Owl BBS\",\"pawn_shop_owner\":\"Sal\",\"max_turns\":25,"
+      "\"ghetto_name\":\"Eastside\"}";
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string list_before;
+    int status;
+    std::string out;
+  };
+  std::vector<std::string> configure = Configure("Night Owl BBS", "25");
+  configure.push_back("--json");
+  const Row rows[] = {
+      {"install",
+       {"install", "--json", GameDir()},
+       other,
+       0,
+       "{\"command\":\"install\",\"changed\":true,\"outcome\":\"installed\"," + head_of_game_dir +
+           "}\n"},
+      {"install again",
+       {"install", GameDir(), "--json"},
+       other + Entry(),
+       0,
+       "{\"command\":\"install\",\"changed\":false,\"outcome\":\"already-installed\"," +
+           head_of_game_dir + "}\n"},
+      {"a dry run of uninstall",
+       {"uninstall", "--json", "--dry-run", GameDir()},
+       other + Entry(),
+       10,
+       "{\"command\":\"uninstall\",\"changed\":true,\"outcome\":\"removed\"," + head_of_game_dir +
+           "}\n"},
+      {"uninstall where it is not",
+       {"uninstall", "--json", GameDir()},
+       other,
+       0,
+       "{\"command\":\"uninstall\",\"changed\":false,\"outcome\":\"not-installed\"," +
+           head_of_game_dir + "}\n"},
+      {"status",
+       {"status", "--json", GameDir()},
+       other + Entry(),
+       0,
+       "{\"command\":\"status\",\"changed\":false,\"outcome\":\"installed-found\"," +
+           head_of_game_dir + "}\n"},
+      {"status without a list",
+       {"status", "--json", GameDir()},
+       "",
+       1,
+       "{\"command\":\"status\",\"changed\":false,\"outcome\":\"list-missing\"," +
+           head_of_game_dir + ",\"error\":{\"code\":1,\"path\":\"" + list +
+           "\",\"reason\":\"no such file\"}}\n"},
+      {"configure", configure, other, 0,
+       "{\"command\":\"configure\",\"changed\":true,\"outcome\":\"saved\"," + night_owl + "}\n"},
+      {"configure again", configure, other, 0,
+       "{\"command\":\"configure\",\"changed\":false,\"outcome\":\"unchanged\"," + night_owl +
+           "}\n"},
+      {"show",
+       {"show", "--json"},
+       other,
+       0,
+       "{\"command\":\"show\",\"changed\":false,\"outcome\":\"shown\"," + night_owl + "}\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(list);
+    if (!row.list_before.empty()) game_dir_.Write("3rdparty.dat", row.list_before);
+    const ProgramRun run = Run(row.arguments);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.out);
+  }
+
+  // A stop after the command began writes its object, with what the stop line names; a usage
+  // error writes none.
+  game_dir_.Write("3rdparty.dat", other);
+  {
+    HeldLock lock(list);
+    ASSERT_TRUE(lock.held());
+    const ProgramRun run = Run({"install", "--json", GameDir()});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.out, "{\"command\":\"install\",\"changed\":false,\"outcome\":\"failed\"," +
+                           head_of_game_dir + ",\"error\":{\"code\":5,\"path\":\"" + list +
+                           "\",\"reason\":\"held by another run\"}}\n");
+  }
+  const ProgramRun gone = Run({"-C", program_dir_.File("gone"), "show", "--json"});
+  EXPECT_EQ(gone.status, 3);
+  EXPECT_EQ(gone.out,
+            "{\"command\":\"show\",\"changed\":false,\"outcome\":\"failed\",\"error\":{"
+            "\"code\":3,\"path\":\"" +
+                program_dir_.File("gone") + "/\",\"reason\":\"no such file or directory\"}}\n");
+  ExpectUsageError(Run({"install", "--json", "--json", GameDir()}), "option '--json' given twice");
+  std::filesystem::remove(program_dir_.File("BTQ.CFG"));
+  ExpectUsageError(Run({"configure", "--json", "--max-turns", "3"}),
+                   "without a settings file configure needs all four options; '--bbs-name', "
+                   "'--pawn-shop-owner', '--ghetto-name' not given");
+}
+
+// Strings are JSON-escaped; the bytes of a name or a text that are not UTF-8 are written as
+// \u00XX of each byte, so that the object is valid JSON whatever the bytes.
+TEST_F(CommandLineE2eTest, JsonEscapesQuotesBackslashesAndBytesThatAreNotUtf8) {
+  // A DOS code page's byte (0x82, é in code page 437) and UTF-8 side by side.
+  program_dir_.Write("BTQ.CFG", "Say \"hi\" \\ caf\xc3\xa9\r\ncaf\x82\r\n25\r\n0\r\n\x7f\r\n");
+  const ProgramRun run = Run({"show", "--json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "{\"command\":\"show\",\"changed\":false,\"outcome\":\"shown\",\"settings\":{"
+            "\"bbs_name\":\"Say \\\"hi\\\" \\\\ caf\xc3\xa9\",\"pawn_shop_owner\":\"caf\\u0082\","
+            "\"max_turns\":25,\"ghetto_name\":\"\x7f\"}}\n");
+  // A game directory with a byte that is no UTF-8 and a quote in its name.
+  const std::string odd = game_dir_.File("v\xe9\"rn");
+  std::filesystem::create_directory(odd);
+  const ProgramRun status = Run({"status", "--json", odd});
+  EXPECT_EQ(status.status, 1);
+  EXPECT_NE(status.out.find("\"game_dir\":\"" + GameDir() + "v\\u00e9\\\"rn/\""), std::string::npos)
+      << status.out;
+}
+
+// Nodes that share one list through symbolic links share its entries: installing into each
+// node's game directory writes an entry for each into the one list, which is why a BBS with
+// several nodes installs once into the game directory they share, or gives each its own list.
+TEST_F(CommandLineE2eTest, NodesSharingOneListGetOneEntryEach) {
+  const std::string other = "SOME.EXE\r\n";
+  ScratchDir node2;
+  game_dir_.Write("3rdparty.dat", other);
+  std::filesystem::create_symlink(game_dir_.File("3rdparty.dat"), node2.File("3rdparty.dat"));
+  ASSERT_EQ(Run({"install", GameDir()}).status, 0);
+  ASSERT_EQ(Run({"install", RealDir(node2.path())}).status, 0);
+  const std::string module = RealDir(program_dir_.path()) + "BTQ.EXE * ";
+  EXPECT_EQ(List(), other + Entry() + module + RealDir(node2.path()) + "\r\n" + kTitleLine);
+  EXPECT_EQ(Occurrences(List(), kTitleLine), 2);
+  EXPECT_TRUE(std::filesystem::is_symlink(node2.File("3rdparty.dat")));
 }
 
 TEST_F(CommandLineE2eTest, ABreakEndsTheWaitAtOnce) {

@@ -236,7 +236,7 @@ const Scenario kUninstallLinked = {"uninstall through a link",
 const std::string kLastLine = "/srv/LAST.EXE * /srv/vorn/";
 
 const Scenario kInstallScenarios[] = {
-    // The entry, longer than one 128-byte buffer, and the line end before it go in one write.
+    // The entry, some 200 characters long, and the line end before it go in one write.
     {"install after a last line without its end",
      [](const Directories& dirs) {
        WriteFile(dirs.game + "3rdparty.dat", OtherModules(3) + kLastLine);
@@ -261,7 +261,7 @@ const Scenario kInstallScenarios[] = {
      InstallKeys, "3rdparty.dat", true, true},
 };
 
-// A program directory whose name makes the entry longer than the 128-byte write buffer.
+// A program directory of 150 characters, which makes the entry some 200 characters long.
 std::string LongProgramDir(const ScratchDir& base) {
   const std::string dir = base.Dir() + std::string(150, 'p') + "/";
   std::filesystem::create_directory(dir);

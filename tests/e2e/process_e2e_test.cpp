@@ -349,6 +349,42 @@ TEST_F(ProcessE2eTest, RunningOutOfMemoryInAScriptedRunIsToldOnStandardError) {
 #endif
 }
 
+// With --json a stop for memory after the command began writes the command's object too, as it
+// writes the stop line: without asking for memory. Before the command began there is none.
+TEST_F(ProcessE2eTest, RunningOutOfMemoryWithJsonStillWritesTheObject) {
+#ifndef BTQCFG_FAILING_ALLOCATOR
+  GTEST_SKIP() << "the sanitizers' allocator cannot be made to fail on demand";
+#else
+  program_dir_.Write("BTQ.EXE", "MZ");
+  const std::regex stop_object(
+      "\\{\"command\":\"install\",\"changed\":false,\"outcome\":\"failed\","
+      "(\"game_dir\":\"[^\"]*\",\"entry\":\\[\"[^\"]*\",\"[^\"]*\"\\],)?"
+      "\"error\":\\{\"code\":203,\"path\":null,\"reason\":\"out of memory\"\\}\\}\n");
+  const std::string done = "{\"command\":\"install\",\"changed\":true,\"outcome\":\"installed\"";
+  bool finished = false;
+  int objects = 0;
+  for (int fail_from = 1; fail_from < 1000 && !finished; ++fail_from) {
+    SCOPED_TRACE("out of memory from allocation " + std::to_string(fail_from));
+    game_dir_.Write("3rdparty.dat", kOtherLines);
+    std::filesystem::remove(game_dir_.File("3rdparty.tmp"));
+    const ProgramRun run =
+        RunProgram(ProgramPath(), {"install", "--json", GameDir()}, program_dir_.path().string(),
+                   {std::string("LD_PRELOAD=") + BTQCFG_FAILING_ALLOCATOR,
+                    "BTQCFG_FAIL_ALLOCATION=" + std::to_string(fail_from)});
+    ASSERT_TRUE(run.status == 203 || run.status == 0) << run.status << "\n" << run.err;
+    finished = run.status == 0;
+    if (finished) {
+      EXPECT_EQ(run.out.rfind(done, 0), 0u) << run.out;
+    } else if (!run.out.empty()) {
+      EXPECT_TRUE(std::regex_match(run.out, stop_object)) << run.out;
+      ++objects;
+    }
+  }
+  EXPECT_TRUE(finished) << "install never ran to its end";
+  EXPECT_GT(objects, 0) << "no stop came after the command began";
+#endif
+}
+
 TEST_F(ProcessE2eTest, RunningOutOfMemoryInAnUninstallFromAnotherFileSystem) {
 #ifndef BTQCFG_FAILING_ALLOCATOR
   GTEST_SKIP() << "the sanitizers' allocator cannot be made to fail on demand";

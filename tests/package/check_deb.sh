@@ -33,6 +33,7 @@ listing=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}')
 for expected in \
   "-rwxr-xr-x root/root ./usr/bin/btqcfg" \
   "-rw-r--r-- root/root ./usr/share/man/man1/btqcfg.1.gz" \
+  "-rw-r--r-- root/root ./usr/share/bash-completion/completions/btqcfg" \
   "-rw-r--r-- root/root ./usr/share/doc/btqcfg/copyright" \
   "-rw-r--r-- root/root ./usr/share/doc/btqcfg/changelog.gz"; do
   grep -qxF -- "$expected" <<<"$listing" || fail "the package lacks '$expected':
@@ -66,5 +67,9 @@ cmp -s "$scratch/vorn/3rdparty.dat" \
 zcat "$scratch/root/usr/share/man/man1/btqcfg.1.gz" >"$scratch/btqcfg.1"
 check=$(tests/man_page_check.sh "$program" "$scratch/btqcfg.1") ||
   fail "the packaged manual page: $check"
+
+check=$(bash tests/completion_check.sh "$program" \
+  "$scratch/root/usr/share/bash-completion/completions/btqcfg") ||
+  fail "the packaged bash completion: $check"
 
 echo "the package $(basename "$deb") is built, lint-checked, unpacked and runs"

@@ -10,7 +10,7 @@
 
 #include "base/failure_note.h"
 #include "files/file_system.h"
-#include "files/posix_error.h"
+#include "files/linux_error.h"
 
 namespace btq::testing {
 

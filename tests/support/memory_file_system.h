@@ -15,10 +15,11 @@ namespace btq::testing {
 
 // Files held in memory, for tests and fuzz targets that would otherwise touch the disk on every
 // run. Names are plain keys: there are no directories, links or permissions, every file lies on
-// one device, and the current directory is fixed. Each file has a number of its own and a count
-// of its changes, for its identity; a lock is held by one open file until it is closed. Reads may
-// be cut into short pieces, as a system may deliver them, so that a reader's handling of its
-// buffer's edges is exercised.
+// one device, and the current directory is fixed. A name leads to a file of its own number, as
+// an inode, with its bytes and a count of its changes, for its identity: an open file keeps its
+// file through a rename or a removal of its name, and a file renamed over it. A lock is held by
+// one open file until it is closed. Reads may be cut into short pieces, as a system may deliver
+// them, so that a reader's handling of its buffer's edges is exercised.
 class MemoryFileSystem final : public FileSystem {
  public:
   explicit MemoryFileSystem(std::string current_dir = "/mem") : current_dir_(current_dir) {}
@@ -26,14 +27,17 @@ class MemoryFileSystem final : public FileSystem {
   // At most this many bytes come back from one Read (0: as many as asked).
   void SetReadPiece(std::size_t bytes) { read_piece_ = bytes; }
 
+  // Gives the file of that name these bytes, as a program writing it in place would; a missing
+  // one is made.
   void Put(const std::string& path, std::string bytes) {
-    files_[path] = std::move(bytes);
-    Changed(path);
+    Node& node = nodes_[NumberOf(path)];
+    node.bytes = std::move(bytes);
+    ++node.changes;
   }
-  bool Has(const std::string& path) const { return files_.count(path) != 0; }
-  const std::string& Get(const std::string& path) const { return files_.at(path); }
+  bool Has(const std::string& path) const { return names_.count(path) != 0; }
+  const std::string& Get(const std::string& path) const { return nodes_.at(names_.at(path)).bytes; }
   std::size_t OpenCount() const { return open_.size(); }
-  std::size_t FileCount() const { return files_.size(); }
+  std::size_t FileCount() const { return names_.size(); }
 
   IoError OpenRead(const std::string& path, std::unique_ptr<File>* file) override {
     return Open(path, false, file);
@@ -42,30 +46,22 @@ class MemoryFileSystem final : public FileSystem {
     const bool exclusive =
         mode == CreateMode::kExclusive || mode == CreateMode::kExclusiveOwnerOnly;
     if (exclusive && Has(path)) return kAccessDenied;
-    if (mode != CreateMode::kKeepNoFollow || !Has(path)) files_[path].clear();
-    Changed(path);
+    const bool existed = Has(path);
+    Node& node = nodes_[NumberOf(path)];
+    if (mode != CreateMode::kKeepNoFollow || !existed) node.bytes.clear();
+    ++node.changes;
     return Open(path, true, file);
   }
 
   IoError Remove(const std::string& path) override {
-    numbers_.erase(path);
-    changes_.erase(path);
-    return files_.erase(path) != 0 ? kIoOk : kFileNotFound;
+    return names_.erase(path) != 0 ? kIoOk : kFileNotFound;
   }
   IoError Rename(const std::string& from, const std::string& to) override {
-    auto found = files_.find(from);
-    if (found == files_.end()) return kFileNotFound;
-    std::string bytes = std::move(found->second);
-    files_.erase(found);
-    files_[to] = std::move(bytes);
-    numbers_[to] = numbers_[from];
-    changes_[to] = changes_[from];
-    numbers_.erase(from);
-    changes_.erase(from);
-    // Open files follow their data, as an open file on disk keeps its inode.
-    for (OpenFile* open : open_) {
-      if (open->path == from) open->path = to;
-    }
+    auto found = names_.find(from);
+    if (found == names_.end()) return kFileNotFound;
+    const std::uint64_t number = found->second;
+    names_.erase(found);
+    names_[to] = number;
     return kIoOk;
   }
   IoError Inspect(const std::string& path, FileInfo* info) override {
@@ -75,7 +71,7 @@ class MemoryFileSystem final : public FileSystem {
   }
   IoError IdentifyName(const std::string& path, FileIdentity* identity) override {
     if (!Has(path)) return kFileNotFound;
-    *identity = IdentityOf(numbers_[path], path);
+    *identity = IdentityOf(names_.at(path));
     return kIoOk;
   }
   IoError ResolveLinks(const std::string& path, std::string* resolved) override {
@@ -87,7 +83,7 @@ class MemoryFileSystem final : public FileSystem {
   IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
     const std::string prefix = directory.ends_with('/') ? directory : directory + "/";
     names->clear();
-    for (const auto& [path, bytes] : files_) {
+    for (const auto& [path, number] : names_) {
       if (!path.starts_with(prefix)) continue;
       const std::string name =
           path.substr(prefix.size(), path.find('/', prefix.size()) - prefix.size());
@@ -103,12 +99,16 @@ class MemoryFileSystem final : public FileSystem {
   }
 
  private:
-  // An open file: its name in the map (which follows a rename), its number, which stays with it
-  // through renames, and where it reads and writes.
+  struct Node {
+    std::string bytes;
+    std::uint64_t changes = 0;
+  };
+
+  // An open file: the number of its file, and where it reads and writes.
   class OpenFile final : public File {
    public:
     OpenFile(MemoryFileSystem& files, const std::string& name, bool may_write)
-        : File(name), files_(files), path(name), number(files.numbers_[name]), writable(may_write) {
+        : File(name), files_(files), number_(files.names_.at(name)), writable_(may_write) {
       files_.open_.insert(this);
     }
     ~OpenFile() override {
@@ -117,38 +117,38 @@ class MemoryFileSystem final : public FileSystem {
 
     IoError Read(void* buffer, std::size_t size, std::size_t* got) override {
       if (!open_) return kGeneralFailure;
-      const std::string& bytes = files_.files_[path];
-      std::size_t take = position < bytes.size() ? bytes.size() - position : 0;
+      const std::string& bytes = Data().bytes;
+      std::size_t take = position_ < bytes.size() ? bytes.size() - position_ : 0;
       take = std::min(take, size);
       if (files_.read_piece_ != 0) take = std::min(take, files_.read_piece_);
-      if (take > 0) std::memcpy(buffer, bytes.data() + position, take);
-      position += take;
+      if (take > 0) std::memcpy(buffer, bytes.data() + position_, take);
+      position_ += take;
       *got = take;
       return kIoOk;
     }
     IoError Write(const void* data, std::size_t size) override {
-      if (!open_ || !writable) return kAccessDenied;
-      std::string& bytes = files_.files_[path];
-      if (bytes.size() < position + size) bytes.resize(position + size, '\0');
-      bytes.replace(position, size, static_cast<const char*>(data), size);
-      position += size;
-      files_.Changed(path);
+      if (!open_ || !writable_) return kAccessDenied;
+      Node& node = Data();
+      if (node.bytes.size() < position_ + size) node.bytes.resize(position_ + size, '\0');
+      node.bytes.replace(position_, size, static_cast<const char*>(data), size);
+      position_ += size;
+      ++node.changes;
       return kIoOk;
     }
     IoError Seek(std::uint64_t offset) override {
       if (!open_) return kGeneralFailure;
-      position = offset;
+      position_ = offset;
       return kIoOk;
     }
     IoError Size(std::uint64_t* size) override {
       if (!open_) return kGeneralFailure;
-      *size = files_.files_[path].size();
+      *size = Data().bytes.size();
       return kIoOk;
     }
     IoError Truncate(std::uint64_t size) override {
-      if (!open_ || !writable) return kAccessDenied;
-      files_.files_[path].resize(size, '\0');
-      files_.Changed(path);
+      if (!open_ || !writable_) return kAccessDenied;
+      Data().bytes.resize(size, '\0');
+      ++Data().changes;
       return kIoOk;
     }
     IoError Sync() override { return open_ ? kIoOk : kGeneralFailure; }
@@ -173,23 +173,23 @@ class MemoryFileSystem final : public FileSystem {
     IoError Lock(bool* held_elsewhere) override {
       *held_elsewhere = false;
       if (!open_) return kGeneralFailure;
-      auto [lock, taken] = files_.locks_.emplace(number, this);
+      auto [lock, taken] = files_.locks_.emplace(number_, this);
       *held_elsewhere = !taken && lock->second != this;
       return *held_elsewhere ? kAccessDenied : kIoOk;
     }
     IoError Identify(FileIdentity* identity) override {
       if (!open_) return kGeneralFailure;
-      *identity = files_.IdentityOf(number, files_.files_.count(path) ? path : "");
+      *identity = files_.IdentityOf(number_);
       return kIoOk;
     }
 
    private:
-    friend class MemoryFileSystem;
+    Node& Data() { return files_.nodes_[number_]; }
+
     MemoryFileSystem& files_;
-    std::string path;
-    std::uint64_t number = 0;
-    std::uint64_t position = 0;
-    bool writable = false;
+    std::uint64_t number_;
+    std::uint64_t position_ = 0;
+    bool writable_;
     bool open_ = true;
   };
 
@@ -198,28 +198,28 @@ class MemoryFileSystem final : public FileSystem {
     *file = std::make_unique<OpenFile>(*this, path, writable);
     return kIoOk;
   }
-  // A file given its bytes anew, or made, gets a number if it has none; every change counts.
-  void Changed(const std::string& path) {
-    if (numbers_.count(path) == 0) numbers_[path] = next_number_++;
-    ++changes_[path];
+  // The number of the file of that name, made if there is none.
+  std::uint64_t NumberOf(const std::string& path) {
+    auto [name, made] = names_.emplace(path, next_number_);
+    if (made) ++next_number_;
+    return name->second;
   }
-  FileIdentity IdentityOf(std::uint64_t number, const std::string& path) const {
+  FileIdentity IdentityOf(std::uint64_t number) const {
+    const Node& node = nodes_.at(number);
     FileIdentity identity;
     identity.device = 1;
     identity.inode = number;
-    identity.links = 1;
+    identity.size = node.bytes.size();
+    identity.modified = static_cast<std::int64_t>(node.changes);
+    for (const auto& [path, named] : names_) identity.links += named == number;
     identity.regular = true;
-    if (!path.empty()) {
-      identity.size = files_.at(path).size();
-      identity.modified = static_cast<std::int64_t>(changes_.at(path));
-    }
     return identity;
   }
+
   std::string current_dir_;
-  std::map<std::string, std::string> files_;
+  std::map<std::string, std::uint64_t> names_;  // a name, the number of its file
+  std::map<std::uint64_t, Node> nodes_;
   std::set<OpenFile*> open_;
-  std::map<std::string, std::uint64_t> numbers_;
-  std::map<std::string, std::uint64_t> changes_;
   std::map<std::uint64_t, OpenFile*> locks_;  // file number, open file holding the lock
   std::uint64_t next_number_ = 1;
   std::size_t read_piece_ = 0;

@@ -47,6 +47,7 @@ class PowerLossFileSystem final : public FileSystem {
     bool operator<(const Image& other) const {
       return std::tie(files, links) < std::tie(other.files, other.links);
     }
+    bool operator==(const Image& other) const = default;
   };
 
   // What a power cut may keep of one file or directory; the whole state is one per object.

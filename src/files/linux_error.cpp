@@ -1,4 +1,4 @@
-#include "files/posix_error.h"
+#include "files/linux_error.h"
 
 #include <errno.h>
 #include <sys/stat.h>

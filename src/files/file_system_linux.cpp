@@ -10,13 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/failure_note.h"
 #include "files/file_system.h"
+#include "files/linux_error.h"
 #include "files/path.h"
-#include "files/posix_error.h"
 
 namespace btq {
 
@@ -60,16 +62,34 @@ FileIdentity IdentityOf(const struct stat& status) {
   return identity;
 }
 
-class PosixFile final : public File {
+// A descriptor that is closed as it goes, without a report.
+class Descriptor {
  public:
-  PosixFile(std::string name, int fd) : File(std::move(name)), fd_(fd) {}
-  ~PosixFile() override {
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
     if (fd_ >= 0) close(fd_);
   }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+class PosixFile final : public File {
+ public:
+  PosixFile(std::string name, int fd) : File(std::move(name)), descriptor_(fd) {}
 
   IoError Read(void* buffer, std::size_t size, std::size_t* got) override {
     for (;;) {
-      const ssize_t n = read(fd_, buffer, size);
+      const ssize_t n = read(fd(), buffer, size);
       if (n >= 0) {
         *got = static_cast<std::size_t>(n);
         return kIoOk;
@@ -81,7 +101,7 @@ class PosixFile final : public File {
   IoError Write(const void* data, std::size_t size) override {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-      const ssize_t n = write(fd_, bytes, size);
+      const ssize_t n = write(fd(), bytes, size);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Failed(FileOperation::kWrite);
       if (n == 0) return NoteFailure(kDiskWriteError, name(), "no space left");
@@ -92,60 +112,58 @@ class PosixFile final : public File {
   }
 
   IoError Seek(std::uint64_t offset) override {
-    if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return Failed(FileOperation::kOther);
+    if (lseek(fd(), static_cast<off_t>(offset), SEEK_SET) < 0) return Failed(FileOperation::kOther);
     return kIoOk;
   }
 
   IoError Size(std::uint64_t* size) override {
     struct stat info;
-    if (fstat(fd_, &info) != 0) return Failed(FileOperation::kOther);
+    if (fstat(fd(), &info) != 0) return Failed(FileOperation::kOther);
     *size = static_cast<std::uint64_t>(info.st_size);
     return kIoOk;
   }
 
   IoError Truncate(std::uint64_t size) override {
-    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return Failed(FileOperation::kWrite);
+    if (ftruncate(fd(), static_cast<off_t>(size)) != 0) return Failed(FileOperation::kWrite);
     return kIoOk;
   }
 
   IoError Sync() override {
-    if (fsync(fd_) != 0) return Failed(FileOperation::kWrite);
+    if (fsync(fd()) != 0) return Failed(FileOperation::kWrite);
     return kIoOk;
   }
 
-  void StartWriteOut() override { sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+  void StartWriteOut() override { sync_file_range(fd(), 0, 0, SYNC_FILE_RANGE_WRITE); }
 
   // Errors reported by close belong to data written before it.
   IoError Close() override {
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0 && errno != EINTR) return Failed(FileOperation::kWrite);
+    if (close(descriptor_.release()) != 0 && errno != EINTR) return Failed(FileOperation::kWrite);
     return kIoOk;
   }
 
-  bool IsOpen() const override { return fd_ >= 0; }
+  bool IsOpen() const override { return fd() >= 0; }
 
   // The owner only where the process may give it. The access list is set before the permission
   // bits, whose group bits then stand for its mask as they do in `like`; the copy was made for
   // its owner only, so it never allows more than `like` meanwhile.
   IoError CopyAttributes(File& like_file) override {
-    const int like = static_cast<PosixFile&>(like_file).fd_;
+    const int like = static_cast<PosixFile&>(like_file).fd();
     struct stat status;
     if (fstat(like, &status) != 0) return Failed(FileOperation::kOther);
-    if (fchown(fd_, status.st_uid, status.st_gid) != 0 && errno != EPERM) {
+    if (fchown(fd(), status.st_uid, status.st_gid) != 0 && errno != EPERM) {
       return Failed(FileOperation::kOther);
     }
     if (IoError error = CopyExtendedAttributes(like)) return error;
-    if (fchmod(fd_, status.st_mode & 07777) != 0) return Failed(FileOperation::kOther);
+    if (fchmod(fd(), status.st_mode & 07777) != 0) return Failed(FileOperation::kOther);
     return kIoOk;
   }
 
   IoError Describe(FileInfo* info) override {
     struct stat status;
-    if (fstat(fd_, &status) != 0) return Failed(FileOperation::kOther);
+    if (fstat(fd(), &status) != 0) return Failed(FileOperation::kOther);
     // The open file's own entry in /proc names the file itself, not whatever its name names now.
     char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd());
     *info = InfoOf(status, self);
     return kIoOk;
   }
@@ -153,7 +171,7 @@ class PosixFile final : public File {
   IoError Lock(bool* held_elsewhere) override {
     *held_elsewhere = false;
     for (;;) {
-      if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return kIoOk;
+      if (flock(fd(), LOCK_EX | LOCK_NB) == 0) return kIoOk;
       if (errno == EINTR) continue;
       *held_elsewhere = errno == EWOULDBLOCK;
       // A file system without locks (some network ones): the run goes on unlocked, as any
@@ -165,7 +183,7 @@ class PosixFile final : public File {
 
   IoError Identify(FileIdentity* identity) override {
     struct stat status;
-    if (fstat(fd_, &status) != 0) return Failed(FileOperation::kOther);
+    if (fstat(fd(), &status) != 0) return Failed(FileOperation::kOther);
     *identity = IdentityOf(status);
     return kIoOk;
   }
@@ -222,13 +240,13 @@ class PosixFile final : public File {
     std::vector<std::string> wanted;
     std::vector<std::string> present;
     if (IoError error = AttributeNames(like, &wanted)) return error;
-    if (IoError error = AttributeNames(fd_, &present)) return error;
+    if (IoError error = AttributeNames(fd(), &present)) return error;
     const auto may_stay = [](const std::string& name) {
       return name != kAccessList && (errno == EPERM || errno == ENOTSUP || errno == EACCES);
     };
     for (const std::string& name : present) {
       if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) continue;
-      if (fremovexattr(fd_, name.c_str()) != 0 && errno != ENODATA && !may_stay(name)) {
+      if (fremovexattr(fd(), name.c_str()) != 0 && errno != ENODATA && !may_stay(name)) {
         return Failed(FileOperation::kOther);
       }
     }
@@ -237,14 +255,16 @@ class PosixFile final : public File {
       bool there = false;
       if (IoError error = AttributeValue(like, name, &value, &there)) return error;
       if (!there) continue;
-      if (fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) != 0 && !may_stay(name)) {
+      if (fsetxattr(fd(), name.c_str(), value.data(), value.size(), 0) != 0 && !may_stay(name)) {
         return Failed(FileOperation::kOther);
       }
     }
     return kIoOk;
   }
 
-  int fd_;
+  int fd() const { return descriptor_.get(); }
+
+  Descriptor descriptor_;  // -1 once closed
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -345,31 +365,28 @@ class PosixFileSystem final : public FileSystem {
   }
 
   IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
-    DIR* const listing = opendir(directory.c_str());
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(directory.c_str()), closedir);
     if (listing == nullptr) return Failure(FileOperation::kOther, WithSeparator(directory));
     names->clear();
     for (;;) {
       errno = 0;
-      const struct dirent* entry = readdir(listing);
+      const struct dirent* entry = readdir(listing.get());
       if (entry == nullptr) break;
       const std::string_view name = entry->d_name;
       if (name != "." && name != "..") names->emplace_back(name);
     }
-    const IoError error = errno != 0 ? Failure(FileOperation::kRead, directory) : kIoOk;
-    closedir(listing);
-    return error;
+    return errno != 0 ? Failure(FileOperation::kRead, directory) : kIoOk;
   }
 
   IoError SyncDirectory(const std::string& directory) override {
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const Descriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // A directory the user may write and enter but not list cannot be opened to sync it; the
     // data was synced and renamed, which is all that can be done there.
-    if (fd < 0 && errno == EACCES) return kIoOk;
-    if (fd < 0) return Failure(FileOperation::kOther, directory);
+    if (fd.get() < 0 && errno == EACCES) return kIoOk;
+    if (fd.get() < 0) return Failure(FileOperation::kOther, directory);
     // Some file systems cannot sync a directory; the rename is then as durable as they make it.
-    const bool failed = fsync(fd) != 0 && errno != EINVAL && errno != EROFS;
+    const bool failed = fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS;
     const int saved = errno;
-    close(fd);
     if (failed) {
       return NoteFailure(ErrorNumberFromErrno(saved, FileOperation::kWrite, directory), directory,
                          CauseOfErrno(saved));
@@ -402,32 +419,23 @@ class PosixFileSystem final : public FileSystem {
   // a regular file; the descriptor then blocks again, as files always do.
   static IoError Open(const std::string& path, int flags, std::unique_ptr<File>* file,
                       mode_t permissions = 0666) {
-    int fd = -1;
+    Descriptor fd;
     for (;;) {
-      fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, permissions);
-      if (fd >= 0) break;
+      fd.reset(open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, permissions));
+      if (fd.get() >= 0) break;
       if (errno == EINTR) continue;
       // Only what is not a regular file fails so: a pipe without a reader, an absent device.
       if (errno == ENXIO) return NotARegularFile(path);
       return Failure(FileOperation::kOther, path);
     }
     struct stat info;
-    IoError error = kIoOk;
-    if (fstat(fd, &info) != 0) {
-      error = Failure(FileOperation::kOther, path);
-    } else if (!S_ISREG(info.st_mode)) {
-      error = NotARegularFile(path);
-    } else {
-      const int status_flags = fcntl(fd, F_GETFL);
-      if (status_flags < 0 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
-        error = Failure(FileOperation::kOther, path);
-      }
+    if (fstat(fd.get(), &info) != 0) return Failure(FileOperation::kOther, path);
+    if (!S_ISREG(info.st_mode)) return NotARegularFile(path);
+    const int status_flags = fcntl(fd.get(), F_GETFL);
+    if (status_flags < 0 || fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+      return Failure(FileOperation::kOther, path);
     }
-    if (error != kIoOk) {
-      close(fd);
-      return error;
-    }
-    *file = std::make_unique<PosixFile>(path, fd);
+    *file = std::make_unique<PosixFile>(path, fd.release());
     return kIoOk;
   }
 

@@ -1,4 +1,4 @@
-#include "files/posix_error.h"
+#include "files/linux_error.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -149,9 +149,13 @@ TEST(ErrorNumberTest, TooManyOpenFiles) {
   const int status = RunInChild([&] {
     const rlimit few{16, 16};
     if (setrlimit(RLIMIT_NOFILE, &few) != 0) return kChildSetupFailed;
-    std::vector<std::unique_ptr<File>> held(32);
-    for (std::unique_ptr<File>& file : held) {
+    // The files stay open until the child ends: with no descriptor left, the sanitizers could
+    // not check the objects' types as they go.
+    std::vector<File*> held;
+    for (int opened = 0; opened < 32; ++opened) {
+      std::unique_ptr<File> file;
       if (IoError error = SystemFileSystem().OpenRead(dir.File("list.dat"), &file)) return error;
+      held.push_back(file.release());
     }
     return 0;
   });

@@ -1,0 +1,149 @@
+#include "cli/json_report.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "console/utf8.h"
+#include "program/settings_table.h"
+
+namespace btq {
+namespace {
+
+void WriteNumber(JsonSink& sink, long long number) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  static_cast<void>(error);
+  sink.Write(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+// Writes the members of an object one after the other, with the commas between them.
+class ObjectWriter {
+ public:
+  explicit ObjectWriter(JsonSink& sink) : sink_(sink) { sink_.Write("{"); }
+  void End() { sink_.Write("}"); }
+
+  void Key(std::string_view key) {
+    sink_.Write(first_ ? "\"" : ",\"");
+    first_ = false;
+    sink_.Write(key);
+    sink_.Write("\":");
+  }
+  void String(std::string_view key, std::string_view value) {
+    Key(key);
+    WriteJsonString(sink_, value);
+  }
+  void StringOrNull(std::string_view key, std::string_view value) {
+    if (!value.empty()) return String(key, value);
+    Key(key);
+    sink_.Write("null");
+  }
+  void Bool(std::string_view key, bool value) {
+    Key(key);
+    sink_.Write(value ? "true" : "false");
+  }
+  void Number(std::string_view key, long long value) {
+    Key(key);
+    WriteNumber(sink_, value);
+  }
+  JsonSink& sink() { return sink_; }
+
+ private:
+  JsonSink& sink_;
+  bool first_ = true;
+};
+
+void WriteHead(ObjectWriter& object, const JsonCommand& command, bool changed,
+               std::string_view outcome) {
+  object.String("command", command.command);
+  object.Bool("changed", changed);
+  object.String("outcome", outcome);
+  if (!command.has_game_dir) return;
+  object.String("game_dir", command.game_dir);
+  object.Key("entry");
+  object.sink().Write("[");
+  WriteJsonString(object.sink(), command.entry_command);
+  object.sink().Write(",");
+  WriteJsonString(object.sink(), command.entry_title);
+  object.sink().Write("]");
+}
+
+void WriteError(ObjectWriter& object, int code, std::string_view path, std::string_view reason) {
+  object.Key("error");
+  ObjectWriter error(object.sink());
+  error.Number("code", code);
+  error.StringOrNull("path", path);
+  error.String("reason", reason);
+  error.End();
+}
+
+}  // namespace
+
+JsonCommand& JsonCommandOfThisRun() {
+  static JsonCommand command;
+  return command;
+}
+
+void WriteJsonString(JsonSink& sink, std::string_view text) {
+  constexpr char kHex[] = "0123456789abcdef";
+  sink.Write("\"");
+  while (!text.empty()) {
+    // The longest run that needs no escape goes as it is.
+    std::size_t plain = 0;
+    while (plain < text.size()) {
+      const auto byte = static_cast<unsigned char>(text[plain]);
+      if (byte < 0x80) {
+        if (byte < 0x20 || byte == '"' || byte == '\\') break;
+        ++plain;
+        continue;
+      }
+      const std::size_t length = Utf8CharacterLength(text.substr(plain));
+      if (length <= 1) break;
+      plain += length;
+    }
+    sink.Write(text.substr(0, plain));
+    text.remove_prefix(plain);
+    if (text.empty()) break;
+    const auto byte = static_cast<unsigned char>(text.front());
+    text.remove_prefix(1);
+    if (byte == '"') {
+      sink.Write("\\\"");
+    } else if (byte == '\\') {
+      sink.Write("\\\\");
+    } else {
+      const char escaped[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xf]};
+      sink.Write(std::string_view(escaped, sizeof escaped));
+    }
+  }
+  sink.Write("\"");
+}
+
+void WriteResultObject(JsonSink& sink, const JsonCommand& command, const CommandResult& result) {
+  ObjectWriter object(sink);
+  WriteHead(object, command, result.changed, result.outcome);
+  if (result.settings) {
+    object.Key("settings");
+    ObjectWriter settings(sink);
+    for (const Setting& setting : kSettings) {
+      if (setting.IsText()) {
+        settings.String(setting.json_key, *result.settings.*setting.text);
+      } else {
+        settings.Number(setting.json_key, *result.settings.*setting.number);
+      }
+    }
+    settings.End();
+  }
+  if (!result.refused_path.empty()) {
+    WriteError(object, result.status, result.refused_path, result.refused_why);
+  }
+  object.End();
+}
+
+void WriteStopObject(JsonSink& sink, const JsonCommand& command, std::string_view outcome, int code,
+                     std::string_view path, std::string_view reason) {
+  ObjectWriter object(sink);
+  WriteHead(object, command, false, outcome);
+  WriteError(object, code, path, reason);
+  object.End();
+}
+
+}  // namespace btq

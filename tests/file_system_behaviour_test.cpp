@@ -1,0 +1,335 @@
+// What the commands rely on from a file system, run against the real one and against every fake
+// the tests use in its place, so that a fake cannot let a test pass that the real system would
+// fail: exclusive creates, links not followed, locks between open files, a rename over an open
+// file, and which file a name is after a rename. And what a sync makes durable, against the one
+// fake that keeps what is durable apart, with a known list of pending steps and the disks a
+// power cut may leave of them.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "files/file_system.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/power_loss_file_system.h"
+#include "support/scratch_dir.h"
+
+namespace btq::testing {
+namespace {
+
+// A file system under test, with a directory to work in.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+  virtual FileSystem& files() = 0;
+  // The directory, with a separator at its end.
+  virtual std::string Dir() const = 0;
+  // Makes a symbolic link; false where the file system has none.
+  virtual bool MakeLink(const std::string& name, const std::string& target) = 0;
+
+  std::string Path(const std::string& name) const { return Dir() + name; }
+};
+
+class RealDisk : public Disk {
+ public:
+  FileSystem& files() override { return SystemFileSystem(); }
+  std::string Dir() const override { return dir_.Dir(); }
+  bool MakeLink(const std::string& name, const std::string& target) override {
+    return symlink(target.c_str(), Path(name).c_str()) == 0;
+  }
+
+ protected:
+  ScratchDir dir_;
+};
+
+class FaultyDisk final : public RealDisk {
+ public:
+  FileSystem& files() override { return files_; }
+
+ private:
+  FaultyFileSystem files_;
+};
+
+class MemoryDisk final : public Disk {
+ public:
+  FileSystem& files() override { return files_; }
+  std::string Dir() const override { return "/mem/game/"; }
+  bool MakeLink(const std::string&, const std::string&) override { return false; }
+
+ private:
+  MemoryFileSystem files_;
+};
+
+class PowerLossDisk final : public Disk {
+ public:
+  PowerLossDisk() { files_.AddDirectory(Dir()); }
+  FileSystem& files() override { return files_; }
+  std::string Dir() const override { return "/game/"; }
+  bool MakeLink(const std::string& name, const std::string& target) override {
+    files_.PutLink(Path(name), target);
+    return true;
+  }
+
+ private:
+  PowerLossFileSystem files_{"/"};
+};
+
+struct Subject {
+  const char* name;
+  std::unique_ptr<Disk> (*make)();
+};
+
+void PrintTo(const Subject& subject, std::ostream* out) { *out << subject.name; }
+
+const Subject kSubjects[] = {
+    {"Real", [] { return std::unique_ptr<Disk>(new RealDisk); }},
+    {"Faulty", [] { return std::unique_ptr<Disk>(new FaultyDisk); }},
+    {"Memory", [] { return std::unique_ptr<Disk>(new MemoryDisk); }},
+    {"PowerLoss", [] { return std::unique_ptr<Disk>(new PowerLossDisk); }},
+};
+
+// Makes or empties the file and gives it `bytes`, through the file system under test.
+IoError Put(FileSystem& files, const std::string& path, const std::string& bytes) {
+  std::unique_ptr<File> file;
+  if (IoError error = files.Create(path, CreateMode::kReplace, &file)) return error;
+  if (IoError error = file->Write(bytes.data(), bytes.size())) return error;
+  return file->Close();
+}
+
+// What is left to read of an open file.
+std::string Rest(File& file) {
+  std::string bytes;
+  char buffer[64];
+  for (std::size_t got = 1; got > 0;) {
+    if (file.Read(buffer, sizeof buffer, &got) != kIoOk) return "(failed)";
+    bytes.append(buffer, got);
+  }
+  return bytes;
+}
+
+// The bytes of the file of that name; "(none)" if it cannot be opened.
+std::string Read(FileSystem& files, const std::string& path) {
+  std::unique_ptr<File> file;
+  if (files.OpenRead(path, &file) != kIoOk) return "(none)";
+  return Rest(*file);
+}
+
+class FileSystemBehaviourTest : public ::testing::TestWithParam<Subject> {
+ protected:
+  void SetUp() override { disk_ = GetParam().make(); }
+
+  FileSystem& files() { return disk_->files(); }
+  std::string Path(const std::string& name) const { return disk_->Path(name); }
+
+  std::unique_ptr<Disk> disk_;
+};
+
+TEST_P(FileSystemBehaviourTest, HowCreateTreatsAFileThatIsThere) {
+  struct Row {
+    const char* name;
+    CreateMode mode;
+    IoError expected;
+    std::string bytes_after;  // of the file that was there
+  };
+  const Row rows[] = {
+      {"an exclusive create refuses it", CreateMode::kExclusive, kAccessDenied, "old"},
+      {"so does one for the owner only", CreateMode::kExclusiveOwnerOnly, kAccessDenied, "old"},
+      {"a create to keep opens it as it is", CreateMode::kKeepNoFollow, kIoOk, "old"},
+      {"a create to replace empties it", CreateMode::kReplace, kIoOk, ""},
+      {"so does one that follows no link", CreateMode::kReplaceNoFollow, kIoOk, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(Put(files(), Path("3rdparty.dat"), "old"), kIoOk);
+    std::unique_ptr<File> file;
+    EXPECT_EQ(files().Create(Path("3rdparty.dat"), row.mode, &file), row.expected);
+    EXPECT_EQ(file != nullptr, row.expected == kIoOk);
+    file.reset();
+    EXPECT_EQ(Read(files(), Path("3rdparty.dat")), row.bytes_after);
+  }
+  // A name that is free is made by every mode, empty.
+  for (CreateMode mode : {CreateMode::kExclusive, CreateMode::kExclusiveOwnerOnly,
+                          CreateMode::kKeepNoFollow, CreateMode::kReplace}) {
+    const std::string name = Path("new" + std::to_string(static_cast<int>(mode)));
+    std::unique_ptr<File> file;
+    ASSERT_EQ(files().Create(name, mode, &file), kIoOk);
+    std::uint64_t size = 1;
+    EXPECT_EQ(file->Size(&size), kIoOk);
+    EXPECT_EQ(size, 0u);
+  }
+}
+
+TEST_P(FileSystemBehaviourTest, ALinkIsFollowedOnlyWhereAsked) {
+  ASSERT_EQ(Put(files(), Path("real.dat"), "real"), kIoOk);
+  if (!disk_->MakeLink("3rdparty.dat", Path("real.dat"))) {
+    GTEST_SKIP() << GetParam().name << " has no symbolic links";
+  }
+  std::unique_ptr<File> file;
+  EXPECT_EQ(files().Create(Path("3rdparty.dat"), CreateMode::kKeepNoFollow, &file), kAccessDenied);
+  EXPECT_EQ(files().Create(Path("3rdparty.dat"), CreateMode::kReplaceNoFollow, &file),
+            kAccessDenied);
+  EXPECT_EQ(files().Create(Path("3rdparty.dat"), CreateMode::kExclusive, &file), kAccessDenied);
+  EXPECT_EQ(Read(files(), Path("real.dat")), "real");
+  EXPECT_EQ(Read(files(), Path("3rdparty.dat")), "real") << "a read follows the link";
+  std::string resolved;
+  EXPECT_EQ(files().ResolveLinks(Path("3rdparty.dat"), &resolved), kIoOk);
+  EXPECT_EQ(resolved, Path("real.dat"));
+  FileIdentity link;
+  ASSERT_EQ(files().IdentifyName(Path("3rdparty.dat"), &link), kIoOk);
+  EXPECT_FALSE(link.regular) << "the link itself is no regular file";
+  // A plain create follows it, and writes the file it leads to.
+  ASSERT_EQ(Put(files(), Path("3rdparty.dat"), "new"), kIoOk);
+  EXPECT_EQ(Read(files(), Path("real.dat")), "new");
+}
+
+TEST_P(FileSystemBehaviourTest, ALockKeepsOtherOpensOfTheFileOutUntilItGoes) {
+  ASSERT_EQ(Put(files(), Path("3rdparty.dat"), "list"), kIoOk);
+  std::unique_ptr<File> first;
+  std::unique_ptr<File> second;
+  ASSERT_EQ(files().OpenRead(Path("3rdparty.dat"), &first), kIoOk);
+  ASSERT_EQ(files().OpenRead(Path("3rdparty.dat"), &second), kIoOk);
+  bool held_elsewhere = true;
+  ASSERT_EQ(first->Lock(&held_elsewhere), kIoOk);
+  EXPECT_FALSE(held_elsewhere);
+  EXPECT_EQ(second->Lock(&held_elsewhere), kAccessDenied);
+  EXPECT_TRUE(held_elsewhere);
+  // Another file is not locked by it.
+  ASSERT_EQ(Put(files(), Path("other.dat"), "x"), kIoOk);
+  std::unique_ptr<File> other;
+  ASSERT_EQ(files().OpenRead(Path("other.dat"), &other), kIoOk);
+  EXPECT_EQ(other->Lock(&held_elsewhere), kIoOk);
+  // The lock goes with the close, and with a file that goes unclosed.
+  ASSERT_EQ(first->Close(), kIoOk);
+  EXPECT_EQ(second->Lock(&held_elsewhere), kIoOk);
+  second.reset();
+  ASSERT_EQ(files().OpenRead(Path("3rdparty.dat"), &first), kIoOk);
+  EXPECT_EQ(first->Lock(&held_elsewhere), kIoOk);
+}
+
+TEST_P(FileSystemBehaviourTest, ARenameOverAnOpenFileLeavesItItsData) {
+  if (!files().ReplacesOpenFiles()) GTEST_SKIP() << "this system cannot replace an open file";
+  ASSERT_EQ(Put(files(), Path("3rdparty.dat"), "old list"), kIoOk);
+  ASSERT_EQ(Put(files(), Path("3rdparty.tmp"), "new list"), kIoOk);
+  std::unique_ptr<File> held;
+  ASSERT_EQ(files().OpenRead(Path("3rdparty.dat"), &held), kIoOk);
+  ASSERT_EQ(files().Rename(Path("3rdparty.tmp"), Path("3rdparty.dat")), kIoOk);
+  EXPECT_EQ(Rest(*held), "old list");
+  EXPECT_EQ(Read(files(), Path("3rdparty.dat")), "new list");
+  EXPECT_EQ(Read(files(), Path("3rdparty.tmp")), "(none)");
+}
+
+TEST_P(FileSystemBehaviourTest, AfterARenameTheNameIsTheRenamedFile) {
+  ASSERT_EQ(Put(files(), Path("3rdparty.dat"), "old list"), kIoOk);
+  std::unique_ptr<File> held;
+  ASSERT_EQ(files().OpenRead(Path("3rdparty.dat"), &held), kIoOk);
+  std::unique_ptr<File> copy;
+  ASSERT_EQ(files().Create(Path("3rdparty.tmp"), CreateMode::kExclusiveOwnerOnly, &copy), kIoOk);
+  ASSERT_EQ(copy->Write("new list", 8), kIoOk);
+  FileIdentity old_list, written, named;
+  ASSERT_EQ(held->Identify(&old_list), kIoOk);
+  ASSERT_EQ(copy->Identify(&written), kIoOk);
+  EXPECT_FALSE(written.SameFile(old_list));
+  EXPECT_EQ(written.size, 8u);
+  EXPECT_EQ(written.links, 1u);
+  EXPECT_TRUE(written.regular);
+  ASSERT_EQ(held->Close(), kIoOk);
+  ASSERT_EQ(files().RenameFile(*copy, Path("3rdparty.dat")), kIoOk);
+  EXPECT_EQ(copy->name(), Path("3rdparty.dat"));
+  ASSERT_EQ(files().IdentifyName(Path("3rdparty.dat"), &named), kIoOk);
+  EXPECT_TRUE(named.SameFile(written));
+  EXPECT_TRUE(named.Unchanged(written)) << "a rename is no change of the data";
+  EXPECT_FALSE(named.SameFile(old_list));
+  // A write changes what the identity tells, so that a change by another program shows.
+  ASSERT_EQ(copy->Write("!", 1), kIoOk);
+  ASSERT_EQ(files().IdentifyName(Path("3rdparty.dat"), &named), kIoOk);
+  EXPECT_TRUE(named.SameFile(written));
+  EXPECT_FALSE(named.Unchanged(written));
+  // Neither name is left to a missing file.
+  EXPECT_EQ(files().Rename(Path("3rdparty.tmp"), Path("x.dat")), kFileNotFound);
+  EXPECT_EQ(files().Remove(Path("3rdparty.tmp")), kFileNotFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFileSystems, FileSystemBehaviourTest, ::testing::ValuesIn(kSubjects),
+                         [](const ::testing::TestParamInfo<Subject>& subject) {
+                           return std::string(subject.param.name);
+                         });
+
+// ===== What a power cut may leave =====
+
+using Image = PowerLossFileSystem::Image;
+
+std::set<Image> Images(const PowerLossFileSystem& files) {
+  return PowerLossFileSystem::ImagesOf(files.Now());
+}
+
+Image DiskOf(std::map<std::string, std::string> files) { return Image{std::move(files), {}}; }
+
+TEST(PowerLossModelTest, PendingStepsFormEveryDiskACutMayLeave) {
+  PowerLossFileSystem files("/");
+  files.AddDirectory("/game/");
+  files.PutFile("/game/3rdparty.dat", "old");
+  EXPECT_EQ(Images(files), (std::set<Image>{DiskOf({{"/game/3rdparty.dat", "old"}})}));
+
+  // A write of 600 bytes over the list: lost, kept up to its first sector boundary, or whole.
+  std::unique_ptr<File> list;
+  ASSERT_EQ(files.Create("/game/3rdparty.dat", CreateMode::kKeepNoFollow, &list), kIoOk);
+  ASSERT_EQ(list->Write(std::string(600, 'x').data(), 600), kIoOk);
+  // A new file, its name and its one byte pending each on its own.
+  std::unique_ptr<File> copy;
+  ASSERT_EQ(files.Create("/game/3rdparty.tmp", CreateMode::kExclusive, &copy), kIoOk);
+  ASSERT_EQ(copy->Write("n", 1), kIoOk);
+  std::set<Image> expected;
+  for (const std::string& list_bytes :
+       {std::string("old"), std::string(512, 'x'), std::string(600, 'x')}) {
+    expected.insert(DiskOf({{"/game/3rdparty.dat", list_bytes}}));
+    expected.insert(DiskOf({{"/game/3rdparty.dat", list_bytes}, {"/game/3rdparty.tmp", ""}}));
+    expected.insert(DiskOf({{"/game/3rdparty.dat", list_bytes}, {"/game/3rdparty.tmp", "n"}}));
+  }
+  EXPECT_EQ(Images(files), expected);
+
+  // A sync makes a file's data durable, not its name.
+  ASSERT_EQ(list->Sync(), kIoOk);
+  ASSERT_EQ(copy->Sync(), kIoOk);
+  const std::string synced(600, 'x');
+  EXPECT_EQ(
+      Images(files),
+      (std::set<Image>{DiskOf({{"/game/3rdparty.dat", synced}}),
+                       DiskOf({{"/game/3rdparty.dat", synced}, {"/game/3rdparty.tmp", "n"}})}));
+
+  // A rename within the directory is one step: the old name or the new, never both or neither.
+  ASSERT_EQ(files.Rename("/game/3rdparty.tmp", "/game/3rdparty.dat"), kIoOk);
+  EXPECT_EQ(Images(files),
+            (std::set<Image>{DiskOf({{"/game/3rdparty.dat", synced}}),
+                             DiskOf({{"/game/3rdparty.dat", synced}, {"/game/3rdparty.tmp", "n"}}),
+                             DiskOf({{"/game/3rdparty.dat", "n"}})}));
+
+  // The directory's sync makes its names durable: one disk is left.
+  ASSERT_EQ(files.SyncDirectory("/game/"), kIoOk);
+  EXPECT_EQ(Images(files), (std::set<Image>{DiskOf({{"/game/3rdparty.dat", "n"}})}));
+}
+
+TEST(PowerLossModelTest, ATruncateIsPendingLikeAWrite) {
+  PowerLossFileSystem files("/");
+  files.AddDirectory("/game/");
+  files.PutFile("/game/BTQ.CFG", "old");
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.Create("/game/BTQ.CFG", CreateMode::kReplace, &file), kIoOk);
+  ASSERT_EQ(file->Write("new", 3), kIoOk);
+  EXPECT_EQ(Images(files),
+            (std::set<Image>{DiskOf({{"/game/BTQ.CFG", "old"}}), DiskOf({{"/game/BTQ.CFG", ""}}),
+                             DiskOf({{"/game/BTQ.CFG", "new"}})}));
+  // Each operation kept the state before it, for a cut just before it.
+  EXPECT_EQ(PowerLossFileSystem::ImagesOf(files.Snapshots().front()),
+            (std::set<Image>{DiskOf({{"/game/BTQ.CFG", "old"}})}));
+}
+
+}  // namespace
+}  // namespace btq::testing
