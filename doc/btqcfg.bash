@@ -3,7 +3,7 @@
 # share/bash-completion/completions/btqcfg; it needs nothing of the bash-completion package,
 # which loads it on demand.
 
-_btqcfg_options_before='-C --module-dir --drive --dosbox-conf -h --help --version'
+_btqcfg_options_before='-C --module-dir --drive --dosbox-conf --code-page -h --help --version'
 _btqcfg_commands='install uninstall status check show configure'
 
 # The options that may follow a command.
@@ -39,7 +39,7 @@ _btqcfg() {
     local word=${COMP_WORDS[i]}
     if [ -z "$command" ]; then
       case $word in
-      -C | --module-dir | --drive | --dosbox-conf) ((i++)) ;;
+      -C | --module-dir | --drive | --dosbox-conf | --code-page) ((i++)) ;;
       -*) ;;
       *) command=$word ;;
       esac
@@ -65,6 +65,12 @@ _btqcfg() {
       else
         COMPREPLY=($(compgen -W "$(printf '%s:=\n' {A..Z})" -- "${cur^^}"))
       fi
+      return
+    fi
+    ;;
+  --code-page)
+    if [ -z "$command" ]; then
+      COMPREPLY=($(compgen -W $'437\n850\n852\n858\n866' -- "$cur"))
       return
     fi
     ;;

@@ -140,15 +140,15 @@ StopHandler& CommandLineStops() {
   return stops;
 }
 
-DriveMap RunFromCommandLine(CommandLine command_line, Console& console, Terminal& terminal,
-                            FileSystem& files) {
+CommandLine RunFromCommandLine(CommandLine command_line, Console& console, Terminal& terminal,
+                               FileSystem& files) {
   SetStopHandler(&CommandLineStops());
   std::vector<std::string> notes;
   TakeDosBoxConf(command_line, files, &notes);
   if (command_line.request == Request::kMenu) {
     // The menu takes the program directory from the current directory at every pass.
     if (!command_line.module_dir.empty()) IoCheck(files.ChangeDir(command_line.module_dir));
-    return command_line.drives;
+    return command_line;
   }
   StandardStreams streams(terminal);
   for (const std::string& note : notes) streams.Err("btqcfg: " + note);

@@ -486,3 +486,66 @@ TEST(CommandLineDrivesTest, ADosBoxConfigurationGivesTheDrivesTheOptionsDoNot) {
 
 }  // namespace
 }  // namespace btq::testing
+
+namespace btq::testing {
+namespace {
+
+TEST(CommandLineCodePageTest, TextsAreTakenFromUtf8IntoTheCodePage) {
+  struct Row {
+    const char* name;
+    Arguments arguments;
+    std::optional<std::string_view> variable;
+    std::string stored;  // the BBS name as kept, or the usage error
+  };
+  const Arguments configure = {"configure", "--bbs-name", "Caf\xc3\xa9 \xe2\x82\xac"};
+  auto with = [&configure](Arguments before) {
+    before.insert(before.end(), configure.begin(), configure.end());
+    return before;
+  };
+  const Row rows[] = {
+      {"437 by default", {"configure", "--bbs-name", "Caf\xc3\xa9"}, std::nullopt, "Caf\x82"},
+      {"858 has the euro", with({"--code-page", "858"}), std::nullopt, "Caf\x82 \xd5"},
+      {"437 has not", configure, std::nullopt,
+       "usage: --bbs-name: code page 437 has no character for '\xe2\x82\xac'"},
+      {"the environment's page", configure, "858", "Caf\x82 \xd5"},
+      {"the option over the environment's", with({"--code-page=858"}), "866", "Caf\x82 \xd5"},
+      {"866 has no e with acute", with({"--code-page", "866"}), std::nullopt,
+       "usage: --bbs-name: code page 866 has no character for '\xc3\xa9'"},
+      {"bytes that are no UTF-8",
+       {"configure", "--bbs-name", "Caf\xe9"},
+       std::nullopt,
+       "usage: --bbs-name: code page 437 has no character for the byte E9, which is no UTF-8 "
+       "character"},
+      {"an unknown page", with({"--code-page", "1252"}), std::nullopt,
+       "usage: --code-page takes the code page 437, 850, 852, 858 or 866, not '1252'"},
+      {"an unknown page in the environment", configure, "utf8",
+       "usage: BTQCFG_CODE_PAGE takes the code page 437, 850, 852, 858 or 866, not 'utf8'"},
+      {"given twice", with({"--code-page", "850", "--code-page", "850"}), std::nullopt,
+       "usage: option '--code-page' given twice"},
+      {"126 characters are 126 bytes in the page",
+       {"configure", "--bbs-name",
+        [] {
+          std::string name;
+          for (int i = 0; i < 126; ++i) name += "\xc3\xa9";
+          return name;
+        }()},
+       std::nullopt,
+       std::string(126, '\x82')},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CommandLine command_line =
+        ParseCommandLine(row.arguments, std::nullopt, std::nullopt, row.variable);
+    if (command_line.request == Request::kUsageError) {
+      EXPECT_EQ("usage: " + command_line.problem, row.stored);
+    } else {
+      EXPECT_EQ(command_line.settings.BbsName, row.stored);
+    }
+  }
+  // The menu takes the page too.
+  EXPECT_EQ(ParseCommandLine({"--code-page", "852"}).text_page, FindDosCodePage(852));
+  EXPECT_EQ(ParseCommandLine({}).text_page, FindDosCodePage(437));
+}
+
+}  // namespace
+}  // namespace btq::testing

@@ -137,6 +137,17 @@ std::optional<CommandResult> ReadSettingsFile(Program& program, SettingsRecord* 
                        .refused_why = problem};
 }
 
+// The settings with their texts in the terminal's encoding, from the page they are kept in.
+SettingsRecord AsShown(const Program& program, SettingsRecord settings) {
+  if (program.TextCodePage == nullptr) return settings;
+  for (const Setting& setting : kSettings) {
+    if (setting.IsText()) {
+      settings.*setting.text = DosToUtf8(*program.TextCodePage, settings.*setting.text);
+    }
+  }
+  return settings;
+}
+
 // The settings as the options of configure, one to a line, quoted for a shell.
 CommandResult Show(const CommandLine&, Program& program) {
   SettingsRecord settings;
@@ -144,6 +155,7 @@ CommandResult Show(const CommandLine&, Program& program) {
           ReadSettingsFile(program, &settings, "settings-missing")) {
     return *ended;
   }
+  settings = AsShown(program, settings);
   CommandResult result = {.outcome = "shown", .settings = settings};
   for (const Setting& setting : kSettings) {
     const std::string value = SettingValue(setting, settings);
@@ -183,14 +195,16 @@ CommandResult Configure(const CommandLine& command_line, Program& program) {
   }
   program.Settings = settings;
   if (SettingsFileHolds(program, settings)) {
-    return {.outcome = "unchanged", .report = {kUnchangedMessage}, .settings = settings};
+    return {.outcome = "unchanged",
+            .report = {kUnchangedMessage},
+            .settings = AsShown(program, settings)};
   }
   const ConfigureOutcome outcome =
       command_line.dry_run ? ConfigureOutcome::kSaved : SaveModuleSettings(program);
   return {.outcome = "saved",
           .changed = true,
           .report = {std::string(ConfigureMessage(outcome))},
-          .settings = settings};
+          .settings = AsShown(program, settings)};
 }
 
 // The commands, in the order of the help.

@@ -17,18 +17,21 @@ int main(int argc, char** argv) {
   // environment, which is read like the arguments, so that a malformed one is a usage error
   // before the menu starts.
   const bool from_command_line = argc > 1 || std::getenv(btq::kDrivesVariable) != nullptr ||
-                                 std::getenv(btq::kDosBoxConfVariable) != nullptr;
+                                 std::getenv(btq::kDosBoxConfVariable) != nullptr ||
+                                 std::getenv(btq::kCodePageVariable) != nullptr;
   if (from_command_line) btq::SetStopHandler(&btq::CommandLineStops());
   // First, so that the terminal claims the standard descriptors before any file is opened.
   btq::Console console(btq::SystemTerminal());
-  btq::DriveMap drives;
+  // Without arguments the menu has no drive map, and the settings' texts the default page.
+  btq::CommandLine menu = btq::ParseCommandLine({});
   if (from_command_line) {
-    drives = btq::RunFromCommandLine(btq::ReadArguments(argc, argv), console, btq::SystemTerminal(),
-                                     btq::SystemFileSystem());
+    menu = btq::RunFromCommandLine(btq::ReadArguments(argc, argv), console, btq::SystemTerminal(),
+                                   btq::SystemFileSystem());
   }
   btq::SetStopHandler(&console);
   console.Start();
   btq::Program program{console, btq::SystemFileSystem(), {}, {}, {}};
-  program.Emulator.map = drives;
+  program.Emulator.map = menu.drives;
+  program.TextCodePage = menu.text_page;
   btq::MainMenu(program);
 }

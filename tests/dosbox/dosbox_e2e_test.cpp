@@ -532,5 +532,58 @@ TEST_F(DosBoxE2eTest, TheDrivesOfTheEmulatorsOwnConfigurationThroughALink) {
   ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * d:\\vorn\\", "D:\\BTQ\\BTQ.CFG", kNightOwl);
 }
 
+TEST_F(DosBoxE2eTest, TheModuleReadsItsSettingsByteForByteInItsCodePage) {
+  Succeed({"install", "D:\\VORN"});
+  struct Row {
+    const char* name;
+    std::vector<std::string> before;  // options before the command
+    std::string bbs_name;             // as given, in UTF-8
+    std::string stored;               // as the module reads it
+  };
+  const Row rows[] = {
+      {"437 by default", {}, "Caf\xc3\xa9 Nord", "Caf\x82 Nord"},
+      {"858",
+       {"--code-page", "858"},
+       "\xe2\x82\xac"
+       "5 Caf\xc3\xa9",
+       "\xd5"
+       "5 Caf\x82"},
+      {"866",
+       {"--code-page", "866"},
+       "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
+       "\x8f\xe0\xa8\xa2\xa5\xe2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> arguments = row.before;
+    for (const std::string& argument : kConfigureNightOwl) arguments.push_back(argument);
+    arguments[row.before.size() + 2] = row.bbs_name;
+    Succeed(arguments);
+    const std::string settings = row.stored + "\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+    const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
+    ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", settings);
+    // And back into UTF-8 for the terminal.
+    std::vector<std::string> show = row.before;
+    show.push_back("show");
+    std::vector<std::string> all = {"--drive", Drive()};
+    all.insert(all.end(), show.begin(), show.end());
+    const ProgramRun shown = RunProgram(ProgramPath(), all, ModuleDir());
+    EXPECT_TRUE(shown.out.starts_with("--bbs-name '" + row.bbs_name + "'\n")) << shown.out;
+  }
+  // Typed in the menu on a UTF-8 terminal.
+  PtySession session(ProgramPath(), {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("3");
+  for (const char* answer : {"Caf\xc3\xa9\r", "Sal\r", "25\r", "Eastside\r"}) session.Type(answer);
+  ASSERT_TRUE(session.WaitFor("Save this? (y/N) -> "));
+  session.Type("y");
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
+  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG",
+            "Caf\x82\r\nSal\r\n25\r\n0\r\nEastside\r\n");
+}
+
 }  // namespace
 }  // namespace btq::testing
