@@ -1,12 +1,18 @@
 # The packages, made by cpack in the build directory. On Linux, cpack -G DEB gives the Debian
 # package btqcfg_VERSION_ARCH.deb with the program in /usr/bin, the manual page and the package's
-# copyright and changelog. In the Windows build, cpack -G ZIP gives btqcfg-VERSION-win32.zip with
-# btqcfg.exe, README.txt, LICENSE.txt and the manual as btqcfg.html.
+# copyright and changelog; ARCH is the build's Debian architecture (amd64, i386, arm64, armhf).
+# In the Windows build, cpack -G ZIP gives btqcfg-VERSION-win64.zip (x86-64) or
+# btqcfg-VERSION-win32.zip (i686) with btqcfg.exe, README.txt, LICENSE.txt and the manual as
+# btqcfg.html.
 set(CPACK_PACKAGE_NAME btqcfg)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME btqcfg-${PROJECT_VERSION}-win32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_PACKAGE_FILE_NAME btqcfg-${PROJECT_VERSION}-win64)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME btqcfg-${PROJECT_VERSION}-win32)
+  endif()
   include(CPack)
   return()
 endif()
@@ -23,6 +29,16 @@ module's settings file. It runs as an interactive colour menu on a terminal,
 or from scripts with the same commands as arguments.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The architecture the compiler builds for, which in a cross build is not the machine's.
+set(debian_architectures x86_64-linux-gnu=amd64 i386-linux-gnu=i386 aarch64-linux-gnu=arm64
+    arm-linux-gnueabihf=armhf)
+foreach(pair ${debian_architectures})
+  string(REPLACE "=" ";" pair ${pair})
+  list(GET pair 0 triplet)
+  if(CMAKE_LIBRARY_ARCHITECTURE STREQUAL triplet)
+    list(GET pair 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  endif()
+endforeach()
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -71,9 +71,10 @@ TEST(IoCheckDeathTest, ASuccessGoesOnAndAFailureEndsTheProgramWithItsNumber) {
   }
 }
 
-// Asks for more memory than any allocator gives.
+// Asks for more memory than any allocator gives, on 32 bits as on 64: more than half the address
+// space, which no object may take (on 32 bits half of it can still be had).
 void AskForTooMuch() {
-  volatile std::size_t too_much = std::numeric_limits<std::size_t>::max() / 2;
+  volatile std::size_t too_much = std::numeric_limits<std::size_t>::max() / 2 + 1;
   ::operator delete(::operator new(too_much));
 }
 

@@ -12,6 +12,7 @@
 
 #include "base/failure_note.h"
 #include "cli/command_line.h"
+#include "cli/console_stream.h"
 #include "cli/json_report.h"
 #include "cli/scripted_run.h"
 
@@ -23,8 +24,10 @@ constexpr int kInfoWriteErrorStatus = 1;
 
 // Writes the text to `stream` with its line ends as the platform's: a stream opened as text
 // turns "\n" into the platform's line end, so the CR of a CR LF is left out. Piece by piece, so
-// that no memory is asked for. False, with errno set, when the stream did not take all of it.
+// that no memory is asked for. A console takes the text's characters instead, line ends and
+// all. False, with errno set, when the stream did not take all of it.
 bool WritePlain(std::FILE* stream, std::string_view text) {
+  if (IsConsole(stream)) return std::fflush(stream) == 0 && WriteToConsole(stream, text);
   bool written = true;
   while (!text.empty()) {
     const std::size_t line_end = text.find("\r\n");

@@ -9,6 +9,7 @@
 #include "console/pc_keys.h"
 #include "console/terminal.h"
 #include "console/utf8.h"
+#include "console/windows_console.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
@@ -116,6 +117,37 @@ std::size_t CodePageCharacterLength(std::string_view bytes) {
   return CharacterLengthInPage(bytes);
 }
 
+}  // namespace
+
+// Converted a piece at a time, whole characters each, in a buffer of its own: the stop path
+// writes its last words here and asks for no memory. Without the strict flag, a byte that is
+// no character of the page is shown as the system's replacement rather than not at all.
+bool WriteToConsole(void* console, std::string_view bytes) {
+  constexpr std::size_t kPiece = 512;  // no character of a page is more UTF-16 than bytes
+  wchar_t wide[kPiece];
+  while (!bytes.empty()) {
+    std::size_t piece = 0;
+    while (piece < bytes.size()) {
+      const std::size_t next = CodePageCharacterLength(bytes.substr(piece));
+      if (piece + next > kPiece) break;
+      piece += next;
+    }
+    const int units = MultiByteToWideChar(ProgramCodePage(), 0, bytes.data(),
+                                          static_cast<int>(piece), wide, kPiece);
+    bytes.remove_prefix(piece);
+    for (DWORD done = 0; done < static_cast<DWORD>(units);) {
+      DWORD written = 0;
+      if (!WriteConsoleW(console, wide + done, units - done, &written, nullptr) || written == 0) {
+        return false;
+      }
+      done += written;
+    }
+  }
+  return true;
+}
+
+namespace {
+
 // The PC key of a key press with `character`, the bytes of its character in the program's code
 // page (none for a key without one): its character code, or 0 and the scan code; Shift, Ctrl
 // and Alt give the PC's codes for the combination. AltGr (reported as Ctrl and Alt together)
@@ -204,7 +236,7 @@ class Win32Terminal final : public Terminal, private ByteSource {
   // program writes whole characters, so a write is converted on its own.
   void Write(std::string_view bytes) override {
     if (output_is_console_) {
-      WriteToConsole(bytes);
+      WriteToConsole(output_, bytes);
       return;
     }
     while (!bytes.empty()) {
@@ -316,32 +348,6 @@ class Win32Terminal final : public Terminal, private ByteSource {
     const std::optional<std::string> bytes = FromUtf16(character);
     if (!bytes || bytes->empty() || bytes->size() > 4) return Extended(scan::kUnknown);
     return KeyOfPress(press, *bytes);
-  }
-
-  // Converted a piece at a time, whole characters each, in a buffer of its own: the stop path
-  // writes its last words here and asks for no memory. Without the strict flag, a byte that is
-  // no character of the page is shown as the system's replacement rather than not at all.
-  void WriteToConsole(std::string_view bytes) {
-    constexpr std::size_t kPiece = 512;  // no character of a page is more UTF-16 than bytes
-    wchar_t wide[kPiece];
-    while (!bytes.empty()) {
-      std::size_t piece = 0;
-      while (piece < bytes.size()) {
-        const std::size_t next = CodePageCharacterLength(bytes.substr(piece));
-        if (piece + next > kPiece) break;
-        piece += next;
-      }
-      const int units = MultiByteToWideChar(ProgramCodePage(), 0, bytes.data(),
-                                            static_cast<int>(piece), wide, kPiece);
-      bytes.remove_prefix(piece);
-      for (DWORD done = 0; done < static_cast<DWORD>(units);) {
-        DWORD written = 0;
-        if (!WriteConsoleW(output_, wide + done, units - done, &written, nullptr) || written == 0) {
-          return;
-        }
-        done += written;
-      }
-    }
   }
 
   const HANDLE input_;

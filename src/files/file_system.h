@@ -15,6 +15,9 @@ namespace btq {
 struct FileInfo {
   bool read_only = false;  // the user took away its write permission
   bool regular = true;     // a plain file, not a device, a pipe or a directory
+  // Marked so that nobody may replace it, root included: unchangeable, or only to be added to.
+  bool immutable = false;
+  bool append_only = false;
 };
 
 // Which file a name or an open file is, and the state of its data: enough to tell that a name

@@ -1,7 +1,9 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -150,12 +152,36 @@ class PosixFile final : public File {
     const int like = static_cast<PosixFile&>(like_file).fd();
     struct stat status;
     if (fstat(like, &status) != 0) return Failed(FileOperation::kOther);
-    if (fchown(fd(), status.st_uid, status.st_gid) != 0 && errno != EPERM) {
-      return Failed(FileOperation::kOther);
-    }
+    if (IoError error = GiveOwner(like_file.name(), status)) return error;
     if (IoError error = CopyExtendedAttributes(like)) return error;
     if (fchmod(fd(), status.st_mode & 07777) != 0) return Failed(FileOperation::kOther);
     return kIoOk;
+  }
+
+  // Gives the copy the owner and group of `wanted`, the file named `target`, or the group alone
+  // where the process may give only that. A copy that cannot keep the owner stays its maker's
+  // only if that keeps everyone's access as it was: the same group, whose bits allow all that
+  // the owner's did, so that the maker could already do through the group what the owner could.
+  // Otherwise the copy is refused before anything goes into it.
+  IoError GiveOwner(const std::string& target, const struct stat& wanted) {
+    if (fchown(fd(), wanted.st_uid, wanted.st_gid) == 0) return kIoOk;
+    if (errno != EPERM) return Failed(FileOperation::kOther);
+    if (fchown(fd(), static_cast<uid_t>(-1), wanted.st_gid) != 0 && errno != EPERM) {
+      return Failed(FileOperation::kOther);
+    }
+    struct stat made;
+    if (fstat(fd(), &made) != 0) return Failed(FileOperation::kOther);
+    const mode_t owner_bits = (wanted.st_mode >> 6) & 7;
+    const mode_t group_bits = (wanted.st_mode >> 3) & 7;
+    const bool same_group = made.st_gid == wanted.st_gid;
+    if (made.st_uid == wanted.st_uid ? same_group || group_bits == 0
+                                     : same_group && (group_bits & owner_bits) == owner_bits) {
+      return kIoOk;
+    }
+    char cause[96];
+    std::snprintf(cause, sizeof cause, "belongs to user %lu: only that user or root may replace it",
+                  static_cast<unsigned long>(wanted.st_uid));
+    return NoteFailure(ErrorNumberFromErrno(EPERM, FileOperation::kOther, target), target, cause);
   }
 
   IoError Describe(FileInfo* info) override {
@@ -165,6 +191,13 @@ class PosixFile final : public File {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd());
     *info = InfoOf(status, self);
+    // Attributes that keep even root from replacing the file (chattr +i, +a); a file system
+    // without them has none.
+    int flags = 0;
+    if (ioctl(fd(), FS_IOC_GETFLAGS, &flags) == 0) {
+      info->immutable = (flags & FS_IMMUTABLE_FL) != 0;
+      info->append_only = (flags & FS_APPEND_FL) != 0;
+    }
     return kIoOk;
   }
 

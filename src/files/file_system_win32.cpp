@@ -10,6 +10,7 @@
 #include "base/failure_note.h"
 #include "files/file_system.h"
 #include "files/path.h"
+#include "files/path_win32.h"
 #include "files/win32_error.h"
 
 namespace btq {
@@ -336,6 +337,11 @@ class Win32FileSystem final : public FileSystem {
     if (IoError error = SystemName(to, &to_name)) return error;
     if (!MoveFileExW(from_name.c_str(), to_name.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      // A file that another program holds open, if only sharing reading with others, cannot be
+      // replaced, and the system says access denied.
+      if (GetLastError() == ERROR_ACCESS_DENIED && HeldOpenElsewhere(to_name)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+      }
       return LastError(to);
     }
     return kIoOk;
@@ -422,8 +428,9 @@ class Win32FileSystem final : public FileSystem {
   IoError SyncDirectory(const std::string&) override { return kIoOk; }
 
   // As "C:\BBS\BTQ", with an upper-case drive letter, and "C:\" at the root.
-  // A directory that the program's code page cannot spell is one the system cannot tell: a
-  // command stops with path not found before it names a file there.
+  // A directory that the program's code page cannot spell, or with a part that the system would
+  // trim, is one the system cannot tell: a command stops with path not found before it names a
+  // file there.
   std::optional<std::string> CurrentDir() override {
     std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {
@@ -440,6 +447,11 @@ class Win32FileSystem final : public FileSystem {
     if (drive && directory[0] >= L'a' && directory[0] <= L'z') directory[0] -= L'a' - L'A';
     const std::size_t root = drive ? 3 : 1;
     while (directory.size() > root && directory.back() == L'\\') directory.pop_back();
+    // Its files would be opened in another directory.
+    if (std::optional<std::string> trimmed = TrimmedPartProblem(directory)) {
+      NoteFailure(kPathNotFound, Described(directory), *trimmed);
+      return std::nullopt;
+    }
     std::string spelt;
     if (ProgramName(directory, &spelt) != kIoOk) return std::nullopt;
     return spelt;
@@ -496,6 +508,18 @@ class Win32FileSystem final : public FileSystem {
     std::wstring final_name;
     if (FinalName(handle, "", &final_name) != kIoOk) return true;  // nothing to tell by
     return SameNameIgnoringCase(LastPart(final_name), LastPart(name));
+  }
+
+  // Whether another program holds the file open without sharing its deletion: the program's own
+  // handles share it.
+  static bool HeldOpenElsewhere(const std::wstring& name) {
+    const HANDLE handle = CreateFileW(name.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle);
+      return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
   }
 
   // Whether the name is a device rather than a file on a disk.

@@ -5,7 +5,8 @@
 namespace btq {
 namespace {
 
-// A name that keeps coming to name another file is somebody else's doing: refused after these.
+// A name that keeps coming to name another file is somebody else's doing: refused after these,
+// unless the run was asked to wait.
 constexpr int kOpenAttempts = 8;
 
 // What a locked file must be for its use.
@@ -40,7 +41,7 @@ IoError Empty(File& file) {
 
 IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, LockedOpen how,
                    LockWaiter* waiter) {
-  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+  for (int replaced = 0;;) {
     bool made = false;
     IoError error = Open(file, name, how, &made);
     if (error != kIoOk) return error;
@@ -57,9 +58,11 @@ IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, L
     if (error == kIoOk) {
       const IoError name_error = files.IdentifyName(name, &named);
       if (name_error == kFileNotFound || (name_error == kIoOk && !named.SameFile(held))) {
-        // Another file was renamed over the name, or the name removed, after the open.
+        // Another file was renamed over the name, or the name removed, after the open. Runs
+        // that wait may find it replaced by each run before them, as often as there are runs.
         static_cast<void>(file.Close());  // nothing was written to it
-        continue;
+        if (++replaced < kOpenAttempts || (waiter != nullptr && waiter->WaitAgain())) continue;
+        break;
       }
       error = name_error;
     }

@@ -30,7 +30,8 @@ inline std::string DirectoryOf(const std::string& path) {
 // one separator at its end. Links are not resolved: a directory reached through a link keeps the
 // name it was given. The build picks the platform's rules. On Windows `/` is also a separator, a
 // "\\?\" or "\\.\" prefix is dropped, a name from the root of the drive or relative to a drive is
-// made absolute, the drive letter is in upper case and each part in the case the file system
+// made absolute, the drive letter is in upper case, the server and share of a network name in
+// lower case (the system keeps no case for them) and each part in the case the file system
 // stores it; there the result is empty, with the failure noted, for a name the system cannot take
 // or the program's code page cannot spell.
 std::string DirectorySpelling(std::string_view base, std::string_view directory);

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "files/drive_map.h"
 #include "files/path.h"
+#include "files/path_win32.h"
 
 namespace btq {
 
@@ -130,6 +131,22 @@ std::optional<std::string> PartProblem(std::wstring_view part) {
 
 }  // namespace
 
+std::optional<std::string> TrimmedPartProblem(std::wstring_view name) {
+  for (std::size_t at = 0; at < name.size();) {
+    std::size_t end = name.find_first_of(L"\\/", at);
+    if (end == std::wstring_view::npos) end = name.size();
+    const std::wstring_view part = name.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == L"." || part == L".." || part == L"?") continue;
+    if (part.back() != L'.' && part.back() != L' ') continue;
+    std::wstring_view kept = part;
+    while (!kept.empty() && (kept.back() == L'.' || kept.back() == L' ')) kept.remove_suffix(1);
+    return Quoted(Described(part)) + " ends with " + (part.back() == L'.' ? "a dot" : "a space") +
+           ", which the system takes off: it would open " + Quoted(Described(kept));
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> DirectoryNameProblem(std::string_view directory) {
   const std::optional<std::wstring> wide = ToUtf16(directory);
   if (!wide) return std::nullopt;  // the spelling tells
@@ -159,6 +176,13 @@ std::string DirectorySpelling(std::string_view base, std::string_view directory)
     return std::string();
   }
   std::replace(name->begin(), name->end(), L'/', L'\\');
+  // Such a name is opened as it stands, and would be another one without its prefix.
+  if (name->starts_with(L"\\\\?\\")) {
+    if (std::optional<std::string> trimmed = TrimmedPartProblem(*name)) {
+      NoteFailure(kPathNotFound, given, *trimmed);
+      return std::string();
+    }
+  }
   std::wstring unprefixed = WithoutPrefix(*name);
   if (!FromARootOrDrive(unprefixed)) unprefixed.insert(0, *module_dir);
   const std::optional<std::wstring> full = Filled([&](wchar_t* buffer, DWORD size) {
@@ -171,6 +195,13 @@ std::string DirectorySpelling(std::string_view base, std::string_view directory)
   std::wstring spelling = AsStored(*full);
   if (spelling.size() >= 2 && spelling[1] == L':' && spelling[0] >= L'a' && spelling[0] <= L'z') {
     spelling[0] = static_cast<wchar_t>(spelling[0] - L'a' + L'A');
+  }
+  // The system keeps no case of a server's or a share's name: in lower case, so that every node
+  // names one share alike.
+  if (spelling.starts_with(L"\\\\")) {
+    const int root = static_cast<int>(RootLength(spelling));
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, spelling.data(), root, spelling.data(),
+                  root, nullptr, nullptr, 0);
   }
   if (spelling.empty() || spelling.back() != L'\\') spelling.push_back(L'\\');
   std::optional<std::string> spelt = FromUtf16(spelling);

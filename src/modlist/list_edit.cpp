@@ -15,18 +15,38 @@ constexpr char kCopyName[] = "3rdparty.tmp";
 
 // How many copies the list may outrun before the program gives up.
 constexpr int kCopyAttempts = 3;
+// How often the list may be renamed over right after its lock before the program gives up.
+constexpr int kRenamedOverAttempts = 8;
 
 }  // namespace
 
 bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
   CheckProgramDir(program);
+  int renamed_over = 0;
   for (int attempt = 1;; ++attempt) {
-    if (attempt > 1) list.Relock();
+    // Each look after the first is at the file the list's name leads to now.
+    if (attempt > 1 || renamed_over > 0) list.Relock();
     const FileIdentity seen = list.Identity();
+    // Another file was renamed over the list right after its lock: the locked one has no name
+    // left. The list is the new one, locked and looked at anew; that is no copy outrun.
+    if (seen.links == 0) {
+      if (++renamed_over == kRenamedOverAttempts) {
+        StopWithRuntimeError(NoteFailure(kAccessDenied, list.path(),
+                                         "replaced by another program again and again"));
+      }
+      --attempt;
+      continue;
+    }
     if (!edit.needed(program, list.ReadFromStart(seen.size))) return false;
+    const FileInfo info = list.Describe();
+    if (info.immutable || info.append_only) {
+      StopWithRuntimeError(NoteFailure(kAccessDenied, list.path(),
+                                       info.immutable ? "immutable (chattr +i)"
+                                                      : "append-only (chattr +a)"));
+    }
     // The user protected the list: a system with read-only files refuses to change it whoever
     // runs the program.
-    if (list.Describe().read_only) {
+    if (info.read_only) {
       StopWithRuntimeError(NoteFailure(kAccessDenied, list.path(), "read-only"));
     }
     // A rename would give the new list to this name only; the others would keep the old one.

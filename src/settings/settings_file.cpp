@@ -33,11 +33,15 @@ std::uint64_t RandomBits() {
   }
 }
 
+// A copy that replaces a settings file is for its owner alone from its making until it has the
+// old file's permissions: with a wide umask anyone could otherwise open it for writing meanwhile,
+// and keep that handle on the new settings file. A new settings file takes the umask's bits.
 IoError CreateTemporary(TextFile& temp, const std::string& directory,
-                        const TempNameSource& temp_names) {
+                        const TempNameSource& temp_names, bool replaces) {
+  const CreateMode mode = replaces ? CreateMode::kExclusiveOwnerOnly : CreateMode::kExclusive;
   IoError error = kAccessDenied;
   for (int attempt = 0; attempt < kTempNameAttempts && error == kAccessDenied; ++attempt) {
-    error = temp.Create(directory + temp_names(), CreateMode::kExclusive);
+    error = temp.Create(directory + temp_names(), mode);
   }
   return error;
 }
@@ -202,7 +206,9 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
   }
 
   ReplaceSteps steps;
-  steps.make_copy = [&](TextFile& temp) { return CreateTemporary(temp, directory, temp_names); };
+  steps.make_copy = [&](TextFile& temp) {
+    return CreateTemporary(temp, directory, temp_names, replaces);
+  };
   steps.target_exists = replaces;
   steps.write = [&](TextFile& temp) { return WriteSettings(temp, program.Settings); };
   bool replaced = false;

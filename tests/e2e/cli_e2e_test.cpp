@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -382,6 +383,10 @@ TEST_F(CommandLineE2eTest, ModuleDirActsAsIfRunFromThere) {
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
 
+// A rename as strace sees it: where the system has no rename call (arm64), or under an
+// emulator, it is renameat or renameat2. strace passes over a name the system lacks ("?").
+constexpr char kRenameCalls[] = "rename,?renameat,?renameat2";
+
 TEST_F(CommandLineE2eTest, BreakDuringACommandIsNoticedBeforeTheReport) {
   if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace is not installed or may not trace processes here (no ptrace)";
@@ -395,9 +400,10 @@ TEST_F(CommandLineE2eTest, BreakDuringACommandIsNoticedBeforeTheReport) {
   const Row rows[] = {
       {"SIGTERM while install syncs the list", {"install", GameDir()}, "fsync", "SIGTERM"},
       {"SIGINT while install syncs the list", {"install", GameDir()}, "fsync", "SIGINT"},
-      {"SIGTERM while uninstall renames the copy", {"uninstall", GameDir()}, "rename", "SIGTERM"},
-      {"SIGHUP while configure renames the settings", Configure("Night Owl BBS", "25"), "rename",
-       "SIGHUP"},
+      {"SIGTERM while uninstall renames the copy", {"uninstall", GameDir()}, kRenameCalls,
+       "SIGTERM"},
+      {"SIGHUP while configure renames the settings", Configure("Night Owl BBS", "25"),
+       kRenameCalls, "SIGHUP"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1197,13 +1203,17 @@ TEST_F(CommandLineE2eTest, ABreakEndsTheWaitAtOnce) {
     ASSERT_GT(pid, 0);
     // The run waits once it has the list open, as it tries the lock again and again: the program
     // itself, not the child before it starts the program, which still has the test's lock open.
+    // Under an emulator that child runs the emulator's file too, but not yet the program's
+    // arguments.
     const auto has_list_open = [&] {
       const std::string proc = "/proc/" + std::to_string(pid);
       std::error_code error;
-      if (std::filesystem::read_symlink(proc + "/exe", error) !=
-          std::filesystem::canonical(ProgramPath())) {
+      if (std::filesystem::read_symlink(proc + "/exe", error) != ProgramImage()) {
         return false;
       }
+      std::string arguments = ScratchDir::ReadFile(proc + "/cmdline");
+      std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+      if (arguments.find(" install --wait=60 ") == std::string::npos) return false;
       const std::string fds = proc + "/fd";
       for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
         if (std::filesystem::read_symlink(fd.path(), error).string() == list) return true;

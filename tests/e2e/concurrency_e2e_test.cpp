@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "e2e.h"
+#include "support/file_locks.h"
+#include "support/program_run.h"
 #include "support/scratch_dir.h"
 #include "support/traced_run.h"
 
@@ -67,22 +69,6 @@ bool WaitUntil(const std::function<bool()>& ready) {
   for (int polls = 0; polls < 10000; ++polls) {
     if (ready()) return true;
     std::this_thread::sleep_for(1ms);
-  }
-  return false;
-}
-
-// Whether some process holds a lock (flock) on the file, by the kernel's own table of locks, which
-// can be read without taking part in the locking.
-bool Locked(const std::string& path) {
-  struct stat file {};
-  if (stat(path.c_str(), &file) != 0) return false;
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
-    // "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234567 0 EOF"
-    if (line.find("FLOCK") == std::string::npos) continue;
-    const std::size_t colon = line.rfind(':', line.find(" 0 EOF"));
-    if (colon == std::string::npos) continue;
-    if (std::strtoull(line.c_str() + colon + 1, nullptr, 10) == file.st_ino) return true;
   }
   return false;
 }
@@ -154,9 +140,11 @@ class ConcurrencyTest : public ::testing::Test {
     return {"-e", "trace=fsync", "-e", std::string("inject=fsync:delay_enter=") + kHold};
   }
   // Held once it has looked for the entry and made its copy, before it reads the list into it
-  // (the second seek is the one that readies the new copy).
+  // (the second seek is the one that readies the new copy). A 32-bit program seeks with 64-bit
+  // offsets through _llseek, which other systems do not have: "?" lets strace pass over it there.
   static std::vector<std::string> HeldBeforeTheCopy() {
-    return {"-e", "trace=lseek", "-e", std::string("inject=lseek:delay_exit=") + kHold + ":when=2"};
+    return {"-e", "trace=lseek,?_llseek", "-e",
+            std::string("inject=lseek,?_llseek:delay_exit=") + kHold + ":when=2"};
   }
 
   // What a run showed, once it has ended with status 0 or 5.
@@ -407,6 +395,184 @@ TEST_F(ConcurrencyTest, ALineAnotherProgramAppendsDuringAnInstallIsKept) {
     EXPECT_TRUE(Shows(Ended(*install, logs_.File("i")), kInstalled));
     EXPECT_EQ(game_dir_.Read(kListName), old_list + appended + entry);
   }
+}
+
+// Waits until a file beside the list in `list_dir`, other than the list, holds `size` bytes: a
+// held run's copy, whatever its name, is then at its sync.
+bool SomeCopyFinished(const ScratchDir& list_dir, std::uintmax_t size) {
+  return WaitUntil([&] {
+    for (const auto& file : std::filesystem::directory_iterator(list_dir.path())) {
+      std::error_code none;
+      if (file.path().filename() != kListName && std::filesystem::file_size(file, none) == size) {
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+// The stand-in for another module's installer (other_installer.cpp), started in the game
+// directory under strace and held for 3 s once it has written the first half of its copy.
+std::unique_ptr<TracedRun> StartOtherInstaller(const ScratchDir& game_dir,
+                                               const std::string& output) {
+  return std::make_unique<TracedRun>(
+      BTQCFG_OTHER_INSTALLER,
+      std::vector<std::string>{"-o", "/dev/null", "-e", "trace=write", "-e",
+                               "inject=write:delay_exit=3000000:when=1"},
+      game_dir.path().string(), "", output);
+}
+constexpr char kOtherInstallersLine[] = "OTHER.EXE * /srv/vorn/\r\n";
+
+TEST_F(ConcurrencyTest, DISABLED_AnotherInstallerCopyingCarelesslyWhileOursIsHeldNeverSharesItsCopy) {
+  // Another module's installer makes "3rdparty.tmp" by create-or-empty while our Install waits
+  // between its copy and its rename, and is held once it has written half of its own copy. Our
+  // run must rename its own copy, not the other's half one, and the other program's erase and
+  // rename afterwards must still leave a whole list.
+  const std::string old_list = OtherModules("vorn", 20);
+  const std::string installed = old_list + EntryLines(program_dir_, game_dir_);
+  const std::string theirs = old_list + kOtherInstallersLine;
+  for (const auto moment : kMoments) {
+    SCOPED_TRACE("the other installer starts " + std::to_string(moment.count()) +
+                 " ms into the hold");
+    for (const auto& file : std::filesystem::directory_iterator(game_dir_.path())) {
+      std::filesystem::remove(file.path());
+    }
+    game_dir_.Write(kListName, old_list);
+    Sampler list(game_dir_.File(kListName));
+    auto ours = Start(program_dir_, '1', game_dir_, HeldBeforeTheRename(), logs_.File("ours"));
+    ASSERT_TRUE(SomeCopyFinished(game_dir_, installed.size()));
+    std::this_thread::sleep_for(moment);
+    auto other = StartOtherInstaller(game_dir_, logs_.File("other"));
+    const std::string shown = Ended(*ours, logs_.File("ours"));
+    EXPECT_TRUE(Shows(shown, kInstalled)) << shown;
+    EXPECT_EQ(game_dir_.Read(kListName), installed) << "the run said it installed";
+    const int status = other->Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the other installer failed: " << logs_.Read("other");
+    ASSERT_TRUE(game_dir_.Exists(kListName)) << "no list is left";
+    EXPECT_EQ(game_dir_.Read(kListName), theirs);
+    // The other installer erases the list before its own rename: no list for that moment.
+    ExpectOnlySeen(list.Stop(), {old_list, installed, theirs, ""});
+  }
+}
+
+TEST_F(ConcurrencyTest, DISABLED_OurInstallWhileAnotherInstallerHoldsItsHalfCopyLeavesItAlone) {
+  // The other way round: the other installer has written half of its "3rdparty.tmp" and is held;
+  // our Install comes meanwhile. It must neither empty nor move the other's copy.
+  const std::string old_list = OtherModules("vorn", 20);
+  const std::string installed = old_list + EntryLines(program_dir_, game_dir_);
+  const std::string theirs = old_list + kOtherInstallersLine;
+  for (const auto moment : {0ms, 500ms, 1000ms}) {
+    SCOPED_TRACE("our Install starts " + std::to_string(moment.count()) + " ms into the hold");
+    for (const auto& file : std::filesystem::directory_iterator(game_dir_.path())) {
+      std::filesystem::remove(file.path());
+    }
+    game_dir_.Write(kListName, old_list);
+    Sampler list(game_dir_.File(kListName));
+    auto other = StartOtherInstaller(game_dir_, logs_.File("other"));
+    ASSERT_TRUE(WaitUntil([&] {
+      std::error_code none;
+      return std::filesystem::file_size(game_dir_.File("3rdparty.tmp"), none) ==
+             old_list.size() / 2;
+    })) << "the other installer never wrote half of its copy";
+    std::this_thread::sleep_for(moment);
+    auto ours = Start(program_dir_, '1', game_dir_, {}, logs_.File("ours"));
+    const std::string shown = Ended(*ours, logs_.File("ours"));
+    EXPECT_TRUE(Shows(shown, kInstalled)) << shown;
+    EXPECT_EQ(game_dir_.Read(kListName), installed);
+    EXPECT_EQ(game_dir_.Read("3rdparty.tmp"), old_list.substr(0, old_list.size() / 2));
+    const int status = other->Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the other installer failed: " << logs_.Read("other");
+    ASSERT_TRUE(game_dir_.Exists(kListName)) << "no list is left";
+    EXPECT_EQ(game_dir_.Read(kListName), theirs);
+    ExpectOnlySeen(list.Stop(), {old_list, installed, theirs, ""});
+  }
+}
+
+// Crowds of `crowd` runs of one command at once, each from its own module directory, on the list
+// in `game_dir`, `rounds` times Install and then Uninstall, each run started as `prefix` says (a
+// tracer with its options, or nothing). Every run waits for its turn with --wait; a run that
+// does not get it is counted, and the list must hold each run's entry once after the Installs and
+// none after the Uninstalls.
+void RunCrowds(const std::vector<std::string>& prefix, int rounds, int crowd,
+               const ScratchDir& game_dir) {
+  const std::string game = RealDir(game_dir.path());
+  std::vector<std::unique_ptr<ScratchDir>> modules;
+  for (int i = 0; i < crowd; ++i) {
+    modules.push_back(std::make_unique<ScratchDir>());
+    modules.back()->Write("BTQ.EXE", "");
+  }
+  int failed = 0;
+  int runs = 0;
+  std::string first_failure;
+  for (int round = 0; round < rounds; ++round) {
+    for (const std::string verb : {"install", "uninstall"}) {
+      std::vector<ProgramRun> results(crowd);
+      std::vector<std::thread> threads;
+      for (int i = 0; i < crowd; ++i) {
+        threads.emplace_back([&, i] {
+          const std::string module = RealDir(modules[i]->path());
+          std::vector<std::string> words = prefix;
+          words.insert(words.end(), {ProgramPath(), "-C", module, verb, "--wait=60", game});
+          const std::string program = words.front();
+          words.erase(words.begin());
+          results[i] = RunProgram(program, words, module);
+        });
+      }
+      for (std::thread& thread : threads) thread.join();
+      for (const ProgramRun& result : results) {
+        ++runs;
+        if (result.status == 0) continue;
+        ++failed;
+        if (first_failure.empty()) first_failure = verb + ": " + result.err;
+      }
+      const std::string list = game_dir.Read(kListName);
+      for (int i = 0; i < crowd; ++i) {
+        EXPECT_EQ(Occurrences(list, EntryLines(*modules[i], game_dir)), verb == "install" ? 1 : 0)
+            << verb << ", round " << round << ", run " << i;
+      }
+    }
+  }
+  EXPECT_EQ(failed, 0) << failed << " of " << runs << " runs in crowds of " << crowd
+                       << " failed; the first: " << first_failure;
+}
+
+TEST(CrowdTest, ParallelRunsThatWaitEachGetTheListWhoeverReplacedItBefore) {
+  // A crowded BBS: 20 rounds of 12 and of 20 Installs with --wait at once, each from its own
+  // module directory, on one list, then as many Uninstalls. Each run that waits must get its
+  // turn, however often the runs before it replaced the list: none may stop with 5. About 15 s.
+#ifdef BTQCFG_SANITIZED
+  GTEST_SKIP() << "run in the plain build only: the sanitizers' build would repeat the same "
+                  "crowd several times slower";
+#else
+  ScratchDir game_dir;
+  const std::string others = OtherModules("vorn", 20);
+  game_dir.Write(kListName, others);
+  for (const int crowd : {12, 20}) RunCrowds({}, 20, crowd, game_dir);
+  EXPECT_EQ(game_dir.Read(kListName), others);
+#endif
+}
+
+TEST(CrowdTest, ParallelRunsEachHeldAtItsSyncEachGetTheList) {
+  // The same without hoping for a timing: each run is held 50 ms at the sync of its copy, so that
+  // the others wait all that time and find the list replaced by the run before them each time,
+  // more often than a name may change under a run that does not wait. About 8 s.
+#ifdef BTQCFG_SANITIZED
+  GTEST_SKIP() << "run in the plain build only: LeakSanitizer cannot work under strace, and the "
+                  "crowd is the same in either build";
+#else
+  if (!StraceAvailable()) GTEST_SKIP() << "strace is not installed";
+  if (!StraceCanTrace()) GTEST_SKIP() << "strace may not trace processes here (no ptrace)";
+  ScratchDir game_dir;
+  const std::string others = OtherModules("vorn", 20);
+  game_dir.Write(kListName, others);
+  const std::vector<std::string> held = {FindOnPath("strace"), "-f", "-qq", "-o", "/dev/null",
+                                         "-e", "trace=fsync", "-e",
+                                         "inject=fsync:delay_enter=50000:when=1", "--"};
+  for (const int crowd : {12, 20}) RunCrowds(held, 1, crowd, game_dir);
+  EXPECT_EQ(game_dir.Read(kListName), others);
+#endif
 }
 
 }  // namespace

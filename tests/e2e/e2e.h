@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -10,8 +11,29 @@
 
 namespace btq::testing {
 
-// The program under test, as the build made it.
-inline std::string ProgramPath() { return BTQCFG_PROGRAM; }
+// The emulator that runs the program when it is built for another processor, as its command
+// line ("qemu-aarch64 -L /usr/aarch64-linux-gnu"); empty when it runs natively.
+inline std::string Emulator() {
+  const char* emulator = std::getenv("BTQCFG_EMULATOR");
+  return emulator != nullptr ? emulator : "";
+}
+
+// The program under test, as the build made it; under an emulator the script that starts it
+// through the emulator.
+inline std::string ProgramPath() {
+#ifdef BTQCFG_PROGRAM_UNDER_EMULATOR
+  if (!Emulator().empty()) return BTQCFG_PROGRAM_UNDER_EMULATOR;
+#endif
+  return BTQCFG_PROGRAM;
+}
+
+// The file that the program's process runs, as /proc/PID/exe names it: the emulator's, where
+// one runs it.
+inline std::string ProgramImage() {
+  const std::string emulator = Emulator();
+  if (!emulator.empty()) return emulator.substr(0, emulator.find(' '));
+  return std::filesystem::canonical(BTQCFG_PROGRAM).string();
+}
 
 inline constexpr char kMenuPrompt[] = "Pick one -> ";
 inline constexpr char kPause[] = "<hit a key>";

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "support/file_locks.h"
 #include "support/program_run.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
@@ -404,6 +405,112 @@ TEST_F(ListEditE2eTest, AWriterFasterThanTheCopyIsNotFollowed) {
     EXPECT_EQ(now.substr(0, list.size()), list);
     EXPECT_FALSE(game_dir_.Exists(kCopyName));
     EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+  }
+}
+
+TEST_F(ListEditE2eTest, AListReplacedByARenameRightAfterItsLockIsLockedAnewAndChanged) {
+  // Another program renames a new list over the name just after the run has locked the old one
+  // and checked its name: the locked file then has no name at all. The run must lock the new list
+  // and look again, not call the list one "with more than one name". Held after each of the
+  // looks at the list that follow its lock.
+  SkipWithoutStrace();
+  if (IsSkipped()) return;
+  const std::string list_name = game_dir_.File(kListName);
+  for (const Command& command : kCommands) {
+    for (const int call : {4, 5, 6}) {
+      SCOPED_TRACE(std::string(command.name) + ", held after look number " + std::to_string(call));
+      for (const auto& file : std::filesystem::directory_iterator(game_dir_.path())) {
+        std::filesystem::remove(file.path());
+      }
+      game_dir_.Write(kListName, Before(command, kOthers));
+      auto run = Start(command, {"-P", list_name, "-e", "trace=newfstatat", "-e",
+                                 "inject=newfstatat:delay_exit=1500000:when=" +
+                                     std::to_string(call)});
+      ASSERT_TRUE(WaitUntil([&] { return Locked(list_name); }))
+          << "the run never locked the list";
+      std::this_thread::sleep_for(300ms);
+      game_dir_.Write("new.dat", Before(command, "NEW.EXE\r\n"));
+      ASSERT_EQ(std::rename(game_dir_.File("new.dat").c_str(), list_name.c_str()), 0);
+      const int status = run->Wait();
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << Shown();
+      EXPECT_NE(Shown().find(command.done), std::string::npos) << Shown();
+      EXPECT_EQ(game_dir_.Read(kListName), After(command, "NEW.EXE\r\n"));
+      EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
+    }
+  }
+}
+
+TEST_F(ListEditE2eTest, AnImmutableOrAppendOnlyListIsRefusedSayingSo) {
+  // chattr's attributes keep even root from replacing the list; the reason must say which, not
+  // "permission denied", and nothing may be written.
+  if (!Shell("command -v chattr")) GTEST_SKIP() << "chattr is not installed (e2fsprogs)";
+  const std::string list = game_dir_.File(kListName);
+  game_dir_.Write(kListName, "probe\r\n");
+  if (!Shell("chattr +i " + list)) {
+    GTEST_SKIP() << "the scratch directory's file system keeps no such attributes, or this is "
+                    "not root";
+  }
+  Shell("chattr -i " + list);
+  std::ofstream(program_dir_.File("BTQ.EXE")) << "";
+  struct Row {
+    const char* flag;
+    const char* reason;
+  };
+  for (const Row& row : {Row{"i", "immutable"}, Row{"a", "append-only"}}) {
+    for (const Command& command : kCommands) {
+      SCOPED_TRACE(std::string(command.name) + ", " + row.reason);
+      const std::string before = Before(command, kOthers);
+      game_dir_.Write(kListName, before);
+      ASSERT_TRUE(Shell(std::string("chattr +") + row.flag + " " + list));
+      const ProgramRun run = RunProgram(
+          ProgramPath(), {"-C", RealDir(program_dir_.path()), command.name, GameDir()},
+          program_dir_.path().string());
+      Shell(std::string("chattr -") + row.flag + " " + list);
+      EXPECT_EQ(run.status, 5) << run.out;
+      EXPECT_NE(run.err.find(list), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
+      EXPECT_EQ(game_dir_.Read(kListName), before);
+      EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
+    }
+  }
+}
+
+// A file bind-mounted onto another, as a container is given a list from its host
+// (`-v /srv/bbs/3rdparty.dat:/bbs/vorn/3rdparty.dat`): the name cannot be renamed over.
+class BindMountedFile {
+ public:
+  BindMountedFile(const std::string& source, const std::string& target) : target_(target) {
+    mounted_ = mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
+  ~BindMountedFile() {
+    if (mounted_) umount2(target_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string target_;
+  bool mounted_ = false;
+};
+
+TEST_F(ListEditE2eTest, DISABLED_AListThatIsAMountPointIsChangedWhereItLies) {
+  // The file on the host is the one the container's game reads: it gets the change, and nothing
+  // is left beside either name.
+  ScratchDir host;
+  for (const Command& command : kCommands) {
+    SCOPED_TRACE(command.name);
+    host.Write(kListName, Before(command, kOthers));
+    game_dir_.Write(kListName, "");
+    BindMountedFile bound(host.File(kListName), game_dir_.File(kListName));
+    if (!bound.Mounted()) GTEST_SKIP() << "a bind mount needs root (or CAP_SYS_ADMIN)";
+    ASSERT_EQ(game_dir_.Read(kListName), Before(command, kOthers));
+    const Outcome outcome = Run(command);
+    EXPECT_EQ(outcome.status, 0) << outcome.text;
+    EXPECT_NE(outcome.text.find(command.done), std::string::npos) << outcome.text;
+    EXPECT_EQ(game_dir_.Read(kListName), After(command, kOthers));
+    EXPECT_EQ(host.Read(kListName), After(command, kOthers));
+    EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
+    EXPECT_EQ(ScratchDir::ListDirectory(host.Dir()).size(), 1u);
   }
 }
 

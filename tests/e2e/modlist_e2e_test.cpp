@@ -415,14 +415,14 @@ TEST_F(ModuleListFaultTest, ReadOnlyListAndPlantedLink) {
        [&](ScratchMount&) {
          // Followed, the link would have the list emptied.
          game_dir_.Write("3rdparty.dat", kOtherLines + Entry());
-         symlink("3rdparty.dat", game_dir_.File("3rdparty.tmp").c_str());
+         EXPECT_EQ(symlink("3rdparty.dat", game_dir_.File("3rdparty.tmp").c_str()), 0);
          list_dir_ = GameDir();
          return InProgramDir();
        }},
       {"install with 3rdparty.tmp a link to the list", '1', 5, kInstalled,
        [&](ScratchMount&) {
          game_dir_.Write("3rdparty.dat", kOtherLines);
-         symlink("3rdparty.dat", game_dir_.File("3rdparty.tmp").c_str());
+         EXPECT_EQ(symlink("3rdparty.dat", game_dir_.File("3rdparty.tmp").c_str()), 0);
          list_dir_ = GameDir();
          return InProgramDir();
        }},

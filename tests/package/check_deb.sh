@@ -2,27 +2,43 @@
 # Builds the Debian package with CPack from a release build, checks it with lintian (no errors),
 # unpacks it with dpkg-deb -x into a scratch folder and runs the unpacked program there: its
 # --version, a scripted install into a game's list, and its manual page (tests/man_page_check.sh).
-#   tests/package/check_deb.sh [BUILD_DIR]
+# With --no-build, the package is made from BUILD_DIR as it is, a Release build of any
+# architecture (a cross build's program runs through the emulator it names).
+#   tests/package/check_deb.sh [--no-build] [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+rebuild=1
+if [ "${1:-}" = --no-build ]; then
+  rebuild=0
+  shift
+fi
 build=${1:-build/package}
 
 version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-arch=$(dpkg --print-architecture)
-deb=$build/btqcfg_${version}_${arch}.deb
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
-echo "== package build"
-# As a packager builds it; warnings are the test builds' business.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBTQCFG_WERROR=OFF >/dev/null
-cmake --build "$build" -j 8 >/dev/null
-rm -f "$deb"
+if [ "$rebuild" -eq 1 ]; then
+  echo "== package build"
+  # As a packager builds it; warnings are the test builds' business.
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBTQCFG_WERROR=OFF \
+    >/dev/null
+  cmake --build "$build" -j "$(nproc)" >/dev/null
+fi
+grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" ||
+  fail "$build is no Release build"
+rm -f "$build"/btqcfg_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
-[ -f "$deb" ] || fail "cpack did not make $deb: $(ls "$build"/*.deb 2>/dev/null)"
+debs=("$build"/btqcfg_"${version}"_*.deb)
+[ -f "${debs[0]}" ] && [ ${#debs[@]} -eq 1 ] || fail "cpack made: $(ls "$build"/*.deb 2>/dev/null)"
+deb=${debs[0]}
+arch=$(dpkg-deb -f "$deb" Architecture)
+[ "$(basename "$deb")" = "btqcfg_${version}_${arch}.deb" ] ||
+  fail "$(basename "$deb") is not named for its architecture $arch"
+emulator=$(sed -n 's/^BTQCFG_EMULATOR:INTERNAL=//p' "$build/CMakeCache.txt")
 
 echo "== lintian $deb"
 # Errors and warnings fail the check; notes (I:) are printed for the record.
@@ -46,8 +62,28 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 dpkg-deb -x "$deb" "$scratch/root"
 program=$scratch/root/usr/bin/btqcfg
+# The program is built for the processor the package names.
+header=$(readelf -h "$program")
+case "$arch" in
+  amd64) expected="ELF64 X86-64" ;;
+  i386) expected="ELF32 Intel 80386" ;;
+  arm64) expected="ELF64 AArch64" ;;
+  armhf) expected="ELF32 ARM hard-float" ;;
+  *) fail "no check for the architecture $arch" ;;
+esac
+got="$(awk -F: '/Class:/ {print $2}' <<<"$header" | tr -d ' ') $(
+  awk -F: '/Machine:/ {sub(/^ +/, "", $2); sub(/Advanced Micro Devices /, "", $2); print $2}' <<<"$header")"
+if grep -q 'hard-float ABI' <<<"$header"; then got+=" hard-float"; fi
+[ "$got" = "$expected" ] || fail "the $arch package's program is $got"
+if [ -n "$emulator" ]; then
+  # The program of another processor, started through the emulator as a file of its own, so
+  # that the manual page check can start it too.
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$emulator" "$program" >"$scratch/btqcfg-under-emulator"
+  chmod +x "$scratch/btqcfg-under-emulator"
+  program=$scratch/btqcfg-under-emulator
+fi
 
-echo "== the unpacked program"
+echo "== the unpacked $arch program${emulator:+ under $emulator}"
 got=$("$program" --version)
 [ "${got%%$'\n'*}" = "btqcfg $version" ] || fail "--version printed '$got'"
 

@@ -118,10 +118,12 @@ class MemoryFileSystem final : public FileSystem {
     IoError Read(void* buffer, std::size_t size, std::size_t* got) override {
       if (!open_) return kGeneralFailure;
       const std::string& bytes = Data().bytes;
-      std::size_t take = position_ < bytes.size() ? bytes.size() - position_ : 0;
+      // Held in memory, so every position that can be read lies within size_t.
+      const auto at = static_cast<std::size_t>(position_);
+      std::size_t take = position_ < bytes.size() ? bytes.size() - at : 0;
       take = std::min(take, size);
       if (files_.read_piece_ != 0) take = std::min(take, files_.read_piece_);
-      if (take > 0) std::memcpy(buffer, bytes.data() + position_, take);
+      if (take > 0) std::memcpy(buffer, bytes.data() + at, take);
       position_ += take;
       *got = take;
       return kIoOk;
@@ -129,8 +131,9 @@ class MemoryFileSystem final : public FileSystem {
     IoError Write(const void* data, std::size_t size) override {
       if (!open_ || !writable_) return kAccessDenied;
       Node& node = Data();
-      if (node.bytes.size() < position_ + size) node.bytes.resize(position_ + size, '\0');
-      node.bytes.replace(position_, size, static_cast<const char*>(data), size);
+      const auto at = static_cast<std::size_t>(position_);
+      if (node.bytes.size() < position_ + size) node.bytes.resize(at + size, '\0');
+      node.bytes.replace(at, size, static_cast<const char*>(data), size);
       position_ += size;
       ++node.changes;
       return kIoOk;
@@ -147,7 +150,7 @@ class MemoryFileSystem final : public FileSystem {
     }
     IoError Truncate(std::uint64_t size) override {
       if (!open_ || !writable_) return kAccessDenied;
-      Data().bytes.resize(size, '\0');
+      Data().bytes.resize(static_cast<std::size_t>(size), '\0');
       ++Data().changes;
       return kIoOk;
     }

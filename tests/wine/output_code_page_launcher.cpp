@@ -1,7 +1,7 @@
 // Runs a console program in this console with the console's output code page set apart from
 // its input code page, as another program may leave it, so that the program's echo can be told
 // from bytes shown in the output page. Exits with the program's exit status.
-//   output_code_page_launcher.exe CODE_PAGE PROGRAM
+//   output_code_page_launcher.exe CODE_PAGE PROGRAM [ARGUMENT...]  (arguments without spaces)
 #include <windows.h>
 
 #include <cstdio>
@@ -16,8 +16,8 @@ BOOL WINAPI IgnoreControlEvent(DWORD) { return TRUE; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: output_code_page_launcher CODE_PAGE PROGRAM\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: output_code_page_launcher CODE_PAGE PROGRAM [ARGUMENT...]\n");
     return 2;
   }
   SetConsoleCtrlHandler(IgnoreControlEvent, TRUE);
@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string command = std::string("\"") + argv[2] + "\"";
+  for (int i = 3; i < argc; ++i) command += std::string(" ") + argv[i];
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};

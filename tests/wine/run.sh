@@ -3,26 +3,44 @@
 # scenarios under wine: the real program in tmux (80x25), keys typed into it, the screen, its
 # colours, the exit status and the files on disk checked; the zip unpacked, its contents checked
 # and its program run. Prints "N passed, M failed, K skipped" and exits non-zero on any failure.
-#   tests/wine/run.sh [--no-build] [SCENARIO...]
+# The 64-bit executable (x86-64) in build/win32, and its zip -win64.zip; with --i686 the 32-bit
+# one in build/win32-i686, and its zip -win32.zip.
+#   tests/wine/run.sh [--no-build] [--i686] [SCENARIO...]
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 build=$root/build/win32
+toolchain=$root/cmake/mingw-w64.cmake
+triplet=x86_64-w64-mingw32
+zip_suffix=win64
 rebuild=1
-if [ "${1:-}" = --no-build ]; then
-  rebuild=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-build) rebuild=0 ;;
+    --i686)
+      build=$root/build/win32-i686
+      toolchain=$root/cmake/mingw-w64-i686.cmake
+      triplet=i686-w64-mingw32
+      zip_suffix=win32
+      ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 
 if [ "$rebuild" -eq 1 ]; then
-  scripts/ensure-tools.sh --wine || exit 1
-  echo "== win32 build"
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  if [ "$triplet" = i686-w64-mingw32 ]; then
+    scripts/ensure-tools.sh --wine --arches || exit 1
+  else
+    scripts/ensure-tools.sh --wine || exit 1
+  fi
+  echo "== $triplet build"
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DBTQCFG_WERROR=ON -DBUILD_TESTING=OFF >/dev/null || exit 1
   cmake --build "$build" -j "$(nproc)" || exit 1
   (cd "$build" && cpack -G ZIP >/dev/null) || exit 1
 fi
-echo "== win32 tests under wine"
+echo "== $triplet tests under wine"
 
 program=$build/btqcfg.exe
 launcher=$build/btqcfg_break_launcher.exe
@@ -1073,12 +1091,12 @@ scenario_the_echo_shows_the_typed_character_whatever_the_output_code_page() {
 scenario_zip_holds_the_stripped_program_and_its_documents() {
   local version zip unpacked
   version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-  zip=$build/btqcfg-$version-win32.zip
+  zip=$build/btqcfg-$version-$zip_suffix.zip
   [ -f "$zip" ] || { fail "cpack made no $(basename "$zip")"; return; }
   unpacked=$work/$scenario
   mkdir -p "$unpacked"
   (cd "$unpacked" && cmake -E tar xf "$zip") || { fail "cannot unpack $zip"; return; }
-  local top=btqcfg-$version-win32
+  local top=btqcfg-$version-$zip_suffix
   local listing
   listing=$(cd "$unpacked" && find . -type f | sort | tr '\n' ' ')
   [ "$listing" = "./$top/LICENSE.txt ./$top/README.txt ./$top/btqcfg.exe ./$top/btqcfg.html " ] ||
@@ -1096,8 +1114,12 @@ scenario_zip_holds_the_stripped_program_and_its_documents() {
   grep -qF '<title>BTQCFG(1)</title>' "$unpacked/$top/btqcfg.html" ||
     fail "btqcfg.html is not the manual page"
   local sections
-  sections=$(x86_64-w64-mingw32-objdump -h "$unpacked/$top/btqcfg.exe" | awk '$2 ~ /^\./ {print $2}')
+  sections=$("$triplet-objdump" -h "$unpacked/$top/btqcfg.exe" | awk '$2 ~ /^\./ {print $2}')
   ! grep -q '^\.debug' <<<"$sections" || fail "btqcfg.exe keeps its debug sections: $sections"
+  local format want_format=pei-x86-64
+  [ "$triplet" = x86_64-w64-mingw32 ] || want_format=pei-i386
+  format=$("$triplet-objdump" -f "$unpacked/$top/btqcfg.exe" | sed -n 's/.*file format //p')
+  [ "$format" = "$want_format" ] || fail "btqcfg.exe is $format, not $want_format"
   local status=0
   (cd "$work" && wine "$unpacked/$top/btqcfg.exe" --version >"$work/$scenario.stdout") ||
     status=$?
@@ -1167,8 +1189,10 @@ scenario_command_line_errors_name_the_file_on_standard_error() {
 
 scenario_a_file_held_open_without_sharing_is_status_5() {
   # Another program holds the list (or the settings file) open and shares it with no one: a
-  # script must not take it for a missing one. Each row: the file held, its contents, then the
-  # arguments.
+  # script must not take it for a missing one; or shares it for reading only, and then it
+  # cannot be replaced, which the system reports as access denied. Each row: how it is shared
+  # ("none" or "read"), the file held, its contents ("entry": the list with this module's
+  # entry), then the arguments.
   local program_dir=$work/btq-held game_dir=$work/vorn-held
   mkdir -p "$program_dir" "$game_dir"
   printf 'MZ' >"$program_dir/BTQ.EXE"
@@ -1176,21 +1200,32 @@ scenario_a_file_held_open_without_sharing_is_status_5() {
   game_win=$(winpath "$game_dir")
   program_win=$(winpath "$program_dir")
   local row file contents arguments
-  for row in "$game_dir/3rdparty.dat|SOME.EXE|install|$game_win" \
-    "$game_dir/3rdparty.dat|SOME.EXE|uninstall|$game_win" \
-    "$game_dir/3rdparty.dat|SOME.EXE|status|$game_win" \
-    "$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|show" \
-    "$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|configure|--max-turns|30"; do
+  local share sharing
+  for row in "none|$game_dir/3rdparty.dat|SOME.EXE|install|$game_win" \
+    "none|$game_dir/3rdparty.dat|SOME.EXE|uninstall|$game_win" \
+    "none|$game_dir/3rdparty.dat|SOME.EXE|status|$game_win" \
+    "none|$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|show" \
+    "none|$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|configure|--max-turns|30" \
+    "read|$game_dir/3rdparty.dat|SOME.EXE|install|$game_win" \
+    "read|$game_dir/3rdparty.dat|entry|uninstall|$game_win" \
+    "read|$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|configure|--max-turns|30"; do
     IFS='|' read -r -a arguments <<<"$row"
-    file=${arguments[0]}
-    contents=${arguments[1]}
-    arguments=("${arguments[@]:2}")
+    share=${arguments[0]}
+    file=${arguments[1]}
+    contents=${arguments[2]}
+    arguments=("${arguments[@]:3}")
+    sharing=()
+    [ "$share" = none ] || sharing=("$share")
     rm -f "$game_dir/3rdparty.dat" "$program_dir/BTQ.CFG" "$work/$scenario.go" \
       "$work/$scenario.held"
-    printf "$contents\r\n" >"$file"
+    if [ "$contents" = entry ]; then
+      write_list_with_entry "$program_dir" "$game_dir" "$file"
+    else
+      printf "$contents\r\n" >"$file"
+    fi
     cp "$file" "$work/$scenario.before"
     wine "$build/btqcfg_hold_open.exe" "$(winpath "$file")" "$(winpath "$work/$scenario.go")" \
-      >"$work/$scenario.held" 2>&1 &
+      "${sharing[@]}" >"$work/$scenario.held" 2>&1 &
     local holder=$!
     poll_until "the file was not held" grep -qs held "$work/$scenario.held" || {
       touch "$work/$scenario.go"
@@ -1213,6 +1248,8 @@ scenario_a_file_held_open_without_sharing_is_status_5() {
     cmp -s "$file" "$work/$scenario.before" || fail "${arguments[*]}: $(basename "$file") was changed"
     [ "$(ls -A "$program_dir" | grep -v '^BTQ\.CFG$')" = BTQ.EXE ] ||
       fail "${arguments[*]}: left in the module directory: $(ls -A "$program_dir")"
+    [ -z "$(ls -A "$game_dir" | grep -v '^3rdparty\.dat$')" ] ||
+      fail "${arguments[*]}: left in the game directory: $(ls -A "$game_dir")"
   done
 }
 
@@ -1276,6 +1313,39 @@ scenario_the_spellings_of_one_game_directory_are_one_entry() {
     status=$?
   [ "$status" -eq 0 ] || fail "uninstall: status $status"
   expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+}
+
+scenario_scripted_output_shows_the_code_pages_characters_on_the_console() {
+  # The settings of BTQ.CFG and a path in a message, in code page 437, written by a scripted run
+  # to the console show as their characters, also where the console's output code page is
+  # another (1252, where 0x94 is a right quote); written to a file they stay the page's bytes.
+  local program_dir=$work/cp-scripted-out
+  mkdir -p "$program_dir"
+  printf 'Gr\x94\xe1e BBS\r\nO\r\n25\r\n0\r\nG\r\n' >"$program_dir/BTQ.CFG"
+  local missing
+  missing="$(winpath "$work")\\vörn-missing"
+  local launcher
+  for launcher in "" "$build/btqcfg_output_code_page_launcher.exe 1252"; do
+    tmux_ kill-session -t "$scenario" 2>/dev/null
+    rm -f "$work/$scenario.out"
+    # shellcheck disable=SC2086
+    start "$program_dir" wine $launcher "$(winpath "$program")" show
+    expect_status 0
+    poll_until "did not show the name of the BBS" shows "--bbs-name" || return
+    expect_output "--bbs-name 'Größe BBS'"
+    tmux_ kill-session -t "$scenario" 2>/dev/null
+    rm -f "$work/$scenario.out"
+    # shellcheck disable=SC2086
+    start "$program_dir" wine $launcher "$(winpath "$program")" status "$missing"
+    expect_status 1
+    poll_until "did not name the list" shows "no such" || return
+    # The line is wrapped at the screen's edge.
+    output | tr -d '\r\n' | grep -qF "btqcfg: $missing\\3rdparty.dat: no such file" ||
+      fail "the message is $(output | tr -d '\r\n')"
+  done
+  (cd "$program_dir" && wine "$program" show >"$work/$scenario.stdout") || fail "show failed"
+  head -1 "$work/$scenario.stdout" | cmp -s - <(printf -- "--bbs-name 'Gr\x94\xe1e BBS'\r\n") ||
+    fail "show to a file wrote $(head -1 "$work/$scenario.stdout" | od -c | head -3)"
 }
 
 # ---- Code pages of two-byte characters
@@ -1478,6 +1548,102 @@ scenario_names_the_system_cannot_take_are_runtime_error_3() {
   done
   for dir in CON NUL vorn; do expect_file "$top/$dir/3rdparty.dat" 'SOME.EXE\r\n'; done
   [ "$(ls -A "$top/btq")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$top/btq")"
+}
+
+scenario_names_windows_trims_are_runtime_error_3() {
+  # The system takes the dots and spaces that end a part off every name but one that starts with
+  # "\\?\": such a name of "VORN." or "VORN " is another folder than "VORN" once its prefix is
+  # dropped, and a module directory "BTQ." would have its files written into "BTQ". Each is
+  # refused with runtime error 3 before anything is written.
+  local top=$work/trimmed
+  mkdir -p "$top/VORN" "$top/VORN." "$top/VORN " "$top/BTQ." "$top/BTQ" "$top/btq-ok"
+  local dir
+  for dir in VORN VORN. "VORN "; do write_list "$top/$dir/3rdparty.dat"; done
+  for dir in BTQ. BTQ btq-ok; do printf 'MZ' >"$top/$dir/BTQ.EXE"; done
+  local top_win row typed reason command
+  top_win=$(winpath "$top")
+  for row in "VORN.#'VORN.' ends with a dot, which the system takes off: it would open 'VORN'" \
+    "VORN #'VORN ' ends with a space, which the system takes off: it would open 'VORN'" \
+    "VORN. \\#'VORN. ' ends with a space, which the system takes off: it would open 'VORN'"; do
+    typed="\\\\?\\$top_win\\${row%%#*}"
+    reason=${row#*#}
+    for command in install uninstall status; do
+      run_without_console "$top/btq-ok" "$command" "$typed"
+      [ "$status" -eq 3 ] || fail "$command '$typed': status $status, wanted 3"
+      tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qxF "btqcfg: $typed: $reason" ||
+        fail "$command '$typed': standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+    done
+    run_without_console "$top/btq-ok" --drive "D:=$top_win" install "$typed"
+    [ "$status" -eq 3 ] || fail "with a drive map, '$typed': status $status, wanted 3"
+  done
+  for dir in VORN VORN. "VORN "; do expect_file "$top/$dir/3rdparty.dat" 'SOME.EXE\r\n'; done
+  # Without such a part the prefix names the folder as ever.
+  run_without_console "$top/btq-ok" install "\\\\?\\$top_win\\VORN"
+  [ "$status" -eq 0 ] || fail "install '\\\\?\\...\\VORN': status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+  write_list "$work/$scenario.installed" 437 "$top/btq-ok" "$top/VORN"
+  expect_same_file "$top/VORN/3rdparty.dat" "$work/$scenario.installed"
+  write_list "$top/VORN/3rdparty.dat"
+  # The module directory, named with the prefix.
+  local module="\\\\?\\$top_win\\BTQ."
+  reason="'BTQ.' ends with a dot, which the system takes off: it would open 'BTQ'"
+  for command in "configure --bbs-name B --pawn-shop-owner O --max-turns 25 --ghetto-name G" \
+    "install $top_win\\VORN" "uninstall $top_win\\VORN"; do
+    # shellcheck disable=SC2086
+    run_without_console "$top" -C "$module" $command
+    [ "$status" -eq 3 ] || fail "-C '$module' ${command%% *}: status $status, wanted 3"
+    tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qF ": $reason" ||
+      fail "-C '$module' ${command%% *}: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+  done
+  start "$top" wine "$program" -C "$module"
+  wait_for "$menu_prompt" || return
+  type_text 1
+  wait_for "Path to VORN? -> " || return
+  type_text "$top_win\\VORN"
+  type_keys Enter
+  expect_status 3
+  wait_for "Runtime error" || return
+  expect_runtime_error 003
+  expect_no_output "installed!"
+  expect_file "$top/VORN/3rdparty.dat" 'SOME.EXE\r\n'
+  [ "$(ls -A "$top/BTQ")" = BTQ.EXE ] || fail "written into the folder beside: $(ls -A "$top/BTQ")"
+  [ "$(ls -A "$top/BTQ.")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$top/BTQ.")"
+}
+
+scenario_the_spellings_of_one_network_share_are_one_entry() {
+  # Wine shows a folder as the share \\bbsserver\bbs through a link in its prefix. The system
+  # keeps no case for a server or a share: every spelling of them, and of the parts after them,
+  # names the one entry, in lower case for the server and the share.
+  local share=$work/unc-share unc=$WINEPREFIX/dosdevices/unc/bbsserver
+  mkdir -p "$share/BTQ" "$share/VORN" "$unc"
+  ln -sfn "$share" "$unc/bbs"
+  printf 'MZ' >"$share/BTQ/BTQ.EXE"
+  write_list "$share/VORN/3rdparty.dat"
+  local entry='SOME.EXE\r\n\\\\bbsserver\\bbs\\BTQ\\BTQ.EXE * \\\\bbsserver\\bbs\\VORN\\\r\n`0Beyond The Quarry\r\n'
+  # Each row: the module directory, the command, the game directory, what it reports.
+  local row module command game want
+  for row in '\\BBSSERVER\BBS\btq|install|\\BBSSERVER\BBS\VORN|Beyond the quarry is now installed!' \
+    '\\bbsserver\bbs\BTQ|status|\\BBSSERVER\BBS\vorn|Beyond the Quarry is installed.' \
+    '\\BbsServer\Bbs\Btq|install|\\bbsserver\bbs\VORN|Beyond the Quarry is already installed!' \
+    '\\bbsserver\bbs\btq|install|\\?\UNC\BBSSERVER\bbs\vorn\|Beyond the Quarry is already installed!' \
+    '\\bbsserver\BBS\BTQ|install|//bbsserver/bbs/VORN|Beyond the Quarry is already installed!'; do
+    IFS='|' read -r module command game want <<<"$row"
+    run_without_console "$work" -C "$module" "$command" "$game"
+    [ "$status" -eq 0 ] || fail "-C $module $command $game: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+    tr -d '\r' <"$work/$scenario.stdout" | grep -qxF "$want" ||
+      fail "-C $module $command $game: $(tr -d '\r' <"$work/$scenario.stdout"), wanted '$want'"
+    expect_file "$share/VORN/3rdparty.dat" "$entry"
+  done
+  run_without_console "$work" -C '\\BBSSERVER\BBS\BTQ' uninstall '\\BBSSERVER\BBS\VORN'
+  [ "$status" -eq 0 ] || fail "uninstall: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+  expect_file "$work/$scenario.stdout" 'Beyond the Quarry has been removed!\r\n'
+  expect_file "$share/VORN/3rdparty.dat" 'SOME.EXE\r\n'
+  # The share as a drive of a DOS emulator, named in another case than the module directory.
+  run_without_console "$work" -C '\\bbsserver\bbs\BTQ' --drive 'D:=\\BBSSERVER\BBS' install \
+    '\\BbsServer\bbs\Vorn'
+  [ "$status" -eq 0 ] || fail "with a drive map: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+  expect_file "$share/VORN/3rdparty.dat" 'SOME.EXE\r\nD:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
+  rm -f "$unc/bbs"
+  rmdir "$unc" "$(dirname "$unc")" 2>/dev/null
 }
 
 [ $# -gt 0 ] || set -- $(declare -F | awk '{print $3}' | grep '^scenario_' | sed 's/^scenario_//')
