@@ -495,7 +495,7 @@ TEST_F(ConcurrencyTest, DISABLED_OurInstallWhileAnotherInstallerHoldsItsHalfCopy
 // tracer with its options, or nothing). Every run waits for its turn with --wait; a run that
 // does not get it is counted, and the list must hold each run's entry once after the Installs and
 // none after the Uninstalls.
-void RunCrowds(const std::vector<std::string>& prefix, int rounds, int crowd,
+[[maybe_unused]] void RunCrowds(const std::vector<std::string>& prefix, int rounds, int crowd,
                const ScratchDir& game_dir) {
   const std::string game = RealDir(game_dir.path());
   std::vector<std::unique_ptr<ScratchDir>> modules;

@@ -127,6 +127,8 @@ poll_until() {
   done
 }
 shows() { output | grep -qF -- "$1"; }
+# The same where the console may have wrapped TEXT at the screen's edge.
+shows_unwrapped() { output | tr -d '\r\n' | grep -qF -- "$1"; }
 has_ended() { [ -s "$work/$scenario.status" ]; }
 shows_twice() { [ "$(count_output "$1")" -ge 2 ]; }
 
@@ -1338,8 +1340,8 @@ scenario_scripted_output_shows_the_code_pages_characters_on_the_console() {
     # shellcheck disable=SC2086
     start "$program_dir" wine $launcher "$(winpath "$program")" status "$missing"
     expect_status 1
-    poll_until "did not name the list" shows "no such" || return
-    # The line is wrapped at the screen's edge.
+    # The line is wrapped at the screen's edge, where depends on the length of the path.
+    poll_until "did not name the list" shows_unwrapped "no such" || return
     output | tr -d '\r\n' | grep -qF "btqcfg: $missing\\3rdparty.dat: no such file" ||
       fail "the message is $(output | tr -d '\r\n')"
   done
