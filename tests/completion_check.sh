@@ -56,6 +56,8 @@ expect '' show ''
 expect '--force\n--wait\n--wait=\n-n\n--dry-run\n--json\n--' install -
 expect '--dry-run ' uninstall --dry
 expect '--json ' status --j
+expect 'alpha/\nbeta/' check ''
+expect '--json ' check --j
 expect '--max-turns ' configure --max
 expect '' configure --bbs-name ''
 expect 'D:=' --drive d

@@ -461,6 +461,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              std::optional<std::string_view> drives_variable,
                              std::optional<std::string_view> dosbox_conf_variable,
                              std::optional<std::string_view> code_page_variable) {
+  // As Windows programs answer it; no command and no option is spelt so.
+  if (!arguments.empty() && arguments.front() == "/?") return *InfoRequest("--help");
   CommandLine command_line;
   ArgumentReader reader(arguments);
   while (!reader.AtEnd() && IsOption(reader.Peek())) {
