@@ -44,13 +44,14 @@ expect() {
 expect 'check\nconfigure\ninstall\nshow\nstatus\nuninstall' ''
 expect 'install ' ins
 expect 'show ' sh
-expect '--drive\n--help\n--module-dir\n--version\n-C\n-h' -
+expect '--code-page\n--dosbox-conf\n--drive\n--help\n--module-dir\n--version\n-C\n-h' -
 expect 'alpha/\nbeta/' -C ''
 expect 'alpha/' --module-dir al
 expect 'alpha/inner/' -C alpha/
 expect 'alpha/\nbeta/' install ''
 expect 'alpha/\nbeta/' -C alpha/ uninstall --force ''
 expect 'alpha/\nbeta/' status -- ''
+expect 'alpha/\nbeta/' check ''
 expect '' show ''
 expect '--force\n--wait\n--wait=\n-n\n--dry-run\n--json\n--' install -
 expect '--dry-run ' uninstall --dry

@@ -451,7 +451,7 @@ class Win32FileSystem final : public FileSystem {
     while (directory.size() > root && directory.back() == L'\\') directory.pop_back();
     // Its files would be opened in another directory.
     if (std::optional<std::string> trimmed = TrimmedPartProblem(directory)) {
-      NoteFailure(kPathNotFound, Described(directory), *trimmed);
+      NoteRefusal(kPathNotFound, Described(directory), *trimmed);
       return std::nullopt;
     }
     std::string spelt;

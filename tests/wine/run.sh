@@ -914,6 +914,12 @@ scenario_code_page_conversions() {
   [ "$status" -eq 0 ] || fail "the conversions failed: $(tr -d '\r' <"$work/$scenario.out")"
 }
 
+scenario_path_name_rules() {
+  local status=0
+  wine "$build/btqcfg_path_names_check.exe" >"$work/$scenario.out" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || fail "the rules failed: $(tr -d '\r' <"$work/$scenario.out")"
+}
+
 scenario_a_typed_path_names_the_directory_typed() {
   # o with diaeresis is 0x94 in code page 437, and 0x94 is a right quote in code page 1252: the
   # typed name must open "vörn", not "v”rn".
@@ -1406,11 +1412,12 @@ wine_has_page() {
 scenario_two_byte_folders_ending_in_a_5c_trail_byte() {
   # In code pages 932, 936 and 950 the second byte of some characters is 5C, the byte of '\':
   # a folder whose name ends in one is still a folder of its own, in the menu and in scripts,
-  # with a drive map and without. Each row: the page, the module folder, the game folder.
+  # with a drive map and without; and one whose second byte is that of '|' (ポ is 83 7C in 932)
+  # is no name the system refuses. Each row: the page, the module folder, the game folder.
   local base=$scenario scenario row page module game
-  for row in "932|予定表|一覧表" "950|成功|許" "936|祈禱|禱"; do
+  for row in "932|予定表|一覧表" "950|成功|許" "936|祈禱|禱" "932|ソ能|ポ"; do
     IFS='|' read -r page module game <<<"$row"
-    scenario=$base-$page
+    scenario=$base-$page-$module
     if ! wine_has_page "$page"; then
       echo "wine gives no console code page $page here ($(output | tr -d '\r' | head -1))"
       continue
@@ -1555,10 +1562,12 @@ scenario_names_the_system_cannot_take_are_runtime_error_3() {
   [ "$status" -eq 3 ] || fail "the quoting slip: status $status, wanted 3"
   grep -qF "'vorn\"' holds the character '\"'" "$work/$scenario.stderr" ||
     fail "the quoting slip: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
-  # The menu, for Install and Uninstall.
+  # The menu, for Install and Uninstall: the reason on a line before the runtime-error line.
   local key prompt
-  for row in "1#Path to VORN? -> #CON" "2#Path to VORN -> #NUL" "1#Path to VORN? -> #vo|rn"; do
-    IFS='#' read -r key prompt typed <<<"$row"
+  for row in "1#Path to VORN? -> #CON#'CON' is the name of a device, not of a folder" \
+    "2#Path to VORN -> #NUL#'NUL' is the name of a device, not of a folder" \
+    "1#Path to VORN? -> #vo|rn#'vo|rn' holds the character '|', which no name may hold"; do
+    IFS='#' read -r key prompt typed part <<<"$row"
     tmux_ kill-session -t "$scenario" 2>/dev/null
     rm -f "$work/$scenario.out"
     start "$top/btq"
@@ -1570,6 +1579,8 @@ scenario_names_the_system_cannot_take_are_runtime_error_3() {
     expect_status 3
     wait_for "Runtime error" || return
     expect_runtime_error 003
+    output | tr -d '\r\n' | grep -qF "btqcfg: $top_win\\$typed: ${part}Runtime error 003" ||
+      fail "menu, $typed: no reason line before the runtime error: $(output | tr -d '\r' | tail -3)"
     expect_no_output "installed!"
   done
   for dir in CON NUL vorn; do expect_file "$top/$dir/3rdparty.dat" 'SOME.EXE\r\n'; done
@@ -1629,6 +1640,8 @@ scenario_names_windows_trims_are_runtime_error_3() {
   expect_status 3
   wait_for "Runtime error" || return
   expect_runtime_error 003
+  output | tr -d '\r\n' | grep -qF ": ${reason}Runtime error 003" ||
+    fail "menu: no reason line before the runtime error: $(output | tr -d '\r' | tail -3)"
   expect_no_output "installed!"
   expect_file "$top/VORN/3rdparty.dat" 'SOME.EXE\r\n'
   [ "$(ls -A "$top/BTQ")" = BTQ.EXE ] || fail "written into the folder beside: $(ls -A "$top/BTQ")"
