@@ -80,16 +80,18 @@ wine_tests() { tests/wine/run.sh | tee "$wine_log"; }
 timed "the Windows tests" wine_tests
 passed "Windows scenarios $(tail -1 "$wine_log")"
 
-# The other architectures, each built once, in Release as its package is, with its tests.
+# The other architectures, each built once, in Release as its package is: i386 with its tests,
+# arm64 and armhf, whose suites are left out for now (below), without them.
 cross_build() {
   local arch=$1 toolchain=$2
+  shift 2
   cmake -S . -B "build/$arch" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DBTQCFG_WERROR=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DBTQCFG_WERROR=ON "$@" >/dev/null
   cmake --build "build/$arch" -j "$jobs"
 }
-timed "the i386 build" cross_build i386 i386-linux-gnu.cmake
-timed "the arm64 build" cross_build arm64 aarch64-linux-gnu.cmake
-timed "the armhf build" cross_build armhf arm-linux-gnueabihf.cmake
+timed "the i386 build" cross_build i386 i386-linux-gnu.cmake -DBUILD_TESTING=ON
+timed "the arm64 build" cross_build arm64 aarch64-linux-gnu.cmake -DBUILD_TESTING=OFF
+timed "the armhf build" cross_build armhf arm-linux-gnueabihf.cmake -DBUILD_TESTING=OFF
 
 # Their suites: i386 natively, all but the kill sweeps under strace, which the native builds
 # run. The arm64 and armhf suites (the unit tests and the scripted end-to-end ones under
