@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -122,12 +123,22 @@ class PowerLossFileSystem final : public FileSystem {
     for (const auto& [path, target] : image.links) PutLink(path, target);
   }
 
+  // Whether the state before each operation is kept; a run whose cuts are not looked at need not.
+  void KeepSnapshots(bool keep) { keep_snapshots_ = keep; }
   // The state before each operation so far, and now.
   const std::vector<State>& Snapshots() const { return snapshots_; }
   const State& Now() const { return state_; }
 
   // Every disk a power cut in `state` may leave, each once.
   static std::set<Image> ImagesOf(const State& state) {
+    std::set<Image> images;
+    ForEachImage(state, [&](Image image) { images.insert(std::move(image)); });
+    return images;
+  }
+
+  // Gives `use` every disk a power cut in `state` may leave, one by one, some of them more than
+  // once, so that a long run need not hold them all.
+  static void ForEachImage(const State& state, const std::function<void(Image)>& use) {
     // The choices for each directory, each file with pending data and each file with a pending
     // change beside its data, taken in every combination.
     std::vector<std::pair<std::string, std::size_t>> directory_choices;
@@ -142,7 +153,6 @@ class PowerLossFileSystem final : public FileSystem {
     }
     const std::size_t nodes_at = directory_choices.size();
     const std::size_t attributes_at = nodes_at + node_choices.size();
-    std::set<Image> images;
     std::vector<std::size_t> pick(attributes_at + attribute_choices.size(), 0);
     for (;;) {
       std::map<std::string, std::map<std::string, std::uint64_t>> names;
@@ -176,7 +186,7 @@ class PowerLossFileSystem final : public FileSystem {
           }
         }
       }
-      images.insert(std::move(image));
+      use(std::move(image));
       // The next combination.
       std::size_t i = 0;
       for (; i < pick.size(); ++i) {
@@ -188,7 +198,6 @@ class PowerLossFileSystem final : public FileSystem {
       }
       if (i == pick.size()) break;
     }
-    return images;
   }
 
   // ===== The file services =====
@@ -406,7 +415,9 @@ class PowerLossFileSystem final : public FileSystem {
 
   static constexpr int kMaxLinkHops = 40;
 
-  void Keep() { snapshots_.push_back(state_); }
+  void Keep() {
+    if (keep_snapshots_) snapshots_.push_back(state_);
+  }
 
   std::uint64_t NewNode(const std::string& directory) {
     const std::uint64_t number = next_node_++;
@@ -564,6 +575,7 @@ class PowerLossFileSystem final : public FileSystem {
 
   State state_;
   std::vector<State> snapshots_;
+  bool keep_snapshots_ = true;
   std::map<std::uint64_t, OpenFile*> locks_;  // file number, open file holding the lock
   std::string current_dir_;
   std::uint64_t next_node_ = 1;
