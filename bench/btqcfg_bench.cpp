@@ -168,7 +168,6 @@ Layout MakeLayout(const std::filesystem::path& work) {
   const std::filesystem::path root = std::filesystem::canonical(work);
   std::filesystem::create_directories(root / "btq");
   std::filesystem::create_directories(root / "vorn");
-  std::filesystem::remove(root / "vorn" / "3rdparty.tmp");
   Layout layout;
   layout.program_dir = (root / "btq").string() + "/";
   layout.game_dir = (root / "vorn").string() + "/";

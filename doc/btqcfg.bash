@@ -9,8 +9,7 @@ _btqcfg_commands='install uninstall status check show configure'
 _btqcfg_options_after() {
   case $1 in
   install | uninstall) echo '--force --wait --wait= -n --dry-run --json --' ;;
-  status) echo '--json --' ;;
-  check) echo '--' ;;
+  status | check) echo '--json --' ;;
   show) echo '--json' ;;
   configure)
     echo '--force -n --dry-run --json --bbs-name --pawn-shop-owner --max-turns --ghetto-name'

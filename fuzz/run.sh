@@ -21,7 +21,7 @@ targets=(drive_map_fuzz line_editor_fuzz number_reader_fuzz text_file_fuzz unins
 
 cmake -S . -B "$build" -DBTQCFG_FUZZ=ON -DBTQCFG_WERROR=ON -DBUILD_TESTING=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzzers
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target fuzzers
 
 mkdir -p "$build/crashes" "$build/logs"
 run_one() {

@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(files.Get(list_name) == list);
     FUZZ_CHECK(shown.find("Beyond the quarry was not installed!") != std::string::npos);
   }
-  FUZZ_CHECK(!files.Has(std::string(btq::kGameDir) + "3rdparty.tmp"));
+  // Nothing but the list: the copy is gone.
+  FUZZ_CHECK(files.FileCount() == 1);
   FUZZ_CHECK(files.OpenCount() == 0);
   return 0;
 }

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 scripts/ensure-tools.sh
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" --target btqcfg
+cmake --build build/release -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target btqcfg
 
 demo="$PWD/build/demo"
 rm -rf "$demo"
@@ -25,11 +25,13 @@ printf '%s\r\n' \
 hint='at "Path to VORN" type ../vorn'
 cat <<EOF
 The demo, in $demo:
-  btq/   the module's directory, with its program BTQ.EXE (a stand-in); the program runs
-         here and writes its settings file BTQ.CFG here
+  btq/   the module's directory, with its program BTQ.EXE (a stand-in); the
+         program runs here and writes its settings file BTQ.CFG here
   vorn/  the game's directory, with its list of add-on modules 3rdparty.dat
-Install (1) and Uninstall (2) ask for the game's directory, "Path to VORN": type ../vorn
-(or the full path, $demo/vorn). Quit with 5.
+Install (1) and Uninstall (2) ask for the game's directory, "Path to VORN":
+type ../vorn, or the full path:
+  $demo/vorn
+Quit with 5.
 EOF
 
 titled=false

@@ -2,8 +2,8 @@
 # Installs what building needs when the machine lacks it; with --tests also what the tests need
 # (GoogleTest, tmux, strace, mandoc for the manual page, dpkg-dev and lintian for the Debian
 # package, setfacl and setfattr for the access lists and extended attributes of the list, the DOS
-# emulator dosbox and the assembler nasm for the tests that DOS programs of ours run under it, and
-# clang with libFuzzer for the fuzz targets); with --fuzz only the
+# emulator dosbox and the assembler nasm for the tests that DOS programs of ours run under it,
+# ansible-core for the example playbook, and clang with libFuzzer for the fuzz targets); with --fuzz only the
 # fuzz targets' compiler; with --wine what the Windows executable and its zip are built and
 # tested with (mingw-w64, mandoc for the manual in the zip, wine, tmux); with --arches what
 # the other architectures are built and tested with: the i386 part of the system with the
@@ -44,6 +44,7 @@ if $want_tests; then
   command -v setfattr >/dev/null || packages+=(attr)
   command -v dosbox >/dev/null || packages+=(dosbox)
   command -v nasm >/dev/null || packages+=(nasm)
+  command -v ansible-playbook >/dev/null || packages+=(ansible-core)
 fi
 if $want_fuzz; then
   if ! command -v clang++ >/dev/null; then

@@ -50,7 +50,8 @@ ctest_counts() {
   echo "$((tests - skipped)) passed, $skipped skipped"
 }
 
-jobs=$(nproc)
+# As cmake --build does, CMAKE_BUILD_PARALLEL_LEVEL sets how many jobs run at once.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 for variant in test asan; do
   options=(-DBTQCFG_WERROR=ON)
   [ "$variant" = asan ] && options+=(-DBTQCFG_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)

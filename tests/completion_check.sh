@@ -51,10 +51,13 @@ expect 'alpha/inner/' -C alpha/
 expect 'alpha/\nbeta/' install ''
 expect 'alpha/\nbeta/' -C alpha/ uninstall --force ''
 expect 'alpha/\nbeta/' status -- ''
+expect 'alpha/\nbeta/' check ''
 expect '' show ''
 expect '--force\n--wait\n--wait=\n-n\n--dry-run\n--json\n--' install -
 expect '--dry-run ' uninstall --dry
 expect '--json ' status --j
+expect 'alpha/\nbeta/' check ''
+expect '--json ' check --j
 expect '--max-turns ' configure --max
 expect '' configure --bbs-name ''
 expect 'D:=' --drive d

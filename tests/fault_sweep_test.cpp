@@ -21,6 +21,7 @@
 
 #include "base/stop.h"
 #include "console/console.h"
+#include "files/own_copy.h"
 #include "modlist/install.h"
 #include "modlist/uninstall.h"
 #include "program/program.h"
@@ -167,12 +168,12 @@ std::vector<std::string> NamedByTheStop(const std::vector<FaultyFileSystem::Reco
   return names;
 }
 
-// Whether two names are the same but for the random part of a settings temporary file's name,
-// which every run draws afresh.
+// Whether two names are the same but for the random part of a copy's name, which every run draws
+// afresh.
 bool SameName(std::string_view a, std::string_view b) {
   const auto random_part = [](std::string_view name) {
-    const std::size_t at = name.rfind("BTQ.CFG.");
-    return at != std::string_view::npos && name.ends_with(".tmp") ? at + 8 : name.size();
+    const std::size_t at = name.rfind('/') + 1;
+    return IsCopyName(std::string(name.substr(at))) ? at + 3 : name.size();
   };
   const std::size_t at = random_part(a);
   return a.size() == b.size() && at == random_part(b) && a.substr(0, at) == b.substr(0, at);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the manual page: mandoc finds nothing to warn about, the options and commands that the
-# program's --help names are the ones the page names, and the page's system line names the
-# version that --version gives.
+# program's --help names are the ones the page names, and the page's foot names the version
+# that --version gives.
 #   man_page_check.sh PROGRAM MAN_PAGE
 set -uo pipefail
 program=$1
@@ -13,10 +13,17 @@ if ! command -v mandoc >/dev/null; then
 fi
 
 faults=0
-# Left out: that .Os names the package, which a page outside an operating system's own set does
-# on purpose; and whether the pages of SEE ALSO are installed, which depends on the machine.
+# mandoc -T lint as it stands exits 0 on the page. Left out of -W all: whether the pages of SEE
+# ALSO are installed, which depends on the machine.
+mandoc -T lint "$page" >/dev/null 2>&1
+lint_status=$?
+if [ "$lint_status" -ne 0 ]; then
+  echo "mandoc -T lint exits $lint_status:"
+  mandoc -T lint "$page"
+  faults=$((faults + 1))
+fi
 lint=$(mandoc -T lint -W all "$page" 2>&1 |
-  grep -vE 'STYLE: (operating system explicitly specified|referenced manual not found)|outdated mandoc\.db')
+  grep -vE 'STYLE: referenced manual not found|outdated mandoc\.db')
 if [ -n "$lint" ]; then
   echo "mandoc -T lint -W all reports:"
   echo "$lint"
@@ -30,9 +37,10 @@ commands() { grep -oE -- '\[-C (DIR|dir)\] [a-z]+' | awk '{print $3}' | sort -u;
 
 help=$("$program" --help) || { echo "$program --help failed"; exit 1; }
 version=$("$program" --version) || { echo "$program --version failed"; exit 1; }
-system=$(sed -n 's/^\.Os //p' "$page")
+# The foot of the page as groff writes it names the program and its version.
+system=$(sed -n 's/^\.ds doc-default-operating-system //p' "$page")
 if [ "$system" != "${version%%$'\n'*}" ]; then
-  echo "the page's .Os says '$system', --version '${version%%$'\n'*}'"
+  echo "the page's foot says '$system', --version '${version%%$'\n'*}'"
   faults=$((faults + 1))
 fi
 # col -x: runs of spaces stay spaces, not tabs.

@@ -394,6 +394,8 @@ std::vector<std::string> CommandSynopsis(const ScriptedCommand& command) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              std::optional<std::string_view> drives_variable) {
+  // As Windows programs answer it; no command and no option is spelt so.
+  if (!arguments.empty() && arguments.front() == "/?") return *InfoRequest("--help");
   CommandLine command_line;
   ArgumentReader reader(arguments);
   while (!reader.AtEnd() && IsOption(reader.Peek())) {

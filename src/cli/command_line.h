@@ -108,7 +108,7 @@ std::vector<std::string> CommandSynopsis(const ScriptedCommand& command);
 //   [-C DIR] COMMAND [OPTION]... [GAME_DIR] a command of ScriptedCommands(), with what it takes
 // -C is also --module-dir, and a long option takes its value as the next argument or after "="
 // (--wait only after "="). "--" ends the options before GAME_DIR. Configure takes at least one
-// setting. Each text is what a typed line can hold (at most 126 bytes, no control characters); a
+// setting. Each text is what a typed line can hold (at most 126 bytes, none below 32); a
 // number is read as a typed number and lies in its range (the turns from 1 to 32767); the
 // seconds are a whole number from 0 to 86400. Anything else is a usage error, with the problem
 // named.

@@ -44,6 +44,8 @@ TEST(CommandLineTest, ReadsTheRequestsAndTheirValues) {
       {"-h", {"-h"}, Request::kHelp},
       {"--help", {"--help"}, Request::kHelp},
       {"--version", {"--version"}, Request::kVersion},
+      {"/? as Windows programs take it", {"/?"}, Request::kHelp},
+      {"/? as a game directory", {"install", "/?"}, Request::kInstall, "", "/?"},
       {"help after -C", {"-C", "/m", "--help"}, Request::kHelp},
       {"help after a command", {"install", "--help"}, Request::kHelp},
       {"help among configure's options", Configure({}, {"-h"}), Request::kHelp},
@@ -230,7 +232,8 @@ TEST(CommandLineTest, NamesWhatIsWrong) {
        "option '-n' goes after the command (install, uninstall or configure)"},
       {"--json before the command",
        {"--json", "show"},
-       "option '--json' goes after the command (install, uninstall, status, show or configure)"},
+       "option '--json' goes after the command (install, uninstall, status, check, show or "
+       "configure)"},
       {"-C after the command",
        {"install", "-C", "/m", "/a"},
        "option '-C' goes before the command"},

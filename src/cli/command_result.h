@@ -9,6 +9,12 @@
 
 namespace btq {
 
+// A line of a file that a command found amiss, and what is wrong with it.
+struct LineProblem {
+  std::size_t line;
+  std::string text;
+};
+
 // What a scripted command found or did, which the run then reports: as its lines, or as one JSON
 // object with --json.
 struct CommandResult {
@@ -21,6 +27,8 @@ struct CommandResult {
   std::vector<std::string> report = {};
   // The settings of show and configure.
   std::optional<SettingsRecord> settings = {};
+  // What check found amiss in the list, line by line.
+  std::optional<std::vector<LineProblem>> problems = {};
   // A refusal that is no stop (a missing list, an entry too long, a settings file not as
   // written): the file, and why, named on standard error.
   std::string refused_path = {};

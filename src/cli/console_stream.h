@@ -6,7 +6,7 @@
 namespace btq {
 
 // Whether the standard stream goes to a console that takes characters rather than bytes: a
-// Windows console, whose own output code page may not be the program's. Never on POSIX, where
+// Windows console, whose own output code page may not be the program's. Never on Linux, where
 // the terminal takes the bytes.
 bool IsConsole(std::FILE* stream);
 

@@ -32,7 +32,8 @@ constexpr std::string_view kHelpOptionsStart[] = {
     "Options:",
 };
 constexpr std::string_view kHelpEnd[] = {
-    "A TEXT holds at most 126 bytes and no control characters.",
+    "A TEXT holds at most 126 bytes, and no bytes below 32 (DEL and all above it are",
+    "characters of the DOS code pages).",
     "",
     "Under a DOS emulator (DOSEMU2's lredir, DOSBox's mount) give its drives with",
     "--drive, or once in BTQCFG_DRIVES=\"D:=/srv/bbs;E:=/srv/games\" (the option",

@@ -132,6 +132,18 @@ void WriteResultObject(JsonSink& sink, const JsonCommand& command, const Command
     }
     settings.End();
   }
+  if (result.problems) {
+    object.Key("problems");
+    sink.Write("[");
+    for (std::size_t index = 0; index < result.problems->size(); ++index) {
+      if (index > 0) sink.Write(",");
+      ObjectWriter problem(sink);
+      problem.Number("line", static_cast<long long>((*result.problems)[index].line));
+      problem.String("text", (*result.problems)[index].text);
+      problem.End();
+    }
+    sink.Write("]");
+  }
   if (!result.refused_path.empty()) {
     WriteError(object, result.status, result.refused_path, result.refused_why);
   }

@@ -88,10 +88,11 @@ CommandResult Check(const CommandLine&, Program& program) {
   if (!FileExists(program, ModuleListPath(program))) {
     return ListMissing(program, "3rdparty.dat file NOT found in that path.");
   }
-  CommandResult result = {.outcome = "list-as-read"};
+  CommandResult result = {.outcome = "list-as-read", .problems = std::vector<LineProblem>()};
   for (const ListFinding& finding : CheckList(program)) {
     result.report.push_back(std::string(kModuleListName) + ":" + std::to_string(finding.line) +
                             ": " + finding.what);
+    result.problems->push_back({static_cast<std::size_t>(finding.line), finding.what});
   }
   if (!result.report.empty()) {
     result.status = kListFindingsStatus;
@@ -185,8 +186,8 @@ CommandResult Configure(const CommandLine& command_line, Program& program) {
   if (SettingsFileHolds(program, settings)) {
     return {.outcome = "unchanged", .report = {kUnchangedMessage}, .settings = settings};
   }
-  const ConfigureOutcome outcome =
-      command_line.dry_run ? ConfigureOutcome::kSaved : SaveModuleSettings(program);
+  // A dry run makes the save's checks and stops short of the save.
+  const ConfigureOutcome outcome = SaveModuleSettings(program);
   return {.outcome = "saved",
           .changed = true,
           .report = {std::string(ConfigureMessage(outcome))},
@@ -203,10 +204,12 @@ constexpr ScriptedCommand kScriptedCommands[] = {
      "remove the entry from that list again", true, Uninstall},
     {"status", Request::kStatus, kTakesGameDir | kTakesJson,
      "tell whether the entry is in that list", false, Status},
-    {"check", Request::kCheck, kTakesGameDir,
+    {"check", Request::kCheck, kTakesGameDir | kTakesJson,
      "report what the game would read amiss in that list,\none line each; writes nothing", false,
      Check},
-    {"show", Request::kShow, kTakesJson, "print the settings in BTQ.CFG as configure's options",
+    {"show", Request::kShow, kTakesJson,
+     "print the settings in BTQ.CFG as configure's options,\nquoted for a POSIX shell (also on "
+     "Windows)",
      false, Show},
     {"configure", Request::kConfigure, kTakesForce | kTakesDryRun | kTakesJson | kTakesSettings,
      "write the settings given to BTQ.CFG in the module\ndirectory, the others kept from the "

@@ -41,6 +41,10 @@ inline constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
 // standard error (kNoSettingsStatus, kUsageStatus, kDataErrorStatus). Help and the version go
 // to standard output with 0, a usage error to standard error with kUsageStatus. A failure stops
 // the program with its runtime error, as in the menu, its note naming the file and the cause.
+// A refusal that is no stop (a missing list, an entry too long, a settings file not as written)
+// is named on standard error too. With --dry-run a command does all but the change, its report
+// line behind "dry run: ", and ends with kWouldChangeStatus when it would change a file; with
+// --json its report is one JSON object (WriteResultObject), and a stop writes one as well.
 int RunScripted(const CommandLine& command_line, Program& program, LineOutput& output);
 
 }  // namespace btq

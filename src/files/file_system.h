@@ -30,6 +30,8 @@ struct FileIdentity {
   std::int64_t modified = 0;
   std::uint32_t links = 0;  // how many names the file has
   bool regular = false;     // a plain file, not a device, a pipe, a directory or a link
+  // Whether the user who runs the program owns it; root counts as owning every file.
+  bool ours = true;
 
   bool SameFile(const FileIdentity& other) const {
     return device == other.device && inode == other.inode;
@@ -133,6 +135,13 @@ class FileSystem {
   // it leads to; `path` itself when it is no link or names nothing. A link that leads nowhere, or
   // a chain of links that loops, is access denied.
   virtual IoError ResolveLinks(const std::string& path, std::string* resolved) = 0;
+  // Where the program runs as root: refuses (access denied, noted as a refusal) a directory in
+  // which a user other than root could swap a file or a link for another, as ssh's StrictModes
+  // refuses such places: one that such a user owns and may write, or that others may write (by
+  // its permission bits or an access list) without the sticky bit. ResolveLinks applies it to
+  // each directory on the chain that holds a link or the target, and refuses a link that someone
+  // else planted in a sticky directory anyone may write.
+  virtual IoError CheckSafeForRoot(const std::string&) { return kIoOk; }
   // The names in a directory, "." and ".." left out, in no particular order.
   virtual IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) = 0;
   // Makes the names in a directory durable after a rename.

@@ -60,6 +60,7 @@ FileIdentity IdentityOf(const struct stat& status) {
       static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
   identity.links = static_cast<std::uint32_t>(status.st_nlink);
   identity.regular = S_ISREG(status.st_mode);
+  identity.ours = geteuid() == 0 || status.st_uid == geteuid();
   return identity;
 }
 
@@ -180,7 +181,7 @@ class PosixFile final : public File {
     char cause[96];
     std::snprintf(cause, sizeof cause, "belongs to user %lu: only that user or root may replace it",
                   static_cast<unsigned long>(wanted.st_uid));
-    return NoteFailure(ErrorNumberFromErrno(EPERM, FileOperation::kOther, target), target, cause);
+    return NoteRefusal(ErrorNumberFromErrno(EPERM, FileOperation::kOther, target), target, cause);
   }
 
   IoError Describe(FileInfo* info) override {
@@ -376,7 +377,10 @@ class PosixFileSystem final : public FileSystem {
         if (hops == 0) break;
         return RefusedLink(path, "a symbolic link that leads nowhere");
       }
+      // Root changes a file, or follows a link, only where nobody else may swap it for another.
+      if (IoError error = CheckSafeForRoot(DirectoryOf(name))) return error;
       if (!S_ISLNK(status.st_mode)) break;
+      if (IoError error = CheckLinkMayBeFollowed(name, status)) return error;
       if (hops == kMaxLinkHops) return RefusedLink(path, "a chain of symbolic links that loops");
       std::string target;
       if (IoError error = ReadLink(name, &target)) return error;
@@ -386,6 +390,28 @@ class PosixFileSystem final : public FileSystem {
     }
     *resolved = std::move(name);
     return kIoOk;
+  }
+
+  IoError CheckSafeForRoot(const std::string& directory) override {
+    if (geteuid() != 0) return kIoOk;
+    struct stat status;
+    // A directory that cannot be looked at is reported by what is done in it.
+    if (stat(directory.c_str(), &status) != 0) return kIoOk;
+    // An access list's write entries show in the group bits, which stand for its mask.
+    const bool owner_writes = status.st_uid != 0 && (status.st_mode & S_IWUSR) != 0;
+    const bool others_write =
+        (status.st_mode & S_ISVTX) == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (!owner_writes && !others_write) return kIoOk;
+    char cause[112];
+    if (owner_writes) {
+      std::snprintf(cause, sizeof cause,
+                    "belongs to user %lu, who is other than root and may write to it",
+                    static_cast<unsigned long>(status.st_uid));
+    } else {
+      std::snprintf(cause, sizeof cause,
+                    "users other than root may write to it, and it has no sticky bit");
+    }
+    return NoteRefusal(kAccessDenied, WithSeparator(directory), cause);
   }
 
   IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
@@ -470,6 +496,20 @@ class PosixFileSystem final : public FileSystem {
   }
 
   // A link the program will not follow, as the system refuses a loop.
+  // As the kernel's protected_symlinks rule has it, whether or not the kernel applies it: in a
+  // sticky directory that anyone may write, a link is followed only when it belongs to the user
+  // who runs the program or to the directory's owner; anyone else may have planted it there.
+  static IoError CheckLinkMayBeFollowed(const std::string& link, const struct stat& status) {
+    struct stat directory;
+    if (stat(DirectoryOf(link).c_str(), &directory) != 0) return kIoOk;
+    const bool open_sticky = (directory.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    if (!open_sticky || status.st_uid == geteuid() || status.st_uid == directory.st_uid) {
+      return kIoOk;
+    }
+    return NoteRefusal(kAccessDenied, link,
+                       "a symbolic link of another user in a sticky directory anyone may write");
+  }
+
   static IoError RefusedLink(const std::string& path, std::string_view cause) {
     return NoteFailure(ErrorNumberFromErrno(ELOOP, FileOperation::kOther, path), path, cause);
   }

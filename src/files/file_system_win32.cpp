@@ -369,6 +369,8 @@ class Win32FileSystem final : public FileSystem {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle.get(), &info)) return LastError(path);
     *identity = IdentityOf(info, GetFileType(handle.get()) == FILE_TYPE_DISK);
+    // Wine opens a POSIX symbolic link as the file it leads to: a link all the same.
+    if (!NamedByItsOwnName(handle.get(), name)) identity->regular = false;
     return kIoOk;
   }
 
@@ -449,7 +451,7 @@ class Win32FileSystem final : public FileSystem {
     while (directory.size() > root && directory.back() == L'\\') directory.pop_back();
     // Its files would be opened in another directory.
     if (std::optional<std::string> trimmed = TrimmedPartProblem(directory)) {
-      NoteFailure(kPathNotFound, Described(directory), *trimmed);
+      NoteRefusal(kPathNotFound, Described(directory), *trimmed);
       return std::nullopt;
     }
     std::string spelt;

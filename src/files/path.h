@@ -40,7 +40,7 @@ std::string DirectorySpelling(std::string_view base, std::string_view directory)
 // Windows a part that holds a character no name may hold ('"', '*', ':', '<', '>', '?', '|' or
 // a control character; the "\\?\" and "\\.\" prefixes and the colon of a drive aside), and
 // one that is the name of a device ("CON", "NUL", "COM1", with or without an extension), which
-// the system would open instead of a file there. Nothing on POSIX, where only '/' and NUL divide
+// the system would open instead of a file there. Nothing on Linux, where only '/' and NUL divide
 // names.
 std::optional<std::string> DirectoryNameProblem(std::string_view directory);
 

@@ -179,7 +179,7 @@ std::string DirectorySpelling(std::string_view base, std::string_view directory)
   // Such a name is opened as it stands, and would be another one without its prefix.
   if (name->starts_with(L"\\\\?\\")) {
     if (std::optional<std::string> trimmed = TrimmedPartProblem(*name)) {
-      NoteFailure(kPathNotFound, given, *trimmed);
+      NoteRefusal(kPathNotFound, given, *trimmed);
       return std::string();
     }
   }

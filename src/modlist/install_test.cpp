@@ -124,10 +124,11 @@ TEST_F(InstallTest, TheListIsReplacedByASyncedCopyNeverWrittenInPlace) {
   // Written in place, an entry that a power cut keeps in part would stay a torn line for good.
   game_dir_.Write("3rdparty.dat", "a\r\nlast");
   const std::string list = game_dir_.File("3rdparty.dat");
-  const std::string copy = game_dir_.File("3rdparty.tmp");
   program_.ProgramDir = program_dir_.Dir() + std::string(150, 'p') + "/";
   TypeGameDir(game_dir_.Dir());
   InstallModule(program_);
+  const std::string copy = MadeCopy();
+  ASSERT_FALSE(copy.empty());
   EXPECT_EQ(files_.name_changes(), std::vector<std::string>{"rename " + copy + " " + list});
   std::vector<std::string> steps;
   for (const auto& record : files_.log()) {
@@ -144,7 +145,7 @@ TEST_F(InstallTest, TheListIsReplacedByASyncedCopyNeverWrittenInPlace) {
   EXPECT_EQ(steps, (std::vector<std::string>{"sync", "rename", "sync directory"}));
   EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\nlast\r\n" + program_.ProgramDir + "BTQ.EXE * " +
                                                 game_dir_.Dir() + "\r\n`0Beyond The Quarry\r\n");
-  EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+  EXPECT_TRUE(NoCopyIn(game_dir_));
 }
 
 TEST_F(InstallTest, AnEntryLongerThan255CharactersIsRefusedWithNothingWritten) {
@@ -176,7 +177,7 @@ TEST_F(InstallTest, AnEntryLongerThan255CharactersIsRefusedWithNothingWritten) {
     EXPECT_EQ(Screen(console, terminal),
               Dialogue(row.refused ? "Entry longer than 255 characters, igm NOT installed!"
                                    : "Beyond the quarry is now installed!"));
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    EXPECT_TRUE(NoCopyIn(game_dir_));
   }
 }
 
@@ -232,7 +233,7 @@ TEST_F(InstallTest, FailedInstallKeepsTheCtrlZTail) {
         },
         ::testing::ExitedWithCode(kDiskWriteError), "");
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    EXPECT_TRUE(NoCopyIn(game_dir_));
   }
 }
 

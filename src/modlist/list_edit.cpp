@@ -4,14 +4,12 @@
 
 #include "base/failure_note.h"
 #include "base/stop.h"
-#include "files/locked_file.h"
+#include "files/own_copy.h"
 #include "files/path.h"
 #include "files/replace_file.h"
 
 namespace btq {
 namespace {
-
-constexpr char kCopyName[] = "3rdparty.tmp";
 
 // How many copies the list may outrun before the program gives up.
 constexpr int kCopyAttempts = 3;
@@ -31,8 +29,8 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
     // left. The list is the new one, locked and looked at anew; that is no copy outrun.
     if (seen.links == 0) {
       if (++renamed_over == kRenamedOverAttempts) {
-        StopWithRuntimeError(NoteFailure(kAccessDenied, list.path(),
-                                         "replaced by another program again and again"));
+        StopWithRuntimeError(
+            NoteFailure(kAccessDenied, list.path(), "replaced by another program again and again"));
       }
       --attempt;
       continue;
@@ -40,9 +38,9 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
     if (!edit.needed(program, list.ReadFromStart(seen.size))) return false;
     const FileInfo info = list.Describe();
     if (info.immutable || info.append_only) {
-      StopWithRuntimeError(NoteFailure(kAccessDenied, list.path(),
-                                       info.immutable ? "immutable (chattr +i)"
-                                                      : "append-only (chattr +a)"));
+      StopWithRuntimeError(
+          NoteFailure(kAccessDenied, list.path(),
+                      info.immutable ? "immutable (chattr +i)" : "append-only (chattr +a)"));
     }
     // The user protected the list: a system with read-only files refuses to change it whoever
     // runs the program.
@@ -59,8 +57,7 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
 
     ReplaceSteps steps;
     steps.make_copy = [&](TextFile& copy) {
-      return OpenLocked(program.files, copy, DirectoryOf(list.path()) + kCopyName,
-                        LockedOpen::kOwnCopy, program.lock_waiter);
+      return MakeOwnCopy(program.files, copy, DirectoryOf(list.path()));
     };
     steps.open_target = &list.file().file();
     steps.write = [&](TextFile& copy) {
@@ -69,8 +66,8 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
     };
     steps.check = [&](bool* as_seen) { return list.StillAsSeen(seen, as_seen); };
     steps.before_rename = [&] { return list.ReadyForReplacement(); };
-    // Closed before the rename, the finished copy could be locked and emptied by another run
-    // before it lands.
+    // Closed before the rename, the finished copy could be taken for a leftover and removed by
+    // another run before it lands.
     steps.keep_open_until_replaced = true;
     steps.check_name_after_rename = true;
     bool replaced = false;

@@ -71,7 +71,7 @@ TEST_F(ListEditTest, AListWithSeveralNamesIsRefusedBeforeAnythingIsWritten) {
     ExpectStop(command, kAccessDenied);
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
     EXPECT_EQ(std::filesystem::hard_link_count(game_dir_.File("3rdparty.dat")), 2u);
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    EXPECT_TRUE(NoCopyIn(game_dir_));
   }
 }
 
@@ -98,7 +98,7 @@ TEST_F(ListEditTest, ALinkRePointedDuringTheRunStartsItAgainOnTheNewTarget) {
     EXPECT_EQ(game_dir_.Read("old.dat"), old_list);
     EXPECT_EQ(game_dir_.Read("elsewhere/new.dat"), Changed(command, "new\r\n"));
     EXPECT_EQ(std::filesystem::read_symlink(link), "elsewhere/new.dat");
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    EXPECT_TRUE(NoCopyIn(game_dir_));
     EXPECT_FALSE(game_dir_.Exists("elsewhere/3rdparty.tmp"));
   }
 }
@@ -112,10 +112,9 @@ TEST_F(ListEditTest, AFileRenamedOntoTheCopysNameIsNotReportedAsTheList) {
     const std::string list = ListFor(command, "a\r\n");
     game_dir_.Write("3rdparty.dat", list);
     const std::string planted = game_dir_.File("planted");
-    const std::string copy = game_dir_.File("3rdparty.tmp");
     files_.DoBefore(Operation::kRename, 1, [&] {
       std::ofstream(planted, std::ios::binary) << "PLANTED\r\n";
-      ASSERT_EQ(std::rename(planted.c_str(), copy.c_str()), 0);
+      ASSERT_EQ(std::rename(planted.c_str(), MadeCopy().c_str()), 0);
     });
     ExpectStop(command, kAccessDenied);
   }
@@ -132,7 +131,6 @@ TEST_F(ListEditTest, AListThatKeepsGrowingIsCopiedOnlyAsFarAsItReachedAtEachStar
     const std::string list = ListFor(command, others);
     game_dir_.Write("3rdparty.dat", list);
     const std::string name = game_dir_.File("3rdparty.dat");
-    const std::string copy = game_dir_.File("3rdparty.tmp");
     const std::string first_copy = Changed(command, others);
     EXPECT_EXIT(
         {
@@ -142,7 +140,7 @@ TEST_F(ListEditTest, AListThatKeepsGrowingIsCopiedOnlyAsFarAsItReachedAtEachStar
             });
           }
           files_.DoBefore(Operation::kSync, 1, [&] {
-            if (ScratchDir::ReadFile(copy) != first_copy) std::_Exit(kWrongCopy);
+            if (ScratchDir::ReadFile(MadeCopy()) != first_copy) std::_Exit(kWrongCopy);
           });
           TypeGameDir(game_dir_.Dir());
           command.run(program_);
@@ -151,7 +149,7 @@ TEST_F(ListEditTest, AListThatKeepsGrowingIsCopiedOnlyAsFarAsItReachedAtEachStar
     const std::string now = game_dir_.Read("3rdparty.dat");
     EXPECT_EQ(now.substr(0, list.size()), list);
     EXPECT_EQ(now.find_first_not_of("LINE\r\n", list.size()), std::string::npos);
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    EXPECT_TRUE(NoCopyIn(game_dir_));
   }
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "console/console.h"
 #include "files/file_system.h"
+#include "files/own_copy.h"
 #include "program/program.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
@@ -34,6 +36,26 @@ class ModuleListTest : public ::testing::Test {
   std::string EntryLines() const { return EntryCommandLine() + "`0Beyond The Quarry\r\n"; }
   std::string EntryCommandLine() const {
     return program_dir_.Dir() + "BTQ.EXE * " + game_dir_.Dir() + "\r\n";
+  }
+
+  // The name of the copy the run made in the game directory, from the log of its file operations;
+  // empty before it made one.
+  std::string MadeCopy() const {
+    const std::string dir = game_dir_.Dir();
+    for (const FaultyFileSystem::Record& record : files_.log()) {
+      if (record.operation == FaultyFileSystem::Operation::kCreate &&
+          record.path.starts_with(dir) && IsCopyName(record.path.substr(dir.size()))) {
+        return record.path;
+      }
+    }
+    return "";
+  }
+  // Whether `dir` holds no copy of the program's.
+  static bool NoCopyIn(const ScratchDir& dir) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (IsCopyName(entry.path().filename().string())) return false;
+    }
+    return true;
   }
 
   ScratchDir program_dir_;

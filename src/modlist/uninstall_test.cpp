@@ -24,7 +24,7 @@ class UninstallTest : public ModuleListTest {
   }
   std::string ListName() const { return game_dir_.File("3rdparty.dat"); }
   // The copy lies beside the list, where only those who may replace the list can touch it.
-  std::string CopyName() const { return game_dir_.File("3rdparty.tmp"); }
+  std::string CopyName() const { return MadeCopy(); }
 };
 
 TEST_F(UninstallTest, DropsEveryEntryAndCopiesTheOtherLinesWhole) {
@@ -64,7 +64,7 @@ TEST_F(UninstallTest, DropsEveryEntryAndCopiesTheOtherLinesWhole) {
     terminal.Type(game_dir_.Dir() + "\r");
     UninstallModule(program);
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), row.left);
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    EXPECT_TRUE(NoCopyIn(game_dir_));
     EXPECT_EQ(Screen(console, terminal), Dialogue("Beyond the Quarry has been removed!"));
   }
 }
@@ -84,7 +84,7 @@ TEST_F(UninstallTest, ProgramDirEqualToGameDirIsAPlainRename) {
   TypeGameDir(game_dir_.Dir());
   UninstallModule(program_);
   EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\n");
-  EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+  EXPECT_TRUE(NoCopyIn(game_dir_));
 }
 
 TEST_F(UninstallTest, TheCopyIsMadeBesideTheListAndNothingInTheProgramDirectory) {
@@ -121,16 +121,19 @@ TEST_F(UninstallTest, NewListKeepsTheOldOnesPermissionsAndOwner) {
   EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\n");
 }
 
-TEST_F(UninstallTest, LinkedCopyNameIsRefusedAndNotFollowed) {
-  const std::string list = "a\r\n" + EntryLines();
-  game_dir_.Write("3rdparty.dat", list);
+TEST_F(UninstallTest, ALinkNamedLikeACopyIsNeitherFollowedNorRemoved) {
+  // A link of the copies' pattern, or of the name other installers use, is nobody's leftover.
+  game_dir_.Write("3rdparty.dat", "a\r\n" + EntryLines());
   program_dir_.Write("victim", "precious\r\n");
-  ASSERT_EQ(symlink(program_dir_.File("victim").c_str(), CopyName().c_str()), 0);
+  for (const char* name : {"BTQ00000.TMP", "3rdparty.tmp"}) {
+    ASSERT_EQ(symlink(program_dir_.File("victim").c_str(), game_dir_.File(name).c_str()), 0);
+  }
   TypeGameDir(game_dir_.Dir());
-  EXPECT_EXIT(UninstallModule(program_), ::testing::ExitedWithCode(kAccessDenied), "");
+  UninstallModule(program_);
   EXPECT_EQ(program_dir_.Read("victim"), "precious\r\n");
-  EXPECT_TRUE(std::filesystem::is_symlink(CopyName()));
-  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
+  EXPECT_TRUE(std::filesystem::is_symlink(game_dir_.File("BTQ00000.TMP")));
+  EXPECT_TRUE(std::filesystem::is_symlink(game_dir_.File("3rdparty.tmp")));
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\n");
 }
 
 TEST_F(UninstallTest, ReadOnlyListIsRefusedBeforeAnythingIsWritten) {
@@ -140,7 +143,7 @@ TEST_F(UninstallTest, ReadOnlyListIsRefusedBeforeAnythingIsWritten) {
   TypeGameDir(game_dir_.Dir());
   EXPECT_EXIT(UninstallModule(program_), ::testing::ExitedWithCode(kAccessDenied), "");
   EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
-  EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+  EXPECT_TRUE(NoCopyIn(game_dir_));
 }
 
 TEST_F(UninstallTest, FailureBeforeTheRenameLeavesTheListUntouched) {
@@ -170,7 +173,7 @@ TEST_F(UninstallTest, FailureBeforeTheRenameLeavesTheListUntouched) {
         },
         ::testing::ExitedWithCode(row.error), "");
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    EXPECT_TRUE(NoCopyIn(game_dir_));
   }
 }
 
@@ -198,7 +201,7 @@ TEST_F(UninstallTest, FailedCopyBesideTheListLeavesNothingInTheGameDirectory) {
         },
         ::testing::ExitedWithCode(kDiskWriteError), "");
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    EXPECT_TRUE(NoCopyIn(game_dir_));
   }
 }
 
@@ -237,7 +240,7 @@ TEST_F(UninstallTest, AListChangedWhileItWasCopiedIsCopiedAgain) {
     terminal.Type(game_dir_.Dir() + "\r");
     UninstallModule(program);
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"), row.left);
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    EXPECT_TRUE(NoCopyIn(game_dir_));
     EXPECT_EQ(Screen(console, terminal), Dialogue("Beyond the Quarry has been removed!"));
   }
 }
@@ -308,7 +311,7 @@ TEST_F(UninstallTest, MissingListOrEntryIsReportedAndNothingChanges) {
     if (row.list_exists) {
       EXPECT_EQ(game_dir_.Read("3rdparty.dat"), row.list);
     }
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    EXPECT_TRUE(NoCopyIn(game_dir_));
     EXPECT_EQ(Screen(console, terminal), Dialogue(row.message));
   }
 }

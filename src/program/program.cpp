@@ -50,6 +50,7 @@ void CheckProgramDir(const Program& program, const std::source_location& where) 
     StopWithRuntimeError(kPathNotFound, where);
   }
   CheckGameSeesProgramDir(program, where);
+  IoCheck(program.files.CheckSafeForRoot(HostProgramDir(program)), where);
 }
 
 void CheckDosFileName(const Program& program, std::string_view path, std::string_view dos_dir,

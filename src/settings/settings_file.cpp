@@ -1,14 +1,13 @@
 #include "settings/settings_file.h"
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <random>
 
 #include "base/failure_note.h"
 #include "base/stop.h"
+#include "files/own_copy.h"
 #include "files/path.h"
 #include "files/replace_file.h"
 #include "files/text_file.h"
@@ -16,35 +15,6 @@
 
 namespace btq {
 namespace {
-
-// An exclusive create reports a taken name as access denied, the same number as a directory that
-// refuses new files. A fresh random name tells the two apart: a refusal repeats for every name,
-// a clash with a random name does not.
-constexpr int kTempNameAttempts = 16;
-
-std::uint64_t RandomBits() {
-  try {
-    std::random_device device;
-    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-  } catch (const std::exception&) {
-    // No source of randomness: the clock still makes a name that is hard to guess.
-    return static_cast<std::uint64_t>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count());
-  }
-}
-
-// A copy that replaces a settings file is for its owner alone from its making until it has the
-// old file's permissions: with a wide umask anyone could otherwise open it for writing meanwhile,
-// and keep that handle on the new settings file. A new settings file takes the umask's bits.
-IoError CreateTemporary(TextFile& temp, const std::string& directory,
-                        const TempNameSource& temp_names, bool replaces) {
-  const CreateMode mode = replaces ? CreateMode::kExclusiveOwnerOnly : CreateMode::kExclusive;
-  IoError error = kAccessDenied;
-  for (int attempt = 0; attempt < kTempNameAttempts && error == kAccessDenied; ++attempt) {
-    error = temp.Create(directory + temp_names(), mode);
-  }
-  return error;
-}
 
 // The lines of the settings file, without their line ends.
 std::array<std::string, kSettingsFileLineCount> SettingsFileLines(const SettingsRecord& settings) {
@@ -174,14 +144,7 @@ SettingsFileState LoadSettings(Program& program, SettingsRecord* settings, std::
   return SettingsFileState::kRead;
 }
 
-std::string RandomTempName() {
-  char name[64];
-  std::snprintf(name, sizeof name, "%s.%016llx.tmp", std::string(kSettingsFileName).c_str(),
-                static_cast<unsigned long long>(RandomBits()));
-  return name;
-}
-
-void SaveSettings(Program& program) { SaveSettings(program, RandomTempName); }
+void SaveSettings(Program& program) { SaveSettings(program, RandomCopyName); }
 
 void SaveSettings(Program& program, const TempNameSource& temp_names) {
   FileSystem& files = program.files;
@@ -204,10 +167,16 @@ void SaveSettings(Program& program, const TempNameSource& temp_names) {
   if (replaces && earlier.read_only) {
     StopWithRuntimeError(NoteFailure(kAccessDenied, target, "read-only"));
   }
+  // Everything but the change has been done.
+  if (program.dry_run) return;
 
   ReplaceSteps steps;
+  // A copy that replaces a settings file is for its owner alone until it has the old file's
+  // permissions: with a wide umask anyone could otherwise open it for writing meanwhile, and keep
+  // that handle on the new settings file. A new settings file takes the umask's bits.
   steps.make_copy = [&](TextFile& temp) {
-    return CreateTemporary(temp, directory, temp_names, replaces);
+    return MakeOwnCopy(files, temp, directory, temp_names,
+                       replaces ? CreateMode::kExclusiveOwnerOnly : CreateMode::kExclusive);
   };
   steps.target_exists = replaces;
   steps.write = [&](TextFile& temp) { return WriteSettings(temp, program.Settings); };

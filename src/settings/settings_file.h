@@ -11,18 +11,16 @@ namespace btq {
 // The add-on module's settings file, in the program directory.
 inline constexpr std::string_view kSettingsFileName = "BTQ.CFG";
 
-// Gives the name of a temporary file to try, one per call; a fresh, unguessable one each time.
+// Gives the name of a temporary file to try, one per call; a fresh one each time.
 using TempNameSource = std::function<std::string()>;
-
-// A random name for a temporary settings file, such as "BTQ.CFG.3f09a1c47be2d865.tmp".
-std::string RandomTempName();
 
 // Writes `program.Settings` to ProgramDir + "BTQ.CFG" as five lines, each ending with CR LF:
 // BbsName, PawnShopOwner, MaxTurns in decimal, "0", GhettoName.
 //
-// The lines go to a temporary file beside the settings file, created exclusively under a random
-// name (another name is tried when one is taken), given the permission bits of the file it
-// replaces, synced and renamed over "BTQ.CFG" in one step. Any failure removes the temporary file
+// The lines go to a temporary file beside the settings file, the run's own copy (MakeOwnCopy: a
+// random name of the pattern BTQ?????.TMP, created exclusively and locked, for its owner only when
+// it replaces a file), given the owner, group and permission bits of the file it replaces,
+// synced and renamed over "BTQ.CFG" in one step. Any failure removes the temporary file
 // and stops the program with its error number, leaving an earlier "BTQ.CFG" as it was. An
 // earlier "BTQ.CFG" that is read-only, or is no regular file, is not replaced: the program stops
 // with error 5 at once.
@@ -30,6 +28,9 @@ std::string RandomTempName();
 // A "BTQ.CFG" that is a symbolic link (or a chain of them) has the file it finally leads to
 // replaced, through a temporary file beside that file, and stays a link; a link that leads
 // nowhere, or a chain that loops, stops the program with error 5 and nothing is created.
+//
+// In a dry run (`program.dry_run`) it stops after the checks, before the temporary file, and
+// writes nothing.
 void SaveSettings(Program& program);
 // The same, taking the temporary file's names from `temp_names`.
 void SaveSettings(Program& program, const TempNameSource& temp_names);

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "files/file_system.h"
+#include "files/own_copy.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
 #include "support/scripted_terminal.h"
@@ -253,10 +254,11 @@ TEST_F(SaveSettingsTest, TriesAnotherNameWhenTheTemporaryNameIsTaken) {
   EXPECT_EQ(Names(scratch_.path()), (std::set<std::string>{"BTQ.CFG", "taken-file", "taken-link"}));
 }
 
-TEST_F(SaveSettingsTest, RandomTemporaryNamesDiffer) {
-  const std::string first = RandomTempName();
-  EXPECT_NE(first, RandomTempName());
-  EXPECT_EQ(first.rfind("BTQ.CFG.", 0), 0u) << first;
+TEST_F(SaveSettingsTest, RandomTemporaryNamesDifferAndAreDosNames) {
+  const std::string first = RandomCopyName();
+  EXPECT_NE(first, RandomCopyName());
+  EXPECT_TRUE(IsCopyName(first)) << first;
+  EXPECT_EQ(first.size(), 12u) << first;
   EXPECT_EQ(first.find('/'), std::string::npos) << first;
 }
 

@@ -305,9 +305,12 @@ TEST_F(CommandLineE2eTest, InstallOnAFullDiskIs101AndLeavesTheList) {
     }
   }
   const ProgramRun run = Run({"install", RealDir(mount.dir().path())});
-  ExpectStop(run, 101, RealDir(mount.dir().path()) + "3rdparty.tmp: no space left");
+  EXPECT_EQ(run.status, 101);
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("^btqcfg: " + RealDir(mount.dir().path()) +
+                                                    "BTQ[0-9A-F]{5}\\.TMP: no space left\n")))
+      << run.err;
   EXPECT_EQ(mount.dir().Read("3rdparty.dat"), list);
-  EXPECT_FALSE(mount.dir().Exists("3rdparty.tmp"));
+  EXPECT_EQ(Names(mount.dir().path()), (std::set<std::string>{"3rdparty.dat", "filler"}));
 }
 
 TEST_F(CommandLineE2eTest, ConfigureWritesTheSettingsWithoutAsking) {
@@ -400,7 +403,9 @@ TEST_F(CommandLineE2eTest, BreakDuringACommandIsNoticedBeforeTheReport) {
   const Row rows[] = {
       {"SIGTERM while install syncs the list", {"install", GameDir()}, "fsync", "SIGTERM"},
       {"SIGINT while install syncs the list", {"install", GameDir()}, "fsync", "SIGINT"},
-      {"SIGTERM while uninstall renames the copy", {"uninstall", GameDir()}, kRenameCalls,
+      {"SIGTERM while uninstall renames the copy",
+       {"uninstall", GameDir()},
+       kRenameCalls,
        "SIGTERM"},
       {"SIGHUP while configure renames the settings", Configure("Night Owl BBS", "25"),
        kRenameCalls, "SIGHUP"},
@@ -827,18 +832,10 @@ TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
        {"install", GameDir()},
        5,
        list + ": read-only"},
-      {"a copy planted as a link",
-       [&] {
-         game_dir_.Write("3rdparty.dat", other + Entry());
-         std::filesystem::create_symlink(list, game_dir_.File("3rdparty.tmp"));
-       },
-       {"uninstall", GameDir()},
-       5,
-       GameDir() + "3rdparty.tmp: a symbolic link, which is not followed"},
       {"a list with two names",
        [&] {
          game_dir_.Write("3rdparty.dat", other + Entry());
-         std::filesystem::create_hard_link(list, game_dir_.File("3rdparty.tmp"));
+         std::filesystem::create_hard_link(list, game_dir_.File("second.dat"));
        },
        {"uninstall", GameDir()},
        5,
@@ -851,7 +848,7 @@ TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::filesystem::remove_all(program_dir_.File("BTQ.CFG"));
-    std::filesystem::remove(game_dir_.File("3rdparty.tmp"));
+    std::filesystem::remove(game_dir_.File("second.dat"));
     std::filesystem::remove(list);
     row.lay_out();
     const std::string before = List();
@@ -877,7 +874,7 @@ TEST_F(CommandLineE2eTest, ALockHeldForASecondIsWaitedForWithWait) {
   const Row rows[] = {
       {"install --wait", {"install", "--wait", GameDir()}, other, false, other + Entry()},
       {"uninstall --wait=5", {"uninstall", "--wait=5", GameDir()}, other + Entry(), false, other},
-      {"uninstall --wait, its copy held",
+      {"uninstall --wait beside another run's copy, held",
        {"uninstall", GameDir(), "--wait"},
        other + Entry(),
        true,
@@ -886,10 +883,11 @@ TEST_F(CommandLineE2eTest, ALockHeldForASecondIsWaitedForWithWait) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     game_dir_.Write("3rdparty.dat", row.list_before);
-    // Another run's copy, which it renames over the list once done; here it just lets go.
-    if (row.copy_locked) program_dir_.Write("3rdparty.tmp", "");
-    HeldLock lock(row.copy_locked ? program_dir_.File("3rdparty.tmp")
-                                  : game_dir_.File("3rdparty.dat"));
+    // Another run's copy beside the list, which that run renames over the list once done; here
+    // it just lets go. Each run has a copy of its own: this one neither waits for it nor takes it.
+    const std::string others_copy = game_dir_.File("BTQ0000F.TMP");
+    if (row.copy_locked) game_dir_.Write("BTQ0000F.TMP", "");
+    HeldLock lock(row.copy_locked ? others_copy : game_dir_.File("3rdparty.dat"));
     ASSERT_TRUE(lock.held());
     std::thread other_run([&lock] {
       std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -901,7 +899,10 @@ TEST_F(CommandLineE2eTest, ALockHeldForASecondIsWaitedForWithWait) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(List(), row.list_after);
-    std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
+    if (row.copy_locked) {
+      EXPECT_TRUE(std::filesystem::exists(others_copy)) << "another run's copy was taken";
+      std::filesystem::remove(others_copy);
+    }
   }
 }
 
@@ -1023,6 +1024,15 @@ TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingTo
   ExpectStop(Run({"install", "--dry-run", GameDir()}), 5,
              list + ": has more than one name; share it by a symbolic link");
   std::filesystem::remove(game_dir_.File("second-name"));
+  // The save's own checks too: a settings file the user protected is refused as without it.
+  program_dir_.Write("BTQ.CFG", kNightOwl);
+  const std::string settings_file = program_dir_.File("BTQ.CFG");
+  chmod(settings_file.c_str(), 0444);
+  ExpectStop(Run({"configure", "--dry-run", "--max-turns", "30"}), 5,
+             RealDir(program_dir_.path()) + "BTQ.CFG: read-only");
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+  chmod(settings_file.c_str(), 0644);
+  std::filesystem::remove(settings_file);
   std::filesystem::remove(program_dir_.File("BTQ.EXE"));
   ExpectStop(Run({"uninstall", "--dry-run", GameDir()}), 2,
              RealDir(program_dir_.path()) +
@@ -1139,6 +1149,25 @@ TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
   ExpectUsageError(Run({"configure", "--json", "--max-turns", "3"}),
                    "without a settings file configure needs all four options; '--bbs-name', "
                    "'--pawn-shop-owner', '--ghetto-name' not given");
+}
+
+// check's object lists what it found amiss, by line and in its words; none is an empty list.
+TEST_F(CommandLineE2eTest, JsonOfCheckListsTheProblems) {
+  const std::string head = "{\"command\":\"check\",\"changed\":false,\"outcome\":";
+  const std::string game_dir = "\"game_dir\":\"" + GameDir() + "\",\"entry\":[\"" +
+                               RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
+                               "\",\"`0Beyond The Quarry\"]";
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n");
+  const ProgramRun clean = Run({"check", "--json", GameDir()});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.out, head + "\"list-as-read\"," + game_dir + ",\"problems\":[]}\n");
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\nFOO.EXE\n");
+  const ProgramRun amiss = Run({"check", "--json", GameDir()});
+  EXPECT_EQ(amiss.status, 1);
+  EXPECT_EQ(amiss.out, head + "\"list-read-amiss\"," + game_dir +
+                           ",\"problems\":[{\"line\":3,\"text\":\"a bare LF, which ends no line "
+                           "for the game\"},{\"line\":3,\"text\":\"a command line without a "
+                           "title line after it\"}]}\n");
 }
 
 // Strings are JSON-escaped; the bytes of a name or a text that are not UTF-8 are written as
@@ -1430,8 +1459,8 @@ TEST_F(CommandLineE2eTest, AReadOnlyFileSystemIsNamed) {
   EXPECT_EQ(run.status, 150);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(std::regex_search(
-      run.err, std::regex("^btqcfg: " + module_dir +
-                          "BTQ\\.CFG\\.[0-9a-f]{16}\\.tmp: " + "read-only file system\n")))
+      run.err,
+      std::regex("^btqcfg: " + module_dir + "BTQ[0-9A-F]{5}\\.TMP: " + "read-only file system\n")))
       << run.err;
   EXPECT_EQ(Names(mount.dir().path()), kOnlyTheProgram);
 }

@@ -164,8 +164,15 @@ class ConcurrencyTest : public ::testing::Test {
   // bytes: it is then at its sync.
   static bool CopyFinished(const ScratchDir& list_dir, std::uintmax_t size) {
     return WaitUntil([&] {
-      std::error_code none;
-      return std::filesystem::file_size(list_dir.File("3rdparty.tmp"), none) == size;
+      for (const auto& file : std::filesystem::directory_iterator(list_dir.path())) {
+        std::error_code none;
+        if (file.path().filename() != kListName && file.path().filename() != "first.dat" &&
+            file.path().filename() != "second.dat" &&
+            std::filesystem::file_size(file, none) == size) {
+          return true;
+        }
+      }
+      return false;
     });
   }
 
@@ -183,8 +190,8 @@ class ConcurrencyTest : public ::testing::Test {
 
 TEST_F(ConcurrencyTest, TwoListsInOneDirectoryNeverShareTheCopy) {
   // Two games whose lists are links to two files of one shared directory: both runs make their
-  // copy as "3rdparty.tmp" there. The second run comes while the first one's copy waits for its
-  // rename.
+  // copy there, each its own. The second run comes while the first one's copy waits for its
+  // rename, and goes its own way.
   const std::string entry = EntryLines(program_dir_, game_dir_);
   const std::string other_entry = EntryLines(program_dir_, other_game_dir_);
   const std::string old_list = OtherModules("first", 20) + entry + OtherModules("first", 5);
@@ -198,7 +205,6 @@ TEST_F(ConcurrencyTest, TwoListsInOneDirectoryNeverShareTheCopy) {
     SCOPED_TRACE("the second run starts " + std::to_string(moment.count()) + " ms into the hold");
     shared_dir_.Write("first.dat", old_list);
     shared_dir_.Write("second.dat", other_old);
-    std::filesystem::remove(shared_dir_.File("3rdparty.tmp"));
     Sampler first_list(shared_dir_.File("first.dat"));
     Sampler second_list(shared_dir_.File("second.dat"));
 
@@ -210,18 +216,14 @@ TEST_F(ConcurrencyTest, TwoListsInOneDirectoryNeverShareTheCopy) {
     const std::string second_shown = Ended(*second, logs_.File("second"));
     const std::string held_shown = Ended(*held, logs_.File("held"));
 
-    // The held run holds the copy all through the hold: the second one is refused.
+    // Each run has a copy of its own: the second one is not held up by the first one's.
     EXPECT_TRUE(Shows(held_shown, kRemoved)) << held_shown;
-    EXPECT_TRUE(Shows(second_shown, kRefused)) << second_shown;
+    EXPECT_TRUE(Shows(second_shown, kRemoved)) << second_shown;
     EXPECT_EQ(shared_dir_.Read("first.dat"), new_list);
-    EXPECT_EQ(shared_dir_.Read("second.dat"), other_old);
-    ExpectOnlySeen(first_list.Stop(), {old_list, new_list});
-    ExpectOnlySeen(second_list.Stop(), {other_old});
-
-    // Afterwards the second one does its job.
-    auto again = Start(program_dir_, '2', other_game_dir_, {}, logs_.File("again"));
-    EXPECT_TRUE(Shows(Ended(*again, logs_.File("again")), kRemoved));
     EXPECT_EQ(shared_dir_.Read("second.dat"), other_new);
+    ExpectOnlySeen(first_list.Stop(), {old_list, new_list});
+    ExpectOnlySeen(second_list.Stop(), {other_old, other_new});
+    EXPECT_EQ(ScratchDir::ListDirectory(shared_dir_.Dir()).size(), 2u);
   }
 }
 
@@ -397,20 +399,6 @@ TEST_F(ConcurrencyTest, ALineAnotherProgramAppendsDuringAnInstallIsKept) {
   }
 }
 
-// Waits until a file beside the list in `list_dir`, other than the list, holds `size` bytes: a
-// held run's copy, whatever its name, is then at its sync.
-bool SomeCopyFinished(const ScratchDir& list_dir, std::uintmax_t size) {
-  return WaitUntil([&] {
-    for (const auto& file : std::filesystem::directory_iterator(list_dir.path())) {
-      std::error_code none;
-      if (file.path().filename() != kListName && std::filesystem::file_size(file, none) == size) {
-        return true;
-      }
-    }
-    return false;
-  });
-}
-
 // The stand-in for another module's installer (other_installer.cpp), started in the game
 // directory under strace and held for 3 s once it has written the first half of its copy.
 std::unique_ptr<TracedRun> StartOtherInstaller(const ScratchDir& game_dir,
@@ -423,7 +411,7 @@ std::unique_ptr<TracedRun> StartOtherInstaller(const ScratchDir& game_dir,
 }
 constexpr char kOtherInstallersLine[] = "OTHER.EXE * /srv/vorn/\r\n";
 
-TEST_F(ConcurrencyTest, DISABLED_AnotherInstallerCopyingCarelesslyWhileOursIsHeldNeverSharesItsCopy) {
+TEST_F(ConcurrencyTest, AnotherInstallerCopyingCarelesslyWhileOursIsHeldNeverSharesItsCopy) {
   // Another module's installer makes "3rdparty.tmp" by create-or-empty while our Install waits
   // between its copy and its rename, and is held once it has written half of its own copy. Our
   // run must rename its own copy, not the other's half one, and the other program's erase and
@@ -440,7 +428,7 @@ TEST_F(ConcurrencyTest, DISABLED_AnotherInstallerCopyingCarelesslyWhileOursIsHel
     game_dir_.Write(kListName, old_list);
     Sampler list(game_dir_.File(kListName));
     auto ours = Start(program_dir_, '1', game_dir_, HeldBeforeTheRename(), logs_.File("ours"));
-    ASSERT_TRUE(SomeCopyFinished(game_dir_, installed.size()));
+    ASSERT_TRUE(CopyFinished(game_dir_, installed.size()));
     std::this_thread::sleep_for(moment);
     auto other = StartOtherInstaller(game_dir_, logs_.File("other"));
     const std::string shown = Ended(*ours, logs_.File("ours"));
@@ -456,7 +444,7 @@ TEST_F(ConcurrencyTest, DISABLED_AnotherInstallerCopyingCarelesslyWhileOursIsHel
   }
 }
 
-TEST_F(ConcurrencyTest, DISABLED_OurInstallWhileAnotherInstallerHoldsItsHalfCopyLeavesItAlone) {
+TEST_F(ConcurrencyTest, OurInstallWhileAnotherInstallerHoldsItsHalfCopyLeavesItAlone) {
   // The other way round: the other installer has written half of its "3rdparty.tmp" and is held;
   // our Install comes meanwhile. It must neither empty nor move the other's copy.
   const std::string old_list = OtherModules("vorn", 20);
@@ -496,7 +484,7 @@ TEST_F(ConcurrencyTest, DISABLED_OurInstallWhileAnotherInstallerHoldsItsHalfCopy
 // does not get it is counted, and the list must hold each run's entry once after the Installs and
 // none after the Uninstalls.
 [[maybe_unused]] void RunCrowds(const std::vector<std::string>& prefix, int rounds, int crowd,
-               const ScratchDir& game_dir) {
+                                const ScratchDir& game_dir) {
   const std::string game = RealDir(game_dir.path());
   std::vector<std::unique_ptr<ScratchDir>> modules;
   for (int i = 0; i < crowd; ++i) {
@@ -567,9 +555,16 @@ TEST(CrowdTest, ParallelRunsEachHeldAtItsSyncEachGetTheList) {
   ScratchDir game_dir;
   const std::string others = OtherModules("vorn", 20);
   game_dir.Write(kListName, others);
-  const std::vector<std::string> held = {FindOnPath("strace"), "-f", "-qq", "-o", "/dev/null",
-                                         "-e", "trace=fsync", "-e",
-                                         "inject=fsync:delay_enter=50000:when=1", "--"};
+  const std::vector<std::string> held = {FindOnPath("strace"),
+                                         "-f",
+                                         "-qq",
+                                         "-o",
+                                         "/dev/null",
+                                         "-e",
+                                         "trace=fsync",
+                                         "-e",
+                                         "inject=fsync:delay_enter=50000:when=1",
+                                         "--"};
   for (const int crowd : {12, 20}) RunCrowds(held, 1, crowd, game_dir);
   EXPECT_EQ(game_dir.Read(kListName), others);
 #endif

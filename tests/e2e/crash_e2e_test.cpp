@@ -96,12 +96,9 @@ std::string OtherModules(int count) {
 }
 
 // A name that a killed run may leave behind, as nothing can tidy up after a kill: the copy of the
-// list beside it, which the next Install or Uninstall empties, and the settings file's temporary
-// files, whose names are random and never reused.
-bool MayStayAfterAKill(const std::string& name) {
-  return name == "3rdparty.tmp" || (name.rfind("BTQ.CFG.", 0) == 0 && name.size() > 12 &&
-                                    name.compare(name.size() - 4, 4, ".tmp") == 0);
-}
+// list or of the settings file, whose names are random (BTQ?????.TMP) and never reused, and which
+// a later run removes.
+bool MayStayAfterAKill(const std::string& name) { return IsCopyName(name); }
 
 class CrashTest : public ::testing::Test {
  protected:
@@ -151,6 +148,9 @@ class CrashTest : public ::testing::Test {
         const int rerun = RunTraced({"-o", "/dev/null", "-e", "trace=none"}, dirs.program, keys);
         EXPECT_TRUE(WIFEXITED(rerun) && WEXITSTATUS(rerun) == 0) << "a later run failed";
         EXPECT_EQ(ScratchDir::ReadFile(watched), after) << "a later run did not do the job";
+        // And it removed what the killed one left.
+        ExpectOnlyKnownFiles(dirs.program, after_program, false);
+        ExpectOnlyKnownFiles(dirs.game, after_game, false);
         if (scenario.list_linked) ExpectLinkIntact(dirs);
       }
     }
@@ -170,13 +170,14 @@ class CrashTest : public ::testing::Test {
     scenario.lay_out(dirs);
   }
 
-  // Files present after a kill: those a complete run leaves, those a kill may leave, and the
-  // ones the command started with.
-  static void ExpectOnlyKnownFiles(const std::string& directory, const Listing& after) {
+  // Files present after a kill: those a complete run leaves, those a kill may leave (unless a
+  // later run has removed them), and the ones the command started with.
+  static void ExpectOnlyKnownFiles(const std::string& directory, const Listing& after,
+                                   bool after_a_kill = true) {
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
       const std::string name = entry.path().filename().string();
-      if (after.count(name) || MayStayAfterAKill(name) || name == "3rdparty.dat" ||
-          name == "BTQ.CFG") {
+      if (after.count(name) || (after_a_kill && MayStayAfterAKill(name)) ||
+          name == "3rdparty.dat" || name == "BTQ.CFG") {
         continue;
       }
       ADD_FAILURE() << "left in " << directory << ": " << name;

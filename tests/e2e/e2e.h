@@ -94,6 +94,21 @@ inline Outcome RunCommand(char key, const std::string& prompt, const std::string
   return {session.text(), status};
 }
 
+// Whether `name` is of the pattern of the copies the program makes beside the files it replaces:
+// BTQ?????.TMP, five hexadecimal digits in upper case.
+inline bool IsCopyName(const std::string& name) {
+  return name.size() == 12 && name.rfind("BTQ", 0) == 0 && name.compare(8, 4, ".TMP") == 0 &&
+         name.find_first_not_of("0123456789ABCDEF", 3) == 8;
+}
+
+// The full name of a copy of the program's in `directory`; empty when there is none.
+inline std::string CopyIn(const std::filesystem::path& directory) {
+  for (const auto& file : std::filesystem::directory_iterator(directory)) {
+    if (IsCopyName(file.path().filename().string())) return file.path().string();
+  }
+  return "";
+}
+
 // A directory as the program sees it from inside: its real path with the separator at its end.
 inline std::string RealDir(const std::filesystem::path& path) {
   return std::filesystem::canonical(path).string() + "/";

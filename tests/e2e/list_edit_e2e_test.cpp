@@ -37,7 +37,6 @@ using namespace std::chrono_literals;
 
 constexpr char kTooLong[] = "Entry longer than 255 characters, igm NOT installed!";
 constexpr char kListName[] = "3rdparty.dat";
-constexpr char kCopyName[] = "3rdparty.tmp";
 constexpr char kOthers[] = "SOME.EXE * /srv/vorn/\r\n`0Some Module\r\n";
 
 // Install or Uninstall, and what tells that it did its job.
@@ -149,7 +148,7 @@ TEST_F(ListEditE2eTest, ALinkRePointedDuringTheRunHasTheNewTargetChangedAndTheOl
       const std::uintmax_t copy_size = After(command, "OLD.EXE\r\n").size();
       ASSERT_TRUE(WaitUntil([&] {
         std::error_code none;
-        return std::filesystem::file_size(first.File(kCopyName), none) == copy_size;
+        return std::filesystem::file_size(CopyIn(first.path()), none) == copy_size;
       })) << "the held run never finished its copy";
       std::this_thread::sleep_for(moment);
       std::filesystem::remove(link);
@@ -162,8 +161,8 @@ TEST_F(ListEditE2eTest, ALinkRePointedDuringTheRunHasTheNewTargetChangedAndTheOl
       EXPECT_EQ(first.Read("a.dat"), old_target);
       EXPECT_EQ(second.Read("b.dat"), After(command, "NEW.EXE\r\n"));
       EXPECT_EQ(std::filesystem::read_symlink(link), second.File("b.dat"));
-      EXPECT_FALSE(first.Exists(kCopyName));
-      EXPECT_FALSE(second.Exists(kCopyName));
+      EXPECT_EQ(CopyIn(first.path()), "");
+      EXPECT_EQ(CopyIn(second.path()), "");
       EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
     }
   }
@@ -184,11 +183,11 @@ TEST_F(ListEditE2eTest, AFileRenamedOntoTheCopysNameIsRefusedWith5AfterTheRename
       const std::uintmax_t copy_size = After(command, kOthers).size();
       ASSERT_TRUE(WaitUntil([&] {
         std::error_code none;
-        return std::filesystem::file_size(game_dir_.File(kCopyName), none) == copy_size;
+        return std::filesystem::file_size(CopyIn(game_dir_.path()), none) == copy_size;
       })) << "the held run never finished its copy";
       std::this_thread::sleep_for(moment);
       game_dir_.Write("planted", "PLANTED.EXE\r\n");
-      ASSERT_EQ(std::rename(game_dir_.File("planted").c_str(), game_dir_.File(kCopyName).c_str()),
+      ASSERT_EQ(std::rename(game_dir_.File("planted").c_str(), CopyIn(game_dir_.path()).c_str()),
                 0);
 
       const int status = run->Wait();
@@ -196,7 +195,8 @@ TEST_F(ListEditE2eTest, AFileRenamedOntoTheCopysNameIsRefusedWith5AfterTheRename
       EXPECT_EQ(WEXITSTATUS(status), 5) << Shown();
       EXPECT_NE(Shown().find("Runtime error 005 at "), std::string::npos) << Shown();
       EXPECT_EQ(Shown().find(command.done), std::string::npos) << Shown();
-      std::filesystem::remove(game_dir_.File(kCopyName));
+      std::error_code none;
+      std::filesystem::remove(CopyIn(game_dir_.path()), none);
     }
   }
 }
@@ -234,7 +234,7 @@ TEST_F(ListEditE2eTest, AListWithTwoNamesIsRefusedWith5AndBothKeepIt) {
     EXPECT_EQ(outcome.text.find(command.done), std::string::npos);
     EXPECT_EQ(game_dir_.Read(kListName), list);
     EXPECT_EQ(std::filesystem::hard_link_count(game_dir_.File(kListName)), 2u);
-    EXPECT_FALSE(game_dir_.Exists(kCopyName));
+    EXPECT_EQ(CopyIn(game_dir_.path()), "");
   }
 }
 
@@ -291,7 +291,7 @@ TEST_F(ListEditE2eTest, TheNewListKeepsTheAccessListAndExtendedAttributesAndNoMo
 // A ramfs mounted on a scratch directory: a file system that keeps no extended attributes.
 class RamFs {
  public:
-  RamFs() { mounted_ = mount("ramfs", dir_.path().c_str(), "ramfs", 0, "mode=0777") == 0; }
+  RamFs() { mounted_ = mount("ramfs", dir_.path().c_str(), "ramfs", 0, "mode=1777") == 0; }
   ~RamFs() {
     if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
   }
@@ -403,7 +403,7 @@ TEST_F(ListEditE2eTest, AWriterFasterThanTheCopyIsNotFollowed) {
     const std::string now = game_dir_.Read(kListName);
     EXPECT_EQ(now.size(), list.size() + appended.load());
     EXPECT_EQ(now.substr(0, list.size()), list);
-    EXPECT_FALSE(game_dir_.Exists(kCopyName));
+    EXPECT_EQ(CopyIn(game_dir_.path()), "");
     EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
   }
 }
@@ -423,11 +423,10 @@ TEST_F(ListEditE2eTest, AListReplacedByARenameRightAfterItsLockIsLockedAnewAndCh
         std::filesystem::remove(file.path());
       }
       game_dir_.Write(kListName, Before(command, kOthers));
-      auto run = Start(command, {"-P", list_name, "-e", "trace=newfstatat", "-e",
-                                 "inject=newfstatat:delay_exit=1500000:when=" +
-                                     std::to_string(call)});
-      ASSERT_TRUE(WaitUntil([&] { return Locked(list_name); }))
-          << "the run never locked the list";
+      auto run =
+          Start(command, {"-P", list_name, "-e", "trace=newfstatat", "-e",
+                          "inject=newfstatat:delay_exit=1500000:when=" + std::to_string(call)});
+      ASSERT_TRUE(WaitUntil([&] { return Locked(list_name); })) << "the run never locked the list";
       std::this_thread::sleep_for(300ms);
       game_dir_.Write("new.dat", Before(command, "NEW.EXE\r\n"));
       ASSERT_EQ(std::rename(game_dir_.File("new.dat").c_str(), list_name.c_str()), 0);
@@ -463,9 +462,9 @@ TEST_F(ListEditE2eTest, AnImmutableOrAppendOnlyListIsRefusedSayingSo) {
       const std::string before = Before(command, kOthers);
       game_dir_.Write(kListName, before);
       ASSERT_TRUE(Shell(std::string("chattr +") + row.flag + " " + list));
-      const ProgramRun run = RunProgram(
-          ProgramPath(), {"-C", RealDir(program_dir_.path()), command.name, GameDir()},
-          program_dir_.path().string());
+      const ProgramRun run =
+          RunProgram(ProgramPath(), {"-C", RealDir(program_dir_.path()), command.name, GameDir()},
+                     program_dir_.path().string());
       Shell(std::string("chattr -") + row.flag + " " + list);
       EXPECT_EQ(run.status, 5) << run.out;
       EXPECT_NE(run.err.find(list), std::string::npos) << run.err;

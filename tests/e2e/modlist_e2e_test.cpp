@@ -149,7 +149,7 @@ TEST_F(ModuleListE2eTest, UninstallRemovesTheEntryAndKeepsTheRest) {
     EXPECT_NE(outcome.text.find(UninstallDialogue(GameDir(), kRemoved)), std::string::npos)
         << outcome.text;
     EXPECT_EQ(List(), row.left);
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    EXPECT_EQ(CopyIn(game_dir_.path()), "");
   }
 }
 
@@ -202,7 +202,7 @@ TEST_F(ModuleListE2eTest, UninstallFromTheGameDirIsAPlainRename) {
   EXPECT_NE(outcome.text.find(UninstallDialogue(GameDir(), kRemoved)), std::string::npos)
       << outcome.text;
   EXPECT_EQ(List(), "SOME.EXE\r\n");
-  EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+  EXPECT_EQ(CopyIn(game_dir_.path()), "");
 }
 
 TEST_F(ModuleListE2eTest, UninstallReportsWhatIsNotThereAndChangesNothing) {
@@ -235,7 +235,7 @@ TEST_F(ModuleListE2eTest, UninstallReportsWhatIsNotThereAndChangesNothing) {
     if (row.list_exists) {
       EXPECT_EQ(List(), list);
     }
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    EXPECT_EQ(CopyIn(game_dir_.path()), "");
   }
   std::filesystem::remove(upper_path);
 }
@@ -263,7 +263,7 @@ TEST_F(ModuleListE2eTest, UninstallFromAnotherFileSystem) {
   EXPECT_EQ(after.st_mode & 07777, 0604u);
   // The copy was made beside the list: nothing was ever put in the program directory.
   EXPECT_TRUE(std::filesystem::is_empty(program_mount.dir().path()));
-  EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+  EXPECT_EQ(CopyIn(game_dir_.path()), "");
 }
 
 // A fault prepared around a list, and what the program must do about it.
@@ -296,10 +296,8 @@ class ModuleListFaultTest : public ModuleListE2eTest {
     if (mount.Mounted()) mount.SetReadOnly(false);
     chmod(program_dir_.path().c_str(), 0700);
     chmod(game_dir_.path().c_str(), 0700);
-    // No copy of the run stays beside the list (a planted link stays as it was).
-    EXPECT_FALSE(std::filesystem::is_regular_file(
-        std::filesystem::symlink_status(list_dir_ + "3rdparty.tmp")));
-    std::filesystem::remove(game_dir_.File("3rdparty.tmp"));
+    // No copy of the run stays beside the list.
+    EXPECT_EQ(CopyIn(list_dir_), "");
     std::filesystem::remove(game_dir_.File("3rdparty.dat"));
   }
 
@@ -411,27 +409,35 @@ TEST_F(ModuleListFaultTest, ReadOnlyListAndPlantedLink) {
          list_dir_ = GameDir();
          return InProgramDir();
        }},
-      {"uninstall with 3rdparty.tmp a link to the list", '2', 5, kRemoved,
-       [&](ScratchMount&) {
-         // Followed, the link would have the list emptied.
-         game_dir_.Write("3rdparty.dat", kOtherLines + Entry());
-         EXPECT_EQ(symlink("3rdparty.dat", game_dir_.File("3rdparty.tmp").c_str()), 0);
-         list_dir_ = GameDir();
-         return InProgramDir();
-       }},
-      {"install with 3rdparty.tmp a link to the list", '1', 5, kInstalled,
-       [&](ScratchMount&) {
-         game_dir_.Write("3rdparty.dat", kOtherLines);
-         EXPECT_EQ(symlink("3rdparty.dat", game_dir_.File("3rdparty.tmp").c_str()), 0);
-         list_dir_ = GameDir();
-         return InProgramDir();
-       }},
   };
   for (const Fault& fault : faults) Check(fault);
 }
 
-// A second name of the list, or of any other file, planted where the copy goes (`planted`): the
-// run stops with error 5 before it writes anything, and the file the link names is not touched.
+TEST_F(ModuleListE2eTest, LinksNamedLikeACopyAreNeitherFollowedNorRemoved) {
+  // A link to the list named like one of the program's copies, or like other installers' copy:
+  // followed, it would have the list emptied. The program makes its copy under a new name and
+  // leaves both links alone.
+  const std::string kOthers = "SOME.EXE\r\n`0Some\r\n";
+  for (const char* name : {"BTQ00000.TMP", "3rdparty.tmp"}) {
+    ASSERT_EQ(symlink("3rdparty.dat", game_dir_.File(name).c_str()), 0);
+  }
+  game_dir_.Write("3rdparty.dat", kOthers);
+  const Outcome installed = Install(GameDir());
+  EXPECT_EQ(installed.status, 0);
+  EXPECT_NE(installed.text.find(kInstalled), std::string::npos) << installed.text;
+  EXPECT_EQ(List(), kOthers + Entry());
+  const Outcome removed = Uninstall(GameDir());
+  EXPECT_NE(removed.text.find(kRemoved), std::string::npos) << removed.text;
+  EXPECT_EQ(List(), kOthers);
+  for (const char* name : {"BTQ00000.TMP", "3rdparty.tmp"}) {
+    EXPECT_TRUE(std::filesystem::is_symlink(game_dir_.File(name))) << name;
+  }
+}
+
+// A second name of the list, or of any other file, planted beside the list (`planted`), named like
+// a copy: a list with two names stops the run with error 5 before it writes anything; another
+// file's second name is no leftover of the program's and is left alone. The file the link names is
+// not touched either way.
 void CheckPlantedHardLink(const ScratchDir& program_dir, const std::string& game_dir,
                           const std::string& planted, const std::string& victim,
                           bool links_to_the_list) {
@@ -443,10 +449,17 @@ void CheckPlantedHardLink(const ScratchDir& program_dir, const std::string& game
   ASSERT_EQ(link((links_to_the_list ? list_name : victim).c_str(), planted.c_str()), 0);
   const Outcome outcome =
       RunCommand('2', kUninstallPrompt, game_dir, {.directory = program_dir.path().string()});
-  EXPECT_EQ(outcome.status, 5);
-  EXPECT_TRUE(EndsWithRuntimeError(outcome.text, 5)) << outcome.text;
-  EXPECT_EQ(outcome.text.find(kRemoved), std::string::npos);
-  EXPECT_EQ(ScratchDir::ReadFile(list_name), list);
+  if (links_to_the_list) {
+    EXPECT_EQ(outcome.status, 5);
+    EXPECT_TRUE(EndsWithRuntimeError(outcome.text, 5)) << outcome.text;
+    EXPECT_EQ(outcome.text.find(kRemoved), std::string::npos);
+    EXPECT_EQ(ScratchDir::ReadFile(list_name), list);
+  } else {
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.text.find(kRemoved), std::string::npos) << outcome.text;
+    EXPECT_EQ(ScratchDir::ReadFile(list_name), "SOME.EXE\r\n");
+    EXPECT_EQ(ScratchDir::ReadFile(planted), "precious\r\n");
+  }
   EXPECT_EQ(ScratchDir::ReadFile(victim), "precious\r\n");
   struct stat info {};
   ASSERT_EQ(stat(victim.c_str(), &info), 0);
@@ -458,8 +471,11 @@ void CheckPlantedHardLink(const ScratchDir& program_dir, const std::string& game
 TEST_F(ModuleListE2eTest, PlantedHardLinksAtTheCopyAreNeverWritten) {
   for (bool to_the_list : {true, false}) {
     SCOPED_TRACE(to_the_list ? "a hard link to the list" : "a hard link to another file");
-    CheckPlantedHardLink(program_dir_, GameDir(), game_dir_.File("3rdparty.tmp"),
-                         game_dir_.File("victim"), to_the_list);
+    for (const char* name : {"BTQ00000.TMP", "3rdparty.tmp"}) {
+      SCOPED_TRACE(name);
+      CheckPlantedHardLink(program_dir_, GameDir(), game_dir_.File(name), game_dir_.File("victim"),
+                           to_the_list);
+    }
   }
 }
 
@@ -467,7 +483,7 @@ TEST_F(ModuleListE2eTest, APlantedHardLinkBesideTheListIsNeverWrittenFromAnother
   // The program directory on another file system changes nothing: the copy goes beside the list.
   ScratchMount mount;
   if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
-  CheckPlantedHardLink(mount.dir(), GameDir(), game_dir_.File("3rdparty.tmp"),
+  CheckPlantedHardLink(mount.dir(), GameDir(), game_dir_.File("BTQ00000.TMP"),
                        game_dir_.File("victim"), false);
 }
 
@@ -503,15 +519,19 @@ TEST_F(ModuleListE2eTest, AListThatIsNoRegularFileIsNoListAndNothingWaits) {
   }
 }
 
-TEST_F(ModuleListE2eTest, ACopyNameTakenByANamedPipeIsRefusedAtOnce) {
-  const std::string list = "SOME.EXE\r\n" + Entry();
-  game_dir_.Write("3rdparty.dat", list);
-  ASSERT_EQ(mkfifo(game_dir_.File("3rdparty.tmp").c_str(), 0666), 0);
+TEST_F(ModuleListE2eTest, NamedPipesNamedLikeACopyAreLeftAloneAndNothingWaits) {
+  // Opened to be looked at, a pipe would hold the run up for good.
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n" + Entry());
+  for (const char* name : {"BTQ00000.TMP", "3rdparty.tmp"}) {
+    ASSERT_EQ(mkfifo(game_dir_.File(name).c_str(), 0666), 0);
+  }
   const Outcome outcome = Uninstall(GameDir());
-  EXPECT_EQ(outcome.status, 5);
-  EXPECT_TRUE(EndsWithRuntimeError(outcome.text, 5)) << outcome.text;
-  EXPECT_EQ(List(), list);
-  EXPECT_TRUE(std::filesystem::is_fifo(game_dir_.File("3rdparty.tmp")));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.text.find(kRemoved), std::string::npos) << outcome.text;
+  EXPECT_EQ(List(), "SOME.EXE\r\n");
+  for (const char* name : {"BTQ00000.TMP", "3rdparty.tmp"}) {
+    EXPECT_TRUE(std::filesystem::is_fifo(game_dir_.File(name))) << name;
+  }
 }
 
 // A board whose nodes share one list: the node's game directory holds a link to it.
@@ -546,8 +566,8 @@ class LinkedListE2eTest : public ModuleListE2eTest {
     struct stat info {};
     ASSERT_EQ(stat(shared_list.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_FALSE(shared.Exists("3rdparty.tmp"));
-    EXPECT_FALSE(game_dir_.Exists("3rdparty.tmp"));
+    EXPECT_EQ(CopyIn(shared.path()), "");
+    EXPECT_EQ(CopyIn(game_dir_.path()), "");
     EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
 
     const Outcome again = Uninstall(GameDir());
@@ -611,7 +631,6 @@ TEST_F(LinkedListE2eTest, ALinkThatLeadsNowhereIsNoList) {
 TEST_F(ModuleListE2eTest, KilledUninstallLeavesTheOldListOrTheNewOne) {
   // A list of thousands of lines with the entry in the middle.
   const auto [old_list, new_list] = LongListAroundEntry(20000, Entry());
-  const std::string copy_name = game_dir_.File("3rdparty.tmp");
   const std::string list_name = game_dir_.File("3rdparty.dat");
   // Kill points: the copy grown to each twentieth of its full size (the last ones around its
   // sync and the rename), and then, twice, the list already replaced.
@@ -622,7 +641,11 @@ TEST_F(ModuleListE2eTest, KilledUninstallLeavesTheOldListOrTheNewOne) {
     SCOPED_TRACE(after_rename ? std::string("killed after the rename")
                               : "killed once the copy holds " + std::to_string(kill_at) + " bytes");
     game_dir_.Write("3rdparty.dat", old_list);
-    std::filesystem::remove(copy_name);  // left by the run before
+    // Left by the run before; the next run would remove it, but it would be taken for this run's.
+    for (std::string left = CopyIn(game_dir_.path()); !left.empty();
+         left = CopyIn(game_dir_.path())) {
+      std::filesystem::remove(left);
+    }
     PtySession session(ProgramPath(), InProgramDir());
     ASSERT_TRUE(session.WaitFor(kMenuPrompt));
     session.Type("2");
@@ -631,7 +654,7 @@ TEST_F(ModuleListE2eTest, KilledUninstallLeavesTheOldListOrTheNewOne) {
     // Bounded, in case the program ends without either happening.
     for (long polls = 0; polls < 10'000'000; ++polls) {
       std::error_code no_copy;
-      const std::uintmax_t size = std::filesystem::file_size(copy_name, no_copy);
+      const std::uintmax_t size = std::filesystem::file_size(CopyIn(game_dir_.path()), no_copy);
       if (!no_copy && size >= kill_at && !after_rename) break;
       std::error_code no_list;
       if (std::filesystem::file_size(list_name, no_list) == new_list.size()) break;

@@ -26,7 +26,8 @@ int main() {
   const int in = open("3rdparty.dat", O_RDONLY);
   if (in < 0) return 1;
   char buffer[4096];
-  for (ssize_t n; (n = read(in, buffer, sizeof buffer)) > 0;) list.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(in, buffer, sizeof buffer)) > 0;)
+    list.append(buffer, static_cast<std::size_t>(n));
   close(in);
   const int copy = open("3rdparty.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (copy < 0) return 1;

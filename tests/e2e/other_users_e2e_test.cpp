@@ -212,7 +212,7 @@ class OtherUsersE2eTest : public ::testing::Test {
   ScratchDir logs_;
 };
 
-TEST_F(OtherUsersE2eTest, DISABLED_ACopyAnotherMemberPlantedAndHoldsOpenNeverBecomesTheList) {
+TEST_F(OtherUsersE2eTest, ACopyAnotherMemberPlantedAndHoldsOpenNeverBecomesTheList) {
   // A root:bbs 1775 game directory: another member of the group may make files in it, but may
   // neither remove nor write root's 0644 list. That member makes "3rdparty.tmp" for everyone to
   // write and keeps it open. Root's Install must not take that file for its copy: through the
@@ -223,8 +223,8 @@ TEST_F(OtherUsersE2eTest, DISABLED_ACopyAnotherMemberPlantedAndHoldsOpenNeverBec
   UserShell member(kMember, game_dir_.path().string());
   ASSERT_EQ(member.Do("umask 0 && printf 'MINE\\r\\n' >3rdparty.tmp && exec 3<>3rdparty.tmp"), 0);
 
-  const Outcome outcome = RunCommand('1', kInstallPrompt, GameDir(),
-                                     {.directory = module_dir_.path().string()});
+  const Outcome outcome =
+      RunCommand('1', kInstallPrompt, GameDir(), {.directory = module_dir_.path().string()});
   EXPECT_EQ(outcome.status, 0) << outcome.text;
   EXPECT_NE(outcome.text.find(kInstalled), std::string::npos) << outcome.text;
   EXPECT_EQ(game_dir_.Read(kListName), kOthers + Entry());
@@ -241,7 +241,7 @@ TEST_F(OtherUsersE2eTest, DISABLED_ACopyAnotherMemberPlantedAndHoldsOpenNeverBec
   EXPECT_EQ(Names(game_dir_.path().string()), (std::set<std::string>{kListName, "3rdparty.tmp"}));
 }
 
-TEST_F(OtherUsersE2eTest, DISABLED_AFileTheMemberRenamesOntoThePlantedCopyDuringTheLockIsNeverTheList) {
+TEST_F(OtherUsersE2eTest, AFileTheMemberRenamesOntoThePlantedCopyDuringTheLockIsNeverTheList) {
   // As above, and while root's run is held at each of its locks the member renames another file
   // of its own, also held open, onto the name "3rdparty.tmp". Neither of the member's files may
   // become the list.
@@ -283,8 +283,8 @@ TEST_F(OtherUsersE2eTest, ConfiguresCopyIsForRootAloneFromItsMakingWhateverTheUm
   Own(module_dir_.File("BTQ.CFG"), 0, 0, 0600);
   UserShell member(kMember, module_dir_.path().string());
   const mode_t umask_before = umask(0);
-  auto run = StartAsRoot(kNightOwlKeys,
-                         {"-e", "trace=fchown", "-e", "inject=fchown:delay_enter=1500000"});
+  auto run =
+      StartAsRoot(kNightOwlKeys, {"-e", "trace=fchown", "-e", "inject=fchown:delay_enter=1500000"});
   umask(umask_before);
   std::string copy;
   ASSERT_TRUE(WaitUntil([&] {
@@ -392,7 +392,7 @@ TEST_F(OtherUsersE2eTest, AMemberWhoIsNotTheSettingsOwnerKeepsItsGroupAndBitsOrI
   }
 }
 
-TEST_F(OtherUsersE2eTest, DISABLED_RootRefusesDirectoriesOthersMayWriteWithoutTheStickyBit) {
+TEST_F(OtherUsersE2eTest, RootRefusesDirectoriesOthersMayWriteWithoutTheStickyBit) {
   // Whoever may write a directory without the sticky bit may swap the list or a link in it for
   // another, and root's run would then replace whatever it leads to. So root stops with 5, with
   // the reason, before it writes anything; a sticky directory, or one only root may write, is
@@ -478,8 +478,8 @@ TEST_F(OtherUsersE2eTest, DISABLED_RootRefusesDirectoriesOthersMayWriteWithoutTh
     game_dir_.Write(kListName, kOthers);
     row.lay_out();
     const std::string before = ScratchDir::ReadFile(List());
-    const ProgramRun run = RunProgram(ProgramPath(), {"-C", ModuleDir(), "install", GameDir()},
-                                      ModuleDir());
+    const ProgramRun run =
+        RunProgram(ProgramPath(), {"-C", ModuleDir(), "install", GameDir()}, ModuleDir());
     if (row.refused) {
       EXPECT_EQ(run.status, 5) << run.out;
       EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
@@ -493,7 +493,8 @@ TEST_F(OtherUsersE2eTest, DISABLED_RootRefusesDirectoriesOthersMayWriteWithoutTh
   }
 }
 
-TEST_F(OtherUsersE2eTest, DISABLED_RootsConfigureFollowsNoLinkAnotherUserPlantedInAStickyDirectory) {
+TEST_F(OtherUsersE2eTest,
+       RootsConfigureFollowsNoLinkAnotherUserPlantedInAStickyDirectory) {
   // A module directory anyone may write, with the sticky bit; the member plants BTQ.CFG as a link
   // to a root-only file elsewhere. Root's Configure must not replace that file.
   Own(module_dir_.path().string(), 0, 0, 01777);
@@ -517,19 +518,19 @@ TEST_F(OtherUsersE2eTest, DISABLED_RootsConfigureFollowsNoLinkAnotherUserPlanted
   std::filesystem::remove(module_dir_.File("BTQ.CFG"));
   module_dir_.Write("BTQ.CFG", kOldSettings);
   Own(module_dir_.path().string(), 0, 0, 0777);
-  const ProgramRun open_dir = RunProgram(ProgramPath(), {"configure", "--max-turns", "30"},
-                                         ModuleDir());
+  const ProgramRun open_dir =
+      RunProgram(ProgramPath(), {"configure", "--max-turns", "30"}, ModuleDir());
   EXPECT_EQ(open_dir.status, 5) << open_dir.out;
   EXPECT_NE(open_dir.err.find("other than root"), std::string::npos) << open_dir.err;
   EXPECT_EQ(module_dir_.Read("BTQ.CFG"), kOldSettings);
 }
 
-TEST_F(OtherUsersE2eTest, DISABLED_TheMenuShowsWhyRootIsRefused) {
+TEST_F(OtherUsersE2eTest, TheMenuShowsWhyRootIsRefused) {
   // The menu's runtime-error line alone would not tell the sysop what to change.
   Own(game_dir_.path().string(), 0, kBbs, 0775);
   game_dir_.Write(kListName, kOthers);
-  const Outcome outcome = RunCommand('1', kInstallPrompt, GameDir(),
-                                     {.directory = module_dir_.path().string()});
+  const Outcome outcome =
+      RunCommand('1', kInstallPrompt, GameDir(), {.directory = module_dir_.path().string()});
   EXPECT_EQ(outcome.status, 5);
   EXPECT_TRUE(EndsWithRuntimeError(outcome.text, 5)) << outcome.text;
   const std::size_t reason = outcome.text.find("other than root");
@@ -538,7 +539,7 @@ TEST_F(OtherUsersE2eTest, DISABLED_TheMenuShowsWhyRootIsRefused) {
   EXPECT_EQ(game_dir_.Read(kListName), kOthers);
 }
 
-TEST_F(OtherUsersE2eTest, DISABLED_ACopyLeftByAKilledRootRunBlocksNoLaterRunAndRootTidiesItUp) {
+TEST_F(OtherUsersE2eTest, ACopyLeftByAKilledRootRunBlocksNoLaterRunAndRootTidiesItUp) {
   // Root's Install is killed right before it gives its copy the list's owner: the copy is root's
   // and for root alone. The list's owner must still be able to install, and a later root run
   // removes what the killed one left.
@@ -546,10 +547,9 @@ TEST_F(OtherUsersE2eTest, DISABLED_ACopyLeftByAKilledRootRunBlocksNoLaterRunAndR
   Own(game_dir_.path().string(), 0, kBbs, 01775);
   game_dir_.Write(kListName, kOthers);
   Own(List(), kOwner.uid, kBbs, 0664);
-  const int killed =
-      StartAsRoot("1" + GameDir() + "\n5",
-                  {"-e", "trace=fchown", "-e", "inject=fchown:signal=SIGKILL:when=1"})
-          ->Wait();
+  const int killed = StartAsRoot("1" + GameDir() + "\n5", {"-e", "trace=fchown", "-e",
+                                                           "inject=fchown:signal=SIGKILL:when=1"})
+                         ->Wait();
   ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
   ASSERT_EQ(Names(game_dir_.path().string()).size(), 2u) << "the killed run left no copy";
   EXPECT_EQ(game_dir_.Read(kListName), kOthers);
@@ -560,8 +560,8 @@ TEST_F(OtherUsersE2eTest, DISABLED_ACopyLeftByAKilledRootRunBlocksNoLaterRunAndR
   EXPECT_EQ(game_dir_.Read(kListName), kOthers + Entry());
   EXPECT_EQ(StatusOf(List()).st_uid, kOwner.uid);
 
-  const ProgramRun roots = RunProgram(ProgramPath(), {"-C", ModuleDir(), "uninstall", GameDir()},
-                                      ModuleDir());
+  const ProgramRun roots =
+      RunProgram(ProgramPath(), {"-C", ModuleDir(), "uninstall", GameDir()}, ModuleDir());
   EXPECT_EQ(roots.status, 0) << roots.err;
   EXPECT_EQ(game_dir_.Read(kListName), kOthers);
   EXPECT_EQ(Names(game_dir_.path().string()), std::set<std::string>{kListName});

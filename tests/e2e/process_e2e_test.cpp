@@ -326,7 +326,6 @@ TEST_F(ProcessE2eTest, RunningOutOfMemoryInAScriptedRunIsToldOnStandardError) {
                    std::to_string(fail_from));
       game_dir_.Write("3rdparty.dat", row.old_list);
       program_dir_.Write("BTQ.CFG", kOldSettings);
-      std::filesystem::remove(program_dir_.File("3rdparty.tmp"));
       const ProgramRun run = RunProgram(ProgramPath(), row.arguments, program_dir_.path().string(),
                                         {std::string("LD_PRELOAD=") + BTQCFG_FAILING_ALLOCATOR,
                                          "BTQCFG_FAIL_ALLOCATION=" + std::to_string(fail_from)});
@@ -340,9 +339,7 @@ TEST_F(ProcessE2eTest, RunningOutOfMemoryInAScriptedRunIsToldOnStandardError) {
       EXPECT_TRUE(list == row.old_list || list == row.new_list) << list;
       const std::string settings = program_dir_.Read("BTQ.CFG");
       EXPECT_TRUE(settings == kOldSettings || settings == kNightOwl) << settings;
-      std::set<std::string> left = Names(program_dir_.path());
-      left.erase("3rdparty.tmp");  // a partial copy, which the next Uninstall empties
-      EXPECT_EQ(left, (std::set<std::string>{"BTQ.CFG", "BTQ.EXE"}));
+      EXPECT_EQ(Names(program_dir_.path()), (std::set<std::string>{"BTQ.CFG", "BTQ.EXE"}));
     }
     EXPECT_TRUE(finished) << row.name << " never ran to its end";
   }
@@ -603,7 +600,6 @@ TEST_F(JobControlTest, StopGivesTheTerminalBackAndContinueTakesIt) {
 TEST_F(JobControlTest, KeysTypedAheadOfAStopAreKept) {
   // A list long enough that Uninstall is still copying it when the stop comes.
   const auto [old_list, new_list] = LongListAroundEntry(200000, Entry());
-  const std::string copy_name = game_dir_.File("3rdparty.tmp");
   // The stop may come only after the copy is done; such a run shows nothing and is tried again.
   int stopped_while_copying = 0;
   for (int attempt = 0; attempt < 10 && stopped_while_copying < 2; ++attempt) {
@@ -613,7 +609,7 @@ TEST_F(JobControlTest, KeysTypedAheadOfAStopAreKept) {
     // Typed at once: the command and its answer, then a key for the pause and "5" for the next
     // menu, which wait in the terminal while the program copies.
     session.Type("2" + GameDir() + kEnter + "x5");
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(copy_name); }));
+    ASSERT_TRUE(WaitUntil([&] { return !CopyIn(game_dir_.path()).empty(); }));
     ASSERT_TRUE(Stop(SIGTSTP));
     if (List() == old_list) ++stopped_while_copying;
     kill(job_, SIGCONT);

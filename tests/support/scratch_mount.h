@@ -15,7 +15,7 @@ class ScratchMount {
  public:
   // `size` as mount(8) takes it, e.g. "64k".
   explicit ScratchMount(const std::string& size = "1m") {
-    const std::string options = "size=" + size + ",mode=0777";
+    const std::string options = "size=" + size + ",mode=1777";
     mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
   }
   ~ScratchMount() {

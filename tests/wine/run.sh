@@ -37,7 +37,7 @@ if [ "$rebuild" -eq 1 ]; then
   echo "== $triplet build"
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DBTQCFG_WERROR=ON -DBUILD_TESTING=OFF >/dev/null || exit 1
-  cmake --build "$build" -j "$(nproc)" || exit 1
+  cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" || exit 1
   (cd "$build" && cpack -G ZIP >/dev/null) || exit 1
 fi
 echo "== $triplet tests under wine"
@@ -344,7 +344,7 @@ scenario_uninstall_removes_the_entry() {
   type_text 5
   expect_status 0
   expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some Module\r\nLAST.EXE\r\n'
-  [ ! -e "$game_dir/3rdparty.tmp" ] || fail "3rdparty.tmp was left behind"
+  ! ls "$game_dir"/BTQ?????.TMP >/dev/null 2>&1 || fail "a copy was left behind: $(ls -A "$game_dir")"
   [ -z "$(ls -A "$program_dir")" ] || fail "left in the program directory: $(ls -A "$program_dir")"
 }
 
@@ -404,18 +404,24 @@ scenario_planted_hard_link_at_the_copy_is_runtime_error_5() {
   cmp -s "$game_dir/3rdparty.dat" "$work/$scenario.before" || fail "the list was changed"
 }
 
-scenario_planted_link_at_the_copy_is_runtime_error_5() {
-  # A POSIX symbolic link, which wine opens as the file it leads to.
+scenario_links_named_like_a_copy_are_left_alone() {
+  # POSIX symbolic links, which wine opens as the file they lead to: one named like another
+  # installer's copy, one like a copy of the program's own. Each run makes a copy of its own.
   local program_dir=$work/btq-symlink game_dir=$work/vorn-symlink
   mkdir -p "$program_dir" "$game_dir"
   write_list_with_entry "$program_dir" "$game_dir" "$game_dir/3rdparty.dat"
   printf 'precious\r\n' >"$program_dir/victim"
   ln -s "$program_dir/victim" "$game_dir/3rdparty.tmp"
+  ln -s "$program_dir/victim" "$game_dir/BTQ00000.TMP"
   uninstall_from "$program_dir" "$game_dir" || return
-  expect_status 5
-  wait_for "Runtime error" || return
-  expect_runtime_error 005
+  wait_for "$pause" || return
+  expect_output "Beyond the Quarry has been removed!"
+  type_text 5
+  expect_status 0
   expect_file "$program_dir/victim" 'precious\r\n'
+  # Wine shows a POSIX link as the file it leads to: the one of the copies' pattern may be taken
+  # for a leftover and removed, but never what it leads to.
+  [ -L "$game_dir/3rdparty.tmp" ] || fail "3rdparty.tmp was removed"
 }
 
 scenario_a_named_pipe_is_no_list() {
@@ -499,7 +505,7 @@ scenario_a_list_with_two_names_is_runtime_error_5() {
   printf 'SOME.EXE\r\n`0Some\r\n' >"$game_dir/3rdparty.dat"
   ln "$game_dir/3rdparty.dat" "$game_dir/other.dat"
   install_fails_with 5 "$program_dir" "$game_dir"
-  [ ! -e "$game_dir/3rdparty.tmp" ] || fail "3rdparty.tmp was left behind"
+  ! ls "$game_dir"/BTQ?????.TMP >/dev/null 2>&1 || fail "a copy was left behind: $(ls -A "$game_dir")"
 }
 
 scenario_install_puts_the_entry_at_a_ctrl_z_far_from_the_end() {
@@ -706,6 +712,11 @@ There is NO WARRANTY, to the extent permitted by law.\r\n"
   (cd "$work" && wine "$program" --help >"$work/$scenario.stdout" 2>/dev/null) || status=$?
   [ "$status" -eq 0 ] || fail "--help ended with status $status"
   head -1 "$work/$scenario.stdout" | grep -qx $'Usage: btqcfg\r' || fail "--help: $(head -2 "$work/$scenario.stdout")"
+  # As Windows programs take it.
+  status=0
+  (cd "$work" && wine "$program" '/?' >"$work/$scenario.stdout" 2>/dev/null) || status=$?
+  [ "$status" -eq 0 ] || fail "/? ended with status $status"
+  head -1 "$work/$scenario.stdout" | grep -qx $'Usage: btqcfg\r' || fail "/?: $(head -2 "$work/$scenario.stdout")"
   status=0
   (cd "$work" && wine "$program" --frobnicate >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") ||
     status=$?
@@ -713,6 +724,18 @@ There is NO WARRANTY, to the extent permitted by law.\r\n"
   [ ! -s "$work/$scenario.stdout" ] || fail "an unknown option wrote to standard output"
   expect_file "$work/$scenario.stderr" \
     "btqcfg: unknown option '--frobnicate'\r\nTry 'btqcfg --help' for more information.\r\n"
+}
+
+scenario_the_exe_carries_its_version() {
+  # The version resource, whose strings are UTF-16: the file's properties show them.
+  local version strings
+  version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  strings=$(strings -el "$program")
+  grep -qxF FileVersion <<<"$strings" || fail "btqcfg.exe has no version resource"
+  grep -A1 -xF FileVersion <<<"$strings" | tail -1 | grep -qxF "$version" ||
+    fail "its FileVersion is not $version: $(grep -A1 -xF FileVersion <<<"$strings")"
+  grep -A1 -xF OriginalFilename <<<"$strings" | tail -1 | grep -qxF btqcfg.exe ||
+    fail "its OriginalFilename is not btqcfg.exe"
 }
 
 scenario_command_line_install_and_uninstall() {
@@ -888,6 +911,12 @@ scenario_code_page_conversions() {
   local status=0
   wine "$build/btqcfg_code_page_check.exe" >"$work/$scenario.out" 2>&1 || status=$?
   [ "$status" -eq 0 ] || fail "the conversions failed: $(tr -d '\r' <"$work/$scenario.out")"
+}
+
+scenario_path_name_rules() {
+  local status=0
+  wine "$build/btqcfg_path_names_check.exe" >"$work/$scenario.out" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || fail "the rules failed: $(tr -d '\r' <"$work/$scenario.out")"
 }
 
 scenario_a_typed_path_names_the_directory_typed() {
@@ -1382,11 +1411,12 @@ wine_has_page() {
 scenario_two_byte_folders_ending_in_a_5c_trail_byte() {
   # In code pages 932, 936 and 950 the second byte of some characters is 5C, the byte of '\':
   # a folder whose name ends in one is still a folder of its own, in the menu and in scripts,
-  # with a drive map and without. Each row: the page, the module folder, the game folder.
+  # with a drive map and without; and one whose second byte is that of '|' (ポ is 83 7C in 932)
+  # is no name the system refuses. Each row: the page, the module folder, the game folder.
   local base=$scenario scenario row page module game
-  for row in "932|予定表|一覧表" "950|成功|許" "936|祈禱|禱"; do
+  for row in "932|予定表|一覧表" "950|成功|許" "936|祈禱|禱" "932|ソ能|ポ"; do
     IFS='|' read -r page module game <<<"$row"
-    scenario=$base-$page
+    scenario=$base-$page-$module
     if ! wine_has_page "$page"; then
       echo "wine gives no console code page $page here ($(output | tr -d '\r' | head -1))"
       continue
@@ -1531,10 +1561,12 @@ scenario_names_the_system_cannot_take_are_runtime_error_3() {
   [ "$status" -eq 3 ] || fail "the quoting slip: status $status, wanted 3"
   grep -qF "'vorn\"' holds the character '\"'" "$work/$scenario.stderr" ||
     fail "the quoting slip: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
-  # The menu, for Install and Uninstall.
+  # The menu, for Install and Uninstall: the reason on a line before the runtime-error line.
   local key prompt
-  for row in "1#Path to VORN? -> #CON" "2#Path to VORN -> #NUL" "1#Path to VORN? -> #vo|rn"; do
-    IFS='#' read -r key prompt typed <<<"$row"
+  for row in "1#Path to VORN? -> #CON#'CON' is the name of a device, not of a folder" \
+    "2#Path to VORN -> #NUL#'NUL' is the name of a device, not of a folder" \
+    "1#Path to VORN? -> #vo|rn#'vo|rn' holds the character '|', which no name may hold"; do
+    IFS='#' read -r key prompt typed part <<<"$row"
     tmux_ kill-session -t "$scenario" 2>/dev/null
     rm -f "$work/$scenario.out"
     start "$top/btq"
@@ -1546,6 +1578,8 @@ scenario_names_the_system_cannot_take_are_runtime_error_3() {
     expect_status 3
     wait_for "Runtime error" || return
     expect_runtime_error 003
+    output | tr -d '\r\n' | grep -qF "btqcfg: $top_win\\$typed: ${part}Runtime error 003" ||
+      fail "menu, $typed: no reason line before the runtime error: $(output | tr -d '\r' | tail -3)"
     expect_no_output "installed!"
   done
   for dir in CON NUL vorn; do expect_file "$top/$dir/3rdparty.dat" 'SOME.EXE\r\n'; done
@@ -1605,6 +1639,8 @@ scenario_names_windows_trims_are_runtime_error_3() {
   expect_status 3
   wait_for "Runtime error" || return
   expect_runtime_error 003
+  output | tr -d '\r\n' | grep -qF ": ${reason}Runtime error 003" ||
+    fail "menu: no reason line before the runtime error: $(output | tr -d '\r' | tail -3)"
   expect_no_output "installed!"
   expect_file "$top/VORN/3rdparty.dat" 'SOME.EXE\r\n'
   [ "$(ls -A "$top/BTQ")" = BTQ.EXE ] || fail "written into the folder beside: $(ls -A "$top/BTQ")"

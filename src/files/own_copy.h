@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "files/file_system.h"
+#include "files/text_file.h"
+
+namespace btq {
+
+// Gives a name for a copy: the pattern BTQ?????.TMP, five random hexadecimal digits.
+using CopyNameSource = std::function<std::string()>;
+std::string RandomCopyName();
+// Whether `name` (without its directory) is of that pattern.
+bool IsCopyName(const std::string& name);
+
+// Makes a copy of this run's own in `directory` (which ends with a separator): a new file under a
+// new name from `names`, created exclusively, for its owner only, and locked at once. Nothing
+// another program made is ever opened, emptied or taken for it, and no other run can take it
+// while this run holds it. A taken name is passed over for another.
+//
+// First, copies that earlier runs left there (cut short by a kill or a power cut) are removed:
+// those of the pattern that this run can lock (so no live run holds them), that have one name and
+// that belong to the user who runs the program (or that user is root). Any other is left alone
+// and blocks nothing; a failure while looking is not one of the command's.
+// `mode` is kExclusiveOwnerOnly, or kExclusive for a file that replaces none and so takes the
+// bits the process gives a new file.
+IoError MakeOwnCopy(FileSystem& files, TextFile& copy, const std::string& directory,
+                    const CopyNameSource& names = RandomCopyName,
+                    CreateMode mode = CreateMode::kExclusiveOwnerOnly);
+
+}  // namespace btq
