@@ -177,43 +177,74 @@ std::string CheckImage(const Scenario& scenario, const PowerLossFileSystem::Imag
   return "";
 }
 
-// A run of the command on the disk the power cut left, in a child, which must do the job.
-void ExpectALaterRunDoesTheJob(const Scenario& scenario, const PowerLossFileSystem::Image& image) {
-  EXPECT_EXIT(
-      {
-        PowerLossFileSystem files(scenario.program_dir.substr(0, scenario.program_dir.size() - 1));
-        files.KeepSnapshots(false);
-        LayOut(scenario, image, files);
-        const std::string shown = RunOn(scenario, files);
-        bool done = false;
-        for (const std::string& message : scenario.done) {
-          done = done || shown.find(message) != std::string::npos;
-        }
-        if (!done) {
-          std::cerr << "the later run showed: " << shown;
-          std::_Exit(1);
-        }
-        PowerLossFileSystem::Image after;
-        for (const auto& [directory, entries] : files.Now().directories) {
-          for (const auto& [name, node] : entries.written) {
-            after.files[directory + name] = files.Now().nodes.at(node).written;
+// Runs of the command on disks power cuts left, each on its own, which must do the job: in a
+// child for a batch of disks at a time, as a fork for each would cost more than the runs. The
+// child tells on standard error which disk it runs on, so that a run that stops the program is
+// known by the last disk told.
+class LaterRuns {
+ public:
+  static constexpr std::size_t kBatch = 64;
+
+  explicit LaterRuns(const Scenario& scenario) : scenario_(scenario) {}
+  ~LaterRuns() { Flush(); }
+  LaterRuns(const LaterRuns&) = delete;
+  LaterRuns& operator=(const LaterRuns&) = delete;
+
+  void Add(const PowerLossFileSystem::Image& image, std::string label) {
+    batch_.push_back({image, std::move(label)});
+    if (batch_.size() == kBatch) Flush();
+  }
+  void Flush() {
+    if (batch_.empty()) return;
+    EXPECT_EXIT(
+        {
+          for (const auto& [image, label] : batch_) {
+            std::cerr << "a later run after " << label << ": ";
+            const std::string wrong = RunAfter(image);
+            if (!wrong.empty()) {
+              std::cerr << wrong << "\n";
+              std::_Exit(1);
+            }
+            std::cerr << "done\n";
           }
-        }
-        const std::string list_file = ListFile(scenario);
-        if (after.files[list_file] != scenario.new_list) {
-          std::cerr << "after a later run the list holds "
-                    << ::testing::PrintToString(after.files[list_file]);
-          std::_Exit(1);
-        }
-        const std::string settings = after.files[scenario.program_dir + "BTQ.CFG"];
-        if (!scenario.new_settings.empty() && settings != scenario.new_settings) {
-          std::cerr << "after a later run the settings file holds " << settings;
-          std::_Exit(1);
-        }
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    batch_.clear();
+  }
+
+ private:
+  // What is wrong after a run on `image`; empty when nothing is.
+  std::string RunAfter(const PowerLossFileSystem::Image& image) const {
+    PowerLossFileSystem files(scenario_.program_dir.substr(0, scenario_.program_dir.size() - 1));
+    files.KeepSnapshots(false);
+    LayOut(scenario_, image, files);
+    const std::string shown = RunOn(scenario_, files);
+    bool done = false;
+    for (const std::string& message : scenario_.done) {
+      done = done || shown.find(message) != std::string::npos;
+    }
+    if (!done) return "it showed: " + shown;
+    PowerLossFileSystem::Image after;
+    for (const auto& [directory, entries] : files.Now().directories) {
+      for (const auto& [name, node] : entries.written) {
+        after.files[directory + name] = files.Now().nodes.at(node).written;
+      }
+    }
+    const std::string list_file = ListFile(scenario_);
+    if (after.files[list_file] != scenario_.new_list) {
+      return "the list holds " + ::testing::PrintToString(after.files[list_file]);
+    }
+    const std::string settings = after.files[scenario_.program_dir + "BTQ.CFG"];
+    if (!scenario_.new_settings.empty() && settings != scenario_.new_settings) {
+      return "the settings file holds " + ::testing::PrintToString(settings);
+    }
+    return "";
+  }
+
+  const Scenario& scenario_;
+  std::vector<std::pair<PowerLossFileSystem::Image, std::string>> batch_;
+};
 
 // The disk holds the command's new list and settings file.
 void ExpectNew(const Scenario& scenario, const PowerLossFileSystem::Image& image) {
@@ -247,10 +278,15 @@ class PowerLossTest : public ::testing::Test {
       ExpectNew(scenario, image);
     }
     Worst worst(scenario);
-    const Count first = CutEach(scenario, files, [&](const PowerLossFileSystem::Image& image) {
-      ExpectALaterRunDoesTheJob(scenario, image);
-      worst.Offer(image);
-    });
+    Count first;
+    {
+      LaterRuns later(scenario);
+      first = CutEach(scenario, files,
+                      [&](const PowerLossFileSystem::Image& image, const std::string& label) {
+                        later.Add(image, label);
+                        worst.Offer(image);
+                      });
+    }
     // The run after a cut is cut again at each of its own operations, from the disks that leave
     // it the most to clear up.
     Count second;
@@ -259,7 +295,8 @@ class PowerLossTest : public ::testing::Test {
       PowerLossFileSystem after(scenario.program_dir.substr(0, scenario.program_dir.size() - 1));
       LayOut(scenario, image, after);
       RunOn(scenario, after);
-      const Count count = CutEach(scenario, after, [](const PowerLossFileSystem::Image&) {});
+      const Count count =
+          CutEach(scenario, after, [](const PowerLossFileSystem::Image&, const std::string&) {});
       second.cuts += count.cuts;
       second.formed += count.formed;
       second.different += count.different;
@@ -331,9 +368,10 @@ class PowerLossTest : public ::testing::Test {
   }
 
   // Checks every disk a cut before each operation of the run on `files`, and after its last, may
-  // leave, and gives each one that is right, once, to `more`.
+  // leave, and gives each one that is right, once, to `more` with the cut that left it.
   static Count CutEach(const Scenario& scenario, const PowerLossFileSystem& files,
-                       const std::function<void(const PowerLossFileSystem::Image&)>& more) {
+                       const std::function<void(const PowerLossFileSystem::Image&,
+                                                const std::string& label)>& more) {
     Count count;
     const std::vector<PowerLossFileSystem::State>& snapshots = files.Snapshots();
     count.cuts = snapshots.size() + 1;
@@ -347,11 +385,12 @@ class PowerLossTest : public ::testing::Test {
         ++count.formed;
         if (!checked.insert(hash).second) return;
         ++count.different;
-        SCOPED_TRACE("power cut before operation " + std::to_string(cut + 1) + " of " +
-                     std::to_string(count.cuts - 1));
+        const std::string label = "a power cut before operation " + std::to_string(cut + 1) +
+                                  " of " + std::to_string(count.cuts - 1);
+        SCOPED_TRACE(label);
         const std::string wrong = CheckImage(scenario, image);
         EXPECT_EQ(wrong, "");
-        if (wrong.empty()) more(image);
+        if (wrong.empty()) more(image, label);
       });
     }
     return count;
