@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -153,10 +154,23 @@ std::string CheckImage(const Scenario& scenario, const PowerLossFileSystem::Imag
     return "the list's owner, mode or access list is lost: " +
            ::testing::PrintToString(AttributesOf(image, list_file));
   }
-  const std::vector<std::string> lines = LinesOf(list->second);
-  for (const std::string& line : scenario.others_lines) {
-    if (std::find(lines.begin(), lines.end(), line) == lines.end()) return "lost a line: " + line;
+  // The list is the old or the new one by now: each is looked through once for each scenario.
+  static std::map<std::string, std::string> lost_lines;
+  const std::string key = scenario.name + '\0' + list->second;
+  auto lost = lost_lines.find(key);
+  if (lost == lost_lines.end()) {
+    const std::vector<std::string> lines = LinesOf(list->second);
+    const std::set<std::string> there(lines.begin(), lines.end());
+    std::string first_lost;
+    for (const std::string& line : scenario.others_lines) {
+      if (there.count(line) == 0) {
+        first_lost = line;
+        break;
+      }
+    }
+    lost = lost_lines.emplace(key, first_lost).first;
   }
+  if (!lost->second.empty()) return "lost a line: " + lost->second;
   const std::string settings_file = scenario.program_dir + "BTQ.CFG";
   auto settings = image.files.find(settings_file);
   if (settings == image.files.end()) {
