@@ -4,7 +4,7 @@
 // what) must hold the list and the settings file exactly old or new, byte for byte and with what
 // they have beside their data, a linked list still a link to its file, and the lines other
 // programs put in the list; a run of the same command on that disk must still do its job; and
-// the worst of those disks are cut again at every operation of that run.
+// the worst of those disks are cut again at every operation of that run, the same checks on each.
 
 #include <gtest/gtest.h>
 
@@ -309,8 +309,12 @@ class PowerLossTest : public ::testing::Test {
       PowerLossFileSystem after(scenario.program_dir.substr(0, scenario.program_dir.size() - 1));
       LayOut(scenario, image, after);
       RunOn(scenario, after);
-      const Count count =
-          CutEach(scenario, after, [](const PowerLossFileSystem::Image&, const std::string&) {});
+      LaterRuns later(scenario);
+      const Count count = CutEach(
+          scenario, after,
+          [&](const PowerLossFileSystem::Image& cut, const std::string& label) {
+            later.Add(cut, label + " of the run after a first cut");
+          });
       second.cuts += count.cuts;
       second.formed += count.formed;
       second.different += count.different;
