@@ -4,8 +4,18 @@
 # In the Windows build, cpack -G ZIP gives btqcfg-VERSION-win64.zip (x86-64) or
 # btqcfg-VERSION-win32.zip (i686) with btqcfg.exe, README.txt, LICENSE.txt and the manual as
 # btqcfg.html.
+#
+# Two builds of one commit give the same bytes, in whatever folder, at whatever time and with
+# whatever umask: the files in a package carry the time of the commit (SOURCE_DATE_EPOCH, unless
+# the environment sets it; cmake/package_time.cmake), and the directories fixed permissions.
+# cpack gives the parts of a Debian package (and the folders it makes on its own) the modes of
+# the umask it runs with, so the target `deb` (`zip` in the Windows build) runs it with 022.
 set(CPACK_PACKAGE_NAME btqcfg)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_BTQCFG_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_time.cmake)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -13,11 +23,25 @@ if(WIN32)
   else()
     set(CPACK_PACKAGE_FILE_NAME btqcfg-${PROJECT_VERSION}-win32)
   endif()
+  # cpack gives a zip's members the times the files have: they are set before it packs.
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/zip_times.cmake)
   include(CPack)
+  set(package_target zip)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(package_target deb)
+endif()
+string(TOUPPER ${package_target} package_generator)
+add_custom_target(${package_target}
+  COMMAND sh -c "umask 022 && exec \"$0\" -G ${package_generator}" ${CMAKE_CPACK_COMMAND}
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+  COMMENT "Packing with cpack -G ${package_generator}"
+  VERBATIM)
+add_dependencies(${package_target} btqcfg btqcfg_doc)
+if(WIN32)
   return()
 endif()
 
-set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT
     "btqcfg maintainers <maintainers@users.noreply.c-seed-61b77b8e.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -42,7 +66,4 @@ endforeach()
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Directories as Debian wants them, whatever the umask of the build.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

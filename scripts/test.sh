@@ -2,8 +2,9 @@
 # Builds and runs every test: unit and end-to-end tests, then all of them again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the Debian package (built, checked with
 # lintian, unpacked and run), then a short run of each fuzz target, then the Windows executable
-# and its zip end to end under wine, then the builds for the other architectures and their
-# tests. Prints each stage's time. Ends with one line that sums up what ran: what passed and
+# and its zip end to end under wine, then the builds for the other architectures (i386, arm64
+# and armhf) with their tests and packages, the 32-bit Windows executable and its zip, and
+# whether the packages come out the same when built again. Prints each stage's time. Ends with one line that sums up what ran: what passed and
 # what was skipped, or where it failed. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -92,8 +93,9 @@ timed "the armhf build" cross_build armhf arm-linux-gnueabihf.cmake
 
 # Their suites: i386 natively, all but the kill sweeps under strace, which the native builds
 # run; arm64 and armhf under qemu-user, the unit tests and the scripted end-to-end ones (a
-# program start under qemu takes some 20 times as long: the menu suites and the sweeps are the
-# native builds' business). Side by side where there are cores enough, each with a share of
+# program start under qemu takes some 20 times as long: the menu suites and the sweeps, the
+# fault and power-loss sweeps of the unit tests too, whose death tests fork a test program
+# with threads, which qemu-user does not always survive, are the native builds' business). Side by side where there are cores enough, each with a share of
 # them; one after the other on a small machine, where timing-sensitive tests would starve.
 suites=(i386 arm64 armhf)
 if [ "$jobs" -ge $((3 * ${#suites[@]})) ]; then
@@ -110,7 +112,8 @@ suite_tests() {
       ;;
     *)
       ctest --test-dir "$dir" --output-on-failure -j "$suite_jobs" -LE e2e \
-        -E '^(ManPageCheck|LayeringCheck)$' --output-junit "$PWD/$dir/ctest-report.xml" &&
+        -E '^(ManPageCheck|LayeringCheck)$|^(FaultSweepTest|PowerLossTest)\.' \
+        --output-junit "$PWD/$dir/ctest-report.xml" &&
         ctest --test-dir "$dir" --output-on-failure -j "$suite_jobs" -L e2e \
           -R '^CommandLineE2eTest\.' --output-junit "$PWD/$dir/ctest-e2e-report.xml"
       ;;
@@ -163,3 +166,8 @@ wine32_tests() {
 }
 timed "the 32-bit Windows smoke run" wine32_tests
 passed "32-bit Windows scenarios $(tail -1 "$wine32_log")"
+
+# The amd64 package and the 64-bit zip built again in another folder, later and with another
+# umask, byte for byte the same as the ones above.
+timed "the reproducibility of the packages" tests/package/check_reproducible.sh
+passed "the packages built twice are the same"

@@ -31,7 +31,7 @@ fi
 grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" ||
   fail "$build is no Release build"
 rm -f "$build"/btqcfg_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+cmake --build "$build" --target deb >/dev/null
 debs=("$build"/btqcfg_"${version}"_*.deb)
 [ -f "${debs[0]}" ] && [ ${#debs[@]} -eq 1 ] || fail "cpack made: $(ls "$build"/*.deb 2>/dev/null)"
 deb=${debs[0]}

@@ -38,7 +38,8 @@ if [ "$rebuild" -eq 1 ]; then
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DBTQCFG_WERROR=ON -DBUILD_TESTING=OFF >/dev/null || exit 1
   cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" || exit 1
-  (cd "$build" && cpack -G ZIP >/dev/null) || exit 1
+  cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" || exit 1
+  cmake --build "$build" --target zip >/dev/null || exit 1
 fi
 echo "== $triplet tests under wine"
 
