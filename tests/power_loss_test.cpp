@@ -197,7 +197,7 @@ std::string CheckImage(const Scenario& scenario, const PowerLossFileSystem::Imag
 // known by the last disk told.
 class LaterRuns {
  public:
-  static constexpr std::size_t kBatch = 64;
+  static constexpr std::size_t kBatch = 256;
 
   explicit LaterRuns(const Scenario& scenario) : scenario_(scenario) {}
   ~LaterRuns() { Flush(); }
