@@ -1,8 +1,9 @@
-# Bash completion of btqcfg: its commands, their options, directories for -C and GAME_DIR, and
-# the drive letters of --drive. Installed as share/bash-completion/completions/btqcfg; it needs
-# nothing of the bash-completion package, which loads it on demand.
+# Bash completion of btqcfg: its commands, their options, directories for -C and GAME_DIR, the
+# drive letters of --drive and files for --dosbox-conf. Installed as
+# share/bash-completion/completions/btqcfg; it needs nothing of the bash-completion package,
+# which loads it on demand.
 
-_btqcfg_options_before='-C --module-dir --drive -h --help --version'
+_btqcfg_options_before='-C --module-dir --drive --dosbox-conf --code-page -h --help --version'
 _btqcfg_commands='install uninstall status check show configure'
 
 # The options that may follow a command.
@@ -37,7 +38,7 @@ _btqcfg() {
     local word=${COMP_WORDS[i]}
     if [ -z "$command" ]; then
       case $word in
-      -C | --module-dir | --drive) ((i++)) ;;
+      -C | --module-dir | --drive | --dosbox-conf | --code-page) ((i++)) ;;
       -*) ;;
       *) command=$word ;;
       esac
@@ -63,6 +64,18 @@ _btqcfg() {
       else
         COMPREPLY=($(compgen -W "$(printf '%s:=\n' {A..Z})" -- "${cur^^}"))
       fi
+      return
+    fi
+    ;;
+  --code-page)
+    if [ -z "$command" ]; then
+      COMPREPLY=($(compgen -W $'437\n850\n852\n858\n866' -- "$cur"))
+      return
+    fi
+    ;;
+  --dosbox-conf)
+    if [ -z "$command" ]; then
+      COMPREPLY=($(compgen -f -- "$cur"))
       return
     fi
     ;;

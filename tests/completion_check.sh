@@ -44,7 +44,7 @@ expect() {
 expect 'check\nconfigure\ninstall\nshow\nstatus\nuninstall' ''
 expect 'install ' ins
 expect 'show ' sh
-expect '--drive\n--help\n--module-dir\n--version\n-C\n-h' -
+expect '--code-page\n--dosbox-conf\n--drive\n--help\n--module-dir\n--version\n-C\n-h' -
 expect 'alpha/\nbeta/' -C ''
 expect 'alpha/' --module-dir al
 expect 'alpha/inner/' -C alpha/

@@ -121,6 +121,18 @@ bool TakeSettingOption(ArgumentReader& reader, CommandLine& command_line,
     if (!*problem && given) *problem = "option " + Quoted(setting.option) + " given twice";
     given = true;
     if (setting.IsText()) {
+      if (!*problem && command_line.text_page != nullptr) {
+        // Kept in the DOS code page, whose bytes the limit counts.
+        std::string refused;
+        if (std::optional<std::string> in_page =
+                Utf8ToDos(*command_line.text_page, value, &refused)) {
+          value = *in_page;
+        } else {
+          *problem = std::string(setting.option) + ": code page " +
+                     std::to_string(command_line.text_page->number) + " has no character for " +
+                     refused;
+        }
+      }
       if (!*problem) *problem = TextProblem(setting.option, value, setting.most_bytes);
       command_line.settings.*setting.text = value;
       return true;
@@ -190,6 +202,52 @@ bool TakeDrive(ArgumentReader& reader, CommandLine& command_line,
   return true;
 }
 
+// The code page named by `text` for `what` (the option or the variable), or what is wrong.
+std::optional<std::string> ReadCodePage(std::string_view what, std::string_view text,
+                                        CommandLine& command_line) {
+  if (!kTextsInDosCodePage) {
+    return std::string(what) +
+           " is not taken on Windows, where the console's code page is the "
+           "page of the settings file's texts";
+  }
+  const bool digits = !text.empty() && text.size() <= 5 &&
+                      text.find_first_not_of("0123456789") == std::string_view::npos;
+  const DosCodePage* page = digits ? FindDosCodePage(std::stoi(std::string(text))) : nullptr;
+  if (page == nullptr) {
+    std::string pages;
+    for (const DosCodePage& known : DosCodePages()) {
+      if (!pages.empty()) pages += &known == &DosCodePages().back() ? " or " : ", ";
+      pages += std::to_string(known.number);
+    }
+    return std::string(what) + " takes the code page " + pages + ", not " + Quoted(text);
+  }
+  command_line.text_page = page;
+  return std::nullopt;
+}
+
+bool TakeCodePage(ArgumentReader& reader, CommandLine& command_line,
+                  std::optional<std::string>* problem) {
+  std::string value;
+  if (!reader.TakeOption("--code-page", &value, problem)) return false;
+  if (!*problem && command_line.text_page != nullptr) {
+    *problem = "option '--code-page' given twice";
+  }
+  if (!*problem) *problem = ReadCodePage("--code-page", value, command_line);
+  return true;
+}
+
+bool TakeDosBoxConfOption(ArgumentReader& reader, CommandLine& command_line,
+                          std::optional<std::string>* problem) {
+  std::string value;
+  if (!reader.TakeOption("--dosbox-conf", &value, problem)) return false;
+  if (!*problem && !command_line.dosbox_conf.empty()) {
+    *problem = "option '--dosbox-conf' given twice";
+  }
+  if (!*problem && value.empty()) *problem = "--dosbox-conf: the file name must not be empty";
+  if (!*problem) command_line.dosbox_conf = value;
+  return true;
+}
+
 bool TakeModuleDir(ArgumentReader& reader, CommandLine& command_line,
                    std::optional<std::string>* problem) {
   std::string value;
@@ -230,6 +288,13 @@ constexpr OptionRow kOptions[] = {
     {"--drive D:=FOLDER",
      "the game runs under a DOS emulator that shows\nFOLDER as drive D: (see below)",
      OptionPlace::kBeforeCommand, 0, TakeDrive},
+    {"--dosbox-conf FILE",
+     "take the drives --drive does not give from the\nmount lines of [autoexec] in the DOSBox\n"
+     "configuration FILE",
+     OptionPlace::kBeforeCommand, 0, TakeDosBoxConfOption},
+    {"--code-page N",
+     "write the texts of BTQ.CFG in DOS code page N\n(437, 850, 852, 858 or 866; 437 without it)",
+     OptionPlace::kBeforeCommand, 0, TakeCodePage},
     {"--force", "go on without BTQ.EXE in the module directory", OptionPlace::kAfterCommand,
      kTakesForce, TakeForce},
     {"--wait[=SECONDS]", "wait up to SECONDS (10) for a list or copy that\nanother run holds",
@@ -393,7 +458,9 @@ std::vector<std::string> CommandSynopsis(const ScriptedCommand& command) {
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
-                             std::optional<std::string_view> drives_variable) {
+                             std::optional<std::string_view> drives_variable,
+                             std::optional<std::string_view> dosbox_conf_variable,
+                             std::optional<std::string_view> code_page_variable) {
   // As Windows programs answer it; no command and no option is spelt so.
   if (!arguments.empty() && arguments.front() == "/?") return *InfoRequest("--help");
   CommandLine command_line;
@@ -409,8 +476,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     }
     if (problem) return UsageError(*problem);
   }
-  // The command line wins over the environment, as a whole.
-  if (command_line.drives.empty() && drives_variable) {
+  if (command_line.text_page == nullptr && code_page_variable) {
+    if (std::optional<std::string> problem =
+            ReadCodePage(kCodePageVariable, *code_page_variable, command_line)) {
+      return UsageError(*problem);
+    }
+  }
+  if (command_line.text_page == nullptr && kTextsInDosCodePage) {
+    command_line.text_page = FindDosCodePage(kDefaultDosCodePage);
+  }
+  // The command line wins over the environment, as a whole; a DOSBox configuration over the
+  // environment's map.
+  if (command_line.dosbox_conf.empty() && dosbox_conf_variable && !dosbox_conf_variable->empty()) {
+    command_line.dosbox_conf = *dosbox_conf_variable;
+  }
+  if (command_line.drives.empty() && command_line.dosbox_conf.empty() && drives_variable) {
     if (std::optional<std::string> problem = command_line.drives.AddList(*drives_variable)) {
       return UsageError(std::string(kDrivesVariable) + ": " + *problem);
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/dos_code_page.h"
 #include "files/drive_map.h"
 #include "program/settings_record.h"
 #include "program/settings_table.h"
@@ -43,8 +44,15 @@ inline constexpr int kMostWaitSeconds = 86400;
 
 struct CommandLine {
   Request request = Request::kMenu;
-  std::string module_dir;   // -C DIR; empty for the current directory
-  DriveMap drives;          // --drive, else the environment's BTQCFG_DRIVES; empty for none
+  std::string module_dir;  // -C DIR; empty for the current directory
+  DriveMap drives;         // --drive, else the environment's BTQCFG_DRIVES; empty for none
+  // --dosbox-conf, else the environment's BTQCFG_DOSBOX_CONF: a DOSBox configuration whose mount
+  // lines give the drives --drive does not (TakeDosBoxConf); empty for none.
+  std::string dosbox_conf;
+  std::string home;  // the user's home directory, for "~" in a DOSBox configuration
+  // The DOS code page of the settings file's texts: --code-page, else BTQCFG_CODE_PAGE, else 437;
+  // nullptr where texts are kept as given (Windows, where both are usage errors).
+  const DosCodePage* text_page = nullptr;
   std::string game_dir;     // install, uninstall and status: as typed
   SettingsRecord settings;  // configure: the settings given
   GivenSettings given;      // configure: which of them
@@ -57,6 +65,10 @@ struct CommandLine {
 
 // The environment variable that holds a drive map, "D:=FOLDER;E:=FOLDER".
 inline constexpr char kDrivesVariable[] = "BTQCFG_DRIVES";
+// The environment variable that gives the code page of the settings file's texts.
+inline constexpr char kCodePageVariable[] = "BTQCFG_CODE_PAGE";
+// The environment variable that names a DOSBox configuration to take the drives from.
+inline constexpr char kDosBoxConfVariable[] = "BTQCFG_DOSBOX_CONF";
 
 // What a command takes after its name, besides -h, --help and --version anywhere.
 enum CommandTakes : unsigned {
@@ -115,7 +127,24 @@ std::vector<std::string> CommandSynopsis(const ScriptedCommand& command);
 // Among the options before the command, --drive D:=FOLDER gives a drive of the emulator's map,
 // once for each letter, for the menu as for every command; without any, the map comes from
 // `drives_variable`, the value of BTQCFG_DRIVES when it is set. A malformed one is a usage error.
+// --dosbox-conf FILE, or else `dosbox_conf_variable` (BTQCFG_DOSBOX_CONF), names a DOSBox
+// configuration, whose drives TakeDosBoxConf adds; BTQCFG_DRIVES is then not read.
+// --code-page N, or else `code_page_variable` (BTQCFG_CODE_PAGE), gives the DOS code page that
+// configure's texts are turned into from UTF-8 (437 without either): a character the page has not
+// is a usage error that names it, and a text's limit counts the bytes in the page.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
-                             std::optional<std::string_view> drives_variable = std::nullopt);
+                             std::optional<std::string_view> drives_variable = std::nullopt,
+                             std::optional<std::string_view> dosbox_conf_variable = std::nullopt,
+                             std::optional<std::string_view> code_page_variable = std::nullopt);
+
+class FileSystem;
+
+// Adds to the drives of --drive those of the mount lines of the DOSBox configuration the command
+// line names, where --drive gives no folder for the same letter, and notes in `*notes` the mount
+// lines passed over ("FILE: line N: ..."). A configuration that cannot be read, or that gives no
+// drive, makes the command line a usage error that names it. Then, whatever their source, every
+// folder of the map is taken as the system resolves it, links followed, as the emulator follows
+// them.
+void TakeDosBoxConf(CommandLine& command_line, FileSystem& files, std::vector<std::string>* notes);
 
 }  // namespace btq

@@ -143,15 +143,18 @@ StopHandler& CommandLineStops() {
   return stops;
 }
 
-void RunFromCommandLine(const CommandLine& command_line, Console& console, Terminal& terminal,
-                        FileSystem& files) {
+CommandLine RunFromCommandLine(CommandLine command_line, Console& console, Terminal& terminal,
+                               FileSystem& files) {
   SetStopHandler(&CommandLineStops());
+  std::vector<std::string> notes;
+  TakeDosBoxConf(command_line, files, &notes);
   if (command_line.request == Request::kMenu) {
     // The menu takes the program directory from the current directory at every pass.
     if (!command_line.module_dir.empty()) IoCheck(files.ChangeDir(command_line.module_dir));
-    return;
+    return command_line;
   }
   StandardStreams streams(terminal);
+  for (const std::string& note : notes) streams.Err("btqcfg: " + note);
   Program program{console, files, {}, {}, {}};
   std::optional<LockWaitWithin> lock_waiter;
   if (command_line.wait_seconds) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_file_system.h"
+
 namespace btq::testing {
 namespace {
 
@@ -387,6 +389,165 @@ TEST(CommandLineDrivesTest, TheOptionWinsOverTheEnvironment) {
   EXPECT_EQ(ParseCommandLine({"--drive", "D:=/srv/bbs"}).request, Request::kMenu);
   EXPECT_EQ(ParseCommandLine({}, "D:=/srv/bbs").request, Request::kMenu);
   EXPECT_EQ(ParseCommandLine({"--help"}, "nonsense").request, Request::kHelp);
+}
+
+}  // namespace
+}  // namespace btq::testing
+
+namespace btq::testing {
+namespace {
+
+// The drives a command line gives once its DOSBox configuration is taken, each "D=FOLDER ", and
+// the notes; or its usage error.
+struct ConfOutcome {
+  std::string drives;
+  std::vector<std::string> notes;
+};
+
+ConfOutcome DrivesWithConf(MemoryFileSystem& files, const Arguments& arguments,
+                           std::optional<std::string_view> drives_variable,
+                           std::optional<std::string_view> conf_variable) {
+  CommandLine command_line = ParseCommandLine(arguments, drives_variable, conf_variable);
+  command_line.home = "/home/sysop";
+  ConfOutcome outcome;
+  TakeDosBoxConf(command_line, files, &outcome.notes);
+  if (command_line.request == Request::kUsageError) {
+    outcome.drives = "usage: " + command_line.problem;
+    return outcome;
+  }
+  for (const MappedDrive& drive : command_line.drives.drives()) {
+    outcome.drives += std::string(1, drive.letter) + "=" + drive.folder + " ";
+  }
+  return outcome;
+}
+
+TEST(CommandLineDrivesTest, ADosBoxConfigurationGivesTheDrivesTheOptionsDoNot) {
+  MemoryFileSystem files;
+  files.Put("/etc/dosbox.conf",
+            "[sdl]\nfullscreen=false\n[autoexec]\nmount d /srv/bbs\nmount e \"/srv/my games\" -t "
+            "dir\nimgmount f /srv/disk.img\nmount d /srv/other\nmount c ~/dos\n");
+  files.Put("/etc/none.conf", "[autoexec]\nimgmount d /srv/disk.img\n");
+  const std::string image_note = "/etc/dosbox.conf: line 6: passed over, as it mounts an image";
+  struct Row {
+    const char* name;
+    Arguments arguments;
+    std::optional<std::string_view> drives_variable;
+    std::optional<std::string_view> conf_variable;
+    ConfOutcome outcome;
+  };
+  const Row rows[] = {
+      {"the configuration alone",
+       {"--dosbox-conf", "/etc/dosbox.conf", "install", "/v"},
+       std::nullopt,
+       std::nullopt,
+       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+      {"--drive wins its letter",
+       {"--drive", "D:=/x", "--dosbox-conf=/etc/dosbox.conf", "install", "/v"},
+       std::nullopt,
+       std::nullopt,
+       {"D=/x/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+      {"the environment's configuration, BTQCFG_DRIVES not read",
+       {"install", "/v"},
+       "G:=/srv/g",
+       "/etc/dosbox.conf",
+       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+      {"the option over the environment's",
+       {"--dosbox-conf", "/etc/dosbox.conf", "install", "/v"},
+       std::nullopt,
+       "/etc/missing.conf",
+       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+      {"for the menu",
+       {"--dosbox-conf", "/etc/dosbox.conf"},
+       std::nullopt,
+       std::nullopt,
+       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+      {"a file that is not there",
+       {"--dosbox-conf", "/etc/missing.conf", "install", "/v"},
+       std::nullopt,
+       std::nullopt,
+       {"usage: DOSBox configuration '/etc/missing.conf' cannot be read: file not found", {}}},
+      {"a file that mounts no folder",
+       {"--dosbox-conf", "/etc/none.conf", "status", "/v"},
+       std::nullopt,
+       std::nullopt,
+       {"usage: DOSBox configuration '/etc/none.conf' mounts no folder as a drive",
+        {"/etc/none.conf: line 2: passed over, as it mounts an image"}}},
+      {"given twice",
+       {"--dosbox-conf", "/etc/dosbox.conf", "--dosbox-conf", "/etc/none.conf"},
+       std::nullopt,
+       std::nullopt,
+       {"usage: option '--dosbox-conf' given twice", {}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ConfOutcome outcome =
+        DrivesWithConf(files, row.arguments, row.drives_variable, row.conf_variable);
+    EXPECT_EQ(outcome.drives, row.outcome.drives);
+    EXPECT_EQ(outcome.notes, row.outcome.notes);
+  }
+}
+
+}  // namespace
+}  // namespace btq::testing
+
+namespace btq::testing {
+namespace {
+
+TEST(CommandLineCodePageTest, TextsAreTakenFromUtf8IntoTheCodePage) {
+  struct Row {
+    const char* name;
+    Arguments arguments;
+    std::optional<std::string_view> variable;
+    std::string stored;  // the BBS name as kept, or the usage error
+  };
+  const Arguments configure = {"configure", "--bbs-name", "Caf\xc3\xa9 \xe2\x82\xac"};
+  auto with = [&configure](Arguments before) {
+    before.insert(before.end(), configure.begin(), configure.end());
+    return before;
+  };
+  const Row rows[] = {
+      {"437 by default", {"configure", "--bbs-name", "Caf\xc3\xa9"}, std::nullopt, "Caf\x82"},
+      {"858 has the euro", with({"--code-page", "858"}), std::nullopt, "Caf\x82 \xd5"},
+      {"437 has not", configure, std::nullopt,
+       "usage: --bbs-name: code page 437 has no character for '\xe2\x82\xac'"},
+      {"the environment's page", configure, "858", "Caf\x82 \xd5"},
+      {"the option over the environment's", with({"--code-page=858"}), "866", "Caf\x82 \xd5"},
+      {"866 has no e with acute", with({"--code-page", "866"}), std::nullopt,
+       "usage: --bbs-name: code page 866 has no character for '\xc3\xa9'"},
+      {"bytes that are no UTF-8",
+       {"configure", "--bbs-name", "Caf\xe9"},
+       std::nullopt,
+       "usage: --bbs-name: code page 437 has no character for the byte E9, which is no UTF-8 "
+       "character"},
+      {"an unknown page", with({"--code-page", "1252"}), std::nullopt,
+       "usage: --code-page takes the code page 437, 850, 852, 858 or 866, not '1252'"},
+      {"an unknown page in the environment", configure, "utf8",
+       "usage: BTQCFG_CODE_PAGE takes the code page 437, 850, 852, 858 or 866, not 'utf8'"},
+      {"given twice", with({"--code-page", "850", "--code-page", "850"}), std::nullopt,
+       "usage: option '--code-page' given twice"},
+      {"126 characters are 126 bytes in the page",
+       {"configure", "--bbs-name",
+        [] {
+          std::string name;
+          for (int i = 0; i < 126; ++i) name += "\xc3\xa9";
+          return name;
+        }()},
+       std::nullopt,
+       std::string(126, '\x82')},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CommandLine command_line =
+        ParseCommandLine(row.arguments, std::nullopt, std::nullopt, row.variable);
+    if (command_line.request == Request::kUsageError) {
+      EXPECT_EQ("usage: " + command_line.problem, row.stored);
+    } else {
+      EXPECT_EQ(command_line.settings.BbsName, row.stored);
+    }
+  }
+  // The menu takes the page too.
+  EXPECT_EQ(ParseCommandLine({"--code-page", "852"}).text_page, FindDosCodePage(852));
+  EXPECT_EQ(ParseCommandLine({}).text_page, FindDosCodePage(437));
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ constexpr std::string_view kHelpUsageStart[] = {
 };
 constexpr std::string_view kHelpCommandsStart[] = {
     "       btqcfg -h | --help | --version",
-    "Each form but the last may begin with --drive D:=FOLDER, once for each drive.",
+    "Each form but the last may begin with --drive D:=FOLDER, once for each drive,",
+    "and with --dosbox-conf FILE and --code-page N.",
     "",
     "Sets up the add-on module Beyond the Quarry for the game VORN. Without a",
     "command it shows the interactive menu, in DIR with -C. The commands do",

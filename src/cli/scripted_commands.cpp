@@ -138,6 +138,17 @@ std::optional<CommandResult> ReadSettingsFile(Program& program, SettingsRecord* 
                        .refused_why = problem};
 }
 
+// The settings with their texts in the terminal's encoding, from the page they are kept in.
+SettingsRecord AsShown(const Program& program, SettingsRecord settings) {
+  if (program.TextCodePage == nullptr) return settings;
+  for (const Setting& setting : kSettings) {
+    if (setting.IsText()) {
+      settings.*setting.text = DosToUtf8(*program.TextCodePage, settings.*setting.text);
+    }
+  }
+  return settings;
+}
+
 // The settings as the options of configure, one to a line, quoted for a shell.
 CommandResult Show(const CommandLine&, Program& program) {
   SettingsRecord settings;
@@ -145,6 +156,7 @@ CommandResult Show(const CommandLine&, Program& program) {
           ReadSettingsFile(program, &settings, "settings-missing")) {
     return *ended;
   }
+  settings = AsShown(program, settings);
   CommandResult result = {.outcome = "shown", .settings = settings};
   for (const Setting& setting : kSettings) {
     const std::string value = SettingValue(setting, settings);
@@ -184,14 +196,16 @@ CommandResult Configure(const CommandLine& command_line, Program& program) {
   }
   program.Settings = settings;
   if (SettingsFileHolds(program, settings)) {
-    return {.outcome = "unchanged", .report = {kUnchangedMessage}, .settings = settings};
+    return {.outcome = "unchanged",
+            .report = {kUnchangedMessage},
+            .settings = AsShown(program, settings)};
   }
   // A dry run makes the save's checks and stops short of the save.
   const ConfigureOutcome outcome = SaveModuleSettings(program);
   return {.outcome = "saved",
           .changed = true,
           .report = {std::string(ConfigureMessage(outcome))},
-          .settings = settings};
+          .settings = AsShown(program, settings)};
 }
 
 // The commands, in the order of the help.

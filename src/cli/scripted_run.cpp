@@ -121,6 +121,7 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
   json = {.active = command_line.json, .command = command->name};
   if (!command_line.module_dir.empty()) IoCheck(program.files.ChangeDir(command_line.module_dir));
   program.Emulator.map = command_line.drives;
+  program.TextCodePage = command_line.text_page;
   // As the menu takes it; a command stops with path not found if the system cannot tell it, or
   // if the game cannot see it.
   TakeProgramDir(program);

@@ -102,9 +102,10 @@ TEST_F(ScriptedRunTest, ModuleDirectoryIsTheOneTheEntryNamesAndTheSettingsGoTo) 
 
 TEST_F(ScriptedRunTest, ConfigureWritesTheFiveLinesWithoutAsking) {
   EXPECT_EQ(Run({"configure", "--bbs-name", " Owl ", "--pawn-shop-owner", "", "--max-turns",
-                 "$7FFF", "--ghetto-name", "\xe9st"}),
+                 "$7FFF", "--ghetto-name", "\xc3\xa9st"}),
             0);
-  EXPECT_EQ(files_.Get("/srv/btq/BTQ.CFG"), " Owl \r\n\r\n32767\r\n0\r\n\xe9st\r\n");
+  // The text in code page 437.
+  EXPECT_EQ(files_.Get("/srv/btq/BTQ.CFG"), " Owl \r\n\r\n32767\r\n0\r\n\x82st\r\n");
   EXPECT_EQ(output_.out, std::vector<std::string>{"Configuration file saved."});
   EXPECT_TRUE(terminal_.screen().empty());
 }

@@ -4,7 +4,14 @@
 #include "console/number_reader.h"
 
 namespace btq {
-Console::Console(Terminal& terminal) : terminal_(terminal), editor_(terminal.Characters()) {}
+namespace {
+
+std::size_t OneByte(std::string_view) { return 1; }
+
+}  // namespace
+
+Console::Console(Terminal& terminal)
+    : terminal_(terminal), editor_(terminal.Characters()), page_editor_(OneByte) {}
 
 void Console::Start() { terminal_.EnterRawMode(); }
 
@@ -81,6 +88,24 @@ Text Console::ReadEditedLine() {
 }
 
 Text Console::AskLine() { return ReadEditedLine(); }
+
+Text Console::AskLine(const DosCodePage* page) {
+  if (page == nullptr) return ReadEditedLine();
+  waiting_scan_code_.reset();
+  std::string echo;
+  for (;;) {
+    Key key = NextKey();
+    if (key.code >= 0x80) {
+      std::string refused;
+      const std::optional<std::string> byte = Utf8ToDos(*page, key.Character(), &refused);
+      key = byte && byte->size() == 1 ? Key{static_cast<std::uint8_t>((*byte)[0])} : Key{};
+    }
+    echo.clear();
+    const bool done = page_editor_.Apply(key, &echo);
+    Write(DosToUtf8(*page, echo));
+    if (done) return page_editor_.TakeLine();
+  }
+}
 
 IoError Console::AskNumber(std::int32_t* number) {
   for (;;) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/dos_code_page.h"
 #include "base/io_error.h"
 #include "base/stop.h"
 #include "base/text.h"
@@ -39,6 +40,10 @@ class Console final : public StopHandler {
 
   // Reads one edited line (see LineEditor), echoing it; returns it without its end.
   Text AskLine();
+  // The same for a text kept in the DOS code page `page` (AskLine when it is nullptr): each key's
+  // character is taken in the page, one byte, and shown in the terminal's UTF-8; a key whose
+  // character the page has not is no character, which the line ignores.
+  Text AskLine(const DosCodePage* page);
   // Reads a whole number, passing over blank lines; kInvalidNumber for a run that is not one.
   IoError AskNumber(std::int32_t* number);
   // Waits for one key without echo. A key without a character code gives 0 now and its scan
@@ -54,6 +59,8 @@ class Console final : public StopHandler {
 
   Terminal& terminal_;
   LineEditor editor_;
+  // The line of texts in a DOS code page, one byte a character.
+  LineEditor page_editor_;
   std::optional<std::uint8_t> waiting_scan_code_;
   bool colour_set_ = false;
   // Whether the cursor stands at the start of a line: the shell leaves it there, and so do a

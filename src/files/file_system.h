@@ -135,6 +135,10 @@ class FileSystem {
   // it leads to; `path` itself when it is no link or names nothing. A link that leads nowhere, or
   // a chain of links that loops, is access denied.
   virtual IoError ResolveLinks(const std::string& path, std::string* resolved) = 0;
+  // The directory `dir` as the system resolves it, every link on the way followed, without a
+  // separator at its end but at the root; `dir` itself when it cannot be resolved (it is not
+  // there), and in a file system without links.
+  virtual std::string ResolvedDirectory(const std::string& dir) { return dir; }
   // Where the program runs as root: refuses (access denied, noted as a refusal) a directory in
   // which a user other than root could swap a file or a link for another, as ssh's StrictModes
   // refuses such places: one that such a user owns and may write, or that others may write (by

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -366,6 +367,14 @@ class PosixFileSystem final : public FileSystem {
     if (lstat(path.c_str(), &status) != 0) return Failure(FileOperation::kOther, path);
     *identity = IdentityOf(status);
     return kIoOk;
+  }
+
+  std::string ResolvedDirectory(const std::string& dir) override {
+    char* resolved = realpath(dir.c_str(), nullptr);
+    if (resolved == nullptr) return dir;
+    std::string real(resolved);
+    std::free(resolved);
+    return real;
   }
 
   IoError ResolveLinks(const std::string& path, std::string* resolved) override {

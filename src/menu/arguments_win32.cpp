@@ -30,18 +30,24 @@ CommandLine ReadArguments(int, char**) {
   }
   if (wide != nullptr) LocalFree(wide);
   if (!refused.problem.empty()) return refused;
-  std::optional<std::string> drives;
-  if (const wchar_t* wide_drives = _wgetenv(L"BTQCFG_DRIVES")) {
-    drives = FromUtf16(wide_drives);
-    if (!drives) {
+  // The environment's drive map and DOSBox configuration, each in the program's code page.
+  std::optional<std::string> variables[2];
+  const wchar_t* names[2] = {L"BTQCFG_DRIVES", L"BTQCFG_DOSBOX_CONF"};
+  const char* shown[2] = {kDrivesVariable, kDosBoxConfVariable};
+  for (int i = 0; i < 2; ++i) {
+    const wchar_t* wide_value = _wgetenv(names[i]);
+    if (wide_value == nullptr) continue;
+    variables[i] = FromUtf16(wide_value);
+    if (!variables[i]) {
       refused.request = Request::kUsageError;
       refused.problem = "code page " + std::to_string(ProgramCodePage()) + " cannot hold " +
-                        kDrivesVariable + ", '" + Described(wide_drives) + "'";
+                        shown[i] + ", '" + Described(wide_value) + "'";
       return refused;
     }
   }
-  return ParseCommandLine(arguments,
-                          drives ? std::optional<std::string_view>(*drives) : std::nullopt);
+  return ParseCommandLine(
+      arguments, variables[0] ? std::optional<std::string_view>(*variables[0]) : std::nullopt,
+      variables[1] ? std::optional<std::string_view>(*variables[1]) : std::nullopt);
 }
 
 }  // namespace btq

@@ -16,19 +16,22 @@ int main(int argc, char** argv) {
   // very start, a lack of memory at the first allocation included. So does a drive map in the
   // environment, which is read like the arguments, so that a malformed one is a usage error
   // before the menu starts.
-  const bool from_command_line = argc > 1 || std::getenv(btq::kDrivesVariable) != nullptr;
+  const bool from_command_line = argc > 1 || std::getenv(btq::kDrivesVariable) != nullptr ||
+                                 std::getenv(btq::kDosBoxConfVariable) != nullptr ||
+                                 std::getenv(btq::kCodePageVariable) != nullptr;
   if (from_command_line) btq::SetStopHandler(&btq::CommandLineStops());
   // First, so that the terminal claims the standard descriptors before any file is opened.
   btq::Console console(btq::SystemTerminal());
-  btq::DriveMap drives;
+  // Without arguments the menu has no drive map, and the settings' texts the default page.
+  btq::CommandLine menu = btq::ParseCommandLine({});
   if (from_command_line) {
-    const btq::CommandLine command_line = btq::ReadArguments(argc, argv);
-    btq::RunFromCommandLine(command_line, console, btq::SystemTerminal(), btq::SystemFileSystem());
-    drives = command_line.drives;
+    menu = btq::RunFromCommandLine(btq::ReadArguments(argc, argv), console, btq::SystemTerminal(),
+                                   btq::SystemFileSystem());
   }
   btq::SetStopHandler(&console);
   console.Start();
   btq::Program program{console, btq::SystemFileSystem(), {}, {}, {}};
-  program.Emulator.map = drives;
+  program.Emulator.map = menu.drives;
+  program.TextCodePage = menu.text_page;
   btq::MainMenu(program);
 }

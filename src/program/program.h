@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/dos_code_page.h"
 #include "console/console.h"
 #include "files/drive_map.h"
 #include "files/file_system.h"
@@ -56,6 +57,9 @@ struct Program {
   LockWaiter* lock_waiter = nullptr;
   // Its map set once at the start, from the command line or the environment; see EmulatorDrives.
   EmulatorDrives Emulator = {};
+  // The DOS code page the texts of the settings file are written in, the terminal's UTF-8 turned
+  // into it; nullptr where the texts are the terminal's bytes as they are (Windows).
+  const DosCodePage* TextCodePage = nullptr;
   // A dry run from the command line: a command does everything up to the change (the checks,
   // the lock, the look for the entry) and writes nothing.
   bool dry_run = false;

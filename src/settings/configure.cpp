@@ -9,10 +9,11 @@
 namespace btq {
 namespace {
 
-void AskSetting(Console& console, const Setting& setting, SettingsRecord& settings) {
+void AskSetting(Console& console, const Setting& setting, SettingsRecord& settings,
+                const DosCodePage* page) {
   if (setting.IsText()) {
     console.Prompt(setting.prompt);
-    settings.*setting.text = console.AskLine();
+    settings.*setting.text = console.AskLine(page);
     return;
   }
   for (;;) {
@@ -34,7 +35,9 @@ void ConfigureModule(Program& program) {
   CheckSettingsFileName(program);
 
   console.Say("");
-  for (const Setting& setting : kSettings) AskSetting(console, setting, settings);
+  for (const Setting& setting : kSettings) {
+    AskSetting(console, setting, settings, program.TextCodePage);
+  }
 
   console.Prompt("Save this? (y/N) -> ");
   const std::uint8_t key = console.AskKey();

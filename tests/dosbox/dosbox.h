@@ -58,12 +58,15 @@ class DosBox {
  public:
   using Results = ScratchDir::Listing;
 
-  static Results Run(const std::vector<Mount>& mounts, const std::vector<std::string>& lines) {
+  // `mount_lines` are put first as they stand, for mounts written by the test itself.
+  static Results Run(const std::vector<Mount>& mounts, const std::vector<std::string>& lines,
+                     const std::vector<std::string>& mount_lines = {}) {
     ScratchDir home;  // the emulator keeps its own settings in the home directory
     ScratchDir results;
     std::string conf =
         "[sdl]\noutput=surface\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
         "[cpu]\ncycles=max\n[autoexec]\n";
+    for (const std::string& line : mount_lines) conf += line + "\n";
     for (const auto& [letter, folder] : mounts) conf += Line("mount", letter, folder);
     conf += Line("mount", 'T', DosProgramsDir());
     conf += Line("mount", 'R', results.path().string());

@@ -68,15 +68,16 @@ class DosBoxE2eTest : public ::testing::Test {
   // the bbs folder as D: and `more` drives, and what it wrote for each.
   std::vector<LaunchRecord> RunLaunches(
       const std::vector<std::pair<std::string, std::string>>& launches,
-      const std::vector<Mount>& more = {}) const {
-    std::vector<Mount> mounts = {{'D', Folder()}};
+      const std::vector<Mount>& more = {}, const std::vector<std::string>& mount_lines = {}) const {
+    std::vector<Mount> mounts;
+    if (mount_lines.empty()) mounts.push_back({'D', Folder()});
     mounts.insert(mounts.end(), more.begin(), more.end());
     // The game runs in its own directory.
     std::vector<std::string> lines = {"D:", "CD \\VORN"};
     for (std::size_t i = 0; i < launches.size(); ++i) {
       lines.push_back(Launch(launches[i].first, launches[i].second, std::to_string(i) + ".TXT"));
     }
-    const DosBox::Results results = DosBox::Run(mounts, lines);
+    const DosBox::Results results = DosBox::Run(mounts, lines, mount_lines);
     std::vector<LaunchRecord> records;
     for (std::size_t i = 0; i < launches.size(); ++i) {
       const auto found = results.find(std::to_string(i) + ".TXT");
@@ -491,6 +492,97 @@ TEST_F(DosBoxE2eTest, CheckReportsWhatTheLauncherReadsAmiss) {
     const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
     EXPECT_EQ(records[0].end, row.found ? "EXIT 00" : "NO ENTRY");
   }
+}
+
+TEST_F(DosBoxE2eTest, TheDrivesOfTheEmulatorsOwnConfigurationThroughALink) {
+  // The configuration DOSBox itself runs, its folder named through a link with a space.
+  ScratchDir links;
+  const std::string link = RealDir(links.path()) + "bbs link";
+  std::filesystem::create_directory_symlink(bbs_.path(), link);
+  const std::vector<std::string> mount_lines = {
+      "mount d \"" + link + "\" -t dir -freesize 1024",
+      "imgmount e " + RealDir(links.path()) + "disk.img -t hdd",
+  };
+  std::string conf = "[sdl]\noutput=surface\n[autoexec]\n";
+  for (const std::string& line : mount_lines) conf += line + "\n";
+  links.Write("dosbox.conf", conf);
+  const std::string note =
+      "btqcfg: " + links.File("dosbox.conf") + ": line 5: passed over, as it mounts an image\n";
+
+  ProgramRun run =
+      RunProgram(ProgramPath(), {"--dosbox-conf", links.File("dosbox.conf"), "install", "D:\\VORN"},
+                 ModuleDir());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, note);
+  run = RunProgram(ProgramPath(), kConfigureNightOwl, ModuleDir(),
+                   {"BTQCFG_DOSBOX_CONF=" + links.File("dosbox.conf")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(List(), kOtherModule + std::string("D:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n") + kTitleLine);
+  std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}}, {}, mount_lines);
+  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", kNightOwl);
+
+  // The menu, with the configuration from the environment.
+  bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
+  const Outcome outcome =
+      RunCommand('1', kInstallPrompt, "d:\\vorn",
+                 {.directory = ModuleDir(),
+                  .environment = {"BTQCFG_DOSBOX_CONF=" + links.File("dosbox.conf")}});
+  ASSERT_EQ(outcome.status, 0) << outcome.text;
+  records = RunLaunches({{"D:\\VORN\\", kModuleTitle}}, {}, mount_lines);
+  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * d:\\vorn\\", "D:\\BTQ\\BTQ.CFG", kNightOwl);
+}
+
+TEST_F(DosBoxE2eTest, TheModuleReadsItsSettingsByteForByteInItsCodePage) {
+  Succeed({"install", "D:\\VORN"});
+  struct Row {
+    const char* name;
+    std::vector<std::string> before;  // options before the command
+    std::string bbs_name;             // as given, in UTF-8
+    std::string stored;               // as the module reads it
+  };
+  const Row rows[] = {
+      {"437 by default", {}, "Caf\xc3\xa9 Nord", "Caf\x82 Nord"},
+      {"858",
+       {"--code-page", "858"},
+       "\xe2\x82\xac"
+       "5 Caf\xc3\xa9",
+       "\xd5"
+       "5 Caf\x82"},
+      {"866",
+       {"--code-page", "866"},
+       "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
+       "\x8f\xe0\xa8\xa2\xa5\xe2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> arguments = row.before;
+    for (const std::string& argument : kConfigureNightOwl) arguments.push_back(argument);
+    arguments[row.before.size() + 2] = row.bbs_name;
+    Succeed(arguments);
+    const std::string settings = row.stored + "\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+    const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
+    ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", settings);
+    // And back into UTF-8 for the terminal.
+    std::vector<std::string> show = row.before;
+    show.push_back("show");
+    std::vector<std::string> all = {"--drive", Drive()};
+    all.insert(all.end(), show.begin(), show.end());
+    const ProgramRun shown = RunProgram(ProgramPath(), all, ModuleDir());
+    EXPECT_TRUE(shown.out.starts_with("--bbs-name '" + row.bbs_name + "'\n")) << shown.out;
+  }
+  // Typed in the menu on a UTF-8 terminal.
+  PtySession session(ProgramPath(), {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("3");
+  for (const char* answer : {"Caf\xc3\xa9\r", "Sal\r", "25\r", "Eastside\r"}) session.Type(answer);
+  ASSERT_TRUE(session.WaitFor("Save this? (y/N) -> "));
+  session.Type("y");
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
+  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG",
+            "Caf\x82\r\nSal\r\n25\r\n0\r\nEastside\r\n");
 }
 
 }  // namespace

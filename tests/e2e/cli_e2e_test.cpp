@@ -547,7 +547,7 @@ TEST_F(CommandLineE2eTest, ShowPrintsTheSettingsAsConfiguresOptions) {
                                               "--max-turns",
                                               "25",
                                               "--ghetto-name",
-                                              "\xc9"
+                                              "\xc3\x89"
                                               "ast side "};
   ASSERT_EQ(Run(configure).status, 0);
   const ProgramRun show = Run({"show"});
@@ -557,7 +557,7 @@ TEST_F(CommandLineE2eTest, ShowPrintsTheSettingsAsConfiguresOptions) {
             "--bbs-name 'Night Owl'\\''s \"BBS\"'\n"
             "--pawn-shop-owner 'S$al `x` \\'\n"
             "--max-turns 25\n"
-            "--ghetto-name '\xc9"
+            "--ghetto-name '\xc3\x89"
             "ast side '\n");
   // Read back into configure by a shell, as a script would, two ways: the same settings.
   const std::string settings = program_dir_.File("BTQ.CFG");
@@ -1170,17 +1170,17 @@ TEST_F(CommandLineE2eTest, JsonOfCheckListsTheProblems) {
                            "title line after it\"}]}\n");
 }
 
-// Strings are JSON-escaped; the bytes of a name or a text that are not UTF-8 are written as
-// \u00XX of each byte, so that the object is valid JSON whatever the bytes.
+// Strings are JSON-escaped. The texts of BTQ.CFG are read in its DOS code page, so the object
+// holds UTF-8 whatever the bytes.
 TEST_F(CommandLineE2eTest, JsonEscapesQuotesBackslashesAndBytesThatAreNotUtf8) {
-  // A DOS code page's byte (0x82, é in code page 437) and UTF-8 side by side.
+  // A code page's byte (0x82, é in code page 437) and what UTF-8 of é is there, side by side.
   program_dir_.Write("BTQ.CFG", "Say \"hi\" \\ caf\xc3\xa9\r\ncaf\x82\r\n25\r\n0\r\n\x7f\r\n");
   const ProgramRun run = Run({"show", "--json"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "{\"command\":\"show\",\"changed\":false,\"outcome\":\"shown\",\"settings\":{"
-            "\"bbs_name\":\"Say \\\"hi\\\" \\\\ caf\xc3\xa9\",\"pawn_shop_owner\":\"caf\\u0082\","
-            "\"max_turns\":25,\"ghetto_name\":\"\x7f\"}}\n");
+            "\"bbs_name\":\"Say \\\"hi\\\" \\\\ caf\xe2\x94\x9c\xe2\x8c\x90\",\"pawn_shop_owner\":"
+            "\"caf\xc3\xa9\",\"max_turns\":25,\"ghetto_name\":\"\x7f\"}}\n");
   // A game directory with a byte that is no UTF-8 and a quote in its name.
   const std::string odd = game_dir_.File("v\xe9\"rn");
   std::filesystem::create_directory(odd);

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e.h"
 #include "support/scratch_dir.h"
@@ -16,13 +17,20 @@ constexpr char kErase[] = "\b \b";
 
 class KeysTest : public ::testing::Test {
  protected:
-  PtySession Start() { return PtySession(ProgramPath(), {.directory = scratch_.path().string()}); }
+  PtySession Start(const std::vector<std::string>& arguments = {},
+                   const std::vector<std::string>& environment = {}) {
+    return PtySession(ProgramPath(), {.directory = scratch_.path().string(),
+                                      .environment = environment,
+                                      .arguments = arguments});
+  }
 
   // Picks Configure, types `bbs_keys` as they are at the first prompt (they end the line
   // themselves), answers the rest plainly and saves. Returns the first line of the settings
   // file, the name of the BBS as stored, and leaves what the screen showed in `*shown`.
-  std::string StoredBbsName(const std::string& bbs_keys, std::string* shown = nullptr) {
-    PtySession session = Start();
+  std::string StoredBbsName(const std::string& bbs_keys, std::string* shown = nullptr,
+                            const std::vector<std::string>& arguments = {},
+                            const std::vector<std::string>& environment = {}) {
+    PtySession session = Start(arguments, environment);
     EXPECT_TRUE(session.WaitFor(kMenuPrompt));
     session.Type("3");
     EXPECT_TRUE(session.WaitFor(kBbsPrompt));
@@ -97,21 +105,29 @@ TEST_F(KeysTest, KeypadEnterEndsALine) {
   EXPECT_EQ(StoredBbsName("\x1bOq\x1bOr\x1bOk\x1bOs\x1bOM"), "12+3");
 }
 
-TEST_F(KeysTest, Utf8CharactersAreStoredEchoedAndErasedWhole) {
+TEST_F(KeysTest, Utf8CharactersAreStoredInTheCodePageEchoedAndErasedWhole) {
   std::string shown;
   EXPECT_EQ(StoredBbsName("x\xc3\xa9\x7f\x7f\r", &shown), "");
   // Each Backspace erases one glyph on the screen: "x" and "é".
   EXPECT_NE(shown.find(std::string(kBbsPrompt) + "x\xc3\xa9" + kErase + kErase + "\r\n"),
             std::string::npos);
-  EXPECT_EQ(StoredBbsName("Caf\xc3\xa9\r", &shown), "Caf\xc3\xa9");
+  // Kept in code page 437, shown in UTF-8.
+  EXPECT_EQ(StoredBbsName("Caf\xc3\xa9\r", &shown), "Caf\x82");
   EXPECT_NE(shown.find(std::string(kBbsPrompt) + "Caf\xc3\xa9\r\n"), std::string::npos);
-  // Recalled whole from the line buffer: Esc clears, Ctrl-F takes every character back.
-  EXPECT_EQ(StoredBbsName("\xe2\x82\xac\xc3\xa9\x1b\x06\r"), "\xe2\x82\xac\xc3\xa9");
+  // Recalled whole from the line buffer: Esc clears, Ctrl-F takes every character back. The euro
+  // sign, which code page 437 has not, is a key without a character.
+  EXPECT_EQ(StoredBbsName("\xe2\x82\xac\xc3\xa9\x1b\x06\r", &shown), "\x82");
+  EXPECT_EQ(shown.find("\xe2\x82\xac"), std::string::npos);
+  // In code page 858 it is one.
+  EXPECT_EQ(StoredBbsName("\xe2\x82\xac\xc3\xa9\x1b\x06\r", &shown, {"--code-page", "858"}),
+            "\xd5\x82");
+  EXPECT_EQ(StoredBbsName("\xd0\x9f\xd1\x80\r", &shown, {}, {"BTQCFG_CODE_PAGE=866"}), "\x8f\xe0");
 }
 
-TEST_F(KeysTest, AnUnfittingCharacterIsRefusedWhole) {
-  // 125 bytes leave room for one more byte, not for the two of "é".
-  EXPECT_EQ(StoredBbsName(std::string(125, 'a') + "\xc3\xa9" + "b\r"), std::string(125, 'a') + "b");
+TEST_F(KeysTest, ACharacterTakesOneByteOfTheLineInTheCodePage) {
+  // 125 bytes leave room for one more byte: "é" in code page 437, not the "b" after it.
+  EXPECT_EQ(StoredBbsName(std::string(125, 'a') + "\xc3\xa9" + "b\r"),
+            std::string(125, 'a') + "\x82");
 }
 
 TEST_F(KeysTest, UnknownAndModifiedKeysAtTheMenuPassThePause) {

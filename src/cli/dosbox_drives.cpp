@@ -1,0 +1,70 @@
+#include "base/failure_note.h"
+#include "base/text.h"
+#include "cli/command_line.h"
+#include "files/dosbox_conf.h"
+#include "files/file_system.h"
+#include "files/text_file.h"
+
+namespace btq {
+namespace {
+
+// More than any configuration of DOSBox holds.
+constexpr std::size_t kMostConfBytes = std::size_t{1} << 20;
+
+void MakeUsageError(CommandLine& command_line, std::string problem) {
+  command_line.request = Request::kUsageError;
+  command_line.problem = std::move(problem);
+}
+
+// Every folder of the map as the system resolves it.
+DriveMap Resolved(const DriveMap& map, FileSystem& files) {
+  DriveMap resolved;
+  for (const MappedDrive& drive : map.drives()) {
+    const std::string folder = files.ResolvedDirectory(drive.folder);
+    // A folder resolved is as absolute as it was given.
+    if (resolved.Add(std::string(1, drive.letter) + ":=" + folder)) {
+      resolved.Add(std::string(1, drive.letter) + ":=" + drive.folder);
+    }
+  }
+  return resolved;
+}
+
+}  // namespace
+
+void TakeDosBoxConf(CommandLine& command_line, FileSystem& files, std::vector<std::string>* notes) {
+  if (command_line.request == Request::kUsageError) return;
+  if (!command_line.dosbox_conf.empty()) {
+    const std::string& name = command_line.dosbox_conf;
+    const std::string named = "DOSBox configuration " + Quoted(name);
+    TextFile file(files);
+    std::string conf;
+    IoError error = file.OpenRead(name);
+    if (error == kIoOk) error = file.ReadBytes(&conf, kMostConfBytes);
+    if (error == kIoOk) error = file.Close();
+    if (error != kIoOk) {
+      const std::optional<FailureNote> failure = NotedFailure(error);
+      MakeUsageError(command_line, named + " cannot be read: " +
+                                       std::string(failure ? failure->cause : CauseOfError(error)));
+      return;
+    }
+    const DosBoxDrives drives = ReadDosBoxMounts(conf, command_line.home);
+    for (const std::string& note : drives.notes) notes->push_back(name + ": " + note);
+    bool any = false;
+    for (const DosBoxMount& mount : drives.mounts) {
+      any = true;
+      // --drive wins, and DOSBox keeps the first mount of a letter.
+      if (command_line.drives.Find(mount.letter) != nullptr) continue;
+      if (std::optional<std::string> problem =
+              command_line.drives.Add(std::string(1, mount.letter) + ":=" + mount.folder)) {
+        notes->push_back(name + ": " + *problem);
+      }
+    }
+    if (!any) {
+      MakeUsageError(command_line, named + " mounts no folder as a drive");
+      return;
+    }
+  }
+  command_line.drives = Resolved(command_line.drives, files);
+}
+
+}  // namespace btq
