@@ -270,7 +270,7 @@ std::set<Image> Images(const PowerLossFileSystem& files) {
   return PowerLossFileSystem::ImagesOf(files.Now());
 }
 
-Image DiskOf(std::map<std::string, std::string> files) { return Image{std::move(files), {}}; }
+Image DiskOf(std::map<std::string, std::string> files) { return Image{std::move(files), {}, {}}; }
 
 TEST(PowerLossModelTest, PendingStepsFormEveryDiskACutMayLeave) {
   PowerLossFileSystem files("/");
@@ -286,12 +286,15 @@ TEST(PowerLossModelTest, PendingStepsFormEveryDiskACutMayLeave) {
   std::unique_ptr<File> copy;
   ASSERT_EQ(files.Create("/game/3rdparty.tmp", CreateMode::kExclusive, &copy), kIoOk);
   ASSERT_EQ(copy->Write("n", 1), kIoOk);
+  // The list's size may be durable without its data: what was not kept reads as zeros.
   std::set<Image> expected;
   for (const std::string& list_bytes :
-       {std::string("old"), std::string(512, 'x'), std::string(600, 'x')}) {
+       {std::string("old"), std::string(512, 'x'), std::string(600, 'x'),
+        "old" + std::string(597, '\0'), std::string(512, 'x') + std::string(88, '\0')}) {
     expected.insert(DiskOf({{"/game/3rdparty.dat", list_bytes}}));
-    expected.insert(DiskOf({{"/game/3rdparty.dat", list_bytes}, {"/game/3rdparty.tmp", ""}}));
-    expected.insert(DiskOf({{"/game/3rdparty.dat", list_bytes}, {"/game/3rdparty.tmp", "n"}}));
+    for (const std::string& copy_bytes : {std::string(), std::string("n"), std::string(1, '\0')}) {
+      expected.insert(DiskOf({{"/game/3rdparty.dat", list_bytes}, {"/game/3rdparty.tmp", copy_bytes}}));
+    }
   }
   EXPECT_EQ(Images(files), expected);
 
@@ -325,11 +328,98 @@ TEST(PowerLossModelTest, ATruncateIsPendingLikeAWrite) {
   ASSERT_EQ(file->Write("new", 3), kIoOk);
   EXPECT_EQ(Images(files),
             (std::set<Image>{DiskOf({{"/game/BTQ.CFG", "old"}}), DiskOf({{"/game/BTQ.CFG", ""}}),
-                             DiskOf({{"/game/BTQ.CFG", "new"}})}));
+                             DiskOf({{"/game/BTQ.CFG", "new"}}),
+                             DiskOf({{"/game/BTQ.CFG", std::string(3, '\0')}})}));
   // Each operation kept the state before it, for a cut just before it.
   EXPECT_EQ(PowerLossFileSystem::ImagesOf(files.Snapshots().front()),
             (std::set<Image>{DiskOf({{"/game/BTQ.CFG", "old"}})}));
 }
 
+
+// Writes a new file `path` with the steps given, each (offset, bytes), none synced.
+void WritePending(PowerLossFileSystem& files, const std::string& path,
+                  const std::vector<std::pair<std::uint64_t, std::string>>& steps) {
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.Create(path, CreateMode::kExclusive, &file), kIoOk);
+  ASSERT_EQ(files.SyncDirectory("/game/"), kIoOk);
+  for (const auto& [at, bytes] : steps) {
+    ASSERT_EQ(file->Seek(at), kIoOk);
+    ASSERT_EQ(file->Write(bytes.data(), bytes.size()), kIoOk);
+  }
+}
+
+std::set<std::string> KeptData(const PowerLossFileSystem& files, const std::string& path) {
+  std::set<std::string> kept;
+  for (const Image& image : Images(files)) kept.insert(image.files.at(path));
+  return kept;
+}
+
+TEST(PowerLossModelTest, TheLastWritesOfAFileMayLandInAnyOrder) {
+  PowerLossFileSystem files("/");
+  files.AddDirectory("/game/");
+  // "a" at 0, "b" at 1, then "c" over the "a": any of them may have reached the disk, each
+  // with the size the file had at any point; a later write over an earlier one wins.
+  WritePending(files, "/game/f", {{0, "a"}, {1, "b"}, {0, "c"}});
+  const std::string z(1, '\0');
+  EXPECT_EQ(KeptData(files, "/game/f"),
+            (std::set<std::string>{"", "a", z + "b", "c", "ab", "cb", z, z + z, "a" + z, "c" + z}));
+
+  // Only the last four are out of order: with five, the first is on the disk whenever the
+  // fifth is.
+  PowerLossFileSystem five("/");
+  five.AddDirectory("/game/");
+  WritePending(five, "/game/f", {{0, "1"}, {1, "2"}, {2, "3"}, {3, "4"}, {4, "5"}});
+  const std::set<std::string> kept = KeptData(five, "/game/f");
+  EXPECT_EQ(kept.count("1" + z + z + z + "5"), 1u);
+  EXPECT_EQ(kept.count(z + "234"), 1u);  // of the first four, any
+  EXPECT_EQ(kept.count(z + "2345"), 0u);
+  EXPECT_EQ(kept.count(z + z + z + z + "5"), 0u);
+  EXPECT_EQ(kept.count("1" + z + z + "45"), 1u);
+}
+
+TEST(PowerLossModelTest, OneWriteAtMostIsTornAndALostOneLeavesZerosUpToTheSize) {
+  PowerLossFileSystem files("/");
+  files.AddDirectory("/game/");
+  WritePending(files, "/game/f", {{0, std::string(1024, 'x')}, {1024, std::string(1024, 'y')}});
+  const auto x = [](std::size_t n) { return std::string(n, 'x'); };
+  const auto y = [](std::size_t n) { return std::string(n, 'y'); };
+  const auto z = [](std::size_t n) { return std::string(n, '\0'); };
+  EXPECT_EQ(KeptData(files, "/game/f"),
+            (std::set<std::string>{
+                "", z(1024), z(2048),                            // nothing kept but a size
+                x(1024), x(1024) + z(1024), x(512), x(512) + z(512), x(512) + z(1536),  // the first
+                z(1024) + y(1024), z(1024) + y(512), z(1024) + y(512) + z(512),  // the second
+                x(1024) + y(1024), x(512) + z(512) + y(1024),  // both, the first torn
+                x(1024) + y(512), x(1024) + y(512) + z(512),   // both, the second torn
+            }));
+}
+
+TEST(PowerLossModelTest, WhatAFileHasBesideItsDataIsPendingUntilItsSync) {
+  PowerLossFileSystem files("/");
+  files.AddDirectory("/game/");
+  files.PutFile("/game/3rdparty.dat", "old", "owner:bbs 0660");
+  std::unique_ptr<File> list;
+  ASSERT_EQ(files.OpenRead("/game/3rdparty.dat", &list), kIoOk);
+  std::unique_ptr<File> copy;
+  ASSERT_EQ(files.Create("/game/3rdparty.tmp", CreateMode::kExclusive, &copy), kIoOk);
+  ASSERT_EQ(files.SyncDirectory("/game/"), kIoOk);
+  ASSERT_EQ(copy->Write("n", 1), kIoOk);
+  ASSERT_EQ(copy->CopyAttributes(*list), kIoOk);
+  std::set<Image> expected;
+  for (const std::string& copy_bytes : {std::string(), std::string("n"), std::string(1, '\0')}) {
+    Image image = DiskOf({{"/game/3rdparty.dat", "old"}, {"/game/3rdparty.tmp", copy_bytes}});
+    image.attributes["/game/3rdparty.dat"] = "owner:bbs 0660";
+    expected.insert(image);
+    image.attributes["/game/3rdparty.tmp"] = "owner:bbs 0660";
+    expected.insert(image);
+  }
+  EXPECT_EQ(Images(files), expected);
+  // The sync makes both durable.
+  ASSERT_EQ(copy->Sync(), kIoOk);
+  Image synced = DiskOf({{"/game/3rdparty.dat", "old"}, {"/game/3rdparty.tmp", "n"}});
+  synced.attributes = {{"/game/3rdparty.dat", "owner:bbs 0660"},
+                       {"/game/3rdparty.tmp", "owner:bbs 0660"}};
+  EXPECT_EQ(Images(files), (std::set<Image>{synced}));
+}
 }  // namespace
 }  // namespace btq::testing

@@ -1,9 +1,10 @@
 // Power cuts: each command is run once on a file system that keeps what is durable apart from
 // what is only written, and the power is cut at every one of its operations in turn. Every disk
-// the cut may leave (what is durable, plus any prefix of what was pending, a write kept whole,
-// lost or up to a sector boundary) must hold the list and the settings file exactly old or new by
-// the text-file rules, a linked list still a link to its file, and the lines other programs put
-// in the list; and a run of the same command on that disk must still do its job.
+// the cut may leave (what is durable, plus some of what was pending: the model's header says
+// what) must hold the list and the settings file exactly old or new, byte for byte and with what
+// they have beside their data, a linked list still a link to its file, and the lines other
+// programs put in the list; a run of the same command on that disk must still do its job; and
+// the worst of those disks are cut again at every operation of that run, the same checks on each.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,11 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,9 @@ constexpr char kListName[] = "3rdparty.dat";
 constexpr char kTitle[] = "`0Beyond The Quarry";
 constexpr char kOldSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
 constexpr char kNewSettings[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+// What the list and the settings file have beside their data, which the new ones must keep.
+constexpr char kListAttributes[] = "owner 1001:bbs 0660, access list bbs-admins rw";
+constexpr char kSettingsAttributes[] = "owner 1001:1001 0600";
 
 // The lines of a text file as the game and the program read them: the data ends at the first
 // Ctrl-Z; a line ends at a CR, and an LF right after it belongs to the line end.
@@ -89,13 +96,31 @@ void LayOut(const Scenario& scenario, PowerLossFileSystem& files) {
   files.AddDirectory(kGameDir);
   files.AddDirectory("/shared/");
   if (scenario.link_target.empty()) {
-    files.PutFile(std::string(kGameDir) + kListName, scenario.old_list);
+    files.PutFile(std::string(kGameDir) + kListName, scenario.old_list, kListAttributes);
   } else {
-    files.PutFile(scenario.link_target, scenario.old_list);
+    files.PutFile(scenario.link_target, scenario.old_list, kListAttributes);
     files.PutLink(std::string(kGameDir) + kListName, scenario.link_target);
   }
   if (scenario.old_settings)
-    files.PutFile(scenario.program_dir + "BTQ.CFG", *scenario.old_settings);
+    files.PutFile(scenario.program_dir + "BTQ.CFG", *scenario.old_settings, kSettingsAttributes);
+}
+
+// Lays a disk a power cut left out on `files`, all of it durable, for the run after it.
+void LayOut(const Scenario& scenario, const PowerLossFileSystem::Image& image,
+            PowerLossFileSystem& files) {
+  files.AddDirectory(scenario.program_dir, scenario.program_device);
+  files.AddDirectory(kGameDir);
+  files.AddDirectory("/shared/");
+  files.PutImage(image);
+}
+
+std::string ListFile(const Scenario& scenario) {
+  return scenario.link_target.empty() ? std::string(kGameDir) + kListName : scenario.link_target;
+}
+
+std::string AttributesOf(const PowerLossFileSystem::Image& image, const std::string& path) {
+  auto found = image.attributes.find(path);
+  return found == image.attributes.end() ? "" : found->second;
 }
 
 // Runs the command on `files` with its keys typed; what the screen showed.
@@ -122,79 +147,129 @@ std::string CheckImage(const Scenario& scenario, const PowerLossFileSystem::Imag
   }
   auto list = image.files.find(list_file);
   if (list == image.files.end()) return "the list is lost";
-  const std::vector<std::string> lines = LinesOf(list->second);
-  if (lines != LinesOf(scenario.old_list) && lines != LinesOf(scenario.new_list)) {
+  if (list->second != scenario.old_list && list->second != scenario.new_list) {
     return "the list is neither old nor new: " + ::testing::PrintToString(list->second);
   }
-  for (const std::string& line : scenario.others_lines) {
-    if (std::find(lines.begin(), lines.end(), line) == lines.end()) return "lost a line: " + line;
+  if (AttributesOf(image, list_file) != kListAttributes) {
+    return "the list's owner, mode or access list is lost: " +
+           ::testing::PrintToString(AttributesOf(image, list_file));
   }
-  auto settings = image.files.find(scenario.program_dir + "BTQ.CFG");
+  // The list is the old or the new one by now: each is looked through once for each scenario.
+  static std::map<std::string, std::string> lost_lines;
+  const std::string key = scenario.name + '\0' + list->second;
+  auto lost = lost_lines.find(key);
+  if (lost == lost_lines.end()) {
+    const std::vector<std::string> lines = LinesOf(list->second);
+    const std::set<std::string> there(lines.begin(), lines.end());
+    std::string first_lost;
+    for (const std::string& line : scenario.others_lines) {
+      if (there.count(line) == 0) {
+        first_lost = line;
+        break;
+      }
+    }
+    lost = lost_lines.emplace(key, first_lost).first;
+  }
+  if (!lost->second.empty()) return "lost a line: " + lost->second;
+  const std::string settings_file = scenario.program_dir + "BTQ.CFG";
+  auto settings = image.files.find(settings_file);
   if (settings == image.files.end()) {
     if (scenario.old_settings) return "the settings file is lost";
   } else {
-    const std::vector<std::string> settings_lines = LinesOf(settings->second);
-    const bool as_old = scenario.old_settings && settings_lines == LinesOf(*scenario.old_settings);
-    if (!as_old && settings_lines != LinesOf(scenario.new_settings)) {
+    const bool as_old = scenario.old_settings && settings->second == *scenario.old_settings;
+    if (!as_old && settings->second != scenario.new_settings) {
       return "the settings file is neither old nor new: " +
              ::testing::PrintToString(settings->second);
+    }
+    // A new settings file beside no earlier one has the new file's own.
+    const std::string attributes = scenario.old_settings ? kSettingsAttributes : "";
+    if (AttributesOf(image, settings_file) != attributes) {
+      return "the settings file's owner or mode is not kept: " +
+             ::testing::PrintToString(AttributesOf(image, settings_file));
     }
   }
   return "";
 }
 
-// A run of the command on the disk the power cut left, in a child, which must do the job.
-void ExpectALaterRunDoesTheJob(const Scenario& scenario, const PowerLossFileSystem::Image& image) {
-  EXPECT_EXIT(
-      {
-        PowerLossFileSystem files(scenario.program_dir.substr(0, scenario.program_dir.size() - 1));
-        files.AddDirectory(scenario.program_dir, scenario.program_device);
-        files.AddDirectory(kGameDir);
-        files.AddDirectory("/shared/");
-        files.PutImage(image);
-        const std::string shown = RunOn(scenario, files);
-        bool done = false;
-        for (const std::string& message : scenario.done) {
-          done = done || shown.find(message) != std::string::npos;
-        }
-        if (!done) {
-          std::cerr << "the later run showed: " << shown;
-          std::_Exit(1);
-        }
-        PowerLossFileSystem::Image after;
-        for (const auto& [directory, entries] : files.Now().directories) {
-          for (const auto& [name, node] : entries.written) {
-            after.files[directory + name] = files.Now().nodes.at(node).written;
+// Runs of the command on disks power cuts left, each on its own, which must do the job: in a
+// child for a batch of disks at a time, as a fork for each would cost more than the runs. The
+// child tells on standard error which disk it runs on, so that a run that stops the program is
+// known by the last disk told.
+class LaterRuns {
+ public:
+  static constexpr std::size_t kBatch = 256;
+
+  explicit LaterRuns(const Scenario& scenario) : scenario_(scenario) {}
+  ~LaterRuns() { Flush(); }
+  LaterRuns(const LaterRuns&) = delete;
+  LaterRuns& operator=(const LaterRuns&) = delete;
+
+  void Add(const PowerLossFileSystem::Image& image, std::string label) {
+    batch_.push_back({image, std::move(label)});
+    if (batch_.size() == kBatch) Flush();
+  }
+  void Flush() {
+    if (batch_.empty()) return;
+    EXPECT_EXIT(
+        {
+          for (const auto& [image, label] : batch_) {
+            std::cerr << "a later run after " << label << ": ";
+            const std::string wrong = RunAfter(image);
+            if (!wrong.empty()) {
+              std::cerr << wrong << "\n";
+              std::_Exit(1);
+            }
+            std::cerr << "done\n";
           }
-        }
-        const std::string list_file =
-            scenario.link_target.empty() ? std::string(kGameDir) + kListName : scenario.link_target;
-        if (LinesOf(after.files[list_file]) != LinesOf(scenario.new_list)) {
-          std::cerr << "after a later run the list holds " << after.files[list_file];
-          std::_Exit(1);
-        }
-        const std::string settings = after.files[scenario.program_dir + "BTQ.CFG"];
-        if (!scenario.new_settings.empty() && LinesOf(settings) != LinesOf(scenario.new_settings)) {
-          std::cerr << "after a later run the settings file holds " << settings;
-          std::_Exit(1);
-        }
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    batch_.clear();
+  }
+
+ private:
+  // What is wrong after a run on `image`; empty when nothing is.
+  std::string RunAfter(const PowerLossFileSystem::Image& image) const {
+    PowerLossFileSystem files(scenario_.program_dir.substr(0, scenario_.program_dir.size() - 1));
+    files.KeepSnapshots(false);
+    LayOut(scenario_, image, files);
+    const std::string shown = RunOn(scenario_, files);
+    bool done = false;
+    for (const std::string& message : scenario_.done) {
+      done = done || shown.find(message) != std::string::npos;
+    }
+    if (!done) return "it showed: " + shown;
+    PowerLossFileSystem::Image after;
+    for (const auto& [directory, entries] : files.Now().directories) {
+      for (const auto& [name, node] : entries.written) {
+        after.files[directory + name] = files.Now().nodes.at(node).written;
+      }
+    }
+    const std::string list_file = ListFile(scenario_);
+    if (after.files[list_file] != scenario_.new_list) {
+      return "the list holds " + ::testing::PrintToString(after.files[list_file]);
+    }
+    const std::string settings = after.files[scenario_.program_dir + "BTQ.CFG"];
+    if (!scenario_.new_settings.empty() && settings != scenario_.new_settings) {
+      return "the settings file holds " + ::testing::PrintToString(settings);
+    }
+    return "";
+  }
+
+  const Scenario& scenario_;
+  std::vector<std::pair<PowerLossFileSystem::Image, std::string>> batch_;
+};
 
 // The disk holds the command's new list and settings file.
 void ExpectNew(const Scenario& scenario, const PowerLossFileSystem::Image& image) {
-  const std::string list_file =
-      scenario.link_target.empty() ? std::string(kGameDir) + kListName : scenario.link_target;
-  auto list = image.files.find(list_file);
+  auto list = image.files.find(ListFile(scenario));
   ASSERT_NE(list, image.files.end()) << "after the command ended, the list is lost";
-  EXPECT_EQ(LinesOf(list->second), LinesOf(scenario.new_list))
+  EXPECT_EQ(list->second, scenario.new_list)
       << "after the command ended, a power cut leaves the old list";
   if (scenario.new_settings.empty()) return;
   auto settings = image.files.find(scenario.program_dir + "BTQ.CFG");
   ASSERT_NE(settings, image.files.end()) << "after the command ended, the settings are lost";
-  EXPECT_EQ(LinesOf(settings->second), LinesOf(scenario.new_settings))
+  EXPECT_EQ(settings->second, scenario.new_settings)
       << "after the command ended, a power cut leaves the old settings";
 }
 
@@ -203,7 +278,7 @@ class PowerLossTest : public ::testing::Test {
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
 
   // Runs the scenario once, then checks every disk a power cut before each of its operations,
-  // and after the last, may leave.
+  // and after the last, may leave; then cuts the run after the worst of those disks again.
   static void CutAtEveryOperation(const Scenario& scenario) {
     SCOPED_TRACE(scenario.name);
     PowerLossFileSystem files(scenario.program_dir.substr(0, scenario.program_dir.size() - 1));
@@ -216,24 +291,140 @@ class PowerLossTest : public ::testing::Test {
       EXPECT_EQ(wrong, "") << "after the command ended";
       ExpectNew(scenario, image);
     }
-    std::vector<PowerLossFileSystem::State> cuts = files.Snapshots();
-    cuts.push_back(files.Now());
-    std::set<PowerLossFileSystem::Image> checked;
-    std::size_t formed = 0;
-    for (std::size_t cut = 0; cut < cuts.size(); ++cut) {
-      for (const PowerLossFileSystem::Image& image : PowerLossFileSystem::ImagesOf(cuts[cut])) {
-        ++formed;
-        if (!checked.insert(image).second) continue;
-        SCOPED_TRACE("power cut before operation " + std::to_string(cut + 1) + " of " +
-                     std::to_string(cuts.size() - 1));
-        const std::string wrong = CheckImage(scenario, image);
-        EXPECT_EQ(wrong, "");
-        if (wrong.empty()) ExpectALaterRunDoesTheJob(scenario, image);
-      }
+    Worst worst(scenario);
+    Count first;
+    {
+      LaterRuns later(scenario);
+      first = CutEach(scenario, files,
+                      [&](const PowerLossFileSystem::Image& image, const std::string& label) {
+                        later.Add(image, label);
+                        worst.Offer(image);
+                      });
+    }
+    // The run after a cut is cut again at each of its own operations, from the disks that leave
+    // it the most to clear up.
+    Count second;
+    for (const PowerLossFileSystem::Image& image : worst.images()) {
+      SCOPED_TRACE("a second cut, after a first that left " + Describe(image));
+      PowerLossFileSystem after(scenario.program_dir.substr(0, scenario.program_dir.size() - 1));
+      LayOut(scenario, image, after);
+      RunOn(scenario, after);
+      LaterRuns later(scenario);
+      const Count count = CutEach(
+          scenario, after,
+          [&](const PowerLossFileSystem::Image& cut, const std::string& label) {
+            later.Add(cut, label + " of the run after a first cut");
+          });
+      second.cuts += count.cuts;
+      second.formed += count.formed;
+      second.different += count.different;
     }
     // What was checked, for the record; no figure here is held against a target.
-    std::cout << "power loss: " << scenario.name << ": " << cuts.size() << " cuts, " << formed
-              << " disks formed, " << checked.size() << " of them different, each checked\n";
+    std::cout << "power loss: " << scenario.name << ": " << first.cuts << " cuts, " << first.formed
+              << " disks formed, " << first.different << " of them different, each checked; "
+              << "a second cut after " << worst.images().size() << " of them: " << second.cuts
+              << " cuts, " << second.formed << " disks formed, " << second.different
+              << " different, each checked\n";
+  }
+
+ private:
+  struct Count {
+    std::size_t cuts = 0;
+    std::size_t formed = 0;     // each disk once for each cut that may leave it
+    std::size_t different = 0;  // each disk once
+  };
+
+  // The disks that leave a later run the most to clear up: the most files beside the list and
+  // the settings file, then the most zeros in them, then the most bytes; the worst with the old
+  // list and the worst with the new.
+  class Worst {
+   public:
+    explicit Worst(const Scenario& scenario) : scenario_(scenario) {}
+    void Offer(const PowerLossFileSystem::Image& image) {
+      const std::string& list = image.files.at(ListFile(scenario_));
+      Slot& slot = list == scenario_.old_list ? old_ : new_;
+      const Rank rank = RankOf(image);
+      if (!slot.image || slot.rank < rank) slot = {rank, image};
+    }
+    std::vector<PowerLossFileSystem::Image> images() const {
+      std::vector<PowerLossFileSystem::Image> images;
+      for (const Slot* slot : {&old_, &new_}) {
+        if (slot->image) images.push_back(*slot->image);
+      }
+      return images;
+    }
+
+   private:
+    using Rank = std::tuple<std::size_t, std::size_t, std::size_t>;
+    struct Slot {
+      Rank rank;
+      std::optional<PowerLossFileSystem::Image> image;
+    };
+    Rank RankOf(const PowerLossFileSystem::Image& image) const {
+      Rank rank;
+      for (const auto& [path, bytes] : image.files) {
+        if (path == ListFile(scenario_) || path == scenario_.program_dir + "BTQ.CFG") continue;
+        ++std::get<0>(rank);
+        std::get<1>(rank) += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\0'));
+        std::get<2>(rank) += bytes.size();
+      }
+      return rank;
+    }
+    const Scenario& scenario_;
+    Slot old_;
+    Slot new_;
+  };
+
+  // What a disk holds beside the list, in brief.
+  static std::string Describe(const PowerLossFileSystem::Image& image) {
+    std::string described;
+    for (const auto& [path, bytes] : image.files) {
+      described += (described.empty() ? "" : ", ") + path + " of " + std::to_string(bytes.size()) +
+                   " bytes";
+    }
+    return described;
+  }
+
+  // Checks every disk a cut before each operation of the run on `files`, and after its last, may
+  // leave, and gives each one that is right, once, to `more` with the cut that left it.
+  static Count CutEach(const Scenario& scenario, const PowerLossFileSystem& files,
+                       const std::function<void(const PowerLossFileSystem::Image&,
+                                                const std::string& label)>& more) {
+    Count count;
+    const std::vector<PowerLossFileSystem::State>& snapshots = files.Snapshots();
+    count.cuts = snapshots.size() + 1;
+    std::set<std::pair<std::size_t, std::size_t>> checked;
+    for (std::size_t cut = 0; cut < count.cuts; ++cut) {
+      const PowerLossFileSystem::State& state = cut < snapshots.size() ? snapshots[cut] : files.Now();
+      std::set<std::pair<std::size_t, std::size_t>> formed;
+      PowerLossFileSystem::ForEachImage(state, [&](const PowerLossFileSystem::Image& image) {
+        const auto hash = HashOf(image);
+        if (!formed.insert(hash).second) return;
+        ++count.formed;
+        if (!checked.insert(hash).second) return;
+        ++count.different;
+        const std::string label = "a power cut before operation " + std::to_string(cut + 1) +
+                                  " of " + std::to_string(count.cuts - 1);
+        SCOPED_TRACE(label);
+        const std::string wrong = CheckImage(scenario, image);
+        EXPECT_EQ(wrong, "");
+        if (wrong.empty()) more(image, label);
+      });
+    }
+    return count;
+  }
+
+  // Two hashes of everything on a disk, to tell disks apart without keeping them all.
+  static std::pair<std::size_t, std::size_t> HashOf(const PowerLossFileSystem::Image& image) {
+    std::string all;
+    for (const auto* part : {&image.files, &image.links, &image.attributes}) {
+      all += "\x01";
+      for (const auto& [path, bytes] : *part) {
+        all += path + '\x00' + std::to_string(bytes.size()) + '\x00' + bytes;
+      }
+    }
+    const std::hash<std::string> hash;
+    return {hash(all), hash("salt" + all)};
   }
 };
 

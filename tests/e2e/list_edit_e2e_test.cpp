@@ -412,7 +412,7 @@ TEST_F(ListEditE2eTest, AListReplacedByARenameRightAfterItsLockIsLockedAnewAndCh
   // Another program renames a new list over the name just after the run has locked the old one
   // and checked its name: the locked file then has no name at all. The run must lock the new list
   // and look again, not call the list one "with more than one name". Held after each of the
-  // looks at the list that follow its lock.
+  // looks at the list that follow its lock (newfstatat on 64-bit systems, statx on 32-bit ones).
   SkipWithoutStrace();
   if (IsSkipped()) return;
   const std::string list_name = game_dir_.File(kListName);
@@ -423,9 +423,9 @@ TEST_F(ListEditE2eTest, AListReplacedByARenameRightAfterItsLockIsLockedAnewAndCh
         std::filesystem::remove(file.path());
       }
       game_dir_.Write(kListName, Before(command, kOthers));
-      auto run =
-          Start(command, {"-P", list_name, "-e", "trace=newfstatat", "-e",
-                          "inject=newfstatat:delay_exit=1500000:when=" + std::to_string(call)});
+      auto run = Start(
+          command, {"-P", list_name, "-e", "trace=?newfstatat,statx", "-e",
+                    "inject=?newfstatat,statx:delay_exit=1500000:when=" + std::to_string(call)});
       ASSERT_TRUE(WaitUntil([&] { return Locked(list_name); })) << "the run never locked the list";
       std::this_thread::sleep_for(300ms);
       game_dir_.Write("new.dat", Before(command, "NEW.EXE\r\n"));

@@ -283,8 +283,8 @@ TEST_F(OtherUsersE2eTest, ConfiguresCopyIsForRootAloneFromItsMakingWhateverTheUm
   Own(module_dir_.File("BTQ.CFG"), 0, 0, 0600);
   UserShell member(kMember, module_dir_.path().string());
   const mode_t umask_before = umask(0);
-  auto run =
-      StartAsRoot(kNightOwlKeys, {"-e", "trace=fchown", "-e", "inject=fchown:delay_enter=1500000"});
+  auto run = StartAsRoot(kNightOwlKeys, {"-e", "trace=fchown,?fchown32", "-e",
+                                         "inject=fchown,?fchown32:delay_enter=1500000"});
   umask(umask_before);
   std::string copy;
   ASSERT_TRUE(WaitUntil([&] {
@@ -547,9 +547,10 @@ TEST_F(OtherUsersE2eTest, ACopyLeftByAKilledRootRunBlocksNoLaterRunAndRootTidies
   Own(game_dir_.path().string(), 0, kBbs, 01775);
   game_dir_.Write(kListName, kOthers);
   Own(List(), kOwner.uid, kBbs, 0664);
-  const int killed = StartAsRoot("1" + GameDir() + "\n5", {"-e", "trace=fchown,?fchown32", "-e",
+  const int killed =
+      StartAsRoot("1" + GameDir() + "\n5", {"-e", "trace=fchown,?fchown32", "-e",
                                             "inject=fchown,?fchown32:signal=SIGKILL:when=1"})
-                         ->Wait();
+          ->Wait();
   ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
   ASSERT_EQ(Names(game_dir_.path().string()).size(), 2u) << "the killed run left no copy";
   EXPECT_EQ(game_dir_.Read(kListName), kOthers);

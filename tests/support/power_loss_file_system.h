@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,13 +21,20 @@ namespace btq::testing {
 // that a test can cut the power at any moment and look at every disk a power cut may leave.
 //
 // The model, after the crash-test file systems of databases: a file's writes and truncations
-// since its last sync are pending, in order; a sync makes its data durable. A directory's
-// creations, renames and removals since its last sync are pending, in order; its sync makes them
-// durable (a rename within a directory is one step, old or new name; between two directories it
-// is a removal in one and a creation in the other). A power cut keeps of each file and each
-// directory what is durable plus any prefix of what is pending, each independently of the
-// others, and a write that the prefix ends in may also be kept only up to a 512-byte sector
-// boundary within it.
+// since its last sync are pending, and so is a change of what it has beside its data (mode,
+// owner, access list: one word here, given by CopyAttributes); a sync makes both durable. A
+// directory's creations, renames and removals since its last sync are pending, in order; its
+// sync makes them durable (a rename within a directory is one step, old or new name; between two
+// directories it is a removal in one and a creation in the other). A power cut keeps of each file
+// and each directory what is durable plus some of what is pending, each independently of the
+// others:
+// - of a directory, any prefix of its steps;
+// - of a file's data, every step before one of its last four pending ones (counted from any
+//   point), and of those four any of them, in any order the disk may have written them, one of
+//   them perhaps only up to a 512-byte sector boundary within it;
+// - and the size the file had at that point may be durable while the data is not, so that what
+//   lies beyond the data kept reads as zeros (as ext4 without data ordering leaves it);
+// - of a change beside the data, the old or the new, apart from the data.
 //
 // Directories are named with the separator at their end ("/game/") and hold no directories of
 // their own; each lies on a device of its own choosing. There are symbolic links, hard links (a
@@ -38,14 +46,19 @@ namespace btq::testing {
 class PowerLossFileSystem final : public FileSystem {
  public:
   static constexpr std::uint64_t kSectorSize = 512;
+  // How many of a file's latest pending writes the disk may have written in any order.
+  static constexpr std::size_t kReorderedWrites = 4;
 
   // A disk a power cut may leave: every file that can be reached by a name, with its bytes, and
-  // every symbolic link, with where it leads.
+  // every symbolic link, with where it leads; and what a file has beside its data, for each file
+  // that has more than a new file's default.
   struct Image {
     std::map<std::string, std::string> files;
     std::map<std::string, std::string> links;
+    std::map<std::string, std::string> attributes;
     bool operator<(const Image& other) const {
-      return std::tie(files, links) < std::tie(other.files, other.links);
+      return std::tie(files, links, attributes) <
+             std::tie(other.files, other.links, other.attributes);
     }
     bool operator==(const Image& other) const = default;
   };
@@ -65,6 +78,9 @@ class PowerLossFileSystem final : public FileSystem {
     std::string durable;
     std::string written;
     std::vector<DataStep> pending;
+    // What it has beside its data; empty for a new file's default.
+    std::string durable_attributes;
+    std::string written_attributes;
     std::string link_target;  // a symbolic link when not empty
     std::uint64_t device = 1;
     std::int64_t changes = 0;
@@ -86,9 +102,11 @@ class PowerLossFileSystem final : public FileSystem {
   void AddDirectory(const std::string& directory, std::uint64_t device = 1) {
     state_.directories[directory].device = device;
   }
-  void PutFile(const std::string& path, const std::string& bytes) {
+  void PutFile(const std::string& path, const std::string& bytes,
+               const std::string& attributes = "") {
     const std::uint64_t node = NewNode(DirectoryOf(path));
     state_.nodes[node].durable = state_.nodes[node].written = bytes;
+    state_.nodes[node].durable_attributes = state_.nodes[node].written_attributes = attributes;
     PutDurableName(path, node);
   }
   void PutLink(const std::string& path, const std::string& target) {
@@ -98,28 +116,44 @@ class PowerLossFileSystem final : public FileSystem {
   }
   // The disk of an image, all of it durable, for a run after the power came back.
   void PutImage(const Image& image) {
-    for (const auto& [path, bytes] : image.files) PutFile(path, bytes);
+    for (const auto& [path, bytes] : image.files) {
+      auto attributes = image.attributes.find(path);
+      PutFile(path, bytes, attributes == image.attributes.end() ? "" : attributes->second);
+    }
     for (const auto& [path, target] : image.links) PutLink(path, target);
   }
 
+  // Whether the state before each operation is kept; a run whose cuts are not looked at need not.
+  void KeepSnapshots(bool keep) { keep_snapshots_ = keep; }
   // The state before each operation so far, and now.
   const std::vector<State>& Snapshots() const { return snapshots_; }
   const State& Now() const { return state_; }
 
   // Every disk a power cut in `state` may leave, each once.
   static std::set<Image> ImagesOf(const State& state) {
-    // The choices for each directory and each file with pending steps, taken in every
-    // combination.
+    std::set<Image> images;
+    ForEachImage(state, [&](Image image) { images.insert(std::move(image)); });
+    return images;
+  }
+
+  // Gives `use` every disk a power cut in `state` may leave, one by one, some of them more than
+  // once, so that a long run need not hold them all.
+  static void ForEachImage(const State& state, const std::function<void(Image)>& use) {
+    // The choices for each directory, each file with pending data and each file with a pending
+    // change beside its data, taken in every combination.
     std::vector<std::pair<std::string, std::size_t>> directory_choices;
     for (const auto& [name, directory] : state.directories) {
       directory_choices.push_back({name, directory.pending.size() + 1});
     }
     std::vector<std::pair<std::uint64_t, std::vector<std::string>>> node_choices;
+    std::vector<std::uint64_t> attribute_choices;
     for (const auto& [number, node] : state.nodes) {
       if (!node.pending.empty()) node_choices.push_back({number, DataChoices(node)});
+      if (node.durable_attributes != node.written_attributes) attribute_choices.push_back(number);
     }
-    std::set<Image> images;
-    std::vector<std::size_t> pick(directory_choices.size() + node_choices.size(), 0);
+    const std::size_t nodes_at = directory_choices.size();
+    const std::size_t attributes_at = nodes_at + node_choices.size();
+    std::vector<std::size_t> pick(attributes_at + attribute_choices.size(), 0);
     for (;;) {
       std::map<std::string, std::map<std::string, std::uint64_t>> names;
       for (std::size_t i = 0; i < directory_choices.size(); ++i) {
@@ -127,9 +161,18 @@ class PowerLossFileSystem final : public FileSystem {
         names[directory_choices[i].first] = KeptNames(directory, pick[i]);
       }
       std::map<std::uint64_t, const std::string*> data;
-      for (const auto& [number, node] : state.nodes) data[number] = &node.durable;
+      std::map<std::uint64_t, const std::string*> attributes;
+      for (const auto& [number, node] : state.nodes) {
+        data[number] = &node.durable;
+        attributes[number] = &node.durable_attributes;
+      }
       for (std::size_t i = 0; i < node_choices.size(); ++i) {
-        data[node_choices[i].first] = &node_choices[i].second[pick[directory_choices.size() + i]];
+        data[node_choices[i].first] = &node_choices[i].second[pick[nodes_at + i]];
+      }
+      for (std::size_t i = 0; i < attribute_choices.size(); ++i) {
+        if (pick[attributes_at + i] == 1) {
+          attributes[attribute_choices[i]] = &state.nodes.at(attribute_choices[i]).written_attributes;
+        }
       }
       Image image;
       for (const auto& [directory, entries] : names) {
@@ -137,24 +180,24 @@ class PowerLossFileSystem final : public FileSystem {
           const Node& node = state.nodes.at(number);
           if (node.link_target.empty()) {
             image.files[directory + name] = *data[number];
+            if (!attributes[number]->empty()) image.attributes[directory + name] = *attributes[number];
           } else {
             image.links[directory + name] = node.link_target;
           }
         }
       }
-      images.insert(std::move(image));
+      use(std::move(image));
       // The next combination.
       std::size_t i = 0;
       for (; i < pick.size(); ++i) {
-        const std::size_t choices = i < directory_choices.size()
-                                        ? directory_choices[i].second
-                                        : node_choices[i - directory_choices.size()].second.size();
+        const std::size_t choices = i < nodes_at        ? directory_choices[i].second
+                                    : i < attributes_at ? node_choices[i - nodes_at].second.size()
+                                                        : 2;
         if (++pick[i] < choices) break;
         pick[i] = 0;
       }
       if (i == pick.size()) break;
     }
-    return images;
   }
 
   // ===== The file services =====
@@ -320,6 +363,7 @@ class PowerLossFileSystem final : public FileSystem {
       Node& node = files_.state_.nodes[node_];
       node.durable = node.written;
       node.pending.clear();
+      node.durable_attributes = node.written_attributes;
       return kIoOk;
     }
     IoError Close() override {
@@ -334,7 +378,11 @@ class PowerLossFileSystem final : public FileSystem {
     bool IsOpen() const override { return open_; }
     IoError CopyAttributes(File& like) override {
       files_.Keep();
-      return open_ && like.IsOpen() ? kIoOk : kGeneralFailure;
+      auto* other = dynamic_cast<OpenFile*>(&like);
+      if (!open_ || !like.IsOpen() || other == nullptr) return kGeneralFailure;
+      files_.state_.nodes[node_].written_attributes =
+          files_.state_.nodes[other->node_].written_attributes;
+      return kIoOk;
     }
     IoError Describe(FileInfo* info) override {
       files_.Keep();
@@ -367,7 +415,9 @@ class PowerLossFileSystem final : public FileSystem {
 
   static constexpr int kMaxLinkHops = 40;
 
-  void Keep() { snapshots_.push_back(state_); }
+  void Keep() {
+    if (keep_snapshots_) snapshots_.push_back(state_);
+  }
 
   std::uint64_t NewNode(const std::string& directory) {
     const std::uint64_t number = next_node_++;
@@ -410,28 +460,58 @@ class PowerLossFileSystem final : public FileSystem {
     }
   }
 
-  // What a power cut may keep of a file's data: each prefix of its pending steps, and each write
-  // that ends a prefix kept up to every sector boundary within it.
+  // What a power cut may keep of a file's data. For each point in its pending steps: every step
+  // before the last four up to that point, and any of those four, applied in their order (a later
+  // write over an earlier one is what the page holds), at most one of them kept only up to one of
+  // its sector boundaries; and each of these with the file's size at that point, zeros where no
+  // data was kept.
   static std::vector<std::string> DataChoices(const Node& node) {
-    std::vector<std::string> choices;
-    std::string bytes = node.durable;
-    choices.push_back(bytes);
-    for (const DataStep& step : node.pending) {
-      if (!step.truncate) {
-        const std::uint64_t end = step.at + step.bytes.size();
-        for (std::uint64_t boundary = (step.at / kSectorSize + 1) * kSectorSize; boundary < end;
-             boundary += kSectorSize) {
-          std::string torn = bytes;
-          Apply(
-              {false, step.at, step.bytes.substr(0, static_cast<std::size_t>(boundary - step.at))},
-              &torn);
-          choices.push_back(std::move(torn));
+    std::set<std::string> choices;
+    std::string before = node.durable;  // every step before the window applied
+    std::string sized = node.durable;   // every step up to the point applied, for its size
+    for (std::size_t end = 0; end <= node.pending.size(); ++end) {
+      if (end > 0) Apply(node.pending[end - 1], &sized);
+      const std::size_t first = end > kReorderedWrites ? end - kReorderedWrites : 0;
+      if (first > 0) Apply(node.pending[first - 1], &before);
+      const std::size_t window = end - first;
+      for (unsigned kept = 0; kept < (1u << window); ++kept) {
+        // No step torn (torn == window), or the one at `torn`, kept, at each of its boundaries.
+        for (std::size_t torn = 0; torn <= window; ++torn) {
+          if (torn < window && (kept & (1u << torn)) == 0) continue;
+          const DataStep* tear = torn < window ? &node.pending[first + torn] : nullptr;
+          std::vector<std::uint64_t> cuts;
+          if (tear == nullptr) {
+            cuts.push_back(0);
+          } else if (!tear->truncate) {
+            const std::uint64_t tear_end = tear->at + tear->bytes.size();
+            for (std::uint64_t boundary = (tear->at / kSectorSize + 1) * kSectorSize;
+                 boundary < tear_end; boundary += kSectorSize) {
+              cuts.push_back(boundary - tear->at);
+            }
+          }
+          for (const std::uint64_t cut : cuts) {
+            std::string bytes = before;
+            for (std::size_t i = 0; i < window; ++i) {
+              if ((kept & (1u << i)) == 0) continue;
+              const DataStep& step = node.pending[first + i];
+              if (i == torn) {
+                Apply({false, step.at, step.bytes.substr(0, static_cast<std::size_t>(cut))},
+                      &bytes);
+              } else {
+                Apply(step, &bytes);
+              }
+            }
+            if (bytes.size() < sized.size()) {
+              std::string zeros = bytes;
+              zeros.resize(sized.size(), '\0');
+              choices.insert(std::move(zeros));
+            }
+            choices.insert(std::move(bytes));
+          }
         }
       }
-      Apply(step, &bytes);
-      choices.push_back(bytes);
     }
-    return choices;
+    return {choices.begin(), choices.end()};
   }
   static std::map<std::string, std::uint64_t> KeptNames(const Directory& directory,
                                                         std::size_t steps) {
@@ -495,6 +575,7 @@ class PowerLossFileSystem final : public FileSystem {
 
   State state_;
   std::vector<State> snapshots_;
+  bool keep_snapshots_ = true;
   std::map<std::uint64_t, OpenFile*> locks_;  // file number, open file holding the lock
   std::string current_dir_;
   std::uint64_t next_node_ = 1;
