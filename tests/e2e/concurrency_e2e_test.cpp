@@ -64,15 +64,6 @@ void AppendTo(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
 }
 
-// Waits until `ready` holds, for ten seconds at most.
-bool WaitUntil(const std::function<bool()>& ready) {
-  for (int polls = 0; polls < 10000; ++polls) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return false;
-}
-
 // Reads a file again and again while it lives, and keeps every different content it saw.
 class Sampler {
  public:

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "support/pty_session.h"
 
@@ -147,6 +150,20 @@ inline ListAroundEntry LongListAroundEntry(int lines, const std::string& entry) 
     if (i == lines / 2) lists.with_entry += entry;
   }
   return lists;
+}
+
+// Waits until `ready` holds, looking every millisecond, for ten seconds at most.
+inline bool WaitUntil(const std::function<bool()>& ready) {
+  for (int polls = 0; polls < 10000; ++polls) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Runs a shell command, quietly; whether it succeeded.
+inline bool Shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 }  // namespace btq::testing

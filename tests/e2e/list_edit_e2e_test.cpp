@@ -52,20 +52,7 @@ constexpr Command kCommands[] = {
     {"uninstall", '2', kUninstallPrompt, kRemoved, false},
 };
 
-// Waits until `ready` holds, for ten seconds at most.
-bool WaitUntil(const std::function<bool()>& ready) {
-  for (int polls = 0; polls < 10000; ++polls) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return false;
-}
-
 // Runs a shell command, quietly; whether it succeeded.
-bool Shell(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // What a shell command prints.
 std::string ShellOutput(const std::string& command) {
   std::string output;

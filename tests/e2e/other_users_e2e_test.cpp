@@ -160,19 +160,6 @@ std::set<std::string> Names(const std::string& directory) {
   return names;
 }
 
-// Waits until `ready` holds, for ten seconds at most.
-bool WaitUntil(const std::function<bool()>& ready) {
-  for (int polls = 0; polls < 10000; ++polls) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return false;
-}
-
-bool Shell(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 class OtherUsersE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
