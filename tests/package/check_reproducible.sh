@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the packages are reproducible: the amd64 Debian package and the 64-bit Windows zip
 # are built again from the same sources in another build folder, later and with another umask,
-# and each must be byte for byte the one of the first build (build/package and build/win32, made
-# first when missing). Neither the programs nor the manuals in them may name a build folder,
+# and each must be byte for byte the one of the first build (build/package and build/win32,
+# brought up to date first). Neither the programs nor the manuals in them may name a build folder,
 # the source folder or the machine.
 #   tests/package/check_reproducible.sh
 set -euo pipefail
@@ -55,9 +55,8 @@ check() {
   local name=$1 first=$2 target=$3 file=$4
   shift 4
   echo "== $name"
-  if [ ! -f "$first/$file" ]; then
-    build_package "$first" "$target" "$@"
-  fi
+  # Brought up to date first (nothing to do after the test command's own package stages).
+  build_package "$first" "$target" "$@"
   # At least a second later, so that any time the build took in would differ.
   sleep 1
   rm -rf "$again/$name"
