@@ -80,8 +80,7 @@ wine_tests() { tests/wine/run.sh | tee "$wine_log"; }
 timed "the Windows tests" wine_tests
 passed "Windows scenarios $(tail -1 "$wine_log")"
 
-# The other architectures, each built once, in Release as its package is: i386 with its tests,
-# arm64 and armhf, whose suites are left out for now (below), without them.
+# The other architectures, each built once, in Release as its package is, with its tests.
 cross_build() {
   local arch=$1 toolchain=$2
   shift 2
@@ -90,15 +89,17 @@ cross_build() {
   cmake --build "build/$arch" -j "$jobs"
 }
 timed "the i386 build" cross_build i386 i386-linux-gnu.cmake -DBUILD_TESTING=ON
-timed "the arm64 build" cross_build arm64 aarch64-linux-gnu.cmake -DBUILD_TESTING=OFF
-timed "the armhf build" cross_build armhf arm-linux-gnueabihf.cmake -DBUILD_TESTING=OFF
+timed "the arm64 build" cross_build arm64 aarch64-linux-gnu.cmake -DBUILD_TESTING=ON
+timed "the armhf build" cross_build armhf arm-linux-gnueabihf.cmake -DBUILD_TESTING=ON
 
 # Their suites: i386 natively, all but the kill sweeps under strace, which the native builds
-# run. The arm64 and armhf suites (the unit tests and the scripted end-to-end ones under
-# qemu-user, suite_tests below) are left out for now: their programs crash under qemu since
-# the latest changes, which is still to be found; their packages are checked below. Side by side where there are cores enough, each with a share of
-# them; one after the other on a small machine, where timing-sensitive tests would starve.
-suites=(i386)
+# run; arm64 and armhf under qemu-user, the unit tests and the scripted end-to-end ones (a
+# program start under qemu takes some 20 times as long: the menu suites and the sweeps are the
+# native builds' business; the test programs are linked statically there, as qemu-user loses a
+# dynamically linked program's child after a fork). Side by side where there are cores enough,
+# each with a share of them; one after the other on a small machine, where timing-sensitive
+# tests would starve.
+suites=(i386 arm64 armhf)
 if [ "$jobs" -ge $((3 * ${#suites[@]})) ]; then
   suite_jobs=$((jobs / ${#suites[@]}))
 else
@@ -108,10 +109,7 @@ suite_tests() {
   local arch=$1 dir=build/$1
   case "$arch" in
     i386)
-      # Also left to the native builds: a test that holds the run at the Nth stat call, which a
-      # 32-bit program makes through statx, as many as for its fstat calls.
-      ctest --test-dir "$dir" --output-on-failure -j "$suite_jobs" \
-        -E '^CrashTest\.|^ListEditE2eTest\.AListReplacedByARenameRightAfterItsLockIsLockedAnewAndChanged$' \
+      ctest --test-dir "$dir" --output-on-failure -j "$suite_jobs" -E '^CrashTest\.' \
         --output-junit "$PWD/$dir/ctest-report.xml"
       ;;
     *)
@@ -149,6 +147,9 @@ run_suites() {
 }
 timed "the tests of the other architectures" run_suites
 passed "i386 tests $(ctest_counts build/i386/ctest-report.xml)"
+for arch in arm64 armhf; do
+  passed "$arch tests under qemu $(ctest_counts build/$arch/ctest-report.xml build/$arch/ctest-e2e-report.xml)"
+done
 
 # Their packages, made from those builds, each checked as the amd64 one is, the ARM programs
 # run under qemu.
