@@ -146,7 +146,7 @@ SettingsFileState LoadSettings(Program& program, SettingsRecord* settings, std::
 
 void SaveSettings(Program& program) { SaveSettings(program, RandomCopyName); }
 
-void SaveSettings(Program& program, const TempNameSource& temp_names) {
+void SaveSettings(Program& program, const CopyNameSource& temp_names) {
   FileSystem& files = program.files;
   CheckProgramDir(program);
   CheckSettingsFileName(program);

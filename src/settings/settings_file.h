@@ -1,18 +1,15 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "files/own_copy.h"
 #include "program/program.h"
 
 namespace btq {
 
 // The add-on module's settings file, in the program directory.
 inline constexpr std::string_view kSettingsFileName = "BTQ.CFG";
-
-// Gives the name of a temporary file to try, one per call; a fresh one each time.
-using TempNameSource = std::function<std::string()>;
 
 // Writes `program.Settings` to ProgramDir + "BTQ.CFG" as five lines, each ending with CR LF:
 // BbsName, PawnShopOwner, MaxTurns in decimal, "0", GhettoName.
@@ -33,7 +30,7 @@ using TempNameSource = std::function<std::string()>;
 // writes nothing.
 void SaveSettings(Program& program);
 // The same, taking the temporary file's names from `temp_names`.
-void SaveSettings(Program& program, const TempNameSource& temp_names);
+void SaveSettings(Program& program, const CopyNameSource& temp_names);
 
 // The full name of the settings file: the program directory and "BTQ.CFG".
 std::string SettingsPath(const Program& program);
