@@ -18,6 +18,9 @@ struct FileInfo {
   // Marked so that nobody may replace it, root included: unchangeable, or only to be added to.
   bool immutable = false;
   bool append_only = false;
+  // Mounted on its name (a file bind-mounted into a container): no rename can replace it, so it
+  // can only be written where it lies.
+  bool mount_point = false;
 };
 
 // Which file a name or an open file is, and the state of its data: enough to tell that a name
@@ -32,6 +35,10 @@ struct FileIdentity {
   bool regular = false;     // a plain file, not a device, a pipe, a directory or a link
   // Whether the user who runs the program owns it; root counts as owning every file.
   bool ours = true;
+  // The number of the user who owns it (0, root, where the system numbers no users), and whether
+  // nobody but that user may open it.
+  std::uint32_t owner = 0;
+  bool owner_only = false;
 
   bool SameFile(const FileIdentity& other) const {
     return device == other.device && inode == other.inode;
@@ -52,6 +59,9 @@ enum class CreateMode {
   // Open it, or make it (for the owner only) if it is missing, but neither follow a link (access
   // denied) nor empty it: the caller first locks it and checks what it is.
   kKeepNoFollow,
+  // Open an existing regular file to write over it where it lies: neither made if missing (file
+  // not found), nor followed if a link (access denied), nor emptied.
+  kOverwrite,
 };
 
 // An open file of the operating system, owned: it knows the name it was opened by, notes every

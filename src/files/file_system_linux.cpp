@@ -42,6 +42,8 @@ IoError Failure(FileOperation operation, const std::string& path = "") {
 constexpr int kMaxLinkHops = 40;
 // The extended attribute that holds a file's access list.
 constexpr char kAccessList[] = "system.posix_acl_access";
+// statx's mark of the root of a mount (Linux 5.8), which older headers lack.
+constexpr std::uint64_t kMountRoot = 0x00002000;
 
 // What a file is, from its status and a name that leads to it. Read-only is write permission
 // taken away by the user, whoever runs the program (root included).
@@ -62,6 +64,10 @@ FileIdentity IdentityOf(const struct stat& status) {
   identity.links = static_cast<std::uint32_t>(status.st_nlink);
   identity.regular = S_ISREG(status.st_mode);
   identity.ours = geteuid() == 0 || status.st_uid == geteuid();
+  identity.owner = status.st_uid;
+  // The group bits stand for an access list's mask, so that none of them leaves none of its
+  // entries any right.
+  identity.owner_only = (status.st_mode & 077) == 0;
   return identity;
 }
 
@@ -187,11 +193,13 @@ class PosixFile final : public File {
 
   IoError Describe(FileInfo* info) override {
     struct stat status;
-    if (fstat(fd(), &status) != 0) return Failed(FileOperation::kOther);
+    bool mount_point = false;
+    if (IoError error = StatusOf(&status, &mount_point)) return error;
     // The open file's own entry in /proc names the file itself, not whatever its name names now.
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd());
     *info = InfoOf(status, self);
+    info->mount_point = mount_point;
     // Attributes that keep even root from replacing the file (chattr +i, +a); a file system
     // without them has none.
     int flags = 0;
@@ -296,6 +304,21 @@ class PosixFile final : public File {
     return kIoOk;
   }
 
+  // The open file's status, and whether it is the root of a mount; a kernel too old to tell
+  // (before 5.8) says it is not, and its rename then reports the mount as busy.
+  IoError StatusOf(struct stat* status, bool* mount_point) const {
+    struct statx extended;
+    if (statx(fd(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE, &extended) != 0) {
+      if (errno != ENOSYS) return Failed(FileOperation::kOther);
+      *mount_point = false;
+      return fstat(fd(), status) == 0 ? kIoOk : Failed(FileOperation::kOther);
+    }
+    *status = {};
+    status->st_mode = extended.stx_mode;
+    *mount_point = (extended.stx_attributes_mask & extended.stx_attributes & kMountRoot) != 0;
+    return kIoOk;
+  }
+
   int fd() const { return descriptor_.get(); }
 
   Descriptor descriptor_;  // -1 once closed
@@ -329,6 +352,9 @@ class PosixFileSystem final : public FileSystem {
       case CreateMode::kKeepNoFollow:
         flags = O_RDWR | O_CREAT | O_NOFOLLOW;
         permissions = 0600;
+        break;
+      case CreateMode::kOverwrite:
+        flags = O_WRONLY | O_NOFOLLOW;
         break;
     }
     std::unique_ptr<File> opened;

@@ -297,6 +297,7 @@ class Win32FileSystem final : public FileSystem {
         return Open(path, GENERIC_WRITE | WRITE_DAC, CREATE_NEW, 0, file);
       case CreateMode::kReplaceNoFollow:
       case CreateMode::kKeepNoFollow:
+      case CreateMode::kOverwrite:
         break;
     }
     // Opens the name itself rather than what a reparse point (a symbolic link or a junction)
@@ -307,7 +308,8 @@ class Win32FileSystem final : public FileSystem {
         GENERIC_READ | GENERIC_WRITE | (mode == CreateMode::kKeepNoFollow ? WRITE_DAC : DWORD{0});
     std::unique_ptr<File> opened;
     if (IoError error =
-            Open(path, name, access, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, &opened)) {
+            Open(path, name, access, mode == CreateMode::kOverwrite ? OPEN_EXISTING : OPEN_ALWAYS,
+                 FILE_FLAG_OPEN_REPARSE_POINT, &opened)) {
       return error;
     }
     const HANDLE handle = static_cast<Win32File&>(*opened).handle();

@@ -19,6 +19,7 @@ constexpr int kNameAttempts = 16;
 
 constexpr char kPrefix[] = "BTQ";
 constexpr char kSuffix[] = ".TMP";
+constexpr char kMarkerSuffix[] = ".MRK";
 constexpr std::size_t kDigits = 5;
 
 std::uint32_t RandomBits() {
@@ -43,6 +44,8 @@ void RemoveIfLeftOver(FileSystem& files, const std::string& path) {
   FileIdentity held;
   if (file->Lock(&held_elsewhere) != kIoOk || file->Identify(&held) != kIoOk) return;
   if (!held.SameFile(named) || held.links != 1 || !held.ours) return;
+  FileIdentity marker;
+  if (files.IdentifyName(MarkerNameOf(path), &marker) != kFileNotFound) return;
   static_cast<void>(files.Remove(path));
 }
 
@@ -63,17 +66,32 @@ std::string RandomCopyName() {
   return name;
 }
 
-bool IsCopyName(const std::string& name) {
+namespace {
+
+bool IsOwnName(const std::string& name, const std::string& suffix_text) {
   const std::size_t prefix = sizeof kPrefix - 1;
-  const std::size_t suffix = sizeof kSuffix - 1;
+  const std::size_t suffix = suffix_text.size();
   if (name.size() != prefix + kDigits + suffix) return false;
   if (name.compare(0, prefix, kPrefix) != 0) return false;
-  if (name.compare(prefix + kDigits, suffix, kSuffix) != 0) return false;
+  if (name.compare(prefix + kDigits, suffix, suffix_text) != 0) return false;
   for (std::size_t i = prefix; i < prefix + kDigits; ++i) {
     const char c = name[i];
     if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool IsCopyName(const std::string& name) { return IsOwnName(name, kSuffix); }
+bool IsMarkerName(const std::string& name) { return IsOwnName(name, kMarkerSuffix); }
+
+std::string MarkerNameOf(const std::string& copy) {
+  return copy.substr(0, copy.size() - (sizeof kSuffix - 1)) + kMarkerSuffix;
+}
+
+std::string CopyNameOf(const std::string& marker) {
+  return marker.substr(0, marker.size() - (sizeof kMarkerSuffix - 1)) + kSuffix;
 }
 
 IoError MakeOwnCopy(FileSystem& files, TextFile& copy, const std::string& directory,

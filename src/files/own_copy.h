@@ -13,6 +13,12 @@ using CopyNameSource = std::function<std::string()>;
 std::string RandomCopyName();
 // Whether `name` (without its directory) is of that pattern.
 bool IsCopyName(const std::string& name);
+// The marker of a copy that is written over its target in place: the copy's name, with its
+// directory, ending in .MRK for .TMP (BTQ?????.MRK); and whether a name is of that pattern.
+std::string MarkerNameOf(const std::string& copy);
+bool IsMarkerName(const std::string& name);
+// The copy a marker is named after.
+std::string CopyNameOf(const std::string& marker);
 
 // Makes a copy of this run's own in `directory` (which ends with a separator): a new file under a
 // new name from `names`, created exclusively, for its owner only, and locked at once. Nothing
@@ -21,8 +27,9 @@ bool IsCopyName(const std::string& name);
 //
 // First, copies that earlier runs left there (cut short by a kill or a power cut) are removed:
 // those of the pattern that this run can lock (so no live run holds them), that have one name and
-// that belong to the user who runs the program (or that user is root). Any other is left alone
-// and blocks nothing; a failure while looking is not one of the command's.
+// that belong to the user who runs the program (or that user is root), and that no marker names
+// (the next run on their target finishes writing them over it). Any other is left alone and
+// blocks nothing; a failure while looking is not one of the command's.
 // `mode` is kExclusiveOwnerOnly, or kExclusive for a file that replaces none and so takes the
 // bits the process gives a new file.
 IoError MakeOwnCopy(FileSystem& files, TextFile& copy, const std::string& directory,

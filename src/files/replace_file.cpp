@@ -4,6 +4,7 @@
 
 #include "base/failure_note.h"
 #include "base/stop.h"
+#include "files/in_place.h"
 #include "files/path.h"
 
 namespace btq {
@@ -42,13 +43,23 @@ IoError MakeAndRename(FileSystem& files, const std::string& target, const Replac
                       TextFile& copy, FileIdentity* written, bool* replaced) {
   if (IoError error = steps.make_copy(copy)) return error;
   const auto discard = [&](IoError error) { return Discard(files, copy, steps, error); };
-  if (IoError error = GiveAttributes(files, target, steps, copy.file())) return discard(error);
+  if (!steps.in_place) {
+    if (IoError error = GiveAttributes(files, target, steps, copy.file())) return discard(error);
+  }
   if (IoError error = steps.write(copy)) return discard(error);
   if (IoError error = copy.Sync()) return discard(error);
   if (steps.check) {
     bool still_wanted = false;
     if (IoError error = steps.check(&still_wanted)) return discard(error);
     if (!still_wanted) return discard(kIoOk);
+  }
+  if (steps.in_place) {
+    bool begun = false;
+    const IoError error = LandInPlace(files, copy, target, *steps.open_target, &begun);
+    // Once the target is written to, the copy is what the next run mends it from.
+    if (error != kIoOk && !begun) return discard(error);
+    *replaced = error == kIoOk;
+    return error;
   }
   if (steps.check_name_after_rename) {
     if (IoError error = copy.file().Identify(written)) return discard(error);
@@ -80,6 +91,7 @@ IoError ReplaceFile(FileSystem& files, const std::string& target, const ReplaceS
     }
   }
   if (!*replaced) return kIoOk;
+  if (steps.in_place) return copy.Close();
   if (steps.check_name_after_rename) {
     FileIdentity named;
     const IoError error = files.IdentifyName(target, &named);

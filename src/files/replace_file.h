@@ -33,6 +33,10 @@ struct ReplaceSteps {
   // Whether the target's name must name the copy right after the rename (access denied if
   // another file took it meanwhile).
   bool check_name_after_rename = false;
+  // Whether the target is mounted on its name, so that no rename can replace it: the copy is
+  // then written over it where it lies, through a marker (LandInPlace), and keeps none of the
+  // target's attributes, which the target keeps. Needs `open_target`; no rename step is taken.
+  bool in_place = false;
 };
 
 // Replaces `target`, the file a name finally leads to, through a copy beside it: the copy is
@@ -40,7 +44,8 @@ struct ReplaceSteps {
 // it, written, synced, checked, renamed over the target in one step, and the directory synced.
 // So at every moment, a power cut included, the target's name has either the old file or the new
 // one. Any failure before the rename removes the copy and returns the failure, whose note stays
-// the first one. `*replaced` tells whether the copy replaced the target, not when the check no
+// the first one. A target written in place has the weaker promise of LandInPlace: a cut while it
+// is written leaves it torn until the next run finishes the replace. `*replaced` tells whether the copy replaced the target, not when the check no
 // longer wanted it. The program does not stop for want of memory while the copy exists.
 IoError ReplaceFile(FileSystem& files, const std::string& target, const ReplaceSteps& steps,
                     bool* replaced);

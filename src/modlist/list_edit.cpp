@@ -4,6 +4,7 @@
 
 #include "base/failure_note.h"
 #include "base/stop.h"
+#include "files/in_place.h"
 #include "files/own_copy.h"
 #include "files/path.h"
 #include "files/replace_file.h"
@@ -35,8 +36,26 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
       --attempt;
       continue;
     }
-    if (!edit.needed(program, list.ReadFromStart(seen.size))) return false;
     const FileInfo info = list.Describe();
+    if (info.mount_point) {
+      // Such a list is written where it lies, and a replace cut short there is finished by the
+      // next run only from a copy of its owner or root.
+      if (!seen.ours) {
+        StopWithRuntimeError(NoteRefusal(
+            kAccessDenied, list.path(),
+            "mounted on its name, so written where it lies, which only its owner or root may do"));
+      }
+      bool finished = false;
+      if (!program.dry_run) {
+        IoCheck(FinishCutInPlace(program.files, list.path(), list.file().file(), &finished));
+      }
+      // The list was mended: it is looked at anew.
+      if (finished) {
+        --attempt;
+        continue;
+      }
+    }
+    if (!edit.needed(program, list.ReadFromStart(seen.size))) return false;
     if (info.immutable || info.append_only) {
       StopWithRuntimeError(
           NoteFailure(kAccessDenied, list.path(),
@@ -70,6 +89,7 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
     // another run before it lands.
     steps.keep_open_until_replaced = true;
     steps.check_name_after_rename = true;
+    steps.in_place = info.mount_point;
     bool replaced = false;
     IoCheck(ReplaceFile(program.files, list.path(), steps, &replaced));
     if (replaced) return true;

@@ -479,7 +479,7 @@ class BindMountedFile {
   bool mounted_ = false;
 };
 
-TEST_F(ListEditE2eTest, DISABLED_AListThatIsAMountPointIsChangedWhereItLies) {
+TEST_F(ListEditE2eTest, AListThatIsAMountPointIsChangedWhereItLies) {
   // The file on the host is the one the container's game reads: it gets the change, and nothing
   // is left beside either name.
   ScratchDir host;

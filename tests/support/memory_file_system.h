@@ -47,8 +47,10 @@ class MemoryFileSystem final : public FileSystem {
         mode == CreateMode::kExclusive || mode == CreateMode::kExclusiveOwnerOnly;
     if (exclusive && Has(path)) return kAccessDenied;
     const bool existed = Has(path);
+    if (mode == CreateMode::kOverwrite && !existed) return kFileNotFound;
     Node& node = nodes_[NumberOf(path)];
-    if (mode != CreateMode::kKeepNoFollow || !existed) node.bytes.clear();
+    const bool keep = mode == CreateMode::kKeepNoFollow || mode == CreateMode::kOverwrite;
+    if (!keep || !existed) node.bytes.clear();
     ++node.changes;
     return Open(path, true, file);
   }

@@ -39,7 +39,8 @@ namespace btq::testing {
 // Directories are named with the separator at their end ("/game/") and hold no directories of
 // their own; each lies on a device of its own choosing. There are symbolic links, hard links (a
 // file's number of names), locks between open files, and a file's number and count of changes
-// for its identity. No permissions: every file may be read and written.
+// for its identity, and mounts (MountOn). No permissions: everything belongs to root and may be
+// read and written; a file made for its owner only is marked so until it is given more.
 //
 // Before every operation the state is kept (Snapshots), so that one run of a command gives the
 // disk as it stands at each of its operations, as if the power were cut just before it.
@@ -122,6 +123,11 @@ class PowerLossFileSystem final : public FileSystem {
     }
     for (const auto& [path, target] : image.links) PutLink(path, target);
   }
+
+  // Mounts the file of that name on it, as a file is bind-mounted into a container: the name can
+  // be neither renamed over nor removed (busy), and the file says it is a mount point. A mount is
+  // no part of the disk: the run after a power cut mounts it again.
+  void MountOn(const std::string& path) { mounts_.insert(path); }
 
   // Whether the state before each operation is kept; a run whose cuts are not looked at need not.
   void KeepSnapshots(bool keep) { keep_snapshots_ = keep; }
@@ -219,16 +225,22 @@ class PowerLossFileSystem final : public FileSystem {
       if (mode == CreateMode::kExclusive || mode == CreateMode::kExclusiveOwnerOnly) {
         return kAccessDenied;
       }
-      if (mode != CreateMode::kKeepNoFollow) ChangeData(node, {true, 0, ""});
+      if (mode != CreateMode::kKeepNoFollow && mode != CreateMode::kOverwrite) {
+        ChangeData(node, {true, 0, ""});
+      }
       return Open(path, node, true, file);
     }
-    if (found != kFileNotFound) return found;
+    if (found != kFileNotFound || mode == CreateMode::kOverwrite) return found;
     // A link that leads nowhere is followed only by kReplace, which makes its target.
     std::string name = path;
     if (follow && ResolveLinksOf(path, &name) != kIoOk) return kAccessDenied;
     const std::string directory = DirectoryOf(name);
     if (state_.directories.count(directory) == 0) return kPathNotFound;
     node = NewNode(directory);
+    // Its mode is set as it is made: durable with its name.
+    if (mode == CreateMode::kExclusiveOwnerOnly) {
+      state_.nodes[node].durable_attributes = state_.nodes[node].written_attributes = kOwnerOnly;
+    }
     ChangeName(directory, {name.substr(directory.size()), node, ""});
     return Open(path, node, true, file);
   }
@@ -237,6 +249,7 @@ class PowerLossFileSystem final : public FileSystem {
     Keep();
     std::uint64_t node = 0;
     if (IoError error = Find(path, false, &node)) return error;
+    if (mounts_.count(path) != 0) return kAccessDenied;  // busy
     const std::string directory = DirectoryOf(path);
     ChangeName(directory, {path.substr(directory.size()), 0, ""});
     return kIoOk;
@@ -246,6 +259,7 @@ class PowerLossFileSystem final : public FileSystem {
     Keep();
     std::uint64_t node = 0;
     if (IoError error = Find(from, false, &node)) return error;
+    if (mounts_.count(from) != 0 || mounts_.count(to) != 0) return kAccessDenied;  // busy
     const std::string from_directory = DirectoryOf(from);
     const std::string to_directory = DirectoryOf(to);
     if (state_.directories.count(to_directory) == 0) return kPathNotFound;
@@ -388,6 +402,7 @@ class PowerLossFileSystem final : public FileSystem {
       files_.Keep();
       if (!open_) return kGeneralFailure;
       *info = FileInfo{};
+      info->mount_point = files_.mounts_.count(name()) != 0;
       return kIoOk;
     }
     IoError Lock(bool* held_elsewhere) override {
@@ -414,6 +429,8 @@ class PowerLossFileSystem final : public FileSystem {
   };
 
   static constexpr int kMaxLinkHops = 40;
+  // What a file made for its owner only has beside its data until it is given more.
+  static constexpr char kOwnerOnly[] = "owner only";
 
   void Keep() {
     if (keep_snapshots_) snapshots_.push_back(state_);
@@ -566,6 +583,7 @@ class PowerLossFileSystem final : public FileSystem {
     identity.size = node.written.size();
     identity.modified = node.changes;
     identity.regular = node.link_target.empty();
+    identity.owner_only = node.written_attributes == kOwnerOnly;
     for (const auto& [name, directory] : state_.directories) {
       for (const auto& [entry, entry_node] : directory.written)
         identity.links += entry_node == number;
@@ -576,6 +594,7 @@ class PowerLossFileSystem final : public FileSystem {
   State state_;
   std::vector<State> snapshots_;
   bool keep_snapshots_ = true;
+  std::set<std::string> mounts_;
   std::map<std::uint64_t, OpenFile*> locks_;  // file number, open file holding the lock
   std::string current_dir_;
   std::uint64_t next_node_ = 1;

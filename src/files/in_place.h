@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "base/io_error.h"
+#include "files/file_system.h"
+#include "files/text_file.h"
+
+namespace btq {
+
+// A file mounted on its name (a file bind-mounted into a container) cannot be renamed over, so
+// it is replaced where it lies, and a kill or a power cut can leave it half written. The replace
+// goes through a marker, which the next run finds and finishes:
+// 1. the copy is written and synced as for a rename, but stays its maker's only: the target
+//    keeps its own owner, access list and permissions;
+// 2. a marker beside it, named after it (BTQ?????.MRK), holds the target's device and number and
+//    the copy's length and checksum; it is synced, and the directory after it;
+// 3. the copy's bytes are written over the target from its start, the target is cut to their
+//    length and synced;
+// 4. the marker and the copy are removed, and the directory synced.
+// A cut during 3 leaves the target torn until the next run on it has finished the replace.
+
+// Lands the synced `copy` on `target`, the file of that name that `held` has open. `*begun`
+// tells whether the target was written to: from then on a failure leaves the marker and the copy
+// for the next run to finish with; before, nothing of the marker is left and the copy is the
+// caller's to remove.
+IoError LandInPlace(FileSystem& files, TextFile& copy, const std::string& target, File& held,
+                    bool* begun);
+
+// Finishes a replace in place of `target` (the file that `held` has open, locked against other
+// runs) that a kill or a power cut stopped, from a marker beside it that names it and the copy
+// the marker names. Both must have one name, be for their owner only and belong to the target's
+// owner or root, and the copy must have the marker's length and checksum. A marker that names the
+// target but whose copy does not meet that is a leftover, and removed; any other marker is left
+// alone. `*finished` tells whether a replace was finished.
+IoError FinishCutInPlace(FileSystem& files, const std::string& target, File& held,
+                         bool* finished);
+
+}  // namespace btq
