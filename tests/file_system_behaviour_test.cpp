@@ -270,7 +270,9 @@ std::set<Image> Images(const PowerLossFileSystem& files) {
   return PowerLossFileSystem::ImagesOf(files.Now());
 }
 
-Image DiskOf(std::map<std::string, std::string> files) { return Image{std::move(files), {}, {}}; }
+Image DiskOf(std::map<std::string, std::string> files) {
+  return Image{std::move(files), {}, {}, {}};
+}
 
 TEST(PowerLossModelTest, PendingStepsFormEveryDiskACutMayLeave) {
   PowerLossFileSystem files("/");
@@ -420,6 +422,86 @@ TEST(PowerLossModelTest, WhatAFileHasBesideItsDataIsPendingUntilItsSync) {
   synced.attributes = {{"/game/3rdparty.dat", "owner:bbs 0660"},
                        {"/game/3rdparty.tmp", "owner:bbs 0660"}};
   EXPECT_EQ(Images(files), (std::set<Image>{synced}));
+}
+
+TEST(PowerLossModelTest, ARunAfterACutSeesTheSameFilesWithWhatTheyHaveBesideTheirData) {
+  PowerLossFileSystem files("/");
+  files.AddDirectory("/game/");
+  files.PutFile("/game/3rdparty.dat", "old", "owner:bbs 0660");
+  std::unique_ptr<File> copy;
+  ASSERT_EQ(files.Create("/game/BTQ0000A.TMP", CreateMode::kExclusiveOwnerOnly, &copy), kIoOk);
+  ASSERT_EQ(copy->Write("n", 1), kIoOk);
+  ASSERT_EQ(copy->Sync(), kIoOk);
+  ASSERT_EQ(files.SyncDirectory("/game/"), kIoOk);
+  FileIdentity list_before;
+  FileIdentity copy_before;
+  ASSERT_EQ(files.IdentifyName("/game/3rdparty.dat", &list_before), kIoOk);
+  ASSERT_EQ(files.IdentifyName("/game/BTQ0000A.TMP", &copy_before), kIoOk);
+  const std::set<Image> images = Images(files);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(*images.begin(), PowerLossFileSystem::AsWritten(files.Now()));
+
+  PowerLossFileSystem after("/");
+  after.AddDirectory("/game/");
+  after.PutImage(*images.begin());
+  FileIdentity list_after;
+  FileIdentity copy_after;
+  ASSERT_EQ(after.IdentifyName("/game/3rdparty.dat", &list_after), kIoOk);
+  ASSERT_EQ(after.IdentifyName("/game/BTQ0000A.TMP", &copy_after), kIoOk);
+  // The same files by number, the copy still for its owner only, each with one name.
+  EXPECT_EQ(list_after.inode, list_before.inode);
+  EXPECT_EQ(copy_after.inode, copy_before.inode);
+  EXPECT_FALSE(list_after.owner_only);
+  EXPECT_TRUE(copy_after.owner_only);
+  EXPECT_EQ(list_after.links, 1u);
+  EXPECT_EQ(copy_after.links, 1u);
+  // A file made after them has a number of its own.
+  std::unique_ptr<File> more;
+  ASSERT_EQ(after.Create("/game/more", CreateMode::kExclusive, &more), kIoOk);
+  FileIdentity more_identity;
+  ASSERT_EQ(more->Identify(&more_identity), kIoOk);
+  EXPECT_NE(more_identity.inode, list_after.inode);
+  EXPECT_NE(more_identity.inode, copy_after.inode);
+  EXPECT_EQ(PowerLossFileSystem::AsWritten(after.Now()).attributes,
+            (std::map<std::string, std::string>{{"/game/3rdparty.dat", "owner:bbs 0660"},
+                                                {"/game/BTQ0000A.TMP", "owner only"}}));
+
+  // Two names of one number are one file with two names.
+  Image shared = DiskOf({{"/game/a", "x"}, {"/game/b", "x"}});
+  shared.numbers = {{"/game/a", 7}, {"/game/b", 7}};
+  PowerLossFileSystem linked("/");
+  linked.AddDirectory("/game/");
+  linked.PutImage(shared);
+  FileIdentity a;
+  FileIdentity b;
+  ASSERT_EQ(linked.IdentifyName("/game/a", &a), kIoOk);
+  ASSERT_EQ(linked.IdentifyName("/game/b", &b), kIoOk);
+  EXPECT_EQ(a.inode, 7u);
+  EXPECT_TRUE(a.SameFile(b));
+  EXPECT_EQ(a.links, 2u);
+}
+
+TEST(PowerLossModelTest, AFileMountedOnItsNameIsNeitherRenamedOverNorRemoved) {
+  PowerLossFileSystem files("/");
+  files.AddDirectory("/game/");
+  files.PutFile("/game/3rdparty.dat", "old");
+  files.PutFile("/game/copy", "new");
+  files.MountOn("/game/3rdparty.dat");
+  EXPECT_EQ(files.Rename("/game/copy", "/game/3rdparty.dat"), kAccessDenied);
+  EXPECT_EQ(files.Rename("/game/3rdparty.dat", "/game/other"), kAccessDenied);
+  EXPECT_EQ(files.Remove("/game/3rdparty.dat"), kAccessDenied);
+  std::unique_ptr<File> list;
+  ASSERT_EQ(files.Create("/game/3rdparty.dat", CreateMode::kOverwrite, &list), kIoOk);
+  FileInfo info;
+  ASSERT_EQ(list->Describe(&info), kIoOk);
+  EXPECT_TRUE(info.mount_point);
+  // Written where it lies: opened without being emptied.
+  ASSERT_EQ(list->Write("N", 1), kIoOk);
+  EXPECT_EQ(PowerLossFileSystem::AsWritten(files.Now()).files.at("/game/3rdparty.dat"), "Nld");
+  std::unique_ptr<File> copy;
+  ASSERT_EQ(files.OpenRead("/game/copy", &copy), kIoOk);
+  ASSERT_EQ(copy->Describe(&info), kIoOk);
+  EXPECT_FALSE(info.mount_point);
 }
 }  // namespace
 }  // namespace btq::testing

@@ -5,6 +5,8 @@
 // they have beside their data, a linked list still a link to its file, and the lines other
 // programs put in the list; a run of the same command on that disk must still do its job; and
 // the worst of those disks are cut again at every operation of that run, the same checks on each.
+// A list mounted on its name is written where it lies, and a cut may leave it torn: each disk is
+// looked at as the next run sees it once it has finished what the cut left half done.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "files/in_place.h"
+#include "files/locked_file.h"
+#include "files/text_file.h"
 #include "modlist/install.h"
 #include "modlist/uninstall.h"
 #include "program/program.h"
@@ -77,6 +82,8 @@ struct Scenario {
   std::string old_list;
   std::string new_list;
   std::string link_target;
+  // Whether the list is mounted on its name, as a file bind-mounted into a container.
+  bool mounted = false;
   // The settings file before (none if missing) and after.
   std::optional<std::string> old_settings;
   std::string new_settings;
@@ -88,6 +95,10 @@ struct Scenario {
 
 std::string EntryLines(const std::string& program_dir) {
   return program_dir + "BTQ.EXE * " + kGameDir + "\r\n" + kTitle + "\r\n";
+}
+
+std::string ListFile(const Scenario& scenario) {
+  return scenario.link_target.empty() ? std::string(kGameDir) + kListName : scenario.link_target;
 }
 
 // Lays the scenario's disk out on `files`, all of it durable.
@@ -103,6 +114,7 @@ void LayOut(const Scenario& scenario, PowerLossFileSystem& files) {
   }
   if (scenario.old_settings)
     files.PutFile(scenario.program_dir + "BTQ.CFG", *scenario.old_settings, kSettingsAttributes);
+  if (scenario.mounted) files.MountOn(ListFile(scenario));
 }
 
 // Lays a disk a power cut left out on `files`, all of it durable, for the run after it.
@@ -112,10 +124,8 @@ void LayOut(const Scenario& scenario, const PowerLossFileSystem::Image& image,
   files.AddDirectory(kGameDir);
   files.AddDirectory("/shared/");
   files.PutImage(image);
-}
-
-std::string ListFile(const Scenario& scenario) {
-  return scenario.link_target.empty() ? std::string(kGameDir) + kListName : scenario.link_target;
+  // The mount is no part of the disk: it is made again, as the container mounts the list again.
+  if (scenario.mounted) files.MountOn(ListFile(scenario));
 }
 
 std::string AttributesOf(const PowerLossFileSystem::Image& image, const std::string& path) {
@@ -134,8 +144,38 @@ std::string RunOn(const Scenario& scenario, FileSystem& files) {
   return terminal.screen();
 }
 
-// What is wrong with one disk a power cut left; empty when nothing is.
-std::string CheckImage(const Scenario& scenario, const PowerLossFileSystem::Image& image) {
+// Gives `recovered` the disk after a run on `image` has done what every run on a mounted list
+// does first under the list's lock, and nothing else: finished a replace a cut left half done.
+// What went wrong; empty when nothing did.
+std::string Recover(const Scenario& scenario, const PowerLossFileSystem::Image& image,
+                    PowerLossFileSystem::Image* recovered) {
+  PowerLossFileSystem files(scenario.program_dir.substr(0, scenario.program_dir.size() - 1));
+  files.KeepSnapshots(false);
+  LayOut(scenario, image, files);
+  TextFile list(files);
+  if (IoError error = OpenLocked(files, list, ListFile(scenario), LockedOpen::kRead)) {
+    return "the list cannot be locked: error " + std::to_string(error);
+  }
+  FileInfo info;
+  if (list.file().Describe(&info) != kIoOk || !info.mount_point) return "the list is not mounted";
+  bool finished = false;
+  if (IoError error = FinishCutInPlace(files, ListFile(scenario), list.file(), &finished)) {
+    return "finishing the cut replace failed: error " + std::to_string(error);
+  }
+  *recovered = PowerLossFileSystem::AsWritten(files.Now());
+  return "";
+}
+
+// What is wrong with one disk a power cut left; empty when nothing is. A mounted list is looked
+// at once a run has finished what the cut left half done; where it found nothing to finish, the
+// list must be whole as the cut left it.
+std::string CheckImage(const Scenario& scenario, const PowerLossFileSystem::Image& cut) {
+  PowerLossFileSystem::Image recovered;
+  if (scenario.mounted) {
+    const std::string wrong = Recover(scenario, cut, &recovered);
+    if (!wrong.empty()) return wrong;
+  }
+  const PowerLossFileSystem::Image& image = scenario.mounted ? recovered : cut;
   const std::string list_name = std::string(kGameDir) + kListName;
   std::string list_file = list_name;
   if (!scenario.link_target.empty()) {
@@ -148,7 +188,9 @@ std::string CheckImage(const Scenario& scenario, const PowerLossFileSystem::Imag
   auto list = image.files.find(list_file);
   if (list == image.files.end()) return "the list is lost";
   if (list->second != scenario.old_list && list->second != scenario.new_list) {
-    return "the list is neither old nor new: " + ::testing::PrintToString(list->second);
+    return std::string("the list is neither old nor new") +
+           (scenario.mounted ? " once the next run has finished the replace: " : ": ") +
+           ::testing::PrintToString(list->second);
   }
   if (AttributesOf(image, list_file) != kListAttributes) {
     return "the list's owner, mode or access list is lost: " +
@@ -239,15 +281,14 @@ class LaterRuns {
       done = done || shown.find(message) != std::string::npos;
     }
     if (!done) return "it showed: " + shown;
-    PowerLossFileSystem::Image after;
-    for (const auto& [directory, entries] : files.Now().directories) {
-      for (const auto& [name, node] : entries.written) {
-        after.files[directory + name] = files.Now().nodes.at(node).written;
-      }
-    }
+    PowerLossFileSystem::Image after = PowerLossFileSystem::AsWritten(files.Now());
     const std::string list_file = ListFile(scenario_);
     if (after.files[list_file] != scenario_.new_list) {
       return "the list holds " + ::testing::PrintToString(after.files[list_file]);
+    }
+    if (AttributesOf(after, list_file) != kListAttributes) {
+      return "the list's owner, mode or access list is lost: " +
+             ::testing::PrintToString(AttributesOf(after, list_file));
     }
     const std::string settings = after.files[scenario_.program_dir + "BTQ.CFG"];
     if (!scenario_.new_settings.empty() && settings != scenario_.new_settings) {
@@ -335,20 +376,22 @@ class PowerLossTest : public ::testing::Test {
   };
 
   // The disks that leave a later run the most to clear up: the most files beside the list and
-  // the settings file, then the most zeros in them, then the most bytes; the worst with the old
-  // list and the worst with the new.
+  // the settings file, then the most zeros in them and the list, then the most bytes; the worst
+  // with the old list, the worst with the new, and the worst with a list a cut tore where it lies.
   class Worst {
    public:
     explicit Worst(const Scenario& scenario) : scenario_(scenario) {}
     void Offer(const PowerLossFileSystem::Image& image) {
       const std::string& list = image.files.at(ListFile(scenario_));
-      Slot& slot = list == scenario_.old_list ? old_ : new_;
+      Slot& slot = list == scenario_.old_list   ? old_
+                   : list == scenario_.new_list ? new_
+                                                : torn_;
       const Rank rank = RankOf(image);
       if (!slot.image || slot.rank < rank) slot = {rank, image};
     }
     std::vector<PowerLossFileSystem::Image> images() const {
       std::vector<PowerLossFileSystem::Image> images;
-      for (const Slot* slot : {&old_, &new_}) {
+      for (const Slot* slot : {&old_, &new_, &torn_}) {
         if (slot->image) images.push_back(*slot->image);
       }
       return images;
@@ -363,8 +406,8 @@ class PowerLossTest : public ::testing::Test {
     Rank RankOf(const PowerLossFileSystem::Image& image) const {
       Rank rank;
       for (const auto& [path, bytes] : image.files) {
-        if (path == ListFile(scenario_) || path == scenario_.program_dir + "BTQ.CFG") continue;
-        ++std::get<0>(rank);
+        if (path == scenario_.program_dir + "BTQ.CFG") continue;
+        if (path != ListFile(scenario_)) ++std::get<0>(rank);
         std::get<1>(rank) += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\0'));
         std::get<2>(rank) += bytes.size();
       }
@@ -373,6 +416,7 @@ class PowerLossTest : public ::testing::Test {
     const Scenario& scenario_;
     Slot old_;
     Slot new_;
+    Slot torn_;
   };
 
   // What a disk holds beside the list, in brief.
@@ -512,6 +556,37 @@ TEST_F(PowerLossTest, Uninstall) {
                 OtherModules(550) + OtherModules(550, "late")),
       across,
       linked,
+  };
+  for (const Scenario& scenario : scenarios) CutAtEveryOperation(scenario);
+}
+
+// The scenario on a list mounted on its name.
+Scenario Mounted(Scenario scenario) {
+  scenario.mounted = true;
+  return scenario;
+}
+
+TEST_F(PowerLossTest, InstallIntoAListMountedOnItsName) {
+  const Scenario scenarios[] = {
+      Mounted(Install("into a mounted list", OtherModules(3), OtherModules(3))),
+      // The new list is shorter than the old: the cut to its length may be lost.
+      Mounted(Install("into a mounted list where a Ctrl-Z stood",
+                      OtherModules(3) + "\x1a" + OtherModules(9, "junk"), OtherModules(3))),
+  };
+  for (const Scenario& scenario : scenarios) CutAtEveryOperation(scenario);
+}
+
+TEST_F(PowerLossTest, UninstallFromAListMountedOnItsName) {
+  const std::string entry = EntryLines("/btq/");
+  const Scenario scenarios[] = {
+      Mounted(Uninstall("from a mounted list", OtherModules(3) + entry + OtherModules(3, "late"),
+                        OtherModules(3) + OtherModules(3, "late"))),
+      Mounted(Uninstall("of the only entry of a mounted list", entry, "")),
+      // Every byte after the entry moves: the list is written over in more than one write and
+      // cut to its length, steps a cut may keep in any order, one write torn.
+      Mounted(Uninstall("from a mounted list larger than the buffers",
+                        OtherModules(3) + entry + OtherModules(1100, "late"),
+                        OtherModules(3) + OtherModules(1100, "late"))),
   };
   for (const Scenario& scenario : scenarios) CutAtEveryOperation(scenario);
 }

@@ -52,16 +52,22 @@ class PowerLossFileSystem final : public FileSystem {
 
   // A disk a power cut may leave: every file that can be reached by a name, with its bytes, and
   // every symbolic link, with where it leads; and what a file has beside its data, for each file
-  // that has more than a new file's default.
+  // that has more than a new file's default. Each name's file number goes with it, so that a run
+  // on the disk sees the files it names by number as the same ones (a marker names the list so);
+  // disks are told apart by what they hold alone.
   struct Image {
     std::map<std::string, std::string> files;
     std::map<std::string, std::string> links;
     std::map<std::string, std::string> attributes;
+    std::map<std::string, std::uint64_t> numbers;
     bool operator<(const Image& other) const {
       return std::tie(files, links, attributes) <
              std::tie(other.files, other.links, other.attributes);
     }
-    bool operator==(const Image& other) const = default;
+    bool operator==(const Image& other) const {
+      return std::tie(files, links, attributes) ==
+             std::tie(other.files, other.links, other.attributes);
+    }
   };
 
   // What a power cut may keep of one file or directory; the whole state is one per object.
@@ -115,13 +121,30 @@ class PowerLossFileSystem final : public FileSystem {
     state_.nodes[node].link_target = target;
     PutDurableName(path, node);
   }
-  // The disk of an image, all of it durable, for a run after the power came back.
+  // The disk of an image, all of it durable, for a run after the power came back: each file with
+  // its number, and one file for the names that share one.
   void PutImage(const Image& image) {
+    for (const auto& [path, number] : image.numbers) next_node_ = std::max(next_node_, number + 1);
+    const auto node_of = [&](const std::string& path) {
+      auto number = image.numbers.find(path);
+      return number == image.numbers.end() ? NewNode(DirectoryOf(path)) : number->second;
+    };
     for (const auto& [path, bytes] : image.files) {
+      const std::uint64_t number = node_of(path);
+      Node& node = state_.nodes[number];
+      node.device = state_.directories[DirectoryOf(path)].device;
+      node.durable = node.written = bytes;
       auto attributes = image.attributes.find(path);
-      PutFile(path, bytes, attributes == image.attributes.end() ? "" : attributes->second);
+      node.durable_attributes = node.written_attributes =
+          attributes == image.attributes.end() ? "" : attributes->second;
+      PutDurableName(path, number);
     }
-    for (const auto& [path, target] : image.links) PutLink(path, target);
+    for (const auto& [path, target] : image.links) {
+      const std::uint64_t number = node_of(path);
+      state_.nodes[number].device = state_.directories[DirectoryOf(path)].device;
+      state_.nodes[number].link_target = target;
+      PutDurableName(path, number);
+    }
   }
 
   // Mounts the file of that name on it, as a file is bind-mounted into a container: the name can
@@ -134,6 +157,18 @@ class PowerLossFileSystem final : public FileSystem {
   // The state before each operation so far, and now.
   const std::vector<State>& Snapshots() const { return snapshots_; }
   const State& Now() const { return state_; }
+
+  // The disk as written in `state`, as if all of it were durable.
+  static Image AsWritten(const State& state) {
+    Image image;
+    for (const auto& [directory, entries] : state.directories) {
+      for (const auto& [name, number] : entries.written) {
+        const Node& node = state.nodes.at(number);
+        AddName(&image, directory + name, number, node, node.written, node.written_attributes);
+      }
+    }
+    return image;
+  }
 
   // Every disk a power cut in `state` may leave, each once.
   static std::set<Image> ImagesOf(const State& state) {
@@ -183,13 +218,8 @@ class PowerLossFileSystem final : public FileSystem {
       Image image;
       for (const auto& [directory, entries] : names) {
         for (const auto& [name, number] : entries) {
-          const Node& node = state.nodes.at(number);
-          if (node.link_target.empty()) {
-            image.files[directory + name] = *data[number];
-            if (!attributes[number]->empty()) image.attributes[directory + name] = *attributes[number];
-          } else {
-            image.links[directory + name] = node.link_target;
-          }
+          AddName(&image, directory + name, number, state.nodes.at(number), *data[number],
+                  *attributes[number]);
         }
       }
       use(std::move(image));
@@ -434,6 +464,18 @@ class PowerLossFileSystem final : public FileSystem {
 
   void Keep() {
     if (keep_snapshots_) snapshots_.push_back(state_);
+  }
+
+  // Puts the name `path` of the file `number` on `image`, with what the disk keeps of it.
+  static void AddName(Image* image, const std::string& path, std::uint64_t number, const Node& node,
+                      const std::string& data, const std::string& attributes) {
+    image->numbers[path] = number;
+    if (!node.link_target.empty()) {
+      image->links[path] = node.link_target;
+      return;
+    }
+    image->files[path] = data;
+    if (!attributes.empty()) image->attributes[path] = attributes;
   }
 
   std::uint64_t NewNode(const std::string& directory) {
