@@ -114,6 +114,24 @@ bool OpenTrusted(FileSystem& files, const std::string& path, std::uint32_t owner
          (held.owner == owner || held.owner == 0);
 }
 
+// Removes `path` if it belongs to the user who runs the program; a failure is no one's concern.
+void RemoveIfOurs(FileSystem& files, const std::string& path) {
+  const KeepFailureNote keep;
+  FileIdentity named;
+  if (files.IdentifyName(path, &named) == kIoOk && named.ours) {
+    static_cast<void>(files.Remove(path));
+  }
+}
+
+// Whether a live run holds the copy `path` (it is locked elsewhere).
+bool HeldElsewhere(FileSystem& files, const std::string& path) {
+  const KeepFailureNote keep;
+  std::unique_ptr<File> file;
+  bool held_elsewhere = false;
+  if (files.OpenRead(path, &file) == kIoOk) static_cast<void>(file->Lock(&held_elsewhere));
+  return held_elsewhere;
+}
+
 // Finishes the replace that the marker `marker_path` stands for, if it is one of `target`'s.
 IoError FinishOne(FileSystem& files, const std::string& marker_path, const std::string& target,
                   const FileIdentity& wanted, bool* finished) {
@@ -128,10 +146,14 @@ IoError FinishOne(FileSystem& files, const std::string& marker_path, const std::
     if (marker_file->Read(text.data(), text.size(), &got) != kIoOk) return kIoOk;
   }
   text.resize(got);
-  if (!ParseMarker(text, &marker) || marker.device != wanted.device ||
-      marker.inode != wanted.inode) {
+  if (!ParseMarker(text, &marker)) {
+    // Cut short while it was written, before anything was written over its target: a leftover,
+    // unless the run that writes it, which holds its copy, is still at it.
+    marker_file.reset();
+    if (!HeldElsewhere(files, CopyNameOf(marker_path))) RemoveIfOurs(files, marker_path);
     return kIoOk;
   }
+  if (marker.device != wanted.device || marker.inode != wanted.inode) return kIoOk;
   marker_file.reset();
   const std::string copy_path = CopyNameOf(marker_path);
   std::unique_ptr<File> copy;
@@ -146,18 +168,17 @@ IoError FinishOne(FileSystem& files, const std::string& marker_path, const std::
   }
   if (!matches) {
     // It stands for no copy that could make the target whole: a leftover, like a copy.
-    const KeepFailureNote keep;
-    FileIdentity named;
-    if (files.IdentifyName(marker_path, &named) == kIoOk && named.ours) {
-      static_cast<void>(files.Remove(marker_path));
-    }
+    RemoveIfOurs(files, marker_path);
     return kIoOk;
   }
   if (IoError error = WriteOver(files, *copy, target, wanted)) return error;
   *finished = true;
   copy.reset();
-  if (IoError error = files.Remove(marker_path)) return error;
+  // The copy goes first: a marker left without it is a leftover that the next run removes before
+  // it looks at the list, while a copy left alone would stay for as long as the list needs no
+  // change.
   if (IoError error = files.Remove(copy_path)) return error;
+  if (IoError error = files.Remove(marker_path)) return error;
   return files.SyncDirectory(DirectoryOf(target));
 }
 
@@ -205,8 +226,9 @@ IoError LandInPlace(FileSystem& files, TextFile& copy, const std::string& target
   *begun = true;
   if (IoError error = WriteOver(files, *reader, target, wanted)) return error;
   reader.reset();
-  if (IoError error = files.Remove(marker_path)) return error;
+  // The copy first, as above.
   if (IoError error = files.Remove(copy.name())) return error;
+  if (IoError error = files.Remove(marker_path)) return error;
   return files.SyncDirectory(DirectoryOf(target));
 }
 
