@@ -396,7 +396,8 @@ class InPlaceCrashTest : public ::testing::Test {
 
   // Lays the list out afresh on the host: the same file, so the mount stays.
   void LayOut(const std::string& list) {
-    for (const std::string& name : Beside(game_dir_.Dir())) std::filesystem::remove(game_dir_.File(name));
+    for (const std::string& name : Beside(game_dir_.Dir()))
+      std::filesystem::remove(game_dir_.File(name));
     WriteFile(host_.File("3rdparty.dat"), list);
   }
 
@@ -424,10 +425,10 @@ class InPlaceCrashTest : public ::testing::Test {
     for (const Call& call : calls) {
       SCOPED_TRACE("killed at " + call.name + " number " + std::to_string(call.number));
       LayOut(before);
-      const int status = RunTraced({"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
-                                    "inject=" + call.name + ":signal=SIGKILL:when=" +
-                                        std::to_string(call.number)},
-                                   program_dir_.path().string(), keys);
+      const int status =
+          RunTraced({"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
+                     "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.number)},
+                    program_dir_.path().string(), keys);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
           << "the program was not killed (status " << status << ")";
       ExpectTheHostsFile();
