@@ -344,8 +344,9 @@ class InPlaceCrashTest : public ::testing::Test {
     int number;
   };
 
-  // The calls of a run without a kill from the one that makes the marker to the end.
-  std::vector<Call> CallsFromTheMarker(const std::string& keys) {
+  // The calls of a run without a kill from the first that opens a marker (one that makes it, or
+  // one that reads it) to the end.
+  std::vector<Call> CallsFromTheMarker(const std::string& keys, bool makes_it) {
     const std::string log = logs_.File("calls");
     const int status = RunTraced({"-o", log}, program_dir_.path().string(), keys);
     std::vector<Call> calls;
@@ -364,12 +365,18 @@ class InPlaceCrashTest : public ::testing::Test {
       }
       const int number = ++numbers[name];
       if (name == "openat" && line.find(".MRK\"") != std::string::npos &&
-          line.find("O_CREAT") != std::string::npos) {
+          (line.find("O_CREAT") != std::string::npos) == makes_it) {
         from_here = true;
       }
       if (from_here) calls.push_back({name, number});
     }
     return calls;
+  }
+
+  static std::vector<std::string> KillAt(const Call& call) {
+    return {"-o", "/dev/null",
+            "-e", "trace=" + call.name,
+            "-e", "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.number)};
   }
 
   // The names in a directory other than the list's.
@@ -411,52 +418,102 @@ class InPlaceCrashTest : public ::testing::Test {
     EXPECT_EQ(ScratchDir::ReadFile(List()), host_.Read("3rdparty.dat"));
   }
 
+  // What a kill left: after it, both names are the host's file, which is old or new unless a
+  // marker stands beside it, and nothing is beside the host's file.
+  struct Left {
+    std::string list;
+    bool whole_marker = false;  // a marker with its whole line stands beside the list
+    std::string what;           // "old", "new" or "torn"
+  };
+  Left AfterAKill(int status, const std::string& before, const std::string& after) {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the program was not killed (status " << status << ")";
+    ExpectTheHostsFile();
+    Left left;
+    left.list = ScratchDir::ReadFile(List());
+    const bool marked = HasMarker(game_dir_.Dir(), &left.whole_marker);
+    left.what = left.list == before ? "old" : left.list == after ? "new" : "torn";
+    EXPECT_TRUE(left.what != "torn" || marked)
+        << "the list is torn with no marker beside it (" << left.list.size() << " bytes; old "
+        << before.size() << ", new " << after.size() << ")";
+    EXPECT_TRUE(Beside(host_.Dir()).empty()) << "something was left beside the host's list";
+    return left;
+  }
+
+  // The same command run again from a script finishes the job and leaves nothing behind.
+  void ExpectTheNextRunFinishes(const std::string& command, const Left& left,
+                                const std::string& after, const char* done, const char* undone) {
+    const ProgramRun rerun =
+        RunProgram(ProgramPath(), {"-C", ProgramDir(), command, GameDir()}, ProgramDir());
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    // Once the list is new, or a whole marker stands for it being so, there is nothing left to
+    // do; a marker cut short stands for nothing written over the list yet.
+    EXPECT_EQ(rerun.out, OutLine(left.what == "old" && !left.whole_marker ? done : undone))
+        << rerun.err;
+    EXPECT_EQ(ScratchDir::ReadFile(List()), after) << "a later run did not do the job";
+    ExpectTheHostsFile();
+    EXPECT_TRUE(Beside(game_dir_.Dir()).empty())
+        << "left beside the list: " << ::testing::PrintToString(Beside(game_dir_.Dir()));
+    EXPECT_TRUE(Beside(host_.Dir()).empty()) << "something was left beside the host's list";
+    EXPECT_TRUE(Beside(program_dir_.Dir()).size() == 1) << "left in the module directory";
+  }
+
   // Kills `command` (install or uninstall) before each call from the marker's making on, with
-  // the list `before`; the run without a kill leaves `after`. Returns how many kills were tried.
-  int KillFromTheMarker(const std::string& command, const std::string& before,
-                        const std::string& after, const char* done, const char* undone) {
+  // the list `before`; the run without a kill leaves `after`. With `and_the_next_run`, the run
+  // that finishes from the first torn list a kill left is killed in turn at each of its calls
+  // from its first look at the marker on. Prints how many kills were tried.
+  void KillFromTheMarker(const std::string& command, const std::string& before,
+                         const std::string& after, const char* done, const char* undone,
+                         bool and_the_next_run = false) {
     SCOPED_TRACE(command);
     const std::string keys = (command == "install" ? "1" : "2") + GameDir() + "\n5";
     LayOut(before);
-    const std::vector<Call> calls = CallsFromTheMarker(keys);
+    const std::vector<Call> calls = CallsFromTheMarker(keys, true);
     EXPECT_FALSE(calls.empty()) << "the traced run without a kill failed or made no marker";
     EXPECT_EQ(ScratchDir::ReadFile(List()), after) << "the run without a kill";
     std::map<std::string, int> left;  // what the kills left, how often
+    ScratchDir::Listing torn;         // the game directory after the first kill that tore the list
     for (const Call& call : calls) {
       SCOPED_TRACE("killed at " + call.name + " number " + std::to_string(call.number));
       LayOut(before);
-      const int status =
-          RunTraced({"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
-                     "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.number)},
-                    program_dir_.path().string(), keys);
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-          << "the program was not killed (status " << status << ")";
-      ExpectTheHostsFile();
-      const std::string now = ScratchDir::ReadFile(List());
-      bool whole = false;
-      const bool marked = HasMarker(game_dir_.Dir(), &whole);
-      EXPECT_TRUE(now == before || now == after || marked)
-          << "the list is torn with no marker beside it (" << now.size() << " bytes; old "
-          << before.size() << ", new " << after.size() << ")";
-      EXPECT_TRUE(Beside(host_.Dir()).empty()) << "something was left beside the host's list";
-      ++left[now == before ? "old" : now == after ? "new" : "torn"];
-
-      const ProgramRun rerun =
-          RunProgram(ProgramPath(), {"-C", ProgramDir(), command, GameDir()}, ProgramDir());
-      EXPECT_EQ(rerun.status, 0) << rerun.err;
-      // Once the list is new, or a whole marker stands for it being so, there is nothing left
-      // to do; a marker cut short stands for nothing written over the list yet.
-      EXPECT_EQ(rerun.out, OutLine(now == before && !whole ? done : undone)) << rerun.err;
-      EXPECT_EQ(ScratchDir::ReadFile(List()), after) << "a later run did not do the job";
-      ExpectTheHostsFile();
-      EXPECT_TRUE(Beside(game_dir_.Dir()).empty())
-          << "left beside the list: " << ::testing::PrintToString(Beside(game_dir_.Dir()));
-      EXPECT_TRUE(Beside(host_.Dir()).empty()) << "something was left beside the host's list";
-      EXPECT_TRUE(Beside(program_dir_.Dir()).size() == 1) << "left in the module directory";
+      const Left now =
+          AfterAKill(RunTraced(KillAt(call), program_dir_.path().string(), keys), before, after);
+      ++left[now.what];
+      if (now.what == "torn" && torn.empty()) torn = ScratchDir::ListDirectory(game_dir_.Dir());
+      ExpectTheNextRunFinishes(command, now, after, done, undone);
     }
     std::printf("%s: killed at %zu calls, leaving the list old %d times, new %d, torn %d\n",
                 command.c_str(), calls.size(), left["old"], left["new"], left["torn"]);
-    return static_cast<int>(calls.size());
+    if (!and_the_next_run) return;
+    ASSERT_FALSE(torn.empty()) << "no kill tore the list";
+
+    // The torn list, its marker and its copy, as the kill left them.
+    const auto lay_out_torn = [&] {
+      LayOut(torn["3rdparty.dat"]);
+      for (const auto& [name, bytes] : torn) {
+        if (name == "3rdparty.dat") continue;
+        WriteFile(game_dir_.File(name), bytes);
+        std::filesystem::permissions(game_dir_.File(name), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write);
+      }
+    };
+    lay_out_torn();
+    const std::vector<Call> next = CallsFromTheMarker(keys, false);
+    EXPECT_FALSE(next.empty()) << "the run after the kill failed or read no marker";
+    EXPECT_EQ(ScratchDir::ReadFile(List()), after) << "the run after the kill";
+    left.clear();
+    for (const Call& call : next) {
+      SCOPED_TRACE("the run after the kill killed at " + call.name + " number " +
+                   std::to_string(call.number));
+      lay_out_torn();
+      const Left now = AfterAKill(
+          RunTraced(KillAt(call), program_dir_.path().string(), keys), before, after);
+      ++left[now.what];
+      ExpectTheNextRunFinishes(command, now, after, done, undone);
+    }
+    std::printf("%s, the run after a kill that tore the list: killed at %zu calls, leaving it "
+                "torn %d times, new %d\n",
+                command.c_str(), next.size(), left["torn"], left["new"]);
   }
 
   ScratchDir program_dir_;
@@ -475,12 +532,13 @@ TEST_F(InPlaceCrashTest, InstallAndUninstallOfAMountedListKilledAtEveryStepOfThe
 TEST_F(InPlaceCrashTest, AMountedListLargerThanABlockKilledAtEveryStepOfTheWrite) {
   // Install where a Ctrl-Z stands far from the end: the list is cut to the new length after its
   // start is written. Uninstall from the middle: written over in several blocks that differ from
-  // the old ones, so a kill between them leaves the list torn, and then it is cut.
+  // the old ones, so a kill between them leaves the list torn, and then it is cut; the run that
+  // finishes from there is killed at each of its own steps too.
   const std::string others = OtherModules(850);
   KillFromTheMarker("install", others + "\x1a" + OtherModules(1700), others + Entry(), kInstalled,
                     kAlreadyInstalled);
   KillFromTheMarker("uninstall", OtherModules(850) + Entry() + OtherModules(850),
-                    OtherModules(850) + OtherModules(850), kRemoved, kNotInstalled);
+                    OtherModules(850) + OtherModules(850), kRemoved, kNotInstalled, true);
 }
 
 }  // namespace
