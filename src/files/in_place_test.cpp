@@ -17,6 +17,7 @@
 
 #include "files/own_copy.h"
 #include "support/child_process.h"
+#include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
 
 namespace btq::testing {
@@ -172,6 +173,64 @@ TEST(InPlaceTest, ALandingStoppedOnceBegunIsFinishedByTheNextRun) {
   EXPECT_TRUE(finished);
   EXPECT_EQ(dir.Read(kTarget), new_bytes);
   EXPECT_EQ(Names(dir), std::set<std::string>{kTarget});
+}
+
+// A failure at each step of the landing in turn: before the target is written to, it is as it
+// was and no marker is left; from then on, the next run makes it the copy's bytes.
+TEST(InPlaceTest, AFailureAtEachStepLeavesTheOldTargetOrOneTheNextRunFinishes) {
+  struct Row {
+    const char* name;
+    std::string old_bytes;
+    std::string new_bytes;
+  };
+  const Row rows[] = {
+      {"longer", "old\r\n", "the new list\r\nof two lines\r\n"},
+      {"shorter", "the old list\r\nof two lines\r\n", "new\r\n"},
+  };
+  for (const Row& row : rows) {
+    int steps = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(row.name) + ", failing step " + std::to_string(n));
+      ScratchDir dir;
+      const std::string target = dir.File(kTarget);
+      dir.Write(kTarget, row.old_bytes);
+      FaultyFileSystem files;
+      TextFile copy(files);
+      ASSERT_EQ(MakeOwnCopy(files, copy, dir.Dir(), [] { return std::string(kCopy); }), kIoOk);
+      ASSERT_EQ(copy.file().Write(row.new_bytes.data(), row.new_bytes.size()), kIoOk);
+      ASSERT_EQ(copy.Sync(), kIoOk);
+      std::unique_ptr<File> held;
+      ASSERT_EQ(files.OpenRead(target, &held), kIoOk);
+      files.FailAt(n, kWriteFault);
+      bool begun = false;
+      const IoError error = LandInPlace(files, copy, target, *held, &begun);
+      const bool injected = files.injected();
+      files.FailAt(0, kIoOk);
+      copy.Abandon();
+      // A success, also where the failure hit a file closed without a report, is the whole job.
+      if (error == kIoOk) {
+        EXPECT_EQ(dir.Read(kTarget), row.new_bytes);
+        EXPECT_EQ(Names(dir), std::set<std::string>{kTarget});
+        if (injected) continue;
+        steps = n - 1;
+        break;
+      }
+      EXPECT_TRUE(injected);
+      EXPECT_EQ(error, kWriteFault);
+      if (!begun) {
+        EXPECT_EQ(dir.Read(kTarget), row.old_bytes);
+        EXPECT_EQ(Names(dir), (std::set<std::string>{kTarget, kCopy})) << "the caller's copy";
+        continue;
+      }
+      std::unique_ptr<File> next;
+      ASSERT_EQ(SystemFileSystem().OpenRead(target, &next), kIoOk);
+      bool finished = false;
+      EXPECT_EQ(FinishCutInPlace(SystemFileSystem(), target, *next, &finished), kIoOk);
+      EXPECT_EQ(dir.Read(kTarget), row.new_bytes);
+      EXPECT_FALSE(dir.Exists(kMarker));
+    }
+    EXPECT_GT(steps, 10) << row.name;
+  }
 }
 
 // What a run that finds a marker beside the target finds, as it sets the marker and the copy up.
