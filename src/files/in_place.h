@@ -31,9 +31,9 @@ IoError LandInPlace(FileSystem& files, TextFile& copy, const std::string& target
 // runs) that a kill or a power cut stopped, from a marker beside it that names it and the copy
 // the marker names. Both must have one name, be for their owner only and belong to the target's
 // owner or root, and the copy must have the marker's length and checksum. A marker that names the
-// target but whose copy does not meet that is a leftover, and removed, as is one that holds no
-// marker's line and whose copy no live run holds; any other marker is left alone. `*finished`
-// tells whether a replace was finished.
+// target but whose copy does not meet that is a leftover, and removed, as is one with no line end
+// at all (its line never written) whose copy no live run holds; any other marker is left alone.
+// `*finished` tells whether a replace was finished.
 IoError FinishCutInPlace(FileSystem& files, const std::string& target, File& held,
                          bool* finished);
 

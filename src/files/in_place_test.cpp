@@ -1,7 +1,9 @@
 #include "files/in_place.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -368,6 +370,55 @@ TEST(InPlaceTest, ARunThatMayNotReadTheCopyLeavesTheMarkerAndGoesOn) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(dir.Read(kTarget), "old\r\n");
   EXPECT_EQ(Names(dir), (std::set<std::string>{kTarget, kCopy, kMarker}));
+}
+
+// A run killed after it made its marker and before it wrote the marker's line leaves the marker
+// empty (or, after a power cut, as zeros): nothing was written over the target yet. Left there,
+// it would keep its copy from ever being removed; it is a leftover, unless a live run holds the
+// copy, as the run still writing that marker does.
+TEST(InPlaceTest, AMarkerWhoseLineWasNeverWrittenIsALeftoverUnlessItsCopyIsHeld) {
+  struct Row {
+    const char* name;
+    std::string marker;
+    uid_t marker_owner;
+    bool copy_held;
+    bool marker_left;
+  };
+  const Row rows[] = {
+      {"an empty marker", "", 0, false, false},
+      {"a marker of zeros", std::string(28, '\0'), 0, false, false},
+      {"an empty marker whose copy a live run holds", "", 0, true, true},
+      {"an empty marker of another user", "", kOtherUser, false, true},
+  };
+  if (geteuid() != 0) GTEST_SKIP() << "not root: files cannot be given to other users";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    const std::string target = dir.File(kTarget);
+    dir.Write(kTarget, "old list\r\n");
+    dir.Write(kCopy, "the new list\r\n");
+    dir.Write(kMarker, row.marker);
+    ASSERT_EQ(chmod(dir.File(kCopy).c_str(), 0600), 0);
+    ASSERT_EQ(chmod(dir.File(kMarker).c_str(), 0600), 0);
+    ASSERT_EQ(chown(dir.File(kMarker).c_str(), row.marker_owner, 0), 0);
+    const int held_copy = open(dir.File(kCopy).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held_copy, 0);
+    if (row.copy_held) {
+      ASSERT_EQ(flock(held_copy, LOCK_EX | LOCK_NB), 0);
+    }
+
+    std::unique_ptr<File> held;
+    ASSERT_EQ(SystemFileSystem().OpenRead(target, &held), kIoOk);
+    bool finished = true;
+    EXPECT_EQ(FinishCutInPlace(SystemFileSystem(), target, *held, &finished), kIoOk);
+    close(held_copy);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(dir.Read(kTarget), "old list\r\n");
+    // The copy is for the rule for copies to decide on.
+    std::set<std::string> expected = {kTarget, kCopy};
+    if (row.marker_left) expected.insert(kMarker);
+    EXPECT_EQ(Names(dir), expected);
+  }
 }
 
 }  // namespace
