@@ -89,7 +89,8 @@ IoError WriteOver(FileSystem& files, File& from, const std::string& target,
   if (IoError error = files.Create(target, CreateMode::kOverwrite, &to)) return error;
   FileIdentity opened;
   if (IoError error = to->Identify(&opened)) return error;
-  if (!opened.SameFile(wanted)) return NoteFailure(kAccessDenied, target, "another file took its name");
+  if (!opened.SameFile(wanted))
+    return NoteFailure(kAccessDenied, target, "another file took its name");
   std::uint64_t length = 0;
   if (IoError error = ReadThrough(from, [&](const char* data, std::size_t size) {
         length += size;
@@ -203,6 +204,22 @@ IoError WriteMarker(FileSystem& files, const std::string& path, const Marker& ma
 
 }  // namespace
 
+CopyNameSource InPlaceCopyNames(FileSystem& files, const std::string& directory,
+                                CopyNameSource names) {
+  return [&files, directory, names] {
+    // Past a few taken ones the name is given as it is, and its marker's create says why not.
+    constexpr int kTries = 16;
+    const KeepFailureNote keep;
+    std::string name = names();
+    FileIdentity marker;
+    for (int tries = 1; tries < kTries; ++tries) {
+      if (files.IdentifyName(directory + MarkerNameOf(name), &marker) == kFileNotFound) break;
+      name = names();
+    }
+    return name;
+  };
+}
+
 IoError LandInPlace(FileSystem& files, TextFile& copy, const std::string& target, File& held,
                     bool* begun) {
   *begun = false;
@@ -235,8 +252,7 @@ IoError LandInPlace(FileSystem& files, TextFile& copy, const std::string& target
   return files.SyncDirectory(DirectoryOf(target));
 }
 
-IoError FinishCutInPlace(FileSystem& files, const std::string& target, File& held,
-                         bool* finished) {
+IoError FinishCutInPlace(FileSystem& files, const std::string& target, File& held, bool* finished) {
   *finished = false;
   FileIdentity wanted;
   if (IoError error = held.Identify(&wanted)) return error;

@@ -4,6 +4,7 @@
 
 #include "base/io_error.h"
 #include "files/file_system.h"
+#include "files/own_copy.h"
 #include "files/text_file.h"
 
 namespace btq {
@@ -20,6 +21,11 @@ namespace btq {
 // 4. the copy is removed, then the marker, and the directory synced.
 // A cut during 3 leaves the target torn until the next run on it has finished the replace.
 
+// Names for a copy to be landed in place in `directory`: those of `names` whose marker name is
+// free, as a marker an earlier run left would stop this copy's.
+CopyNameSource InPlaceCopyNames(FileSystem& files, const std::string& directory,
+                                CopyNameSource names = RandomCopyName);
+
 // Lands the synced `copy` on `target`, the file of that name that `held` has open. `*begun`
 // tells whether the target was written to: from then on a failure leaves the marker and the copy
 // for the next run to finish with; before, nothing of the marker is left and the copy is the
@@ -34,7 +40,6 @@ IoError LandInPlace(FileSystem& files, TextFile& copy, const std::string& target
 // target but whose copy does not meet that is a leftover, and removed, as is one with no line end
 // at all (its line never written) whose copy no live run holds; any other marker is left alone.
 // `*finished` tells whether a replace was finished.
-IoError FinishCutInPlace(FileSystem& files, const std::string& target, File& held,
-                         bool* finished);
+IoError FinishCutInPlace(FileSystem& files, const std::string& target, File& held, bool* finished);
 
 }  // namespace btq

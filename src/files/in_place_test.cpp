@@ -421,5 +421,17 @@ TEST(InPlaceTest, AMarkerWhoseLineWasNeverWrittenIsALeftoverUnlessItsCopyIsHeld)
   }
 }
 
+TEST(InPlaceTest, ACopyIsNotNamedAfterAMarkerLeftThere) {
+  // A marker an earlier run left under the digits drawn would stop this run's own marker.
+  ScratchDir dir;
+  dir.Write("BTQ00001.MRK", "left\n");
+  int drawn = 0;
+  const CopyNameSource names = InPlaceCopyNames(SystemFileSystem(), dir.path().string() + "/", [&] {
+    return ++drawn == 1 ? std::string("BTQ00001.TMP") : std::string("BTQ00002.TMP");
+  });
+  EXPECT_EQ(names(), "BTQ00002.TMP");
+  EXPECT_EQ(drawn, 2);
+}
+
 }  // namespace
 }  // namespace btq::testing
