@@ -33,7 +33,7 @@ namespace {
 // The calls by which the program reads and changes files (and, on the way, the terminal).
 constexpr char kFileCalls[] =
     "openat,read,write,lseek,close,fsync,ftruncate,rename,unlink,fchmod,fchown,newfstatat,"
-    "fstat,access,flock,fcntl,readlink";
+    "fstat,statx,access,flock,fcntl,readlink";
 
 // Runs the program under strace with `strace_options`, in `directory`, typing `keys` through a
 // pipe. Returns the wait status, which is strace's: it ends as the program did.
