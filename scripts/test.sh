@@ -109,7 +109,7 @@ suite_tests() {
   local arch=$1 dir=build/$1
   case "$arch" in
     i386)
-      ctest --test-dir "$dir" --output-on-failure -j "$suite_jobs" -E '^CrashTest\.' \
+      ctest --test-dir "$dir" --output-on-failure -j "$suite_jobs" -E '^(CrashTest|InPlaceCrashTest)\.' \
         --output-junit "$PWD/$dir/ctest-report.xml"
       ;;
     *)

@@ -145,6 +145,7 @@ TEST_P(FileSystemBehaviourTest, HowCreateTreatsAFileThatIsThere) {
       {"a create to keep opens it as it is", CreateMode::kKeepNoFollow, kIoOk, "old"},
       {"a create to replace empties it", CreateMode::kReplace, kIoOk, ""},
       {"so does one that follows no link", CreateMode::kReplaceNoFollow, kIoOk, ""},
+      {"a create to write over opens it as it is", CreateMode::kOverwrite, kIoOk, "old"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -167,6 +168,32 @@ TEST_P(FileSystemBehaviourTest, HowCreateTreatsAFileThatIsThere) {
   }
 }
 
+// A write over a file where it lies goes into the file the name has, from its start, and keeps
+// what lies beyond; a name that is missing is not made.
+TEST_P(FileSystemBehaviourTest, AnOverwriteWritesWhereTheFileLies) {
+  ASSERT_EQ(Put(files(), Path("3rdparty.dat"), "old list"), kIoOk);
+  FileIdentity before;
+  ASSERT_EQ(files().IdentifyName(Path("3rdparty.dat"), &before), kIoOk);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files().Create(Path("3rdparty.dat"), CreateMode::kOverwrite, &file), kIoOk);
+  FileIdentity opened;
+  ASSERT_EQ(file->Identify(&opened), kIoOk);
+  EXPECT_TRUE(opened.SameFile(before));
+  EXPECT_EQ(opened.size, 8u) << "not emptied";
+  ASSERT_EQ(file->Write("NEW", 3), kIoOk);
+  ASSERT_EQ(file->Close(), kIoOk);
+  EXPECT_EQ(Read(files(), Path("3rdparty.dat")), "NEW list");
+
+  std::unique_ptr<File> missing;
+  EXPECT_EQ(files().Create(Path("missing.dat"), CreateMode::kOverwrite, &missing), kFileNotFound);
+  EXPECT_EQ(missing, nullptr);
+  FileIdentity none;
+  EXPECT_EQ(files().IdentifyName(Path("missing.dat"), &none), kFileNotFound);
+  std::vector<std::string> names;
+  ASSERT_EQ(files().ListDirectory(disk_->Dir(), &names), kIoOk);
+  EXPECT_EQ(names, std::vector<std::string>{"3rdparty.dat"});
+}
+
 TEST_P(FileSystemBehaviourTest, ALinkIsFollowedOnlyWhereAsked) {
   ASSERT_EQ(Put(files(), Path("real.dat"), "real"), kIoOk);
   if (!disk_->MakeLink("3rdparty.dat", Path("real.dat"))) {
@@ -177,6 +204,8 @@ TEST_P(FileSystemBehaviourTest, ALinkIsFollowedOnlyWhereAsked) {
   EXPECT_EQ(files().Create(Path("3rdparty.dat"), CreateMode::kReplaceNoFollow, &file),
             kAccessDenied);
   EXPECT_EQ(files().Create(Path("3rdparty.dat"), CreateMode::kExclusive, &file), kAccessDenied);
+  EXPECT_EQ(files().Create(Path("3rdparty.dat"), CreateMode::kOverwrite, &file), kAccessDenied);
+  EXPECT_EQ(file, nullptr);
   EXPECT_EQ(Read(files(), Path("real.dat")), "real");
   EXPECT_EQ(Read(files(), Path("3rdparty.dat")), "real") << "a read follows the link";
   std::string resolved;

@@ -89,7 +89,8 @@ IoError WriteOver(FileSystem& files, File& from, const std::string& target,
   if (IoError error = files.Create(target, CreateMode::kOverwrite, &to)) return error;
   FileIdentity opened;
   if (IoError error = to->Identify(&opened)) return error;
-  if (!opened.SameFile(wanted)) return NoteFailure(kAccessDenied, target, "another file took its name");
+  if (!opened.SameFile(wanted))
+    return NoteFailure(kAccessDenied, target, "another file took its name");
   std::uint64_t length = 0;
   if (IoError error = ReadThrough(from, [&](const char* data, std::size_t size) {
         length += size;
@@ -114,6 +115,24 @@ bool OpenTrusted(FileSystem& files, const std::string& path, std::uint32_t owner
          (held.owner == owner || held.owner == 0);
 }
 
+// Removes `path` if it belongs to the user who runs the program; a failure is no one's concern.
+void RemoveIfOurs(FileSystem& files, const std::string& path) {
+  const KeepFailureNote keep;
+  FileIdentity named;
+  if (files.IdentifyName(path, &named) == kIoOk && named.ours) {
+    static_cast<void>(files.Remove(path));
+  }
+}
+
+// Whether a live run holds the copy `path` (it is locked elsewhere).
+bool HeldElsewhere(FileSystem& files, const std::string& path) {
+  const KeepFailureNote keep;
+  std::unique_ptr<File> file;
+  bool held_elsewhere = false;
+  if (files.OpenRead(path, &file) == kIoOk) static_cast<void>(file->Lock(&held_elsewhere));
+  return held_elsewhere;
+}
+
 // Finishes the replace that the marker `marker_path` stands for, if it is one of `target`'s.
 IoError FinishOne(FileSystem& files, const std::string& marker_path, const std::string& target,
                   const FileIdentity& wanted, bool* finished) {
@@ -128,6 +147,13 @@ IoError FinishOne(FileSystem& files, const std::string& marker_path, const std::
     if (marker_file->Read(text.data(), text.size(), &got) != kIoOk) return kIoOk;
   }
   text.resize(got);
+  if (text.find('\n') == std::string::npos) {
+    // Its one line was never written: cut short before anything was written over its target, a
+    // leftover, unless the run that writes it, which holds its copy, is still at it.
+    marker_file.reset();
+    if (!HeldElsewhere(files, CopyNameOf(marker_path))) RemoveIfOurs(files, marker_path);
+    return kIoOk;
+  }
   if (!ParseMarker(text, &marker) || marker.device != wanted.device ||
       marker.inode != wanted.inode) {
     return kIoOk;
@@ -146,18 +172,17 @@ IoError FinishOne(FileSystem& files, const std::string& marker_path, const std::
   }
   if (!matches) {
     // It stands for no copy that could make the target whole: a leftover, like a copy.
-    const KeepFailureNote keep;
-    FileIdentity named;
-    if (files.IdentifyName(marker_path, &named) == kIoOk && named.ours) {
-      static_cast<void>(files.Remove(marker_path));
-    }
+    RemoveIfOurs(files, marker_path);
     return kIoOk;
   }
   if (IoError error = WriteOver(files, *copy, target, wanted)) return error;
   *finished = true;
   copy.reset();
-  if (IoError error = files.Remove(marker_path)) return error;
+  // The copy goes first: a marker left without it is a leftover that the next run removes before
+  // it looks at the list, while a copy left alone would stay for as long as the list needs no
+  // change.
   if (IoError error = files.Remove(copy_path)) return error;
+  if (IoError error = files.Remove(marker_path)) return error;
   return files.SyncDirectory(DirectoryOf(target));
 }
 
@@ -178,6 +203,22 @@ IoError WriteMarker(FileSystem& files, const std::string& path, const Marker& ma
 }
 
 }  // namespace
+
+CopyNameSource InPlaceCopyNames(FileSystem& files, const std::string& directory,
+                                CopyNameSource names) {
+  return [&files, directory, names] {
+    // Past a few taken ones the name is given as it is, and its marker's create says why not.
+    constexpr int kTries = 16;
+    const KeepFailureNote keep;
+    std::string name = names();
+    FileIdentity marker;
+    for (int tries = 1; tries < kTries; ++tries) {
+      if (files.IdentifyName(directory + MarkerNameOf(name), &marker) == kFileNotFound) break;
+      name = names();
+    }
+    return name;
+  };
+}
 
 IoError LandInPlace(FileSystem& files, TextFile& copy, const std::string& target, File& held,
                     bool* begun) {
@@ -205,13 +246,13 @@ IoError LandInPlace(FileSystem& files, TextFile& copy, const std::string& target
   *begun = true;
   if (IoError error = WriteOver(files, *reader, target, wanted)) return error;
   reader.reset();
-  if (IoError error = files.Remove(marker_path)) return error;
+  // The copy first, as above.
   if (IoError error = files.Remove(copy.name())) return error;
+  if (IoError error = files.Remove(marker_path)) return error;
   return files.SyncDirectory(DirectoryOf(target));
 }
 
-IoError FinishCutInPlace(FileSystem& files, const std::string& target, File& held,
-                         bool* finished) {
+IoError FinishCutInPlace(FileSystem& files, const std::string& target, File& held, bool* finished) {
   *finished = false;
   FileIdentity wanted;
   if (IoError error = held.Identify(&wanted)) return error;

@@ -4,6 +4,7 @@
 
 #include "base/io_error.h"
 #include "files/file_system.h"
+#include "files/own_copy.h"
 #include "files/text_file.h"
 
 namespace btq {
@@ -17,8 +18,13 @@ namespace btq {
 //    the copy's length and checksum; it is synced, and the directory after it;
 // 3. the copy's bytes are written over the target from its start, the target is cut to their
 //    length and synced;
-// 4. the marker and the copy are removed, and the directory synced.
+// 4. the copy is removed, then the marker, and the directory synced.
 // A cut during 3 leaves the target torn until the next run on it has finished the replace.
+
+// Names for a copy to be landed in place in `directory`: those of `names` whose marker name is
+// free, as a marker an earlier run left would stop this copy's.
+CopyNameSource InPlaceCopyNames(FileSystem& files, const std::string& directory,
+                                CopyNameSource names = RandomCopyName);
 
 // Lands the synced `copy` on `target`, the file of that name that `held` has open. `*begun`
 // tells whether the target was written to: from then on a failure leaves the marker and the copy
@@ -31,9 +37,9 @@ IoError LandInPlace(FileSystem& files, TextFile& copy, const std::string& target
 // runs) that a kill or a power cut stopped, from a marker beside it that names it and the copy
 // the marker names. Both must have one name, be for their owner only and belong to the target's
 // owner or root, and the copy must have the marker's length and checksum. A marker that names the
-// target but whose copy does not meet that is a leftover, and removed; any other marker is left
-// alone. `*finished` tells whether a replace was finished.
-IoError FinishCutInPlace(FileSystem& files, const std::string& target, File& held,
-                         bool* finished);
+// target but whose copy does not meet that is a leftover, and removed, as is one with no line end
+// at all (its line never written) whose copy no live run holds; any other marker is left alone.
+// `*finished` tells whether a replace was finished.
+IoError FinishCutInPlace(FileSystem& files, const std::string& target, File& held, bool* finished);
 
 }  // namespace btq

@@ -79,6 +79,12 @@ TEST(OwnCopyTest, OnlyLeftoversNoRunHoldsWithOneNameAreRemoved) {
   dir.Write("target", "a link's target");
   std::filesystem::create_symlink(dir.File("target"), dir.File("BTQ0000D.TMP"));
   dir.Write("BTQ0000e.TMP", "not of the pattern");
+  // Named by a marker: the next run on its target finishes writing it there.
+  dir.Write("BTQ0000F.TMP", "named by a marker");
+  dir.Write("BTQ0000F.MRK", "the marker");
+  // A marker of other digits names another copy.
+  dir.Write("BTQ0000E.TMP", "left by a killed run");
+  dir.Write("BTQ0000D.MRK", "another copy's marker");
   const int live = open(dir.File("BTQ0000B.TMP").c_str(), O_RDONLY);
   ASSERT_GE(live, 0);
   ASSERT_EQ(flock(live, LOCK_EX | LOCK_NB), 0);
@@ -89,7 +95,8 @@ TEST(OwnCopyTest, OnlyLeftoversNoRunHoldsWithOneNameAreRemoved) {
   ASSERT_EQ(copy.Close(), kIoOk);
   close(live);
   EXPECT_EQ(Names(dir), (std::set<std::string>{"BTQ0000B.TMP", "BTQ0000C.TMP", "second", "target",
-                                               "BTQ0000D.TMP", "BTQ0000e.TMP", "BTQ00010.TMP"}));
+                                               "BTQ0000D.TMP", "BTQ0000e.TMP", "BTQ00010.TMP",
+                                               "BTQ0000F.TMP", "BTQ0000F.MRK", "BTQ0000D.MRK"}));
   EXPECT_EQ(dir.Read("target"), "a link's target");
 }
 

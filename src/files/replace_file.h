@@ -45,8 +45,9 @@ struct ReplaceSteps {
 // So at every moment, a power cut included, the target's name has either the old file or the new
 // one. Any failure before the rename removes the copy and returns the failure, whose note stays
 // the first one. A target written in place has the weaker promise of LandInPlace: a cut while it
-// is written leaves it torn until the next run finishes the replace. `*replaced` tells whether the copy replaced the target, not when the check no
-// longer wanted it. The program does not stop for want of memory while the copy exists.
+// is written leaves it torn until the next run finishes the replace. `*replaced` tells whether the
+// copy replaced the target, not when the check no longer wanted it. The program does not stop for
+// want of memory while the copy exists.
 IoError ReplaceFile(FileSystem& files, const std::string& target, const ReplaceSteps& steps,
                     bool* replaced);
 

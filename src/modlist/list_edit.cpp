@@ -75,8 +75,11 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
     if (program.dry_run) return true;
 
     ReplaceSteps steps;
+    const std::string directory = DirectoryOf(list.path());
     steps.make_copy = [&](TextFile& copy) {
-      return MakeOwnCopy(program.files, copy, DirectoryOf(list.path()));
+      return MakeOwnCopy(program.files, copy, directory,
+                         info.mount_point ? InPlaceCopyNames(program.files, directory)
+                                          : CopyNameSource(RandomCopyName));
     };
     steps.open_target = &list.file().file();
     steps.write = [&](TextFile& copy) {

@@ -34,6 +34,11 @@ struct ListEdit {
 // denied. A read-only list, or one with more than one name (a hard link, which a rename would
 // split from it), is refused with access denied before anything is written. Any failure while the
 // copy is there removes it before the program stops.
+//
+// A list mounted on its name (bind-mounted into a container) cannot be renamed over: its copy is
+// written over it where it lies (LandInPlace), by its owner or root only (anyone else is refused
+// with access denied at once), and a replace of it that a kill or a power cut left half done is
+// finished first (FinishCutInPlace), unless in a dry run.
 bool EditList(Program& program, LockedList& list, const ListEdit& edit);
 
 }  // namespace btq

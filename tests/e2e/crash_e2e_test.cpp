@@ -7,17 +7,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "e2e.h"
+#include "support/bind_mount.h"
+#include "support/program_run.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
 #include "support/traced_run.h"
@@ -28,7 +33,7 @@ namespace {
 // The calls by which the program reads and changes files (and, on the way, the terminal).
 constexpr char kFileCalls[] =
     "openat,read,write,lseek,close,fsync,ftruncate,rename,unlink,fchmod,fchown,newfstatat,"
-    "fstat,access,flock,fcntl,readlink";
+    "fstat,statx,access,flock,fcntl,readlink";
 
 // Runs the program under strace with `strace_options`, in `directory`, typing `keys` through a
 // pipe. Returns the wait status, which is strace's: it ends as the program did.
@@ -302,6 +307,238 @@ TEST_F(CrashTest, UninstallFromAnotherFileSystemKilledAtEveryFileCall) {
 
 TEST_F(CrashTest, ConfigureKilledAtEveryFileCallLeavesTheOldOrTheNewSettings) {
   KillAtEveryCall(kConfigure, {program_dir_.Dir(), game_dir_.Dir()});
+}
+
+// A list bind-mounted on its name is written where it lies, through a marker beside it that the
+// next run finishes from. Install and Uninstall are killed before each system call from the
+// marker's making to the end; each time both names must still be the host's file, whose bytes
+// are old or new unless a marker stands beside it, and a later run must finish the job and leave
+// nothing beside the list on either side.
+class InPlaceCrashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef BTQCFG_SANITIZED
+    GTEST_SKIP() << "run in the plain build only: the sanitizers' build would repeat the same "
+                    "sweep several times slower under strace";
+#else
+    if (!StraceAvailable()) GTEST_SKIP() << "strace is not installed";
+    if (!StraceCanTrace()) GTEST_SKIP() << "strace may not trace processes here (no ptrace)";
+    game_dir_.Write("3rdparty.dat", "");
+    host_.Write("3rdparty.dat", "");
+    bound_ = std::make_unique<BindMountedFile>(host_.File("3rdparty.dat"), List());
+    if (!bound_->Mounted()) GTEST_SKIP() << "a bind mount needs root (or CAP_SYS_ADMIN)";
+    std::ofstream(program_dir_.File("BTQ.EXE")) << "";
+#endif
+  }
+
+  std::string ProgramDir() const { return RealDir(program_dir_.path()); }
+  std::string GameDir() const { return RealDir(game_dir_.path()); }
+  std::string List() const { return game_dir_.File("3rdparty.dat"); }
+  std::string Entry() const {
+    return ProgramDir() + "BTQ.EXE * " + GameDir() + "\r\n`0Beyond The Quarry\r\n";
+  }
+
+  // One system call of a run: its name and its number among the run's calls of that name.
+  struct Call {
+    std::string name;
+    int number;
+  };
+
+  // The calls of a run without a kill from the first that opens a marker (one that makes it, or
+  // one that reads it) to the end.
+  std::vector<Call> CallsFromTheMarker(const std::string& keys, bool makes_it) {
+    const std::string log = logs_.File("calls");
+    const int status = RunTraced({"-o", log}, program_dir_.path().string(), keys);
+    std::vector<Call> calls;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return calls;
+    std::map<std::string, int> numbers;
+    bool from_here = false;
+    std::ifstream in(log);
+    // Each line is "PID NAME(ARGUMENTS) = RESULT"; other lines (signals, exits) have no '('.
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t name_start = line.find_first_not_of("0123456789 ");
+      const std::size_t name_end = line.find('(');
+      if (name_start == std::string::npos || name_end == std::string::npos) continue;
+      const std::string name = line.substr(name_start, name_end - name_start);
+      if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+        continue;
+      }
+      const int number = ++numbers[name];
+      if (name == "openat" && line.find(".MRK\"") != std::string::npos &&
+          (line.find("O_CREAT") != std::string::npos) == makes_it) {
+        from_here = true;
+      }
+      if (from_here) calls.push_back({name, number});
+    }
+    return calls;
+  }
+
+  static std::vector<std::string> KillAt(const Call& call) {
+    return {"-o", "/dev/null",
+            "-e", "trace=" + call.name,
+            "-e", "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.number)};
+  }
+
+  // The names in a directory other than the list's.
+  static std::vector<std::string> Beside(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "3rdparty.dat") names.push_back(name);
+    }
+    return names;
+  }
+  // Whether a marker stands in `directory`; and whether it is written whole (its one line).
+  static bool HasMarker(const std::string& directory, bool* whole) {
+    for (const std::string& name : Beside(directory)) {
+      if (name.size() == 12 && name.compare(8, 4, ".MRK") == 0) {
+        const std::string text = ScratchDir::ReadFile(directory + name);
+        *whole = !text.empty() && text.back() == '\n';
+        return true;
+      }
+    }
+    *whole = false;
+    return false;
+  }
+
+  // Lays the list out afresh on the host: the same file, so the mount stays.
+  void LayOut(const std::string& list) {
+    for (const std::string& name : Beside(game_dir_.Dir()))
+      std::filesystem::remove(game_dir_.File(name));
+    WriteFile(host_.File("3rdparty.dat"), list);
+  }
+
+  void ExpectTheHostsFile() {
+    struct stat host {};
+    struct stat mounted {};
+    ASSERT_EQ(stat(host_.File("3rdparty.dat").c_str(), &host), 0);
+    ASSERT_EQ(stat(List().c_str(), &mounted), 0);
+    EXPECT_TRUE(host.st_dev == mounted.st_dev && host.st_ino == mounted.st_ino)
+        << "the mounted name is no longer the host's file";
+    EXPECT_EQ(ScratchDir::ReadFile(List()), host_.Read("3rdparty.dat"));
+  }
+
+  // What a kill left: after it, both names are the host's file, which is old or new unless a
+  // marker stands beside it, and nothing is beside the host's file.
+  struct Left {
+    std::string list;
+    bool whole_marker = false;  // a marker with its whole line stands beside the list
+    std::string what;           // "old", "new" or "torn"
+  };
+  Left AfterAKill(int status, const std::string& before, const std::string& after) {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the program was not killed (status " << status << ")";
+    ExpectTheHostsFile();
+    Left left;
+    left.list = ScratchDir::ReadFile(List());
+    const bool marked = HasMarker(game_dir_.Dir(), &left.whole_marker);
+    left.what = left.list == before ? "old" : left.list == after ? "new" : "torn";
+    EXPECT_TRUE(left.what != "torn" || marked)
+        << "the list is torn with no marker beside it (" << left.list.size() << " bytes; old "
+        << before.size() << ", new " << after.size() << ")";
+    EXPECT_TRUE(Beside(host_.Dir()).empty()) << "something was left beside the host's list";
+    return left;
+  }
+
+  // The same command run again from a script finishes the job and leaves nothing behind.
+  void ExpectTheNextRunFinishes(const std::string& command, const Left& left,
+                                const std::string& after, const char* done, const char* undone) {
+    const ProgramRun rerun =
+        RunProgram(ProgramPath(), {"-C", ProgramDir(), command, GameDir()}, ProgramDir());
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    // Once the list is new, or a whole marker stands for it being so, there is nothing left to
+    // do; a marker cut short stands for nothing written over the list yet.
+    EXPECT_EQ(rerun.out, OutLine(left.what == "old" && !left.whole_marker ? done : undone))
+        << rerun.err;
+    EXPECT_EQ(ScratchDir::ReadFile(List()), after) << "a later run did not do the job";
+    ExpectTheHostsFile();
+    EXPECT_TRUE(Beside(game_dir_.Dir()).empty())
+        << "left beside the list: " << ::testing::PrintToString(Beside(game_dir_.Dir()));
+    EXPECT_TRUE(Beside(host_.Dir()).empty()) << "something was left beside the host's list";
+    EXPECT_TRUE(Beside(program_dir_.Dir()).size() == 1) << "left in the module directory";
+  }
+
+  // Kills `command` (install or uninstall) before each call from the marker's making on, with
+  // the list `before`; the run without a kill leaves `after`. With `and_the_next_run`, the run
+  // that finishes from the first torn list a kill left is killed in turn at each of its calls
+  // from its first look at the marker on. Prints how many kills were tried.
+  void KillFromTheMarker(const std::string& command, const std::string& before,
+                         const std::string& after, const char* done, const char* undone,
+                         bool and_the_next_run = false) {
+    SCOPED_TRACE(command);
+    const std::string keys = (command == "install" ? "1" : "2") + GameDir() + "\n5";
+    LayOut(before);
+    const std::vector<Call> calls = CallsFromTheMarker(keys, true);
+    EXPECT_FALSE(calls.empty()) << "the traced run without a kill failed or made no marker";
+    EXPECT_EQ(ScratchDir::ReadFile(List()), after) << "the run without a kill";
+    std::map<std::string, int> left;  // what the kills left, how often
+    ScratchDir::Listing torn;         // the game directory after the first kill that tore the list
+    for (const Call& call : calls) {
+      SCOPED_TRACE("killed at " + call.name + " number " + std::to_string(call.number));
+      LayOut(before);
+      const Left now =
+          AfterAKill(RunTraced(KillAt(call), program_dir_.path().string(), keys), before, after);
+      ++left[now.what];
+      if (now.what == "torn" && torn.empty()) torn = ScratchDir::ListDirectory(game_dir_.Dir());
+      ExpectTheNextRunFinishes(command, now, after, done, undone);
+    }
+    std::printf("%s: killed at %zu calls, leaving the list old %d times, new %d, torn %d\n",
+                command.c_str(), calls.size(), left["old"], left["new"], left["torn"]);
+    if (!and_the_next_run) return;
+    ASSERT_FALSE(torn.empty()) << "no kill tore the list";
+
+    // The torn list, its marker and its copy, as the kill left them.
+    const auto lay_out_torn = [&] {
+      LayOut(torn["3rdparty.dat"]);
+      for (const auto& [name, bytes] : torn) {
+        if (name == "3rdparty.dat") continue;
+        WriteFile(game_dir_.File(name), bytes);
+        std::filesystem::permissions(game_dir_.File(name), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write);
+      }
+    };
+    lay_out_torn();
+    const std::vector<Call> next = CallsFromTheMarker(keys, false);
+    EXPECT_FALSE(next.empty()) << "the run after the kill failed or read no marker";
+    EXPECT_EQ(ScratchDir::ReadFile(List()), after) << "the run after the kill";
+    left.clear();
+    for (const Call& call : next) {
+      SCOPED_TRACE("the run after the kill killed at " + call.name + " number " +
+                   std::to_string(call.number));
+      lay_out_torn();
+      const Left now = AfterAKill(
+          RunTraced(KillAt(call), program_dir_.path().string(), keys), before, after);
+      ++left[now.what];
+      ExpectTheNextRunFinishes(command, now, after, done, undone);
+    }
+    std::printf("%s, the run after a kill that tore the list: killed at %zu calls, leaving it "
+                "torn %d times, new %d\n",
+                command.c_str(), next.size(), left["torn"], left["new"]);
+  }
+
+  ScratchDir program_dir_;
+  ScratchDir game_dir_;
+  ScratchDir host_;
+  ScratchDir logs_;
+  std::unique_ptr<BindMountedFile> bound_;
+};
+
+TEST_F(InPlaceCrashTest, InstallAndUninstallOfAMountedListKilledAtEveryStepOfTheWrite) {
+  const std::string others = OtherModules(40);
+  KillFromTheMarker("install", others, others + Entry(), kInstalled, kAlreadyInstalled);
+  KillFromTheMarker("uninstall", others + Entry(), others, kRemoved, kNotInstalled);
+}
+
+TEST_F(InPlaceCrashTest, AMountedListLargerThanABlockKilledAtEveryStepOfTheWrite) {
+  // Install where a Ctrl-Z stands far from the end: the list is cut to the new length after its
+  // start is written. Uninstall from the middle: written over in several blocks that differ from
+  // the old ones, so a kill between them leaves the list torn, and then it is cut; the run that
+  // finishes from there is killed at each of its own steps too.
+  const std::string others = OtherModules(850);
+  KillFromTheMarker("install", others + "\x1a" + OtherModules(1700), others + Entry(), kInstalled,
+                    kAlreadyInstalled);
+  KillFromTheMarker("uninstall", OtherModules(850) + Entry() + OtherModules(850),
+                    OtherModules(850) + OtherModules(850), kRemoved, kNotInstalled, true);
 }
 
 }  // namespace

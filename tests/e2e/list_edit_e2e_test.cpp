@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "support/bind_mount.h"
 #include "support/file_locks.h"
 #include "support/program_run.h"
 #include "support/scratch_dir.h"
@@ -461,23 +462,6 @@ TEST_F(ListEditE2eTest, AnImmutableOrAppendOnlyListIsRefusedSayingSo) {
     }
   }
 }
-
-// A file bind-mounted onto another, as a container is given a list from its host
-// (`-v /srv/bbs/3rdparty.dat:/bbs/vorn/3rdparty.dat`): the name cannot be renamed over.
-class BindMountedFile {
- public:
-  BindMountedFile(const std::string& source, const std::string& target) : target_(target) {
-    mounted_ = mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
-  }
-  ~BindMountedFile() {
-    if (mounted_) umount2(target_.c_str(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-
- private:
-  std::string target_;
-  bool mounted_ = false;
-};
 
 TEST_F(ListEditE2eTest, AListThatIsAMountPointIsChangedWhereItLies) {
   // The file on the host is the one the container's game reads: it gets the change, and nothing

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "support/bind_mount.h"
 #include "support/file_locks.h"
 #include "support/program_run.h"
 #include "support/scratch_dir.h"
@@ -553,6 +556,146 @@ TEST_F(OtherUsersE2eTest, ACopyLeftByAKilledRootRunBlocksNoLaterRunAndRootTidies
   EXPECT_EQ(roots.status, 0) << roots.err;
   EXPECT_EQ(game_dir_.Read(kListName), kOthers);
   EXPECT_EQ(Names(game_dir_.path().string()), std::set<std::string>{kListName});
+}
+
+// The CRC-32 of zip and PNG, which a marker holds of its copy.
+std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) ? 0xEDB88320u : 0);
+  }
+  return ~crc;
+}
+
+// A list on a host bind-mounted onto the game directory's list, as a container is given it.
+class MountedListE2eTest : public OtherUsersE2eTest {
+ protected:
+  void SetUp() override {
+    OtherUsersE2eTest::SetUp();
+    if (IsSkipped()) return;
+    game_dir_.Write(kListName, "");
+    host_.Write(kListName, "");
+    bound_ = std::make_unique<BindMountedFile>(host_.File(kListName), List());
+    if (!bound_->Mounted()) GTEST_SKIP() << "a bind mount needs root (or CAP_SYS_ADMIN)";
+  }
+  void TearDown() override { bound_.reset(); }
+
+  std::string Host() const { return host_.File(kListName); }
+  // Lays the host's list out afresh, the same file, so that the mount stays.
+  void LayOut(const std::string& list, uid_t uid, gid_t gid, mode_t mode) {
+    for (const std::string& name : Names(game_dir_.path().string())) {
+      if (name != kListName) std::filesystem::remove(game_dir_.File(name));
+    }
+    std::ofstream(Host(), std::ios::binary | std::ios::trunc) << list;
+    Own(Host(), uid, gid, mode);
+  }
+
+  ScratchDir host_;
+  std::unique_ptr<BindMountedFile> bound_;
+};
+
+TEST_F(MountedListE2eTest, AMemberWhoMayWriteTheListButDoesNotOwnItIsRefused) {
+  // owner:bbs 0660 on the host: the member may write it through the group, and a list that is
+  // not a mount point would be given to the member. Written where it lies, a replace cut short
+  // is finished only from a copy of the owner's or root's, so the member stops with 5, saying
+  // why, before anything is written; the owner may.
+  Own(game_dir_.path().string(), 0, kBbs, 0775);
+  struct Row {
+    const char* command;
+    std::string before;
+    std::string after;
+  };
+  for (const Row& row :
+       {Row{"install", kOthers, kOthers + Entry()}, Row{"uninstall", kOthers + Entry(), kOthers}}) {
+    SCOPED_TRACE(row.command);
+    LayOut(row.before, kOwner.uid, kBbs, 0660);
+    const ProgramRun member =
+        RunAs(kMember, {"-C", ModuleDir(), row.command, GameDir()}, ModuleDir());
+    EXPECT_EQ(member.status, 5) << member.out;
+    EXPECT_EQ(member.out, "");
+    EXPECT_NE(member.err.find(List()), std::string::npos) << member.err;
+    EXPECT_NE(member.err.find("mounted on its name, so written where it lies, which only its owner "
+                              "or root may do"),
+              std::string::npos)
+        << member.err;
+    EXPECT_EQ(ScratchDir::ReadFile(Host()), row.before);
+    const struct stat list = StatusOf(Host());
+    EXPECT_EQ(list.st_uid, kOwner.uid);
+    EXPECT_EQ(list.st_gid, kBbs);
+    EXPECT_EQ(list.st_mode & 07777, 0660u);
+    EXPECT_EQ(Names(game_dir_.path().string()), std::set<std::string>{kListName});
+    EXPECT_EQ(Names(host_.path().string()), std::set<std::string>{kListName});
+
+    const ProgramRun owner =
+        RunAs(kOwner, {"-C", ModuleDir(), row.command, GameDir()}, ModuleDir());
+    EXPECT_EQ(owner.status, 0) << owner.err;
+    EXPECT_EQ(ScratchDir::ReadFile(Host()), row.after);
+    EXPECT_EQ(StatusOf(Host()).st_uid, kOwner.uid);
+    EXPECT_EQ(StatusOf(Host()).st_mode & 07777, 0660u);
+    EXPECT_EQ(Names(game_dir_.path().string()), std::set<std::string>{kListName});
+  }
+}
+
+TEST_F(MountedListE2eTest, AMarkerAndCopyAnotherMemberPlantedAreNeverWrittenOverTheList) {
+  // In a root:bbs 1775 game directory the member plants a marker that names the list, with the
+  // length and checksum of a copy of the member's beside it: written over the list, it would be
+  // the member's list. Neither is used, nor removed; the run makes its own change. The same
+  // files made by the list's owner (a replace cut short) are finished from, which shows the
+  // marker well made. A copy that went before its marker was removed may be planted at its name
+  // too: root's marker is then a leftover, and goes.
+  Own(game_dir_.path().string(), 0, kBbs, 01775);
+  const std::string planted = "EVIL.EXE * /tmp/\r\n`0Evil\r\n";
+  struct Row {
+    const char* name;
+    const User* runner;  // nullptr: root
+    uid_t list_owner;
+    uid_t marker_owner;
+    uid_t copy_owner;
+    bool finished_from;  // the planted copy becomes the list
+  };
+  const Row rows[] = {
+      {"root's run, both the member's", nullptr, 0, kMember.uid, kMember.uid, false},
+      {"root's run, the marker root's, the copy the member's", nullptr, 0, 0, kMember.uid, false},
+      {"the owner's run, both the member's", &kOwner, kOwner.uid, kMember.uid, kMember.uid, false},
+      {"root's run, both root's", nullptr, 0, 0, 0, true},
+      {"the owner's run, both the owner's", &kOwner, kOwner.uid, kOwner.uid, kOwner.uid, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LayOut(kOthers, row.list_owner, kBbs, 0644);
+    struct stat list {};
+    ASSERT_EQ(stat(List().c_str(), &list), 0);
+    game_dir_.Write("BTQ5A5A5.TMP", planted);
+    Own(game_dir_.File("BTQ5A5A5.TMP"), row.copy_owner, kBbs, 0600);
+    char marker[96];
+    std::snprintf(marker, sizeof marker, "%llu %llu %zu %08X\n",
+                  static_cast<unsigned long long>(list.st_dev),
+                  static_cast<unsigned long long>(list.st_ino), planted.size(), Crc32(planted));
+    game_dir_.Write("BTQ5A5A5.MRK", marker);
+    Own(game_dir_.File("BTQ5A5A5.MRK"), row.marker_owner, kBbs, 0600);
+
+    const std::vector<std::string> arguments = {"-C", ModuleDir(), "install", GameDir()};
+    const ProgramRun run = row.runner != nullptr
+                               ? RunAs(*row.runner, arguments, ModuleDir())
+                               : RunProgram(ProgramPath(), arguments, ModuleDir());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, OutLine(kInstalled));
+    EXPECT_EQ(ScratchDir::ReadFile(Host()), (row.finished_from ? planted : kOthers) + Entry());
+    EXPECT_EQ(StatusOf(Host()).st_uid, row.list_owner);
+    EXPECT_EQ(StatusOf(Host()).st_mode & 07777, 0644u);
+    // The member's marker stays, and keeps its copy; any other is gone, and with it the copy,
+    // which root may remove as a leftover whoever made it.
+    std::set<std::string> left = {kListName};
+    if (row.marker_owner == kMember.uid) {
+      left.insert({"BTQ5A5A5.TMP", "BTQ5A5A5.MRK"});
+      EXPECT_EQ(game_dir_.Read("BTQ5A5A5.TMP"), planted);
+      EXPECT_EQ(StatusOf(game_dir_.File("BTQ5A5A5.TMP")).st_uid, row.copy_owner);
+      EXPECT_EQ(game_dir_.Read("BTQ5A5A5.MRK"), marker);
+    }
+    EXPECT_EQ(Names(game_dir_.path().string()), left);
+    EXPECT_EQ(Names(host_.path().string()), std::set<std::string>{kListName});
+  }
 }
 
 }  // namespace

@@ -1,0 +1,437 @@
+#include "files/in_place.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "files/own_copy.h"
+#include "support/child_process.h"
+#include "support/faulty_file_system.h"
+#include "support/scratch_dir.h"
+
+namespace btq::testing {
+namespace {
+
+constexpr char kTarget[] = "3rdparty.dat";
+constexpr char kCopy[] = "BTQ0ABCD.TMP";
+constexpr char kMarker[] = "BTQ0ABCD.MRK";
+// Users by number that the machine need not know: neither root nor the target's owner.
+constexpr uid_t kOtherUser = 4242;
+constexpr uid_t kListOwner = 4243;
+constexpr gid_t kListGroup = 4343;
+
+// The CRC-32 of zip, bit by bit, apart from the table the code under test uses.
+std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return ~crc;
+}
+
+std::string MarkerLine(std::uint64_t device, std::uint64_t inode, std::uint64_t length,
+                       std::uint32_t crc) {
+  char line[128];
+  std::snprintf(line, sizeof line, "%" PRIu64 " %" PRIu64 " %" PRIu64 " %08" PRIX32 "\n", device,
+                inode, length, crc);
+  return line;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+// The access list as the system keeps it; empty without one.
+std::string AccessListOf(const std::string& path) {
+  char bytes[1024];
+  const ssize_t size = getxattr(path.c_str(), "system.posix_acl_access", bytes, sizeof bytes);
+  return size < 0 ? std::string() : std::string(bytes, static_cast<std::size_t>(size));
+}
+
+std::set<std::string> Names(const ScratchDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+bool HaveSetfacl() { return std::system("command -v setfacl >/dev/null 2>&1") == 0; }
+
+TEST(InPlaceTest, ChecksumOfTheTestIsZips) {
+  EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+  EXPECT_EQ(Crc32(""), 0u);
+}
+
+TEST(InPlaceTest, TheTargetGetsTheCopysBytesAndStaysItsOwnFile) {
+  struct Row {
+    const char* name;
+    std::string old_bytes;
+    std::string new_bytes;
+  };
+  const Row rows[] = {
+      {"longer", "old\r\n", "A new line\r\nand a longer list\r\n"},
+      {"shorter: the tail is cut", "a long old list\r\nof lines\r\n", "new\r\n"},
+      {"nothing left", "old\r\n", ""},
+      {"more than a block over less", std::string(70000, 'o'), std::string(200000, 'n') + "\r\n"},
+      {"less over more than a block", std::string(200000, 'o'), std::string(65537, 'n')},
+  };
+  const bool root = geteuid() == 0;
+  const bool acl = root && HaveSetfacl();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    const std::string target = dir.File(kTarget);
+    dir.Write(kTarget, row.old_bytes);
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    if (root) {
+      ASSERT_EQ(chown(target.c_str(), kListOwner, kListGroup), 0);
+    }
+    if (acl) {
+      ASSERT_EQ(std::system(("setfacl -m u:4244:rw,g:4344:r " + target).c_str()), 0);
+    }
+    const struct stat before = StatOf(target);
+    const std::string list_before = AccessListOf(target);
+    EXPECT_EQ(!list_before.empty(), acl);
+
+    FileSystem& files = SystemFileSystem();
+    TextFile copy(files);
+    ASSERT_EQ(MakeOwnCopy(files, copy, dir.Dir()), kIoOk);
+    ASSERT_EQ(copy.file().Write(row.new_bytes.data(), row.new_bytes.size()), kIoOk);
+    ASSERT_EQ(copy.Sync(), kIoOk);
+    std::unique_ptr<File> held;
+    ASSERT_EQ(files.OpenRead(target, &held), kIoOk);
+    bool held_elsewhere = false;
+    ASSERT_EQ(held->Lock(&held_elsewhere), kIoOk);
+    bool begun = false;
+    EXPECT_EQ(LandInPlace(files, copy, target, *held, &begun), kIoOk);
+    EXPECT_TRUE(begun);
+    EXPECT_EQ(copy.Close(), kIoOk);
+
+    EXPECT_EQ(dir.Read(kTarget), row.new_bytes);
+    const struct stat after = StatOf(target);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_dev, before.st_dev);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(AccessListOf(target), list_before);
+    EXPECT_EQ(Names(dir), std::set<std::string>{kTarget}) << "a copy or a marker is left";
+  }
+  if (!root) GTEST_SKIP() << "not root: the target's owner and group were not another user's";
+  if (!acl) GTEST_SKIP() << "setfacl is not installed (package acl): no access list was checked";
+}
+
+// A landing that fails once it has begun leaves its marker, which names the target and the copy's
+// length and checksum, and the copy; the next run finishes from them.
+TEST(InPlaceTest, ALandingStoppedOnceBegunIsFinishedByTheNextRun) {
+  ScratchDir dir;
+  const std::string target = dir.File(kTarget);
+  const std::string new_bytes = "the new list\r\n";
+  dir.Write(kTarget, "old list, longer than the new\r\n");
+  dir.Write("other.dat", "another file\r\n");
+  FileSystem& files = SystemFileSystem();
+  TextFile copy(files);
+  ASSERT_EQ(MakeOwnCopy(files, copy, dir.Dir(), [] { return std::string(kCopy); }), kIoOk);
+  ASSERT_EQ(copy.file().Write(new_bytes.data(), new_bytes.size()), kIoOk);
+  ASSERT_EQ(copy.Sync(), kIoOk);
+  std::unique_ptr<File> held;
+  ASSERT_EQ(files.OpenRead(target, &held), kIoOk);
+  const struct stat list = StatOf(target);
+  // Another file takes the target's name: the landing may not write over that one.
+  ASSERT_EQ(rename(target.c_str(), dir.File("moved.dat").c_str()), 0);
+  ASSERT_EQ(rename(dir.File("other.dat").c_str(), target.c_str()), 0);
+  bool begun = false;
+  EXPECT_EQ(LandInPlace(files, copy, target, *held, &begun), kAccessDenied);
+  EXPECT_TRUE(begun);
+  EXPECT_EQ(copy.Close(), kIoOk);
+  EXPECT_EQ(dir.Read(kTarget), "another file\r\n");
+  EXPECT_EQ(dir.Read(kMarker),
+            MarkerLine(list.st_dev, list.st_ino, new_bytes.size(), Crc32(new_bytes)));
+  EXPECT_EQ(StatOf(dir.File(kMarker)).st_mode & 07777, 0600u);
+  EXPECT_EQ(StatOf(dir.File(kCopy)).st_mode & 07777, 0600u);
+  EXPECT_EQ(dir.Read(kCopy), new_bytes);
+
+  // The target back under its name, the next run finishes the replace.
+  ASSERT_EQ(rename(dir.File("moved.dat").c_str(), target.c_str()), 0);
+  bool finished = false;
+  EXPECT_EQ(FinishCutInPlace(files, target, *held, &finished), kIoOk);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(dir.Read(kTarget), new_bytes);
+  EXPECT_EQ(Names(dir), std::set<std::string>{kTarget});
+}
+
+// A failure at each step of the landing in turn: before the target is written to, it is as it
+// was and no marker is left; from then on, the next run makes it the copy's bytes.
+TEST(InPlaceTest, AFailureAtEachStepLeavesTheOldTargetOrOneTheNextRunFinishes) {
+  struct Row {
+    const char* name;
+    std::string old_bytes;
+    std::string new_bytes;
+  };
+  const Row rows[] = {
+      {"longer", "old\r\n", "the new list\r\nof two lines\r\n"},
+      {"shorter", "the old list\r\nof two lines\r\n", "new\r\n"},
+  };
+  for (const Row& row : rows) {
+    int steps = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(row.name) + ", failing step " + std::to_string(n));
+      ScratchDir dir;
+      const std::string target = dir.File(kTarget);
+      dir.Write(kTarget, row.old_bytes);
+      FaultyFileSystem files;
+      TextFile copy(files);
+      ASSERT_EQ(MakeOwnCopy(files, copy, dir.Dir(), [] { return std::string(kCopy); }), kIoOk);
+      ASSERT_EQ(copy.file().Write(row.new_bytes.data(), row.new_bytes.size()), kIoOk);
+      ASSERT_EQ(copy.Sync(), kIoOk);
+      std::unique_ptr<File> held;
+      ASSERT_EQ(files.OpenRead(target, &held), kIoOk);
+      files.FailAt(n, kWriteFault);
+      bool begun = false;
+      const IoError error = LandInPlace(files, copy, target, *held, &begun);
+      const bool injected = files.injected();
+      files.FailAt(0, kIoOk);
+      copy.Abandon();
+      // A success, also where the failure hit a file closed without a report, is the whole job.
+      if (error == kIoOk) {
+        EXPECT_EQ(dir.Read(kTarget), row.new_bytes);
+        EXPECT_EQ(Names(dir), std::set<std::string>{kTarget});
+        if (injected) continue;
+        steps = n - 1;
+        break;
+      }
+      EXPECT_TRUE(injected);
+      EXPECT_EQ(error, kWriteFault);
+      if (!begun) {
+        EXPECT_EQ(dir.Read(kTarget), row.old_bytes);
+        EXPECT_EQ(Names(dir), (std::set<std::string>{kTarget, kCopy})) << "the caller's copy";
+        continue;
+      }
+      std::unique_ptr<File> next;
+      ASSERT_EQ(SystemFileSystem().OpenRead(target, &next), kIoOk);
+      bool finished = false;
+      EXPECT_EQ(FinishCutInPlace(SystemFileSystem(), target, *next, &finished), kIoOk);
+      EXPECT_EQ(dir.Read(kTarget), row.new_bytes);
+      EXPECT_FALSE(dir.Exists(kMarker));
+    }
+    EXPECT_GT(steps, 10) << row.name;
+  }
+}
+
+// What a run that finds a marker beside the target finds, as it sets the marker and the copy up.
+struct Plant {
+  std::uint64_t inode = 0;   // in the marker: the target's
+  std::uint64_t length = 0;  // in the marker: the copy's
+  std::uint32_t crc = 0;     // in the marker: the copy's
+  std::string marker_junk;   // after the marker's line
+  mode_t marker_mode = 0600;
+  uid_t marker_owner = 0;
+  mode_t copy_mode = 0600;
+  uid_t copy_owner = 0;
+  uid_t target_owner = 0;
+  bool copy_second_name = false;
+  // Named by a link to a file that would be good: the link is a copy by name only.
+  bool copy_a_link = false;
+  bool marker_a_link = false;
+  bool copy_missing = false;
+};
+
+TEST(InPlaceTest, OnlyAMarkerAndACopyToTrustFinishAReplace) {
+  struct Row {
+    const char* name;
+    void (*plant)(Plant&);
+    bool finished;
+    bool marker_left;
+  };
+  const Row rows[] = {
+      {"a good pair", [](Plant&) {}, true, false},
+      {"a good pair of the target's owner, not root",
+       [](Plant& p) { p.target_owner = p.copy_owner = p.marker_owner = kListOwner; }, true, false},
+      {"a root run's pair on another user's target", [](Plant& p) { p.target_owner = kListOwner; },
+       true, false},
+      {"a copy of another length", [](Plant& p) { ++p.length; }, false, false},
+      {"a copy of another checksum", [](Plant& p) { p.crc ^= 0x100u; }, false, false},
+      {"a copy with two names", [](Plant& p) { p.copy_second_name = true; }, false, false},
+      {"a copy others may read", [](Plant& p) { p.copy_mode = 0644; }, false, false},
+      {"a copy of another user", [](Plant& p) { p.copy_owner = kOtherUser; }, false, false},
+      {"a copy of another user on another user's target",
+       [](Plant& p) {
+         p.target_owner = p.marker_owner = kListOwner;
+         p.copy_owner = kOtherUser;
+       },
+       false, false},
+      {"no copy", [](Plant& p) { p.copy_missing = true; }, false, false},
+      {"a link to a good copy", [](Plant& p) { p.copy_a_link = true; }, false, false},
+      {"a marker of another file", [](Plant& p) { ++p.inode; }, false, true},
+      {"a marker others may read", [](Plant& p) { p.marker_mode = 0644; }, false, true},
+      {"a marker of another user", [](Plant& p) { p.marker_owner = kOtherUser; }, false, true},
+      {"a link to a good marker", [](Plant& p) { p.marker_a_link = true; }, false, true},
+      {"a marker with junk after its line", [](Plant& p) { p.marker_junk = "x"; }, false, true},
+      {"a marker with a second line", [](Plant& p) { p.marker_junk = "1 2 3 00000000\n"; }, false,
+       true},
+  };
+  if (geteuid() != 0) GTEST_SKIP() << "not root: files cannot be given to other users";
+  const std::string old_bytes = "old list\r\n";
+  const std::string new_bytes = "the new list\r\nwhole\r\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    const std::string target = dir.File(kTarget);
+    dir.Write(kTarget, old_bytes);
+    dir.Write(kCopy, new_bytes);
+    const struct stat list = StatOf(target);
+    Plant plant;
+    plant.inode = list.st_ino;
+    plant.length = new_bytes.size();
+    plant.crc = Crc32(new_bytes);
+    row.plant(plant);
+    dir.Write(kMarker,
+              MarkerLine(list.st_dev, plant.inode, plant.length, plant.crc) + plant.marker_junk);
+    ASSERT_EQ(chown(target.c_str(), plant.target_owner, 0), 0);
+    ASSERT_EQ(chmod(dir.File(kMarker).c_str(), plant.marker_mode), 0);
+    ASSERT_EQ(chown(dir.File(kMarker).c_str(), plant.marker_owner, 0), 0);
+    ASSERT_EQ(chmod(dir.File(kCopy).c_str(), plant.copy_mode), 0);
+    ASSERT_EQ(chown(dir.File(kCopy).c_str(), plant.copy_owner, 0), 0);
+    std::set<std::string> expected_names = {kTarget};
+    if (plant.copy_second_name) {
+      ASSERT_EQ(link(dir.File(kCopy).c_str(), dir.File("second").c_str()), 0);
+      expected_names.insert("second");
+    }
+    for (const auto& [linked, name] :
+         {std::pair{plant.copy_a_link, kCopy}, std::pair{plant.marker_a_link, kMarker}}) {
+      if (!linked) continue;
+      const std::string real = std::string("real ") + name;
+      ASSERT_EQ(rename(dir.File(name).c_str(), dir.File(real).c_str()), 0);
+      ASSERT_EQ(symlink(real.c_str(), dir.File(name).c_str()), 0);
+      expected_names.insert(real);
+    }
+    if (plant.copy_missing) {
+      ASSERT_EQ(unlink(dir.File(kCopy).c_str()), 0);
+    } else if (!row.finished) {
+      expected_names.insert(kCopy);  // a leftover: the rule for copies decides on it
+    }
+    if (row.marker_left) expected_names.insert(kMarker);
+
+    std::unique_ptr<File> held;
+    ASSERT_EQ(SystemFileSystem().OpenRead(target, &held), kIoOk);
+    bool finished = !row.finished;
+    EXPECT_EQ(FinishCutInPlace(SystemFileSystem(), target, *held, &finished), kIoOk);
+    EXPECT_EQ(finished, row.finished);
+    EXPECT_EQ(dir.Read(kTarget), row.finished ? new_bytes : old_bytes);
+    EXPECT_EQ(StatOf(target).st_ino, list.st_ino);
+    EXPECT_EQ(Names(dir), expected_names);
+  }
+}
+
+// The target's owner, after a root run was cut: it may not read root's copy, so it leaves the
+// replace to a run that may, and goes on.
+TEST(InPlaceTest, ARunThatMayNotReadTheCopyLeavesTheMarkerAndGoesOn) {
+  if (geteuid() != 0) GTEST_SKIP() << "not root: a root run's leftovers cannot be made";
+  ScratchDir dir;
+  const std::string target = dir.File(kTarget);
+  const std::string new_bytes = "new\r\n";
+  dir.Write(kTarget, "old\r\n");
+  dir.Write(kCopy, new_bytes);
+  const struct stat list = StatOf(target);
+  dir.Write(kMarker, MarkerLine(list.st_dev, list.st_ino, new_bytes.size(), Crc32(new_bytes)));
+  ASSERT_EQ(chmod(dir.File(kMarker).c_str(), 0600), 0);
+  ASSERT_EQ(chmod(dir.File(kCopy).c_str(), 0600), 0);
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no user nobody to drop root privileges to";
+  ASSERT_EQ(chown(target.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const int status = RunInChild([&] {
+    if (!DropRootPrivileges()) return kChildSetupFailed;
+    std::unique_ptr<File> held;
+    if (SystemFileSystem().OpenRead(target, &held) != kIoOk) return 1;
+    bool finished = true;
+    if (FinishCutInPlace(SystemFileSystem(), target, *held, &finished) != kIoOk) return 2;
+    return finished ? 3 : 0;
+  });
+  ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
+  if (status == kChildSetupFailed) GTEST_SKIP() << "cannot drop root privileges here";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dir.Read(kTarget), "old\r\n");
+  EXPECT_EQ(Names(dir), (std::set<std::string>{kTarget, kCopy, kMarker}));
+}
+
+// A run killed after it made its marker and before it wrote the marker's line leaves the marker
+// empty (or, after a power cut, as zeros): nothing was written over the target yet. Left there,
+// it would keep its copy from ever being removed; it is a leftover, unless a live run holds the
+// copy, as the run still writing that marker does.
+TEST(InPlaceTest, AMarkerWhoseLineWasNeverWrittenIsALeftoverUnlessItsCopyIsHeld) {
+  struct Row {
+    const char* name;
+    std::string marker;
+    uid_t marker_owner;
+    bool copy_held;
+    bool marker_left;
+  };
+  const Row rows[] = {
+      {"an empty marker", "", 0, false, false},
+      {"a marker of zeros", std::string(28, '\0'), 0, false, false},
+      {"an empty marker whose copy a live run holds", "", 0, true, true},
+      {"an empty marker of another user", "", kOtherUser, false, true},
+  };
+  if (geteuid() != 0) GTEST_SKIP() << "not root: files cannot be given to other users";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    const std::string target = dir.File(kTarget);
+    dir.Write(kTarget, "old list\r\n");
+    dir.Write(kCopy, "the new list\r\n");
+    dir.Write(kMarker, row.marker);
+    ASSERT_EQ(chmod(dir.File(kCopy).c_str(), 0600), 0);
+    ASSERT_EQ(chmod(dir.File(kMarker).c_str(), 0600), 0);
+    ASSERT_EQ(chown(dir.File(kMarker).c_str(), row.marker_owner, 0), 0);
+    const int held_copy = open(dir.File(kCopy).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held_copy, 0);
+    if (row.copy_held) {
+      ASSERT_EQ(flock(held_copy, LOCK_EX | LOCK_NB), 0);
+    }
+
+    std::unique_ptr<File> held;
+    ASSERT_EQ(SystemFileSystem().OpenRead(target, &held), kIoOk);
+    bool finished = true;
+    EXPECT_EQ(FinishCutInPlace(SystemFileSystem(), target, *held, &finished), kIoOk);
+    close(held_copy);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(dir.Read(kTarget), "old list\r\n");
+    // The copy is for the rule for copies to decide on.
+    std::set<std::string> expected = {kTarget, kCopy};
+    if (row.marker_left) expected.insert(kMarker);
+    EXPECT_EQ(Names(dir), expected);
+  }
+}
+
+TEST(InPlaceTest, ACopyIsNotNamedAfterAMarkerLeftThere) {
+  // A marker an earlier run left under the digits drawn would stop this run's own marker.
+  ScratchDir dir;
+  dir.Write("BTQ00001.MRK", "left\n");
+  int drawn = 0;
+  const CopyNameSource names = InPlaceCopyNames(SystemFileSystem(), dir.path().string() + "/", [&] {
+    return ++drawn == 1 ? std::string("BTQ00001.TMP") : std::string("BTQ00002.TMP");
+  });
+  EXPECT_EQ(names(), "BTQ00002.TMP");
+  EXPECT_EQ(drawn, 2);
+}
+
+}  // namespace
+}  // namespace btq::testing
