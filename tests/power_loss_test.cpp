@@ -25,6 +25,8 @@
 #include "console/console.h"
 #include "files/in_place.h"
 #include "files/locked_file.h"
+#include "files/own_copy.h"
+#include "files/path.h"
 #include "files/text_file.h"
 #include "modlist/install.h"
 #include "modlist/uninstall.h"
@@ -128,6 +130,18 @@ void LayOut(const Scenario& scenario, const PowerLossFileSystem::Image& image,
   if (scenario.mounted) files.MountOn(ListFile(scenario));
 }
 
+// A marker of a replace in place left beside the list; empty when there is none.
+std::string MarkerLeft(const Scenario& scenario, const PowerLossFileSystem::Image& image) {
+  const std::string directory = DirectoryOf(ListFile(scenario));
+  for (const auto& [path, bytes] : image.files) {
+    if (path.compare(0, directory.size(), directory) == 0 &&
+        IsMarkerName(path.substr(directory.size()))) {
+      return path;
+    }
+  }
+  return "";
+}
+
 std::string AttributesOf(const PowerLossFileSystem::Image& image, const std::string& path) {
   auto found = image.attributes.find(path);
   return found == image.attributes.end() ? "" : found->second;
@@ -163,7 +177,9 @@ std::string Recover(const Scenario& scenario, const PowerLossFileSystem::Image& 
     return "finishing the cut replace failed: error " + std::to_string(error);
   }
   *recovered = PowerLossFileSystem::AsWritten(files.Now());
-  return "";
+  // A marker either stood for a replace, now finished, or was a leftover of this user's.
+  const std::string marker = MarkerLeft(scenario, *recovered);
+  return marker.empty() ? "" : "the next run left the marker " + marker;
 }
 
 // What is wrong with one disk a power cut left; empty when nothing is. A mounted list is looked
@@ -289,6 +305,9 @@ class LaterRuns {
     if (AttributesOf(after, list_file) != kListAttributes) {
       return "the list's owner, mode or access list is lost: " +
              ::testing::PrintToString(AttributesOf(after, list_file));
+    }
+    if (const std::string marker = MarkerLeft(scenario_, after); !marker.empty()) {
+      return "it left the marker " + marker;
     }
     const std::string settings = after.files[scenario_.program_dir + "BTQ.CFG"];
     if (!scenario_.new_settings.empty() && settings != scenario_.new_settings) {
