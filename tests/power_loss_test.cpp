@@ -402,9 +402,7 @@ class PowerLossTest : public ::testing::Test {
     explicit Worst(const Scenario& scenario) : scenario_(scenario) {}
     void Offer(const PowerLossFileSystem::Image& image) {
       const std::string& list = image.files.at(ListFile(scenario_));
-      Slot& slot = list == scenario_.old_list   ? old_
-                   : list == scenario_.new_list ? new_
-                                                : torn_;
+      Slot& slot = list == scenario_.old_list ? old_ : list == scenario_.new_list ? new_ : torn_;
       const Rank rank = RankOf(image);
       if (!slot.image || slot.rank < rank) slot = {rank, image};
     }
