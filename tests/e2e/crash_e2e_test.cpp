@@ -42,6 +42,19 @@ int RunTraced(const std::vector<std::string>& strace_options, const std::string&
   return TracedRun(ProgramPath(), strace_options, directory, keys).Wait();
 }
 
+// The name of the system call on a line of strace's log, "PID NAME(ARGUMENTS) = RESULT"; empty
+// for other lines (signals, exits), which have no '('.
+std::string CallName(const std::string& line) {
+  const std::size_t name_start = line.find_first_not_of("0123456789 ");
+  const std::size_t name_end = line.find('(');
+  if (name_start == std::string::npos || name_end == std::string::npos) return "";
+  const std::string name = line.substr(name_start, name_end - name_start);
+  if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+    return "";
+  }
+  return name;
+}
+
 // How often the program makes each call of kFileCalls in a run without a kill.
 std::map<std::string, int> CountCalls(const std::string& directory, const std::string& keys,
                                       const std::string& log) {
@@ -49,16 +62,10 @@ std::map<std::string, int> CountCalls(const std::string& directory, const std::s
       RunTraced({"-o", log, "-e", std::string("trace=") + kFileCalls}, directory, keys);
   std::map<std::string, int> counts;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return counts;
-  // Each line is "PID NAME(ARGUMENTS) = RESULT"; other lines (signals, exits) have no '('.
   std::ifstream in(log);
   for (std::string line; std::getline(in, line);) {
-    const std::size_t name_start = line.find_first_not_of("0123456789 ");
-    const std::size_t name_end = line.find('(');
-    if (name_start == std::string::npos || name_end == std::string::npos) continue;
-    const std::string name = line.substr(name_start, name_end - name_start);
-    if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos) {
-      ++counts[name];
-    }
+    const std::string name = CallName(line);
+    if (!name.empty()) ++counts[name];
   }
   return counts;
 }
@@ -354,15 +361,9 @@ class InPlaceCrashTest : public ::testing::Test {
     std::map<std::string, int> numbers;
     bool from_here = false;
     std::ifstream in(log);
-    // Each line is "PID NAME(ARGUMENTS) = RESULT"; other lines (signals, exits) have no '('.
     for (std::string line; std::getline(in, line);) {
-      const std::size_t name_start = line.find_first_not_of("0123456789 ");
-      const std::size_t name_end = line.find('(');
-      if (name_start == std::string::npos || name_end == std::string::npos) continue;
-      const std::string name = line.substr(name_start, name_end - name_start);
-      if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
-        continue;
-      }
+      const std::string name = CallName(line);
+      if (name.empty()) continue;
       const int number = ++numbers[name];
       if (name == "openat" && line.find(".MRK\"") != std::string::npos &&
           (line.find("O_CREAT") != std::string::npos) == makes_it) {
