@@ -81,26 +81,30 @@ IoError Measure(File& file, std::uint64_t* length, std::uint32_t* checksum) {
   });
 }
 
-// Writes the bytes of `from` over the file named `target`, which must be the file `wanted`: from
-// its start, cut to their length, and synced.
-IoError WriteOver(FileSystem& files, File& from, const std::string& target,
-                  const FileIdentity& wanted) {
-  std::unique_ptr<File> to;
-  if (IoError error = files.Create(target, CreateMode::kOverwrite, &to)) return error;
+// Opens the file named `target` to write over it where it lies; it must be the file `wanted`.
+IoError OpenOver(FileSystem& files, const std::string& target, const FileIdentity& wanted,
+                 std::unique_ptr<File>* to) {
+  if (IoError error = files.Create(target, CreateMode::kOverwrite, to)) return error;
   FileIdentity opened;
-  if (IoError error = to->Identify(&opened)) return error;
-  if (!opened.SameFile(wanted))
+  if (IoError error = (*to)->Identify(&opened)) return error;
+  if (!opened.SameFile(wanted)) {
     return NoteFailure(kAccessDenied, target, "another file took its name");
+  }
+  return kIoOk;
+}
+
+// Writes the bytes of `from` over `to`: from its start, cut to their length, and synced.
+IoError WriteOver(File& from, File& to) {
   std::uint64_t length = 0;
   if (IoError error = ReadThrough(from, [&](const char* data, std::size_t size) {
         length += size;
-        return to->Write(data, size);
+        return to.Write(data, size);
       })) {
     return error;
   }
-  if (IoError error = to->Truncate(length)) return error;
-  if (IoError error = to->Sync()) return error;
-  return to->Close();
+  if (IoError error = to.Truncate(length)) return error;
+  if (IoError error = to.Sync()) return error;
+  return to.Close();
 }
 
 // Opens `path` for reading if it is trusted to finish a replace of a file that belongs to
@@ -175,7 +179,9 @@ IoError FinishOne(FileSystem& files, const std::string& marker_path, const std::
     RemoveIfOurs(files, marker_path);
     return kIoOk;
   }
-  if (IoError error = WriteOver(files, *copy, target, wanted)) return error;
+  std::unique_ptr<File> to;
+  if (IoError error = OpenOver(files, target, wanted, &to)) return error;
+  if (IoError error = WriteOver(*copy, *to)) return error;
   *finished = true;
   copy.reset();
   // The copy goes first: a marker left without it is a leftover that the next run removes before
@@ -240,11 +246,14 @@ IoError LandInPlace(FileSystem& files, TextFile& copy, const std::string& target
   marker.inode = wanted.inode;
   if (IoError error = Measure(*reader, &marker.length, &marker.checksum)) return error;
 
+  // Opened before the marker is made, so that a list the run may not write is left with none.
+  std::unique_ptr<File> to;
+  if (IoError error = OpenOver(files, target, wanted, &to)) return error;
   const std::string marker_path = MarkerNameOf(copy.name());
   if (IoError error = WriteMarker(files, marker_path, marker)) return error;
 
   *begun = true;
-  if (IoError error = WriteOver(files, *reader, target, wanted)) return error;
+  if (IoError error = WriteOver(*reader, *to)) return error;
   reader.reset();
   // The copy first, as above.
   if (IoError error = files.Remove(copy.name())) return error;

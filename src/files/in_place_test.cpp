@@ -140,7 +140,9 @@ TEST(InPlaceTest, TheTargetGetsTheCopysBytesAndStaysItsOwnFile) {
 
 // A landing that fails once it has begun leaves its marker, which names the target and the copy's
 // length and checksum, and the copy; the next run finishes from them.
-TEST(InPlaceTest, ALandingStoppedOnceBegunIsFinishedByTheNextRun) {
+TEST(InPlaceTest, ALandingOntoANameAnotherFileTookBeginsNothing) {
+  // The target is opened to be written over before the marker is made: a name that leads to
+  // another file now is refused with no marker left, and the copy is the caller's to remove.
   ScratchDir dir;
   const std::string target = dir.File(kTarget);
   const std::string new_bytes = "the new list\r\n";
@@ -153,28 +155,15 @@ TEST(InPlaceTest, ALandingStoppedOnceBegunIsFinishedByTheNextRun) {
   ASSERT_EQ(copy.Sync(), kIoOk);
   std::unique_ptr<File> held;
   ASSERT_EQ(files.OpenRead(target, &held), kIoOk);
-  const struct stat list = StatOf(target);
-  // Another file takes the target's name: the landing may not write over that one.
   ASSERT_EQ(rename(target.c_str(), dir.File("moved.dat").c_str()), 0);
   ASSERT_EQ(rename(dir.File("other.dat").c_str(), target.c_str()), 0);
-  bool begun = false;
+  bool begun = true;
   EXPECT_EQ(LandInPlace(files, copy, target, *held, &begun), kAccessDenied);
-  EXPECT_TRUE(begun);
+  EXPECT_FALSE(begun);
   EXPECT_EQ(copy.Close(), kIoOk);
   EXPECT_EQ(dir.Read(kTarget), "another file\r\n");
-  EXPECT_EQ(dir.Read(kMarker),
-            MarkerLine(list.st_dev, list.st_ino, new_bytes.size(), Crc32(new_bytes)));
-  EXPECT_EQ(StatOf(dir.File(kMarker)).st_mode & 07777, 0600u);
-  EXPECT_EQ(StatOf(dir.File(kCopy)).st_mode & 07777, 0600u);
-  EXPECT_EQ(dir.Read(kCopy), new_bytes);
-
-  // The target back under its name, the next run finishes the replace.
-  ASSERT_EQ(rename(dir.File("moved.dat").c_str(), target.c_str()), 0);
-  bool finished = false;
-  EXPECT_EQ(FinishCutInPlace(files, target, *held, &finished), kIoOk);
-  EXPECT_TRUE(finished);
-  EXPECT_EQ(dir.Read(kTarget), new_bytes);
-  EXPECT_EQ(Names(dir), std::set<std::string>{kTarget});
+  EXPECT_EQ(dir.Read("moved.dat"), "old list, longer than the new\r\n");
+  EXPECT_EQ(Names(dir), (std::set<std::string>{kTarget, kCopy, "moved.dat"}));
 }
 
 // A failure at each step of the landing in turn: before the target is written to, it is as it
@@ -223,6 +212,15 @@ TEST(InPlaceTest, AFailureAtEachStepLeavesTheOldTargetOrOneTheNextRunFinishes) {
         EXPECT_EQ(dir.Read(kTarget), row.old_bytes);
         EXPECT_EQ(Names(dir), (std::set<std::string>{kTarget, kCopy})) << "the caller's copy";
         continue;
+      }
+      // What the next run finds, until the copy is gone: the marker's one line, for the owner
+      // only, beside the copy.
+      if (dir.Exists(kCopy)) {
+        const struct stat list = StatOf(target);
+        EXPECT_EQ(dir.Read(kMarker),
+                  MarkerLine(list.st_dev, list.st_ino, row.new_bytes.size(), Crc32(row.new_bytes)));
+        EXPECT_EQ(StatOf(dir.File(kMarker)).st_mode & 07777, 0600u);
+        EXPECT_EQ(StatOf(dir.File(kCopy)).st_mode & 07777, 0600u);
       }
       std::unique_ptr<File> next;
       ASSERT_EQ(SystemFileSystem().OpenRead(target, &next), kIoOk);

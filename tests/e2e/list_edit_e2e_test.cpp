@@ -484,5 +484,25 @@ TEST_F(ListEditE2eTest, AListThatIsAMountPointIsChangedWhereItLies) {
   }
 }
 
+TEST_F(ListEditE2eTest, AListMountedReadOnlyOnItsNameIsLeftWithNothingBesideIt) {
+  // The list is found unwritable only when it is opened to be written over, which comes before
+  // its marker is made: the run stops, and neither a marker nor the copy is left for the next.
+  ScratchDir host;
+  for (const Command& command : kCommands) {
+    SCOPED_TRACE(command.name);
+    host.Write(kListName, Before(command, kOthers));
+    game_dir_.Write(kListName, "");
+    BindMountedFile bound(host.File(kListName), game_dir_.File(kListName));
+    if (!bound.Mounted()) GTEST_SKIP() << "a bind mount needs root (or CAP_SYS_ADMIN)";
+    if (!bound.MakeReadOnly()) GTEST_SKIP() << "the bind mount cannot be made read-only here";
+    const Outcome outcome = Run(command);
+    EXPECT_EQ(outcome.status, 150) << outcome.text;
+    EXPECT_NE(outcome.text.find("Runtime error 150 at "), std::string::npos) << outcome.text;
+    EXPECT_EQ(host.Read(kListName), Before(command, kOthers));
+    EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
+    EXPECT_EQ(ScratchDir::ListDirectory(host.Dir()).size(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace btq::testing

@@ -19,6 +19,10 @@ class BindMountedFile {
   BindMountedFile(const BindMountedFile&) = delete;
   BindMountedFile& operator=(const BindMountedFile&) = delete;
   bool Mounted() const { return mounted_; }
+  // Makes the mount read-only, as `-v ...:ro` does; whether it could.
+  bool MakeReadOnly() {
+    return mount(nullptr, target_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  }
 
  private:
   std::string target_;
