@@ -14,8 +14,9 @@ namespace btq {
 // goes through a marker, which the next run finds and finishes:
 // 1. the copy is written and synced as for a rename, but stays its maker's only: the target
 //    keeps its own owner, access list and permissions;
-// 2. a marker beside it, named after it (BTQ?????.MRK), holds the target's device and number and
-//    the copy's length and checksum; it is synced, and the directory after it;
+// 2. the target is opened to be written over, so that one the run cannot write leaves no marker;
+//    then a marker beside the copy, named after it (BTQ?????.MRK), holds the target's device and
+//    number and the copy's length and checksum; it is synced, and the directory after it;
 // 3. the copy's bytes are written over the target from its start, the target is cut to their
 //    length and synced;
 // 4. the copy is removed, then the marker, and the directory synced.
