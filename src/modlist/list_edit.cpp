@@ -17,6 +17,22 @@ constexpr int kCopyAttempts = 3;
 // How often the list may be renamed over right after its lock before the program gives up.
 constexpr int kRenamedOverAttempts = 8;
 
+// For a list mounted on its name, which is written where it lies: refuses a user who is neither
+// its owner nor root, as a replace cut short there is finished by the next run only from a copy
+// of one of those; then finishes such a replace, unless in a dry run. Whether it did.
+bool FinishedCutReplace(Program& program, LockedList& list, const FileIdentity& seen) {
+  if (!seen.ours) {
+    StopWithRuntimeError(NoteRefusal(
+        kAccessDenied, list.path(),
+        "mounted on its name, so written where it lies, which only its owner or root may do"));
+  }
+  bool finished = false;
+  if (!program.dry_run) {
+    IoCheck(FinishCutInPlace(program.files, list.path(), list.file().file(), &finished));
+  }
+  return finished;
+}
+
 }  // namespace
 
 bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
@@ -37,23 +53,10 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
       continue;
     }
     const FileInfo info = list.Describe();
-    if (info.mount_point) {
-      // Such a list is written where it lies, and a replace cut short there is finished by the
-      // next run only from a copy of its owner or root.
-      if (!seen.ours) {
-        StopWithRuntimeError(NoteRefusal(
-            kAccessDenied, list.path(),
-            "mounted on its name, so written where it lies, which only its owner or root may do"));
-      }
-      bool finished = false;
-      if (!program.dry_run) {
-        IoCheck(FinishCutInPlace(program.files, list.path(), list.file().file(), &finished));
-      }
-      // The list was mended: it is looked at anew.
-      if (finished) {
-        --attempt;
-        continue;
-      }
+    // The list was mended: it is looked at anew.
+    if (info.mount_point && FinishedCutReplace(program, list, seen)) {
+      --attempt;
+      continue;
     }
     if (!edit.needed(program, list.ReadFromStart(seen.size))) return false;
     if (info.immutable || info.append_only) {
