@@ -463,44 +463,38 @@ TEST_F(ListEditE2eTest, AnImmutableOrAppendOnlyListIsRefusedSayingSo) {
   }
 }
 
-TEST_F(ListEditE2eTest, AListThatIsAMountPointIsChangedWhereItLies) {
+TEST_F(ListEditE2eTest, AListMountedOnItsNameIsChangedWhereItLiesOrLeftAsItIs) {
   // The file on the host is the one the container's game reads: it gets the change, and nothing
-  // is left beside either name.
-  ScratchDir host;
-  for (const Command& command : kCommands) {
-    SCOPED_TRACE(command.name);
-    host.Write(kListName, Before(command, kOthers));
-    game_dir_.Write(kListName, "");
-    BindMountedFile bound(host.File(kListName), game_dir_.File(kListName));
-    if (!bound.Mounted()) GTEST_SKIP() << "a bind mount needs root (or CAP_SYS_ADMIN)";
-    ASSERT_EQ(game_dir_.Read(kListName), Before(command, kOthers));
-    const Outcome outcome = Run(command);
-    EXPECT_EQ(outcome.status, 0) << outcome.text;
-    EXPECT_NE(outcome.text.find(command.done), std::string::npos) << outcome.text;
-    EXPECT_EQ(game_dir_.Read(kListName), After(command, kOthers));
-    EXPECT_EQ(host.Read(kListName), After(command, kOthers));
-    EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
-    EXPECT_EQ(ScratchDir::ListDirectory(host.Dir()).size(), 1u);
-  }
-}
-
-TEST_F(ListEditE2eTest, AListMountedReadOnlyOnItsNameIsLeftWithNothingBesideIt) {
-  // The list is found unwritable only when it is opened to be written over, which comes before
-  // its marker is made: the run stops, and neither a marker nor the copy is left for the next.
-  ScratchDir host;
-  for (const Command& command : kCommands) {
-    SCOPED_TRACE(command.name);
-    host.Write(kListName, Before(command, kOthers));
-    game_dir_.Write(kListName, "");
-    BindMountedFile bound(host.File(kListName), game_dir_.File(kListName));
-    if (!bound.Mounted()) GTEST_SKIP() << "a bind mount needs root (or CAP_SYS_ADMIN)";
-    if (!bound.MakeReadOnly()) GTEST_SKIP() << "the bind mount cannot be made read-only here";
-    const Outcome outcome = Run(command);
-    EXPECT_EQ(outcome.status, 150) << outcome.text;
-    EXPECT_NE(outcome.text.find("Runtime error 150 at "), std::string::npos) << outcome.text;
-    EXPECT_EQ(host.Read(kListName), Before(command, kOthers));
-    EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
-    EXPECT_EQ(ScratchDir::ListDirectory(host.Dir()).size(), 1u);
+  // is left beside either name. Mounted read-only, the list is found unwritable when it is opened
+  // to be written over, before its marker is made: the run stops, and neither a marker nor the
+  // copy is left for the next run to finish with.
+  struct Row {
+    const char* name;
+    bool read_only;
+    int status;
+  };
+  for (const Row& row : {Row{"writable", false, 0}, Row{"read-only", true, 150}}) {
+    for (const Command& command : kCommands) {
+      SCOPED_TRACE(std::string(row.name) + ", " + command.name);
+      ScratchDir host;
+      host.Write(kListName, Before(command, kOthers));
+      game_dir_.Write(kListName, "");
+      BindMountedFile bound(host.File(kListName), game_dir_.File(kListName));
+      if (!bound.Mounted()) GTEST_SKIP() << "a bind mount needs root (or CAP_SYS_ADMIN)";
+      if (row.read_only && !bound.MakeReadOnly()) {
+        GTEST_SKIP() << "the bind mount cannot be made read-only here";
+      }
+      ASSERT_EQ(game_dir_.Read(kListName), Before(command, kOthers));
+      const Outcome outcome = Run(command);
+      EXPECT_EQ(outcome.status, row.status) << outcome.text;
+      const std::string shown = row.read_only ? "Runtime error 150 at " : command.done;
+      EXPECT_NE(outcome.text.find(shown), std::string::npos) << outcome.text;
+      const std::string after = row.read_only ? Before(command, kOthers) : After(command, kOthers);
+      EXPECT_EQ(game_dir_.Read(kListName), after);
+      EXPECT_EQ(host.Read(kListName), after);
+      EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
+      EXPECT_EQ(ScratchDir::ListDirectory(host.Dir()).size(), 1u);
+    }
   }
 }
 
