@@ -151,19 +151,18 @@ IoError FinishOne(FileSystem& files, const std::string& marker_path, const std::
     if (marker_file->Read(text.data(), text.size(), &got) != kIoOk) return kIoOk;
   }
   text.resize(got);
+  marker_file.reset();
+  const std::string copy_path = CopyNameOf(marker_path);
   if (text.find('\n') == std::string::npos) {
     // Its one line was never written: cut short before anything was written over its target, a
     // leftover, unless the run that writes it, which holds its copy, is still at it.
-    marker_file.reset();
-    if (!HeldElsewhere(files, CopyNameOf(marker_path))) RemoveIfOurs(files, marker_path);
+    if (!HeldElsewhere(files, copy_path)) RemoveIfOurs(files, marker_path);
     return kIoOk;
   }
   if (!ParseMarker(text, &marker) || marker.device != wanted.device ||
       marker.inode != wanted.inode) {
     return kIoOk;
   }
-  marker_file.reset();
-  const std::string copy_path = CopyNameOf(marker_path);
   std::unique_ptr<File> copy;
   bool matches = false;
   {
