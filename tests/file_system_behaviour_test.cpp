@@ -142,7 +142,6 @@ TEST_P(FileSystemBehaviourTest, HowCreateTreatsAFileThatIsThere) {
   const Row rows[] = {
       {"an exclusive create refuses it", CreateMode::kExclusive, kAccessDenied, "old"},
       {"so does one for the owner only", CreateMode::kExclusiveOwnerOnly, kAccessDenied, "old"},
-      {"a create to keep opens it as it is", CreateMode::kKeepNoFollow, kIoOk, "old"},
       {"a create to replace empties it", CreateMode::kReplace, kIoOk, ""},
       {"so does one that follows no link", CreateMode::kReplaceNoFollow, kIoOk, ""},
       {"a create to write over opens it as it is", CreateMode::kOverwrite, kIoOk, "old"},
@@ -158,7 +157,7 @@ TEST_P(FileSystemBehaviourTest, HowCreateTreatsAFileThatIsThere) {
   }
   // A name that is free is made by every mode, empty.
   for (CreateMode mode : {CreateMode::kExclusive, CreateMode::kExclusiveOwnerOnly,
-                          CreateMode::kKeepNoFollow, CreateMode::kReplace}) {
+                          CreateMode::kReplace}) {
     const std::string name = Path("new" + std::to_string(static_cast<int>(mode)));
     std::unique_ptr<File> file;
     ASSERT_EQ(files().Create(name, mode, &file), kIoOk);
@@ -200,7 +199,6 @@ TEST_P(FileSystemBehaviourTest, ALinkIsFollowedOnlyWhereAsked) {
     GTEST_SKIP() << GetParam().name << " has no symbolic links";
   }
   std::unique_ptr<File> file;
-  EXPECT_EQ(files().Create(Path("3rdparty.dat"), CreateMode::kKeepNoFollow, &file), kAccessDenied);
   EXPECT_EQ(files().Create(Path("3rdparty.dat"), CreateMode::kReplaceNoFollow, &file),
             kAccessDenied);
   EXPECT_EQ(files().Create(Path("3rdparty.dat"), CreateMode::kExclusive, &file), kAccessDenied);
@@ -311,7 +309,7 @@ TEST(PowerLossModelTest, PendingStepsFormEveryDiskACutMayLeave) {
 
   // A write of 600 bytes over the list: lost, kept up to its first sector boundary, or whole.
   std::unique_ptr<File> list;
-  ASSERT_EQ(files.Create("/game/3rdparty.dat", CreateMode::kKeepNoFollow, &list), kIoOk);
+  ASSERT_EQ(files.Create("/game/3rdparty.dat", CreateMode::kOverwrite, &list), kIoOk);
   ASSERT_EQ(list->Write(std::string(600, 'x').data(), 600), kIoOk);
   // A new file, its name and its one byte pending each on its own.
   std::unique_ptr<File> copy;

@@ -167,7 +167,7 @@ std::string Recover(const Scenario& scenario, const PowerLossFileSystem::Image& 
   files.KeepSnapshots(false);
   LayOut(scenario, image, files);
   TextFile list(files);
-  if (IoError error = OpenLocked(files, list, ListFile(scenario), LockedOpen::kRead)) {
+  if (IoError error = OpenLocked(files, list, ListFile(scenario))) {
     return "the list cannot be locked: error " + std::to_string(error);
   }
   FileInfo info;

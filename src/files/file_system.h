@@ -56,9 +56,6 @@ enum class CreateMode {
   // As kExclusive, and only the owner may open the new file until its permissions are set, so
   // that nobody can hold it open to read or write what goes into it later.
   kExclusiveOwnerOnly,
-  // Open it, or make it (for the owner only) if it is missing, but neither follow a link (access
-  // denied) nor empty it: the caller first locks it and checks what it is.
-  kKeepNoFollow,
   // Open an existing regular file to write over it where it lies: neither made if missing (file
   // not found), nor followed if a link (access denied), nor emptied.
   kOverwrite,

@@ -349,10 +349,6 @@ class PosixFileSystem final : public FileSystem {
         flags |= O_EXCL;
         permissions = 0600;
         break;
-      case CreateMode::kKeepNoFollow:
-        flags = O_RDWR | O_CREAT | O_NOFOLLOW;
-        permissions = 0600;
-        break;
       case CreateMode::kOverwrite:
         flags = O_WRONLY | O_NOFOLLOW;
         break;

@@ -296,7 +296,6 @@ class Win32FileSystem final : public FileSystem {
         // file it replaces (CopyAttributes) before anything is written to it.
         return Open(path, GENERIC_WRITE | WRITE_DAC, CREATE_NEW, 0, file);
       case CreateMode::kReplaceNoFollow:
-      case CreateMode::kKeepNoFollow:
       case CreateMode::kOverwrite:
         break;
     }
@@ -304,12 +303,10 @@ class Win32FileSystem final : public FileSystem {
     // leads to, and refuses it if it is one; otherwise empties it if asked to.
     std::wstring name;
     if (IoError error = SystemName(path, &name)) return error;
-    const DWORD access =
-        GENERIC_READ | GENERIC_WRITE | (mode == CreateMode::kKeepNoFollow ? WRITE_DAC : DWORD{0});
     std::unique_ptr<File> opened;
-    if (IoError error =
-            Open(path, name, access, mode == CreateMode::kOverwrite ? OPEN_EXISTING : OPEN_ALWAYS,
-                 FILE_FLAG_OPEN_REPARSE_POINT, &opened)) {
+    if (IoError error = Open(path, name, GENERIC_READ | GENERIC_WRITE,
+                             mode == CreateMode::kOverwrite ? OPEN_EXISTING : OPEN_ALWAYS,
+                             FILE_FLAG_OPEN_REPARSE_POINT, &opened)) {
       return error;
     }
     const HANDLE handle = static_cast<Win32File&>(*opened).handle();

@@ -17,21 +17,11 @@ class LockWaiter {
   ~LockWaiter() = default;
 };
 
-// How OpenLocked opens the file.
-enum class LockedOpen {
-  kRead,  // an existing file, for reading
-  // A file of the program's own, for writing: made if missing, never through a link, and only
-  // a regular file with no other name; it is emptied once it is locked.
-  kOwnCopy,
-};
-
-// Opens `name`, locks it against other runs of this program and makes sure that the name still
-// names the locked file: a file renamed over the name meanwhile is let go and the name opened
-// again. A lock held by another run is waited for as long as `waiter` says, and then access
-// denied, as is an own copy that is a link, not a regular file, or has another name too. A file
-// this run made is removed again when it fails, unless another run locked it first: it is then
-// that run's.
-IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, LockedOpen how,
+// Opens the existing file `name` for reading, locks it against other runs of this program and
+// makes sure that the name still names the locked file: a file renamed over the name meanwhile is
+// let go and the name opened again. A lock held by another run is waited for as long as `waiter`
+// says, and then access denied.
+IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name,
                    LockWaiter* waiter = nullptr);
 
 }  // namespace btq

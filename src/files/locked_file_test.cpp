@@ -25,132 +25,42 @@ ino_t InodeOf(const std::string& path) {
   return info.st_ino;
 }
 
-TEST(OpenLockedTest, AnOwnCopyIsNeverAnotherFilesName) {
-  struct Row {
-    const char* name;
-    void (*plant)(const ScratchDir&);  // puts something at "copy"
-  };
-  const Row rows[] = {
-      {"hard link to another file",
-       [](const ScratchDir& d) {
-         ASSERT_EQ(link(d.File("victim").c_str(), d.File("copy").c_str()), 0);
-       }},
-      {"symbolic link to another file",
-       [](const ScratchDir& d) {
-         ASSERT_EQ(symlink(d.File("victim").c_str(), d.File("copy").c_str()), 0);
-       }},
-      {"symbolic link to nowhere",
-       [](const ScratchDir& d) {
-         ASSERT_EQ(symlink(d.File("nowhere").c_str(), d.File("copy").c_str()), 0);
-       }},
-      {"named pipe, which a plain open would wait on",
-       [](const ScratchDir& d) { ASSERT_EQ(mkfifo(d.File("copy").c_str(), 0666), 0); }},
-      {"directory", [](const ScratchDir& d) { ASSERT_EQ(mkdir(d.File("copy").c_str(), 0777), 0); }},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    ScratchDir dir;
-    dir.Write("victim", "precious\r\n");
-    ASSERT_EQ(chmod(dir.File("victim").c_str(), 0600), 0);
-    row.plant(dir);
-    TextFile copy(SystemFileSystem());
-    EXPECT_EQ(OpenLocked(SystemFileSystem(), copy, dir.File("copy"), LockedOpen::kOwnCopy),
-              kAccessDenied);
-    EXPECT_FALSE(copy.IsOpen());
-    EXPECT_EQ(dir.Read("victim"), "precious\r\n");
-    struct stat victim {};
-    ASSERT_EQ(stat(dir.File("victim").c_str(), &victim), 0);
-    EXPECT_EQ(victim.st_mode & 07777, 0600u);
-    EXPECT_FALSE(dir.Exists("nowhere"));
-  }
-}
-
-TEST(OpenLockedTest, AnOwnCopyLeftFromAnEarlierRunIsEmptiedOnceLocked) {
-  ScratchDir dir;
-  dir.Write("copy", "left from a run that was cut short\r\n");
-  FaultyFileSystem files;
-  TextFile copy(files);
-  ASSERT_EQ(OpenLocked(files, copy, dir.File("copy"), LockedOpen::kOwnCopy), kIoOk);
-  EXPECT_EQ(dir.Read("copy"), "");
-  // Nothing was emptied before the lock was taken and the file checked.
-  std::vector<Operation> order;
-  for (const auto& record : files.log()) {
-    if (record.operation == Operation::kLock || record.operation == Operation::kTruncate) {
-      order.push_back(record.operation);
-    }
-  }
-  EXPECT_EQ(order, (std::vector<Operation>{Operation::kLock, Operation::kTruncate}));
-  ASSERT_EQ(copy.Close(), kIoOk);
-}
-
 TEST(OpenLockedTest, AFileLockedByAnotherRunIsRefusedAndLeftAlone) {
-  for (LockedOpen how : {LockedOpen::kRead, LockedOpen::kOwnCopy}) {
-    SCOPED_TRACE(how == LockedOpen::kRead ? "reading" : "own copy");
-    ScratchDir dir;
-    dir.Write("file", "another run's\r\n");
-    // Another run: another open file description holding the lock.
-    const int other = open(dir.File("file").c_str(), O_RDONLY);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    TextFile file(SystemFileSystem());
-    EXPECT_EQ(OpenLocked(SystemFileSystem(), file, dir.File("file"), how), kAccessDenied);
-    EXPECT_EQ(dir.Read("file"), "another run's\r\n");
-    close(other);
-    // Once the other run is done, the lock is there to take.
-    EXPECT_EQ(OpenLocked(SystemFileSystem(), file, dir.File("file"), how), kIoOk);
-    EXPECT_EQ(file.Close(), kIoOk);
-  }
+  ScratchDir dir;
+  dir.Write("file", "another run's\r\n");
+  // Another run: another open file description holding the lock.
+  const int other = open(dir.File("file").c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  TextFile file(SystemFileSystem());
+  EXPECT_EQ(OpenLocked(SystemFileSystem(), file, dir.File("file")), kAccessDenied);
+  EXPECT_EQ(dir.Read("file"), "another run's\r\n");
+  close(other);
+  // Once the other run is done, the lock is there to take.
+  EXPECT_EQ(OpenLocked(SystemFileSystem(), file, dir.File("file")), kIoOk);
+  EXPECT_EQ(file.Close(), kIoOk);
 }
 
 TEST(OpenLockedTest, AFileRenamedOverTheNameBeforeTheLockIsLetGo) {
   // The classic hole: between the open and the lock, another run renames its finished copy over
   // the name. The lock taken then is on a file that no longer has the name; it must be let go and
   // the file the name now names locked instead.
-  for (LockedOpen how : {LockedOpen::kRead, LockedOpen::kOwnCopy}) {
-    SCOPED_TRACE(how == LockedOpen::kRead ? "reading" : "own copy");
-    ScratchDir dir;
-    dir.Write("file", "old\r\n");
-    dir.Write("replacement", "new\r\n");
-    FaultyFileSystem files;
-    files.DoBefore(Operation::kLock, 1, [&dir] {
-      ASSERT_EQ(std::rename(dir.File("replacement").c_str(), dir.File("file").c_str()), 0);
-    });
-    TextFile file(files);
-    ASSERT_EQ(OpenLocked(files, file, dir.File("file"), how), kIoOk);
-    FileIdentity held;
-    ASSERT_EQ(file.file().Identify(&held), kIoOk);
-    EXPECT_EQ(held.inode, InodeOf(dir.File("file")));
-    int locks = 0;
-    for (const auto& record : files.log()) locks += record.operation == Operation::kLock;
-    EXPECT_EQ(locks, 2);
-    ASSERT_EQ(file.Close(), kIoOk);
-  }
-}
-
-TEST(OpenLockedTest, AFileThisRunMadeIsRemovedWhenItFails) {
   ScratchDir dir;
+  dir.Write("file", "old\r\n");
+  dir.Write("replacement", "new\r\n");
   FaultyFileSystem files;
-  files.FailAt(1, kGeneralFailure, {Operation::kLock});
-  TextFile copy(files);
-  EXPECT_EQ(OpenLocked(files, copy, dir.File("copy"), LockedOpen::kOwnCopy), kGeneralFailure);
-  EXPECT_FALSE(dir.Exists("copy"));
-}
-
-TEST(OpenLockedTest, AFileThisRunMadeButAnotherRunLockedFirstKeepsItsName) {
-  // Two runs making the same copy at once: the second opens the first one's new file and locks
-  // it before the first does. The first is refused, and must not remove the name from under the
-  // copy the second is now writing.
-  ScratchDir dir;
-  FaultyFileSystem files;
-  int other_run = -1;
-  files.DoBefore(Operation::kLock, 1, [&] {
-    other_run = open(dir.File("copy").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_EQ(flock(other_run, LOCK_EX | LOCK_NB), 0);
+  files.DoBefore(Operation::kLock, 1, [&dir] {
+    ASSERT_EQ(std::rename(dir.File("replacement").c_str(), dir.File("file").c_str()), 0);
   });
-  TextFile copy(files);
-  EXPECT_EQ(OpenLocked(files, copy, dir.File("copy"), LockedOpen::kOwnCopy), kAccessDenied);
-  EXPECT_TRUE(dir.Exists("copy"));
-  close(other_run);
+  TextFile file(files);
+  ASSERT_EQ(OpenLocked(files, file, dir.File("file")), kIoOk);
+  FileIdentity held;
+  ASSERT_EQ(file.file().Identify(&held), kIoOk);
+  EXPECT_EQ(held.inode, InodeOf(dir.File("file")));
+  int locks = 0;
+  for (const auto& record : files.log()) locks += record.operation == Operation::kLock;
+  EXPECT_EQ(locks, 2);
+  ASSERT_EQ(file.Close(), kIoOk);
 }
 
 // Waits as often as it is told to, and lets the test act at each wait, as another run would
@@ -189,32 +99,30 @@ TEST(OpenLockedTest, ALockAnotherRunHoldsIsWaitedForAsLongAsTheWaiterSays) {
       {"replaced, then let go", 5, 2, true, kIoOk, 2},
   };
   for (const Row& row : rows) {
-    for (LockedOpen how : {LockedOpen::kRead, LockedOpen::kOwnCopy}) {
-      SCOPED_TRACE(std::string(row.name) + (how == LockedOpen::kRead ? ", reading" : ", own copy"));
-      ScratchDir dir;
-      dir.Write("file", "another run's\r\n");
-      dir.Write("replacement", "new\r\n");
-      int other = open(dir.File("file").c_str(), O_RDONLY | O_CLOEXEC);
-      ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-      CountingWaiter waiter(row.most_waits, [&](int wait) {
-        if (wait != row.let_go_at) return;
-        if (row.replaced) std::rename(dir.File("replacement").c_str(), dir.File("file").c_str());
-        close(other);
-        other = -1;
-      });
-      TextFile file(SystemFileSystem());
-      EXPECT_EQ(OpenLocked(SystemFileSystem(), file, dir.File("file"), how, &waiter), row.error);
-      EXPECT_EQ(waiter.waits(), row.waits);
-      if (row.error == kIoOk) {
-        FileIdentity held;
-        ASSERT_EQ(file.file().Identify(&held), kIoOk);
-        EXPECT_EQ(held.inode, InodeOf(dir.File("file")));
-        ASSERT_EQ(file.Close(), kIoOk);
-      } else {
-        EXPECT_EQ(dir.Read("file"), "another run's\r\n");
-      }
-      if (other >= 0) close(other);
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    dir.Write("file", "another run's\r\n");
+    dir.Write("replacement", "new\r\n");
+    int other = open(dir.File("file").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    CountingWaiter waiter(row.most_waits, [&](int wait) {
+      if (wait != row.let_go_at) return;
+      if (row.replaced) std::rename(dir.File("replacement").c_str(), dir.File("file").c_str());
+      close(other);
+      other = -1;
+    });
+    TextFile file(SystemFileSystem());
+    EXPECT_EQ(OpenLocked(SystemFileSystem(), file, dir.File("file"), &waiter), row.error);
+    EXPECT_EQ(waiter.waits(), row.waits);
+    if (row.error == kIoOk) {
+      FileIdentity held;
+      ASSERT_EQ(file.file().Identify(&held), kIoOk);
+      EXPECT_EQ(held.inode, InodeOf(dir.File("file")));
+      ASSERT_EQ(file.Close(), kIoOk);
+    } else {
+      EXPECT_EQ(dir.Read("file"), "another run's\r\n");
     }
+    if (other >= 0) close(other);
   }
 }
 
@@ -225,7 +133,7 @@ TEST(OpenLockedTest, AFailureOfTheLockItselfIsNotWaitedFor) {
   files.FailAt(1, kGeneralFailure, {Operation::kLock});
   CountingWaiter waiter(5, [](int) {});
   TextFile file(files);
-  EXPECT_EQ(OpenLocked(files, file, dir.File("file"), LockedOpen::kRead, &waiter), kGeneralFailure);
+  EXPECT_EQ(OpenLocked(files, file, dir.File("file"), &waiter), kGeneralFailure);
   EXPECT_EQ(waiter.waits(), 0);
 }
 

@@ -416,15 +416,13 @@ TEST(TextFileTest, ACopyIsMadeForItsOwnerOnly) {
   // what goes into it or to write into it later.
   ScratchDir dir;
   const mode_t umask_before = umask(0);
-  for (CreateMode mode : {CreateMode::kExclusiveOwnerOnly, CreateMode::kKeepNoFollow}) {
-    TextFile file(SystemFileSystem());
-    const std::string name = dir.File(mode == CreateMode::kKeepNoFollow ? "keep" : "exclusive");
-    ASSERT_EQ(file.Create(name, mode), kIoOk);
-    EXPECT_EQ(file.Close(), kIoOk);
-    struct stat info {};
-    ASSERT_EQ(stat(name.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
-  }
+  TextFile file(SystemFileSystem());
+  const std::string name = dir.File("exclusive");
+  ASSERT_EQ(file.Create(name, CreateMode::kExclusiveOwnerOnly), kIoOk);
+  EXPECT_EQ(file.Close(), kIoOk);
+  struct stat info {};
+  ASSERT_EQ(stat(name.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
   umask(umask_before);
 }
 
@@ -480,7 +478,7 @@ TEST(TextFileTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     TextFile file(SystemFileSystem());
     EXPECT_EQ(file.OpenRead(row.path), kAccessDenied);
     EXPECT_EQ(file.Create(row.path, CreateMode::kReplaceNoFollow), kAccessDenied);
-    EXPECT_EQ(file.Create(row.path, CreateMode::kKeepNoFollow), kAccessDenied);
+    EXPECT_EQ(file.Create(row.path, CreateMode::kOverwrite), kAccessDenied);
     EXPECT_FALSE(file.IsOpen());
   }
 }
@@ -494,7 +492,7 @@ TEST(TextFileTest, AReadOnlyMountRefusesWrites) {
       return kChildSetupFailed;
     }
     TextFile file(SystemFileSystem());
-    if (file.Create(dir.File("3rdparty.dat"), CreateMode::kKeepNoFollow) != kDiskWriteProtected) {
+    if (file.Create(dir.File("3rdparty.dat"), CreateMode::kOverwrite) != kDiskWriteProtected) {
       return 1;
     }
     if (file.Create(dir.File("BTQ.CFG")) != kDiskWriteProtected) return 2;
@@ -517,7 +515,7 @@ TEST(TextFileTest, WithoutPermissionAccessIsDenied) {
     if (!testing::DropRootPrivileges()) return kChildSetupFailed;
     TextFile file(SystemFileSystem());
     if (file.Create(dir.File("BTQ.CFG")) != kAccessDenied) return 1;
-    if (file.Create(dir.File("3rdparty.dat"), CreateMode::kKeepNoFollow) != kAccessDenied) {
+    if (file.Create(dir.File("3rdparty.dat"), CreateMode::kOverwrite) != kAccessDenied) {
       return 2;
     }
     if (file.OpenRead(dir.File("secret.dat")) != kAccessDenied) return 3;

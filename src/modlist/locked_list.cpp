@@ -10,7 +10,7 @@ LockedList::LockedList(Program& program) : program_(program), file_(program.file
 
 void LockedList::Acquire() {
   IoCheck(program_.files.ResolveLinks(ModuleListPath(program_), &path_));
-  IoCheck(OpenLocked(program_.files, file_, path_, LockedOpen::kRead, program_.lock_waiter));
+  IoCheck(OpenLocked(program_.files, file_, path_, program_.lock_waiter));
 }
 
 TextFile& LockedList::ReadFromStart(std::uint64_t limit) {

@@ -49,8 +49,7 @@ class MemoryFileSystem final : public FileSystem {
     const bool existed = Has(path);
     if (mode == CreateMode::kOverwrite && !existed) return kFileNotFound;
     Node& node = nodes_[NumberOf(path)];
-    const bool keep = mode == CreateMode::kKeepNoFollow || mode == CreateMode::kOverwrite;
-    if (!keep || !existed) node.bytes.clear();
+    if (mode != CreateMode::kOverwrite) node.bytes.clear();
     ++node.changes;
     return Open(path, true, file);
   }

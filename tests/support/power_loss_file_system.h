@@ -255,9 +255,7 @@ class PowerLossFileSystem final : public FileSystem {
       if (mode == CreateMode::kExclusive || mode == CreateMode::kExclusiveOwnerOnly) {
         return kAccessDenied;
       }
-      if (mode != CreateMode::kKeepNoFollow && mode != CreateMode::kOverwrite) {
-        ChangeData(node, {true, 0, ""});
-      }
+      if (mode != CreateMode::kOverwrite) ChangeData(node, {true, 0, ""});
       return Open(path, node, true, file);
     }
     if (found != kFileNotFound || mode == CreateMode::kOverwrite) return found;
