@@ -156,8 +156,8 @@ TEST_P(FileSystemBehaviourTest, HowCreateTreatsAFileThatIsThere) {
     EXPECT_EQ(Read(files(), Path("3rdparty.dat")), row.bytes_after);
   }
   // A name that is free is made by every mode, empty.
-  for (CreateMode mode : {CreateMode::kExclusive, CreateMode::kExclusiveOwnerOnly,
-                          CreateMode::kReplace}) {
+  for (CreateMode mode :
+       {CreateMode::kExclusive, CreateMode::kExclusiveOwnerOnly, CreateMode::kReplace}) {
     const std::string name = Path("new" + std::to_string(static_cast<int>(mode)));
     std::unique_ptr<File> file;
     ASSERT_EQ(files().Create(name, mode, &file), kIoOk);
@@ -322,7 +322,8 @@ TEST(PowerLossModelTest, PendingStepsFormEveryDiskACutMayLeave) {
         "old" + std::string(597, '\0'), std::string(512, 'x') + std::string(88, '\0')}) {
     expected.insert(DiskOf({{"/game/3rdparty.dat", list_bytes}}));
     for (const std::string& copy_bytes : {std::string(), std::string("n"), std::string(1, '\0')}) {
-      expected.insert(DiskOf({{"/game/3rdparty.dat", list_bytes}, {"/game/3rdparty.tmp", copy_bytes}}));
+      expected.insert(
+          DiskOf({{"/game/3rdparty.dat", list_bytes}, {"/game/3rdparty.tmp", copy_bytes}}));
     }
   }
   EXPECT_EQ(Images(files), expected);
@@ -363,7 +364,6 @@ TEST(PowerLossModelTest, ATruncateIsPendingLikeAWrite) {
   EXPECT_EQ(PowerLossFileSystem::ImagesOf(files.Snapshots().front()),
             (std::set<Image>{DiskOf({{"/game/BTQ.CFG", "old"}})}));
 }
-
 
 // Writes a new file `path` with the steps given, each (offset, bytes), none synced.
 void WritePending(PowerLossFileSystem& files, const std::string& path,
@@ -415,7 +415,7 @@ TEST(PowerLossModelTest, OneWriteAtMostIsTornAndALostOneLeavesZerosUpToTheSize) 
   const auto z = [](std::size_t n) { return std::string(n, '\0'); };
   EXPECT_EQ(KeptData(files, "/game/f"),
             (std::set<std::string>{
-                "", z(1024), z(2048),                            // nothing kept but a size
+                "", z(1024), z(2048),  // nothing kept but a size
                 x(1024), x(1024) + z(1024), x(512), x(512) + z(512), x(512) + z(1536),  // the first
                 z(1024) + y(1024), z(1024) + y(512), z(1024) + y(512) + z(512),  // the second
                 x(1024) + y(1024), x(512) + z(512) + y(1024),  // both, the first torn

@@ -17,9 +17,9 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
-#include <string>
 #include <vector>
 
 #include "console/console.h"
@@ -371,8 +371,7 @@ class PowerLossTest : public ::testing::Test {
       RunOn(scenario, after);
       LaterRuns later(scenario);
       const Count count = CutEach(
-          scenario, after,
-          [&](const PowerLossFileSystem::Image& cut, const std::string& label) {
+          scenario, after, [&](const PowerLossFileSystem::Image& cut, const std::string& label) {
             later.Add(cut, label + " of the run after a first cut");
           });
       second.cuts += count.cuts;
@@ -440,8 +439,8 @@ class PowerLossTest : public ::testing::Test {
   static std::string Describe(const PowerLossFileSystem::Image& image) {
     std::string described;
     for (const auto& [path, bytes] : image.files) {
-      described += (described.empty() ? "" : ", ") + path + " of " + std::to_string(bytes.size()) +
-                   " bytes";
+      described +=
+          (described.empty() ? "" : ", ") + path + " of " + std::to_string(bytes.size()) + " bytes";
     }
     return described;
   }
@@ -456,7 +455,8 @@ class PowerLossTest : public ::testing::Test {
     count.cuts = snapshots.size() + 1;
     std::set<std::pair<std::size_t, std::size_t>> checked;
     for (std::size_t cut = 0; cut < count.cuts; ++cut) {
-      const PowerLossFileSystem::State& state = cut < snapshots.size() ? snapshots[cut] : files.Now();
+      const PowerLossFileSystem::State& state =
+          cut < snapshots.size() ? snapshots[cut] : files.Now();
       std::set<std::pair<std::size_t, std::size_t>> formed;
       PowerLossFileSystem::ForEachImage(state, [&](const PowerLossFileSystem::Image& image) {
         const auto hash = HashOf(image);

@@ -221,12 +221,12 @@ TEST(HostPathTest, TwoByteCharactersKeepTheirTrailBytes) {
     std::string dir;
   };
   const Row rows[] = {
-      {"932: absolute", &kWindowsPathsIn<932>, "C:\\JP\\\x97\x5c\x92\xe8\x95\x5c",
-       "C:\\BBS", "C:\\JP\\\x97\x5c\x92\xe8\x95\x5c\\"},
+      {"932: absolute", &kWindowsPathsIn<932>, "C:\\JP\\\x97\x5c\x92\xe8\x95\x5c", "C:\\BBS",
+       "C:\\JP\\\x97\x5c\x92\xe8\x95\x5c\\"},
       {"932: relative, from a directory ending in one", &kWindowsPathsIn<932>, "..\\\x83\x5c",
        "C:\\JP\\\x95\x5c", "C:\\JP\\\x83\x5c\\"},
-      {"932: a server named with one", &kWindowsPathsIn<932>, "\\\\\x95\x5c\\bbs\\vorn",
-       "C:\\", "\\\\\x95\x5c\\bbs\\vorn\\"},
+      {"932: a server named with one", &kWindowsPathsIn<932>, "\\\\\x95\x5c\\bbs\\vorn", "C:\\",
+       "\\\\\x95\x5c\\bbs\\vorn\\"},
       {"950", &kWindowsPathsIn<950>, "\\\xa5\x5c\\\xb3\x5c", "D:\\BBS", "D:\\\xa5\x5c\\\xb3\x5c\\"},
       // In a page of one byte each the 5C is a separator.
       {"one byte each", &kWindowsPaths, "C:\\JP\\\x95\x5c", "C:\\", "C:\\JP\\\x95\\"},
@@ -242,7 +242,10 @@ TEST(HostPathTest, TwoByteCharactersKeepTheirTrailBytes) {
   const std::string folder = map.drives()[0].folder;
   EXPECT_EQ(DosFormOf(map, folder + "BTQ\\", kWindowsPathsIn<932>).dir, "D:\\BTQ\\");
   // A sibling whose name starts with the folder's bytes but its separator.
-  EXPECT_EQ(DosFormOf(map, "C:\\CP932\\\x97\x5c\x92\xe8\x95\x5c" "BTQ\\", kWindowsPathsIn<932>)
+  EXPECT_EQ(DosFormOf(map,
+                      "C:\\CP932\\\x97\x5c\x92\xe8\x95\x5c"
+                      "BTQ\\",
+                      kWindowsPathsIn<932>)
                 .problem,
             "outside every folder of the drive map");
 }

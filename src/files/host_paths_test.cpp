@@ -73,10 +73,10 @@ TEST(HostPathsTest, AFolderHoldsANameAsTheHostComparesThem) {
        "C:\\JP\\" + plan + "BTQ\\", "C:\\JP\\" + plan, 0},
       {"932: a folder ending in a 5C-trail character", &kWindowsPathsIn<932>,
        "C:\\JP\\" + plan + "\\BTQ\\", "C:\\JP\\" + plan + "\\", 13},
-      {"949: a trail byte that folds", &kWindowsPathsIn<949>, "C:\\K\\\x81\x61\\", "C:\\K\\\x81\x41\\",
-       0},
-      {"949: the same character", &kWindowsPathsIn<949>, "C:\\K\\\x81\x41\\x\\", "c:\\k\\\x81\x41\\",
-       8},
+      {"949: a trail byte that folds", &kWindowsPathsIn<949>, "C:\\K\\\x81\x61\\",
+       "C:\\K\\\x81\x41\\", 0},
+      {"949: the same character", &kWindowsPathsIn<949>, "C:\\K\\\x81\x41\\x\\",
+       "c:\\k\\\x81\x41\\", 8},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

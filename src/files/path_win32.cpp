@@ -1,3 +1,5 @@
+#include "files/path_win32.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "base/text.h"
 #include "files/drive_map.h"
 #include "files/path.h"
-#include "files/path_win32.h"
 
 namespace btq {
 

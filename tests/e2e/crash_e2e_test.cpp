@@ -507,14 +507,15 @@ class InPlaceCrashTest : public ::testing::Test {
       SCOPED_TRACE("the run after the kill killed at " + call.name + " number " +
                    std::to_string(call.number));
       lay_out_torn();
-      const Left now = AfterAKill(
-          RunTraced(KillAt(call), program_dir_.path().string(), keys), before, after);
+      const Left now =
+          AfterAKill(RunTraced(KillAt(call), program_dir_.path().string(), keys), before, after);
       ++left[now.what];
       ExpectTheNextRunFinishes(command, now, after, done, undone);
     }
-    std::printf("%s, the run after a kill that tore the list: killed at %zu calls, leaving it "
-                "torn %d times, new %d\n",
-                command.c_str(), next.size(), left["torn"], left["new"]);
+    std::printf(
+        "%s, the run after a kill that tore the list: killed at %zu calls, leaving it "
+        "torn %d times, new %d\n",
+        command.c_str(), next.size(), left["torn"], left["new"]);
   }
 
   ScratchDir program_dir_;

@@ -60,8 +60,8 @@ TEST(LargeListE2eTest, InstallCopiesAListPast2GiBWhole) {
     close(fd);
     ASSERT_TRUE(written) << "cannot make a sparse file of " << size << " bytes here";
   }
-  const std::string entry = RealDir(program_dir.path()) + "BTQ.EXE * " +
-                            RealDir(game_dir.path()) + "\r\n" + kTitleLine;
+  const std::string entry =
+      RealDir(program_dir.path()) + "BTQ.EXE * " + RealDir(game_dir.path()) + "\r\n" + kTitleLine;
 
   const ProgramRun run =
       RunProgram(ProgramPath(), {"install", RealDir(game_dir.path())}, program_dir.path().string());

@@ -483,8 +483,7 @@ TEST_F(OtherUsersE2eTest, RootRefusesDirectoriesOthersMayWriteWithoutTheStickyBi
   }
 }
 
-TEST_F(OtherUsersE2eTest,
-       RootsConfigureFollowsNoLinkAnotherUserPlantedInAStickyDirectory) {
+TEST_F(OtherUsersE2eTest, RootsConfigureFollowsNoLinkAnotherUserPlantedInAStickyDirectory) {
   // A module directory anyone may write, with the sticky bit; the member plants BTQ.CFG as a link
   // to a root-only file elsewhere. Root's Configure must not replace that file.
   Own(module_dir_.path().string(), 0, 0, 01777);

@@ -12,7 +12,7 @@ namespace btq::testing {
 // 0x40 to 0xFE, '\' and the letters among them. Checked against the system under wine.
 struct LeadBytes {
   unsigned code_page;
-  unsigned char first, last;              // one range
+  unsigned char first, last;                // one range
   unsigned char second_first, second_last;  // and another, or none (0, 0)
 };
 

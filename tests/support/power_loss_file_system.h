@@ -212,7 +212,8 @@ class PowerLossFileSystem final : public FileSystem {
       }
       for (std::size_t i = 0; i < attribute_choices.size(); ++i) {
         if (pick[attributes_at + i] == 1) {
-          attributes[attribute_choices[i]] = &state.nodes.at(attribute_choices[i]).written_attributes;
+          attributes[attribute_choices[i]] =
+              &state.nodes.at(attribute_choices[i]).written_attributes;
         }
       }
       Image image;

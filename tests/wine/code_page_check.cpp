@@ -94,10 +94,8 @@ int main() {
     const wchar_t* b;
     bool same;
   } kFolds[] = {
-      {L"C:\\BBS", L"c:\\bbs", true},
-      {L"\u00c9T\u00c9", L"\u00e9t\u00e9", true},
-      {L"\u30ab", L"\u30cb", false},
-      {L"\uac02", L"\uac35", false},
+      {L"C:\\BBS", L"c:\\bbs", true}, {L"\u00c9T\u00c9", L"\u00e9t\u00e9", true},
+      {L"\u30ab", L"\u30cb", false},  {L"\uac02", L"\uac35", false},
       {L"BBS", L"BBS.", false},
   };
   for (const auto& fold : kFolds) {
