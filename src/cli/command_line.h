@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/dos_code_page.h"
-#include "files/drive_map.h"
+#include "emulator/drive_map.h"
 #include "program/settings_record.h"
 #include "program/settings_table.h"
 

@@ -5,7 +5,7 @@
 #include "cli/command_line_main.h"
 #include "console/console.h"
 #include "console/terminal.h"
-#include "files/drive_map.h"
+#include "emulator/drive_map.h"
 #include "files/file_system.h"
 #include "menu/arguments.h"
 #include "menu/main_menu.h"

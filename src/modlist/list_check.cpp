@@ -5,8 +5,8 @@
 
 #include "base/stop.h"
 #include "base/text.h"
-#include "files/drive_map.h"
-#include "files/host_lookup.h"
+#include "emulator/drive_map.h"
+#include "emulator/host_lookup.h"
 #include "files/path.h"
 #include "files/text_file.h"
 #include "modlist/module_list.h"

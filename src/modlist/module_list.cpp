@@ -4,8 +4,8 @@
 
 #include "base/failure_note.h"
 #include "base/stop.h"
-#include "files/drive_map.h"
-#include "files/host_lookup.h"
+#include "emulator/drive_map.h"
+#include "emulator/host_lookup.h"
 #include "files/path.h"
 #include "files/text_file.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/failure_note.h"
 #include "base/stop.h"
-#include "files/host_lookup.h"
+#include "emulator/host_lookup.h"
 
 namespace btq {
 

@@ -8,7 +8,7 @@
 
 #include "base/dos_code_page.h"
 #include "console/console.h"
-#include "files/drive_map.h"
+#include "emulator/drive_map.h"
 #include "files/file_system.h"
 #include "files/locked_file.h"
 #include "files/path.h"
