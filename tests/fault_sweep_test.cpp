@@ -139,11 +139,10 @@ bool RunCommand(const Scenario& scenario, const Directories& dirs, FaultyFileSys
   ScriptedTerminal terminal;
   terminal.Type(scenario.keys(dirs));
   Console console(terminal);
-  Program program{console, files, dirs.program, "", {}};
+  Program program{console, files, OnTheHost(dirs.program), {}};
   if (!dirs.drive_d.empty()) {
-    EXPECT_EQ(program.Emulator.map.Add("D:=" + dirs.drive_d), std::nullopt);
-    program.ProgramDir = "D:\\BTQ\\";
-    program.Emulator.program_dir = dirs.program;
+    EXPECT_EQ(program.View.map.Add("D:=" + dirs.drive_d), std::nullopt);
+    program.View.ProgramDir = "D:\\BTQ\\";
   }
   scenario.command(program);
   console.Shutdown("");  // writes out what waits for the screen

@@ -152,7 +152,7 @@ std::string RunOn(const Scenario& scenario, FileSystem& files) {
   ScriptedTerminal terminal;
   terminal.Type(scenario.keys);
   Console console(terminal);
-  Program program{console, files, scenario.program_dir, "", {}};
+  Program program{console, files, OnTheHost(scenario.program_dir), {}};
   scenario.command(program);
   console.Shutdown("");
   return terminal.screen();

@@ -22,7 +22,7 @@ namespace {
 // The game's list is not there: stops if it is there all the same but cannot be opened, or is no
 // regular file; otherwise `report`, with the missing list named.
 CommandResult ListMissing(Program& program, std::string_view report) {
-  const std::string list = ModuleListPath(program);
+  const std::string& list = program.View.list;
   StopIfThereButNotOpenable(program, list);
   return {.status = kListMissingStatus,
           .outcome = "list-missing",
@@ -40,7 +40,7 @@ CommandResult Install(const CommandLine&, Program& program) {
     case InstallOutcome::kEntryTooLong:
       result.status = kDataErrorStatus;
       result.outcome = "entry-too-long";
-      result.refused_path = ModuleListPath(program);
+      result.refused_path = program.View.list;
       result.refused_why = "the entry would be longer than " + std::to_string(kMaxTextLength) +
                            " characters, as the module and game directories are too long together";
       return result;
@@ -68,11 +68,11 @@ CommandResult Uninstall(const CommandLine&, Program& program) {
 
 // Whether the list in the game directory holds the entry; writes nothing.
 CommandResult Status(const CommandLine&, Program& program) {
-  if (!FileExists(program, ModuleListPath(program))) {
+  if (!FileExists(program, program.View.list)) {
     return ListMissing(program, "3rdparty.dat file NOT found in that path.");
   }
   TextFile list(program.files);
-  IoCheck(list.OpenRead(ModuleListPath(program)));
+  IoCheck(list.OpenRead(program.View.list));
   const bool installed = IsInstalled(program, list);
   IoCheck(list.Close());
   if (!installed) {
@@ -85,7 +85,7 @@ CommandResult Status(const CommandLine&, Program& program) {
 
 // Reports, one line each, what the game would read amiss in the list; writes nothing.
 CommandResult Check(const CommandLine&, Program& program) {
-  if (!FileExists(program, ModuleListPath(program))) {
+  if (!FileExists(program, program.View.list)) {
     return ListMissing(program, "3rdparty.dat file NOT found in that path.");
   }
   CommandResult result = {.outcome = "list-as-read", .problems = std::vector<LineProblem>()};

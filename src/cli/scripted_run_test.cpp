@@ -34,7 +34,7 @@ class ScriptedRunTest : public ::testing::Test {
 
   int Run(const std::vector<std::string>& arguments) {
     output_ = {};
-    Program program{console_, files_, {}, {}, {}};
+    Program program{console_, files_, {}, {}};
     return RunScripted(ParseCommandLine(arguments), program, output_);
   }
 

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   btq::SetStopHandler(&console);
   console.Start();
   btq::Program program{console, btq::SystemFileSystem(), {}, {}, {}};
-  program.Emulator.map = menu.drives;
+  program.View.map = menu.drives;
   program.TextCodePage = menu.text_page;
   btq::MainMenu(program);
 }

@@ -36,7 +36,7 @@ bool FinishedCutReplace(Program& program, LockedList& list, const FileIdentity& 
 }  // namespace
 
 bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
-  CheckProgramDir(program);
+  CheckProgramDirStillThere(program);
   int renamed_over = 0;
   for (int attempt = 1;; ++attempt) {
     // Each look after the first is at the file the list's name leads to now.

@@ -32,7 +32,7 @@ int Count(const std::string& text, const std::string& what) {
 class ConfigureRun {
  public:
   explicit ConfigureRun(const ScratchDir& directory)
-      : program_{console_, SystemFileSystem(), directory.Dir(), "", {}} {}
+      : program_{console_, SystemFileSystem(), OnTheHost(directory.Dir()), {}} {}
 
   // Runs the command over the keys and returns what it showed.
   std::string Run(std::string_view keys) {

@@ -159,7 +159,7 @@ class FailingFileSystem final : public FileSystem {
 class SaveSettingsTest : public ::testing::Test {
  protected:
   Program MakeProgram(FileSystem& files, const std::string& directory) {
-    return Program{console_, files, directory, "", NightOwl()};
+    return Program{console_, files, OnTheHost(directory), NightOwl()};
   }
   Program MakeProgram() { return MakeProgram(SystemFileSystem(), scratch_.Dir()); }
   std::string Target() const { return scratch_.File("BTQ.CFG"); }
