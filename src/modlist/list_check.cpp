@@ -5,7 +5,6 @@
 
 #include "base/stop.h"
 #include "base/text.h"
-#include "emulator/host_lookup.h"
 #include "files/text_file.h"
 #include "modlist/module_entry.h"
 
@@ -25,36 +24,6 @@ bool NamesAProgram(std::string_view line) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return end == ".EXE" || end == ".COM" || end == ".BAT";
-}
-
-// Splits a DOS file name into its directory (with the separator) and its name.
-std::pair<std::string_view, std::string_view> SplitFileName(std::string_view path) {
-  const std::size_t separator = path.find_last_of("\\/:");
-  if (separator == std::string_view::npos) return {{}, path};
-  return {path.substr(0, separator + 1), path.substr(separator + 1)};
-}
-
-// With a drive map, what keeps the game from running an entry's program, or nothing.
-std::optional<std::string> ProgramProblem(const Program& program, std::string_view command) {
-  const std::string_view program_name = ProgramOf(command);
-  const auto [dir, name] = SplitFileName(program_name);
-  const std::optional<DosPath> dos = ReadEntryDir(program.View, dir);
-  if (!dos || name.empty()) {
-    return "the program " + Quoted(program_name) + " is not found through the drive map";
-  }
-  if (std::optional<std::string> long_name = DosFileNameProblem(DosSpelling(*dos), name)) {
-    return "the program " + Quoted(program_name) + ": " + *long_name;
-  }
-  const DirResult host = HostDirOf(program.files, program.View.map, *dos);
-  std::string twins;
-  const std::string found =
-      host.problem.empty() ? FindHostName(program.files, host.dir, std::string(name), &twins) : "";
-  FileInfo info;
-  if (!host.problem.empty() || !twins.empty() ||
-      program.files.Inspect(host.dir + found, &info) != kIoOk || !info.regular) {
-    return "the program " + Quoted(program_name) + " is not found through the drive map";
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -108,7 +77,9 @@ ListReading ReadListAsTheGame(std::string_view bytes) {
 std::vector<ListFinding> CheckEntries(const Program& program,
                                       const std::vector<ListCommand>& commands) {
   std::vector<ListFinding> findings;
-  const EntryMatch entry(program.View);
+  const GameView& view = program.View;
+  const EntryMatch entry(view);
+  const SeenDir game{view.GameDir, view.game_dir};
   std::optional<std::size_t> first;
   for (const ListCommand& command : commands) {
     if (command.text.empty()) continue;
@@ -123,10 +94,9 @@ std::vector<ListFinding> CheckEntries(const Program& program,
         findings.push_back({command.line, "an entry of this module for another game directory"});
       }
     }
-    if (!program.View.map.empty()) {
-      if (std::optional<std::string> problem = ProgramProblem(program, command.text)) {
-        findings.push_back({command.line, *problem});
-      }
+    if (std::optional<std::string> problem =
+            view.names->ProgramProblem(program.files, view.map, ProgramOf(command.text), game)) {
+      findings.push_back({command.line, *problem});
     }
   }
   return findings;

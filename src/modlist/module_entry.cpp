@@ -2,9 +2,6 @@
 
 #include <string>
 
-#include "emulator/drive_map.h"
-#include "files/path.h"
-
 namespace btq {
 namespace {
 
@@ -40,34 +37,18 @@ EntryMatch::EntryMatch(const GameView& view) : view_(view), command_(EntryComman
 bool EntryMatch::Matches(std::string_view head) const { return head == command_; }
 
 bool EntryMatch::NamesThisModule(std::string_view command) const {
-  const std::string ours = EntryProgram(view_);
-  const std::string_view program_name = ProgramOf(command);
-  if (view_.map.empty()) return program_name == ours;
-  return SameDosName(WithDosSeparators(program_name), ours);
+  return view_.names->SameProgram(ProgramOf(command), EntryProgram(view_));
 }
 
 bool EntryMatch::NamesThisGame(std::string_view command) const {
   const std::string_view game_dir = LastWordOf(command);
   if (game_dir.empty() || game_dir == ProgramOf(command)) return false;
-  if (view_.map.empty()) return DirectorySpelling(view_.ProgramDir, game_dir) == view_.GameDir;
-  const std::optional<DosPath> dos = ReadEntryDir(view_, game_dir);
-  return dos && DosSpelling(*dos) == view_.GameDir;
+  return view_.names->SameGameDir(view_.map, game_dir, {view_.ProgramDir, view_.module_dir},
+                                  {view_.GameDir, view_.game_dir});
 }
 
 std::string_view ProgramOf(std::string_view command) {
   return command.substr(0, command.find(' '));
-}
-
-std::optional<DosPath> ReadEntryDir(const GameView& view, std::string_view dir) {
-  std::string full(dir);
-  const bool from_root = !full.empty() && (full[0] == '\\' || full[0] == '/');
-  const bool has_drive = full.size() >= 2 && full[1] == ':';
-  if (!from_root && !(has_drive && full.size() > 2)) {
-    const std::string rest = has_drive ? full.substr(2) : full;
-    full = view.GameDir + rest;
-  }
-  std::string problem;
-  return ReadDosPath(view.map, full, view.GameDir.empty() ? 'C' : view.GameDir.front(), &problem);
 }
 
 }  // namespace btq

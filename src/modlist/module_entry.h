@@ -1,10 +1,8 @@
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "base/text.h"
-#include "emulator/dos_names.h"
 #include "files/text_file.h"
 #include "program/game_view.h"
 
@@ -29,11 +27,11 @@ class EntryMatch final : public LineTest {
   // Whether a line, by its first 255 characters, is the entry: equal to EntryCommand, byte for
   // byte.
   bool Matches(std::string_view head) const override;
-  // Whether a command line's program, its first word, is the module's: as written, byte for byte,
-  // and without regard to case or to '/' for '\' under a drive map.
+  // Whether a command line's program, its first word, is the module's, as the game's names
+  // compare programs (GameNames::SameProgram).
   bool NamesThisModule(std::string_view command) const;
-  // Whether a command line's game directory, its last word, is GameDir: in its one spelling from
-  // the module directory, or under a drive map as DOS reads it (ReadEntryDir) in its one form.
+  // Whether a command line's game directory, its last word, is GameDir, as the game's names
+  // compare game directories (GameNames::SameGameDir).
   bool NamesThisGame(std::string_view command) const;
 
  private:
@@ -43,9 +41,5 @@ class EntryMatch final : public LineTest {
 
 // The program of a command line of the list: its first word.
 std::string_view ProgramOf(std::string_view command);
-
-// The DOS directory `dir`, as an entry names it, in its one form from the root of its drive;
-// relative to the game directory, where the game runs, unless it has a drive or a root.
-std::optional<DosPath> ReadEntryDir(const GameView& view, std::string_view dir);
 
 }  // namespace btq

@@ -6,12 +6,6 @@
 
 namespace btq {
 
-void AskGameDir(Program& program, std::string_view prompt_text) {
-  program.console.Prompt(prompt_text);
-  TakeGameDir(program, program.console.AskLine());
-  FindModuleList(program);
-}
-
 bool FileExists(Program& program, const std::string& name) {
   TextFile file(program.files);
   if (file.OpenRead(name) != kIoOk) return false;

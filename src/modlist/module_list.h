@@ -10,10 +10,6 @@
 
 namespace btq {
 
-// The menu's question for the game directory: shows `prompt_text` and takes the typed line as it
-// (TakeGameDir), then finds the list in it (FindModuleList).
-void AskGameDir(Program& program, std::string_view prompt_text);
-
 // Whether the file can be opened for reading; a failed open is not reported.
 bool FileExists(Program& program, const std::string& name);
 

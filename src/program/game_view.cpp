@@ -4,8 +4,6 @@
 
 #include "base/failure_note.h"
 #include "base/stop.h"
-#include "emulator/host_lookup.h"
-#include "files/path.h"
 #include "program/program.h"
 
 namespace btq {
@@ -13,52 +11,14 @@ namespace {
 
 constexpr char kProgramDirGone[] = "the module directory is no longer there";
 
-// Stops with path not found for a directory the game cannot see, naming it and why.
-[[noreturn]] void RefuseDir(std::string_view path, const std::string& why) {
-  StopWithRuntimeError(NoteRefusal(kPathNotFound, path, why));
+// Stops with path not found for what the game cannot see, naming it and why; without a why, the
+// failure was noted where it happened.
+[[noreturn]] void Refuse(const Unseen& unseen, const std::source_location& where) {
+  if (unseen.why.empty()) StopWithRuntimeError(kPathNotFound, where);
+  StopWithRuntimeError(NoteRefusal(kPathNotFound, unseen.name, unseen.why), where);
 }
 
-// Stops with path not found for a game directory the system would not take for the one typed:
-// it would look for the list elsewhere, or open a device.
-void RefuseUnnamableGameDir(std::string_view typed) {
-  if (std::optional<std::string> problem = DirectoryNameProblem(typed)) RefuseDir(typed, *problem);
-}
-
-// A DOS path typed for the game directory, as the entry names it and on the host.
-void TakeDosGameDir(Program& program, std::string_view typed, EntryForm form) {
-  GameView& view = program.View;
-  // Which drive a path from the root lies on comes from the module directory.
-  std::string problem;
-  const std::optional<DosPath> dos =
-      ReadDosPath(view.map, typed, view.ProgramDir.front(), &problem);
-  if (!dos) RefuseDir(typed, problem);
-  const DirResult host = HostDirOf(program.files, view.map, *dos);
-  if (!host.problem.empty()) RefuseDir(typed, host.problem);
-  // As typed, as the game's own DOS would have it, but with backslashes alone, which a game
-  // that splits the entry itself may look for; or in its one form.
-  std::string dir = WithDosSeparators(typed);
-  if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
-  view.GameDir = CutText(form == EntryForm::kAsGiven ? dir : DosSpelling(*dos));
-  view.game_dir = host.dir;
-  // DOS takes the name as the entry spells it, and in its full form.
-  CheckDosFileName(program, typed, DosSpelling(*dos), kModuleListName);
-  CheckDosFileName(program, typed, view.GameDir, kModuleListName);
-}
-
-// A host path typed for the game directory under a drive map: its DOS form is what the entry
-// names, a relative one taken from the module directory.
-void TakeHostGameDir(Program& program, std::string_view typed) {
-  GameView& view = program.View;
-  RefuseUnnamableGameDir(typed);
-  // Named as the platform names a directory in one form, which the DOS form is made of.
-  const std::string host = DirectorySpelling(view.module_dir, typed);
-  if (host.empty()) StopWithRuntimeError(kPathNotFound);
-  const DirResult seen = SeenDosForm(program.files, view.map, host);
-  if (!seen.problem.empty()) RefuseDir(host, seen.problem);
-  view.GameDir = CutText(seen.dir);
-  view.game_dir = host;
-  CheckDosFileName(program, host, view.GameDir, kModuleListName);
-}
+SeenDir ModuleDir(const GameView& view) { return {view.ProgramDir, view.module_dir}; }
 
 }  // namespace
 
@@ -75,19 +35,12 @@ void TakeProgramDir(Program& program, EntryForm form) {
   DriveMap map = std::move(view.map);
   view = GameView();
   view.map = std::move(map);
+  view.names = &GameNamesOf(view.map);
   if (!current_dir) return;
-  if (view.map.empty()) {
-    std::string dir = WithSeparator(*current_dir);
-    // Spelt as a game directory is, so that an entry made from one spelling of the module
-    // directory is found from another; the spelling notes why it has none.
-    if (form == EntryForm::kOneSpelling) dir = DirectorySpelling(dir, dir);
-    view.ProgramDir = view.module_dir = dir;
-    return;
-  }
-  view.module_dir = AbsoluteHostDir(*current_dir, *current_dir);
-  const DirResult seen = SeenDosForm(program.files, view.map, view.module_dir);
-  view.ProgramDir = seen.dir;
-  view.module_unseen = seen.problem;
+  const SeenDir module =
+      view.names->ModuleDir(program.files, view.map, *current_dir, form, &view.module_unseen);
+  view.ProgramDir = module.entry;
+  view.module_dir = module.host;
 }
 
 void CheckProgramDir(const Program& program, const std::source_location& where) {
@@ -100,47 +53,43 @@ void CheckProgramDir(const Program& program, const std::source_location& where) 
 void CheckGameSeesProgramDir(const Program& program, const std::source_location& where) {
   const GameView& view = program.View;
   if (view.map.empty() || !view.ProgramDir.empty()) return;
+  const Unseen unseen{view.module_dir, view.module_unseen};
   // Without a reason the system could not tell the current directory.
-  if (view.module_unseen.empty()) {
-    NoteFailure(kPathNotFound, view.module_dir, kProgramDirGone);
-  } else {
-    NoteRefusal(kPathNotFound, view.module_dir, view.module_unseen);
-  }
-  StopWithRuntimeError(kPathNotFound, where);
+  if (unseen.why.empty()) NoteFailure(kPathNotFound, unseen.name, kProgramDirGone);
+  Refuse(unseen, where);
 }
 
 void CheckEntryProgram(Program& program) {
   GameView& view = program.View;
   // The program the entry names: one the game can run, and tell from every other name there.
-  CheckDosFileName(program, view.module_dir, view.ProgramDir, kModuleProgramName);
-  view.module_program = HostFileName(program, view.module_dir, kModuleProgramName);
+  std::optional<Unseen> unseen = view.names->FileNameProblem(ModuleDir(view), kModuleProgramName);
+  if (!unseen) {
+    unseen = view.names->FindFile(program.files, view.module_dir, kModuleProgramName,
+                                  &view.module_program);
+  }
+  if (unseen) Refuse(*unseen, std::source_location::current());
 }
 
-Text GameDirFrom(std::string_view typed) { return CutText(WithSeparator(std::string(typed))); }
+void AskGameDir(Program& program, std::string_view prompt_text) {
+  program.console.Prompt(prompt_text);
+  TakeGameDir(program, program.console.AskLine());
+  FindModuleList(program);
+}
 
 void TakeGameDir(Program& program, std::string_view typed, EntryForm form) {
   GameView& view = program.View;
-  if (!view.map.empty()) {
-    if (IsDosPath(view.map, typed)) {
-      TakeDosGameDir(program, typed, form);
-    } else {
-      TakeHostGameDir(program, typed);
-    }
-    return;
+  SeenDir game;
+  if (const std::optional<Unseen> unseen = view.names->GameDir(
+          program.files, view.map, typed, ModuleDir(view), form, kModuleListName, &game)) {
+    Refuse(*unseen, std::source_location::current());
   }
-  RefuseUnnamableGameDir(typed);
-  if (form == EntryForm::kAsGiven) {
-    view.GameDir = GameDirFrom(typed);
-  } else {
-    view.GameDir = DirectorySpelling(view.ProgramDir, typed);
-    // The spelling noted why it has none.
-    if (view.GameDir.empty()) StopWithRuntimeError(kPathNotFound);
-  }
-  view.game_dir = view.GameDir;
+  view.GameDir = game.entry;
+  view.game_dir = game.host;
 }
 
 void FindModuleList(Program& program) {
-  program.View.list = HostFileName(program, program.View.game_dir, kModuleListName);
+  GameView& view = program.View;
+  view.list = HostFileName(program, view.game_dir, kModuleListName);
 }
 
 void CheckProgramDirStillThere(const Program& program, const std::source_location& where) {
@@ -155,21 +104,20 @@ void CheckProgramDirStillThere(const Program& program, const std::source_locatio
 
 std::string HostFileName(const Program& program, const std::string& host_dir, std::string_view name,
                          const std::source_location& where) {
-  const std::string looked_for = host_dir + std::string(name);
-  if (program.View.map.empty()) return looked_for;
-  std::string problem;
-  const std::string found =
-      host_dir + FindHostName(program.files, host_dir, std::string(name), &problem);
-  if (!problem.empty())
-    StopWithRuntimeError(NoteRefusal(kPathNotFound, looked_for, problem), where);
+  std::string found;
+  if (const std::optional<Unseen> unseen =
+          program.View.names->FindFile(program.files, host_dir, name, &found)) {
+    Refuse(*unseen, where);
+  }
   return found;
 }
 
-void CheckDosFileName(const Program& program, std::string_view path, std::string_view dos_dir,
-                      std::string_view name, const std::source_location& where) {
-  if (program.View.map.empty()) return;
-  const std::optional<std::string> problem = DosFileNameProblem(dos_dir, name);
-  if (problem) StopWithRuntimeError(NoteRefusal(kPathNotFound, path, *problem), where);
+void CheckModuleFileName(const Program& program, std::string_view name,
+                         const std::source_location& where) {
+  const GameView& view = program.View;
+  if (const std::optional<Unseen> unseen = view.names->FileNameProblem(ModuleDir(view), name)) {
+    Refuse(*unseen, where);
+  }
 }
 
 }  // namespace btq

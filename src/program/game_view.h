@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/text.h"
 #include "emulator/drive_map.h"
+#include "emulator/game_names.h"
 
 namespace btq {
 
@@ -37,24 +37,19 @@ struct GameView {
   std::string list;
   // The host's full name of the module's settings file, found where a command first needs it.
   std::string settings_file;
-  // The emulator's drives, set once for the run; empty where the game runs on the host.
+  // The emulator's drives, set once for the run; empty where the game runs on the host. How the
+  // game names what it is shown, picked by them where the view is taken (TakeProgramDir).
   DriveMap map;
+  const GameNames* names = &HostGameNames();
 };
 
 // The view of a game on the host from the module directory `dir` (ending with the separator):
 // both its forms are `dir`.
 GameView OnTheHost(const std::string& dir);
 
-// How a directory is written into the entry.
-enum class EntryForm {
-  kAsGiven,      // the menu: as typed, or as the system tells the current directory
-  kOneSpelling,  // the command line: one form for every way of naming the directory
-};
-
-// Takes the module directory afresh from the current directory, with the separator added, and
-// forgets the rest but the map: set by the menu at every pass and by a run from the command line
-// once. With a drive map it is the directory as the game sees it, or empty with the reason
-// (SeenDosForm); without one, in its one spelling DirectorySpelling for kOneSpelling.
+// Takes the module directory afresh from the current directory, with the separator added
+// (GameNames::ModuleDir), and forgets the rest of the view but the map, from which it picks the
+// game's names: by the menu at every pass and by a run from the command line once.
 void TakeProgramDir(Program& program, EntryForm form = EntryForm::kAsGiven);
 
 // Where a run from the command line starts: stops with path not found (3) when the system could
@@ -75,21 +70,16 @@ void CheckGameSeesProgramDir(const Program& program,
 // long for DOS, or a name beside it is the same to DOS. Once the game sees the module directory.
 void CheckEntryProgram(Program& program);
 
-// The game directory for a typed name: with the directory separator added unless it ends with
-// one (an empty name is the root), cut to 255 characters.
-Text GameDirFrom(std::string_view typed);
-
-// Takes a typed name, or one from the command line, as the game directory: without a drive map
-// GameDirFrom, or in one spelling DirectorySpelling from the module directory. With one, a DOS
-// path ("D:\VORN", "\VORN" on the module directory's drive) is kept as typed with a backslash
-// added unless it ends with one, or in one spelling from the root of its drive without "." or
-// "..", in upper case; it is looked up on the host as the emulator does. A host path becomes the
-// DOS form of its directory (DosFormOf), a relative one taken from the module directory. What
-// the game cannot see stops the program with path not found (3), the path and the reason noted,
-// before anything is written; so do a part of the directory that has a name beside it the game
-// cannot tell from it, and a full DOS name of the list longer than DOS takes. Once the game sees
-// the module directory.
+// Takes a typed name, or one from the command line, as the game directory, in both its forms
+// (GameNames::GameDir). What the game cannot see stops the program with path not found (3), the
+// path and the reason noted, before anything is written; so do a part of the directory that has
+// a name beside it the game cannot tell from it, and a full DOS name of the list longer than DOS
+// takes. Once the game sees the module directory.
 void TakeGameDir(Program& program, std::string_view typed, EntryForm form = EntryForm::kAsGiven);
+
+// The menu's question for the game directory: shows `prompt_text`, takes the typed line as the
+// game directory (TakeGameDir) and finds the list in it (FindModuleList).
+void AskGameDir(Program& program, std::string_view prompt_text);
 
 // Finds the list in the game directory, as the emulator finds it (HostFileName).
 void FindModuleList(Program& program);
@@ -102,17 +92,15 @@ void FindModuleList(Program& program);
 void CheckProgramDirStillThere(const Program& program,
                                const std::source_location& where = std::source_location::current());
 
-// The full name of the file `name` in the host directory `host_dir`. With a drive map an existing
-// file is found as the emulator finds it, whatever the case of its name; two files that the game
-// cannot tell apart stop the program with path not found (3).
+// The full name of the file `name` in the host directory `host_dir` (GameNames::FindFile); two
+// files that the game cannot tell apart stop the program with path not found (3).
 std::string HostFileName(const Program& program, const std::string& host_dir, std::string_view name,
                          const std::source_location& where = std::source_location::current());
 
-// With a drive map, stops with path not found (3), `path` and the reason noted, when the file
-// `name` in the directory `dos_dir` as the game names it has a full name longer than DOS takes
-// (DosFileNameProblem): the game could not run or open it.
-void CheckDosFileName(const Program& program, std::string_view path, std::string_view dos_dir,
-                      std::string_view name,
-                      const std::source_location& where = std::source_location::current());
+// With a drive map, stops with path not found (3), the module directory and the reason noted,
+// when the file `name` in it has a full DOS name longer than DOS takes (DosFileNameProblem): the
+// game or the module could not run or open it.
+void CheckModuleFileName(const Program& program, std::string_view name,
+                         const std::source_location& where = std::source_location::current());
 
 }  // namespace btq

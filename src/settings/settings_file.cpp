@@ -91,7 +91,7 @@ const std::string& SettingsPath(Program& program) {
 }
 
 void CheckSettingsFileName(const Program& program) {
-  CheckDosFileName(program, program.View.module_dir, program.View.ProgramDir, kSettingsFileName);
+  CheckModuleFileName(program, kSettingsFileName);
 }
 
 std::string SettingsFileBytes(const SettingsRecord& settings) {

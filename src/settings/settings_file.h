@@ -36,7 +36,7 @@ void SaveSettings(Program& program, const CopyNameSource& temp_names);
 // finds it (HostFileName) the first time a command asks, and the same for the rest of it.
 const std::string& SettingsPath(Program& program);
 // With a drive map, stops with path not found (3) when the settings file's full DOS name is
-// longer than DOS takes, so that the module could not open it (CheckDosFileName).
+// longer than DOS takes, so that the module could not open it (CheckModuleFileName).
 void CheckSettingsFileName(const Program& program);
 
 // The bytes SaveSettings writes for `settings`.
