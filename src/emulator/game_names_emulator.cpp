@@ -44,8 +44,8 @@ class EmulatorNames final : public GameNames {
   std::optional<Unseen> GameDir(FileSystem& files, const DriveMap& map, std::string_view typed,
                                 const SeenDir& module, EntryForm form, std::string_view held,
                                 SeenDir* dir) const override {
-    return IsDosPath(map, typed) ? DosGameDir(files, map, typed, module, form, held, dir)
-                                 : HostGameDir(files, map, typed, module, held, dir);
+    return IsDosPath(map, typed) ? DosPathGameDir(files, map, typed, module, form, held, dir)
+                                 : HostPathGameDir(files, map, typed, module, held, dir);
   }
 
   std::optional<Unseen> FileNameProblem(const SeenDir& dir, std::string_view name) const override {
@@ -98,9 +98,9 @@ class EmulatorNames final : public GameNames {
  private:
   // A DOS path for the game directory: which drive one from the root lies on comes from the
   // module directory.
-  static std::optional<Unseen> DosGameDir(FileSystem& files, const DriveMap& map,
-                                          std::string_view typed, const SeenDir& module,
-                                          EntryForm form, std::string_view held, SeenDir* dir) {
+  static std::optional<Unseen> DosPathGameDir(FileSystem& files, const DriveMap& map,
+                                              std::string_view typed, const SeenDir& module,
+                                              EntryForm form, std::string_view held, SeenDir* dir) {
     const std::string named(typed);
     std::string problem;
     const std::optional<DosPath> dos = ReadDosPath(map, typed, module.entry.front(), &problem);
@@ -124,9 +124,9 @@ class EmulatorNames final : public GameNames {
 
   // A host path for the game directory: the DOS form of the directory it names, a relative one
   // taken from the module directory.
-  static std::optional<Unseen> HostGameDir(FileSystem& files, const DriveMap& map,
-                                           std::string_view typed, const SeenDir& module,
-                                           std::string_view held, SeenDir* dir) {
+  static std::optional<Unseen> HostPathGameDir(FileSystem& files, const DriveMap& map,
+                                               std::string_view typed, const SeenDir& module,
+                                               std::string_view held, SeenDir* dir) {
     if (std::optional<std::string> problem = DirectoryNameProblem(typed)) {
       return Unseen{std::string(typed), *problem};
     }

@@ -94,8 +94,9 @@ TEST_F(ProgramDirTest, AFileIsFoundOnceForEachCommand) {
   Program& program = RunFrom("/srv/bbs/btq", "D:=/srv/bbs");
   TakeGameDir(program, "D:\\VORN");
   FindModuleList(program);
+  // Found once, the name stays in the view for the rest of the command, which opens, locks and
+  // replaces the list by it; the next command takes the view afresh and looks again.
   EXPECT_EQ(program.View.list, "/srv/bbs/vorn/3rdparty.DAT");
-  // The next command looks again.
   files_.Rename("/srv/bbs/vorn/3rdparty.DAT", "/srv/bbs/vorn/3RDPARTY.dat");
   TakeProgramDir(program);
   EXPECT_EQ(program.View.list, "");
