@@ -13,6 +13,7 @@
 #include "base/failure_note.h"
 #include "cli/command_line.h"
 #include "cli/console_stream.h"
+#include "cli/dosbox_drives.h"
 #include "cli/json_report.h"
 #include "cli/scripted_run.h"
 

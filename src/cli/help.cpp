@@ -4,9 +4,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "cli/command_line.h"
+#include "cli/command_line_parser.h"
+#include "cli/scripted_commands.h"
 #include "cli/version.h"
+#include "program/settings_table.h"
 
 namespace btq {
 namespace {
@@ -89,6 +92,26 @@ void PrintLabelled(std::string_view label, std::string_view help, std::size_t co
   }
 }
 
+// A command's synopsis after "btqcfg [-C DIR] ": its name and what it takes, split in pieces
+// where a long line may be broken.
+std::vector<std::string> CommandSynopsis(const ScriptedCommand& command) {
+  std::vector<std::string> pieces = {std::string(command.name)};
+  if (command.takes & kTakesForce) pieces.push_back("[--force]");
+  if (command.takes & kTakesWait) pieces.push_back("[--wait[=SECONDS]]");
+  if (command.takes & kTakesDryRun) pieces.push_back("[--dry-run]");
+  if (command.takes & kTakesJson) pieces.push_back("[--json]");
+  if (command.takes & kTakesSettings) {
+    for (const Setting& setting : kSettings) {
+      // Appended piece by piece: GCC 12 takes "[" + a string for an overlapping copy.
+      std::string piece(1, '[');
+      piece.append(setting.option).append(" ").append(setting.ValueName()).append("]");
+      pieces.push_back(std::move(piece));
+    }
+  }
+  if (command.takes & kTakesGameDir) pieces.push_back("GAME_DIR");
+  return pieces;
+}
+
 // "btqcfg [-C DIR]" and the command's synopsis, broken before a piece that would pass the width.
 void PrintSynopsis(const ScriptedCommand& command, LineOutput& output) {
   std::string line = "       btqcfg [-C DIR]";
@@ -116,7 +139,7 @@ void PrintHelp(LineOutput& output) {
     PrintLabelled(label, command.help, kCommandHelpColumn, output);
   }
   PrintLines(kHelpOptionsStart, output);
-  for (const OptionHelp& option : OptionHelps()) {
+  for (const CommandLineOption& option : CommandLineOptions()) {
     PrintLabelled(option.label, option.help, kOptionHelpColumn, output);
   }
   PrintLines(kHelpEnd, output);

@@ -1,3 +1,5 @@
+#include "cli/scripted_commands.h"
+
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,9 @@
 
 namespace btq {
 namespace {
+
+// The report of a configure that found the settings file already as asked.
+constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
 
 // The game's list is not there: stops if it is there all the same but cannot be opened, or is no
 // regular file; otherwise `report`, with the missing list named.
@@ -234,5 +239,12 @@ constexpr ScriptedCommand kScriptedCommands[] = {
 }  // namespace
 
 std::span<const ScriptedCommand> ScriptedCommands() { return kScriptedCommands; }
+
+const ScriptedCommand* FindCommand(Request request) {
+  for (const ScriptedCommand& command : ScriptedCommands()) {
+    if (command.request == request) return &command;
+  }
+  return nullptr;
+}
 
 }  // namespace btq

@@ -13,6 +13,7 @@
 #include "base/stop.h"
 #include "cli/help.h"
 #include "cli/json_report.h"
+#include "cli/scripted_commands.h"
 #include "files/path.h"
 #include "files/text_file.h"
 #include "modlist/install.h"

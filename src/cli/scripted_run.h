@@ -23,9 +23,6 @@ inline constexpr int kOutputErrorStatus = 74;
 // --dry-run: the command would change a file (0 when there is nothing to do).
 inline constexpr int kWouldChangeStatus = 10;
 
-// The report of a configure that found the settings file already as asked.
-inline constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
-
 // Does what `command_line` asks for, anything but the menu, and returns the exit status. The
 // commands run as from the menu, in the module directory (-C, else the current one), without
 // the dialogue: their one report line goes to standard output. Install, Uninstall and Configure
@@ -36,8 +33,8 @@ inline constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
 // the entry would be longer than 255 characters, with nothing written; Status with 0 when the entry
 // is there and kNotInstalledStatus when not. Show prints the settings file as Configure's options;
 // Configure keeps the settings not given from it, saves without asking, and leaves a file that
-// already holds the result alone (kUnchangedMessage). A settings file that Show or Configure
-// needs and is not there, or is not what Configure writes, ends the run with its line on
+// already holds the result alone ("Configuration file unchanged."). A settings file that Show or
+// Configure needs and is not there, or is not what Configure writes, ends the run with its line on
 // standard error (kNoSettingsStatus, kUsageStatus, kDataErrorStatus). Help and the version go
 // to standard output with 0, a usage error to standard error with kUsageStatus. A failure stops
 // the program with its runtime error, as in the menu, its note naming the file and the cause.

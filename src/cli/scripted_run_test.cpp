@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line_parser.h"
+#include "cli/scripted_commands.h"
 #include "cli/version.h"
 #include "console/console.h"
 #include "support/memory_file_system.h"

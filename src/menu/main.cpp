@@ -3,6 +3,7 @@
 #include "base/stop.h"
 #include "cli/command_line.h"
 #include "cli/command_line_main.h"
+#include "cli/command_line_parser.h"
 #include "console/console.h"
 #include "console/terminal.h"
 #include "files/drive_map.h"
