@@ -14,14 +14,12 @@
 #include "cli/command_line.h"
 #include "cli/console_stream.h"
 #include "cli/dosbox_drives.h"
+#include "cli/exit_status.h"
 #include "cli/json_report.h"
 #include "cli/scripted_run.h"
 
 namespace btq {
 namespace {
-
-// The status of a run whose help or version could not be written, as with GNU tools.
-constexpr int kInfoWriteErrorStatus = 1;
 
 // Writes the text to `stream` with its line ends as the platform's: a stream opened as text
 // turns "\n" into the platform's line end, so the CR of a CR LF is left out. Piece by piece, so
@@ -170,7 +168,8 @@ CommandLine RunFromCommandLine(CommandLine command_line, Console& console, Termi
     streams.Err(std::string("btqcfg: write error: ") + std::strerror(streams.out_error()));
     const bool output_is_the_job =
         command_line.request == Request::kHelp || command_line.request == Request::kVersion;
-    StopProgram(output_is_the_job ? kInfoWriteErrorStatus : kOutputErrorStatus, "");
+    StopProgram(
+        ExitCode(output_is_the_job ? ExitStatus::kInfoNotWritten : ExitStatus::kOutputError), "");
   }
   StopProgram(status, "");
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "program/settings_record.h"
 
 namespace btq {
@@ -18,7 +19,7 @@ struct LineProblem {
 // What a scripted command found or did, which the run then reports: as its lines, or as one JSON
 // object with --json.
 struct CommandResult {
-  int status = 0;
+  ExitStatus status = ExitStatus::kDone;
   // A stable word for what happened: "installed", "list-missing", ...
   std::string_view outcome = {};
   // Whether the command changed a file; under --dry-run, whether it would.

@@ -145,7 +145,7 @@ void WriteResultObject(JsonSink& sink, const JsonCommand& command, const Command
     sink.Write("]");
   }
   if (!result.refused_path.empty()) {
-    WriteError(object, result.status, result.refused_path, result.refused_why);
+    WriteError(object, ExitCode(result.status), result.refused_path, result.refused_why);
   }
   object.End();
 }

@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "cli/command_line.h"
 #include "cli/command_result.h"
-#include "cli/scripted_run.h"
+#include "cli/exit_status.h"
 #include "files/text_file.h"
 #include "modlist/install.h"
 #include "modlist/list_check.h"
@@ -29,7 +29,7 @@ constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
 CommandResult ListMissing(Program& program, std::string_view report) {
   const std::string list = ModuleListPath(program);
   StopIfThereButNotOpenable(program, list);
-  return {.status = kListMissingStatus,
+  return {.status = ExitStatus::kAnswerIsNo,
           .outcome = "list-missing",
           .report = {std::string(report)},
           .refused_path = list,
@@ -43,7 +43,7 @@ CommandResult Install(const CommandLine&, Program& program) {
     case InstallOutcome::kListMissing:
       return ListMissing(program, InstallMessage(outcome));
     case InstallOutcome::kEntryTooLong:
-      result.status = kDataErrorStatus;
+      result.status = ExitStatus::kDataError;
       result.outcome = "entry-too-long";
       result.refused_path = ModuleListPath(program);
       result.refused_why = "the entry would be longer than " + std::to_string(kMaxTextLength) +
@@ -81,7 +81,7 @@ CommandResult Status(const CommandLine&, Program& program) {
   const bool installed = IsInstalled(program, list);
   IoCheck(list.Close());
   if (!installed) {
-    return {.status = kNotInstalledStatus,
+    return {.status = ExitStatus::kAnswerIsNo,
             .outcome = "not-installed",
             .report = {"Beyond the Quarry is not installed."}};
   }
@@ -100,7 +100,7 @@ CommandResult Check(const CommandLine&, Program& program) {
     result.problems->push_back({static_cast<std::size_t>(finding.line), finding.what});
   }
   if (!result.report.empty()) {
-    result.status = kListFindingsStatus;
+    result.status = ExitStatus::kAnswerIsNo;
     result.outcome = "list-read-amiss";
   }
   return result;
@@ -129,7 +129,7 @@ std::optional<CommandResult> ReadSettingsFile(Program& program, SettingsRecord* 
     case SettingsFileState::kRead:
       return std::nullopt;
     case SettingsFileState::kMissing:
-      return CommandResult{.status = kNoSettingsStatus,
+      return CommandResult{.status = ExitStatus::kAnswerIsNo,
                            .outcome = missing_outcome,
                            .refused_path = SettingsPath(program),
                            .refused_why = "no such file"};
@@ -137,7 +137,7 @@ std::optional<CommandResult> ReadSettingsFile(Program& program, SettingsRecord* 
       break;
   }
   // Not what Configure writes, named with what is wrong.
-  return CommandResult{.status = kDataErrorStatus,
+  return CommandResult{.status = ExitStatus::kDataError,
                        .outcome = "settings-not-as-written",
                        .refused_path = SettingsPath(program),
                        .refused_why = problem};
@@ -189,8 +189,8 @@ CommandResult Configure(const CommandLine& command_line, Program& program) {
   SettingsRecord settings;
   if (!given.All()) {
     if (std::optional<CommandResult> ended = ReadSettingsFile(program, &settings, "")) {
-      if (ended->status != kNoSettingsStatus) return *ended;
-      return {.status = kUsageStatus,
+      if (ended->status != ExitStatus::kAnswerIsNo) return *ended;
+      return {.status = ExitStatus::kUsage,
               .usage_problem = "without a settings file configure needs all " +
                                CountInWords(kSettingCount) + " options; " + MissingOptions(given) +
                                " not given"};
