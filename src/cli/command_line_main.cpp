@@ -10,79 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "base/failure_note.h"
+#include "base/stop.h"
 #include "cli/command_line.h"
-#include "cli/console_stream.h"
 #include "cli/dosbox_drives.h"
 #include "cli/exit_status.h"
-#include "cli/json_report.h"
+#include "cli/plain_output.h"
 #include "cli/scripted_run.h"
+#include "cli/scripted_run_stops.h"
 
 namespace btq {
 namespace {
-
-// Writes the text to `stream` with its line ends as the platform's: a stream opened as text
-// turns "\n" into the platform's line end, so the CR of a CR LF is left out. Piece by piece, so
-// that no memory is asked for. A console takes the text's characters instead, line ends and
-// all. False, with errno set, when the stream did not take all of it.
-bool WritePlain(std::FILE* stream, std::string_view text) {
-  if (IsConsole(stream)) return std::fflush(stream) == 0 && WriteToConsole(stream, text);
-  bool written = true;
-  while (!text.empty()) {
-    const std::size_t line_end = text.find("\r\n");
-    const std::size_t piece = line_end == std::string_view::npos ? text.size() : line_end;
-    written = std::fwrite(text.data(), 1, piece, stream) == piece && written;
-    if (line_end == std::string_view::npos) break;
-    written = std::fputc('\n', stream) != EOF && written;
-    text.remove_prefix(piece + 2);
-  }
-  return std::fflush(stream) == 0 && written;
-}
-
-// A JSON object written straight to a stream, piece by piece.
-class StreamSink final : public JsonSink {
- public:
-  explicit StreamSink(std::FILE* stream) : stream_(stream) {}
-  void Write(std::string_view piece) override { WritePlain(stream_, piece); }
-
- private:
-  std::FILE* stream_;
-};
-
-// With --json, a command that stops writes its object too, with what the stop line names.
-void WriteStopObjectIfAsked(const std::optional<FailureNote>& failure,
-                            std::string_view last_words) {
-  JsonCommand& json = JsonCommandOfThisRun();
-  if (!json.active) return;
-  json.active = false;
-  StreamSink out(stdout);
-  if (failure) {
-    WriteStopObject(out, json, "failed", failure->error, failure->path, failure->cause);
-  } else if (!last_words.empty()) {
-    WriteStopObject(out, json, "broken-off", kBreakExitStatus, "", "broken off");
-  } else {
-    return;
-  }
-  WritePlain(stdout, "\n");
-}
-
-class StandardErrorStops final : public StopHandler {
- public:
-  void Shutdown(std::string_view last_words) override {
-    const std::optional<FailureNote> failure = FailureOfThisStop();
-    WriteStopObjectIfAsked(failure, last_words);
-    if (failure) {
-      WritePlain(stderr, "btqcfg: ");
-      if (!failure->path.empty()) {
-        WritePlain(stderr, failure->path);
-        WritePlain(stderr, ": ");
-      }
-      WritePlain(stderr, failure->cause);
-      WritePlain(stderr, "\n");
-    }
-    WritePlain(stderr, last_words);
-  }
-};
 
 // The standard output and error of a run from the command line.
 class StandardStreams final : public LineOutput {
@@ -137,14 +74,9 @@ class LockWaitWithin final : public LockWaiter {
 
 }  // namespace
 
-StopHandler& CommandLineStops() {
-  static StandardErrorStops stops;
-  return stops;
-}
-
 CommandLine RunFromCommandLine(CommandLine command_line, Console& console, Terminal& terminal,
                                FileSystem& files) {
-  SetStopHandler(&CommandLineStops());
+  SetStopHandler(&ScriptedRunStops());
   std::vector<std::string> notes;
   TakeDosBoxConf(command_line, files, &notes);
   if (command_line.request == Request::kMenu) {
