@@ -1,20 +1,13 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "program/settings_record.h"
+#include "cli/json_value.h"
 
 namespace btq {
-
-// A line of a file that a command found amiss, and what is wrong with it.
-struct LineProblem {
-  std::size_t line;
-  std::string text;
-};
 
 // What a scripted command found or did, which the run then reports: as its lines, or as one JSON
 // object with --json.
@@ -26,10 +19,10 @@ struct CommandResult {
   bool changed = false;
   // The lines for standard output: the report line, or show's settings.
   std::vector<std::string> report = {};
-  // The settings of show and configure.
-  std::optional<SettingsRecord> settings = {};
-  // What check found amiss in the list, line by line.
-  std::optional<std::vector<LineProblem>> problems = {};
+  // With --json, what the command answers besides what every command's object holds: members
+  // of its own, written in their order after the command, the outcome and the game directory
+  // (the settings of show and configure, what check found amiss).
+  JsonValue answer = JsonValue::Object();
   // A refusal that is no stop (a missing list, an entry too long, a settings file not as
   // written): the file, and why, named on standard error.
   std::string refused_path = {};

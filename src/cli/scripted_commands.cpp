@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/failure_note.h"
 #include "base/stop.h"
@@ -9,6 +10,7 @@
 #include "cli/command_line.h"
 #include "cli/command_result.h"
 #include "cli/exit_status.h"
+#include "cli/json_value.h"
 #include "files/text_file.h"
 #include "modlist/install.h"
 #include "modlist/list_check.h"
@@ -93,12 +95,16 @@ CommandResult Check(const CommandLine&, Program& program) {
   if (!FileExists(program, ModuleListPath(program))) {
     return ListMissing(program, "3rdparty.dat file NOT found in that path.");
   }
-  CommandResult result = {.outcome = "list-as-read", .problems = std::vector<LineProblem>()};
+  CommandResult result = {.outcome = "list-as-read"};
+  JsonValue problems = JsonValue::Array();
   for (const ListFinding& finding : CheckList(program)) {
     result.report.push_back(std::string(kModuleListName) + ":" + std::to_string(finding.line) +
                             ": " + finding.what);
-    result.problems->push_back({static_cast<std::size_t>(finding.line), finding.what});
+    problems.Append(JsonValue::Object()
+                        .Add("line", JsonValue::Number(finding.line))
+                        .Add("text", JsonValue::String(finding.what)));
   }
+  result.answer.Add("problems", std::move(problems));
   if (!result.report.empty()) {
     result.status = ExitStatus::kAnswerIsNo;
     result.outcome = "list-read-amiss";
@@ -154,6 +160,19 @@ SettingsRecord AsShown(const Program& program, SettingsRecord settings) {
   return settings;
 }
 
+// The answer of show and configure: the settings, a member for each under its JSON key.
+JsonValue SettingsAnswer(const SettingsRecord& settings) {
+  JsonValue object = JsonValue::Object();
+  for (const Setting& setting : kSettings) {
+    object.Add(std::string(setting.json_key), setting.IsText()
+                                                  ? JsonValue::String(settings.*setting.text)
+                                                  : JsonValue::Number(settings.*setting.number));
+  }
+  JsonValue answer = JsonValue::Object();
+  answer.Add("settings", std::move(object));
+  return answer;
+}
+
 // The settings as the options of configure, one to a line, quoted for a shell.
 CommandResult Show(const CommandLine&, Program& program) {
   SettingsRecord settings;
@@ -162,7 +181,7 @@ CommandResult Show(const CommandLine&, Program& program) {
     return *ended;
   }
   settings = AsShown(program, settings);
-  CommandResult result = {.outcome = "shown", .settings = settings};
+  CommandResult result = {.outcome = "shown", .answer = SettingsAnswer(settings)};
   for (const Setting& setting : kSettings) {
     const std::string value = SettingValue(setting, settings);
     result.report.push_back(std::string(setting.option) + " " +
@@ -203,14 +222,14 @@ CommandResult Configure(const CommandLine& command_line, Program& program) {
   if (SettingsFileHolds(program, settings)) {
     return {.outcome = "unchanged",
             .report = {kUnchangedMessage},
-            .settings = AsShown(program, settings)};
+            .answer = SettingsAnswer(AsShown(program, settings))};
   }
   // A dry run makes the save's checks and stops short of the save.
   const ConfigureOutcome outcome = SaveModuleSettings(program);
   return {.outcome = "saved",
           .changed = true,
           .report = {std::string(ConfigureMessage(outcome))},
-          .settings = AsShown(program, settings)};
+          .answer = SettingsAnswer(AsShown(program, settings))};
 }
 
 // The commands, in the order of the help.
