@@ -3,8 +3,11 @@
 #include <string_view>
 
 namespace btq {
+namespace {
 
 bool NoColourAsked(const char* no_color) { return no_color != nullptr && *no_color != '\0'; }
+
+}  // namespace
 
 ScreenAbilities EscapeSequenceAbilities(bool output_is_terminal, const char* term,
                                         const char* no_color) {

@@ -8,13 +8,12 @@ struct ScreenAbilities {
   bool clearing = false;
 };
 
-// Whether NO_COLOR, as the environment holds it (nullptr when unset), asks for no colours: set
-// and not empty, whatever it holds.
-bool NoColourAsked(const char* no_color);
+// The environment's values come as getenv gives them, nullptr when unset. NO_COLOR asks for no
+// colours when it is set and not empty, whatever it holds.
 
 // A terminal driven with escape sequences: none where the output is no terminal, or where TERM
-// (nullptr when unset) names none with cursor control, unset, empty or "dumb", which would show
-// them as they are; no colours where NO_COLOR asks for none, the screen still cleared.
+// names none with cursor control, unset, empty or "dumb", which would show them as they are; no
+// colours where NO_COLOR asks for none, the screen still cleared.
 ScreenAbilities EscapeSequenceAbilities(bool output_is_terminal, const char* term,
                                         const char* no_color);
 
