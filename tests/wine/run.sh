@@ -52,7 +52,8 @@ export WINEDEBUG=-all
 # Wine takes its code pages from the locale: this one gives the console (and OEM) code page 437
 # and the ANSI code page 1252, as on a US system, with UTF-8 between wine and the terminal.
 export LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY
+# NO_COLOR would take the colours that the scenarios look for; the one that wants it sets it.
+unset DISPLAY WAYLAND_DISPLAY NO_COLOR
 
 # The file systems that scenarios mount under the work directory, left behind by a run that
 # was cut short.
@@ -213,6 +214,26 @@ scenario_menu_quits_at_once_on_five() {
   type_text 5
   expect_status 0
   expect_no_output "$pause"
+}
+
+scenario_no_color_shows_the_menu_without_colours() {
+  # In the console's own colours, wine writes the space after the prompt as a cursor move.
+  local prompt=${menu_prompt% }
+  start "$work" env NO_COLOR=1 wine "$program"
+  wait_for "$prompt" || return
+  ! screen -e | grep -qF $'\e[92m' || fail "the title is light green"
+  ! screen -e | grep -qF $'\e[32m' || fail "the menu is green"
+  screen | grep -qxF "Beyond the Quarry Configuration Program" || fail "no title line"
+  screen | grep -qxF "(1) Install" || fail "no menu line"
+  type_text x
+  wait_for "$pause" || return
+  type_text y
+  poll_until "$prompt did not show twice" shows_twice "$prompt" || return
+  sleep 0.3
+  # The screen is cleared all the same.
+  ! screen | grep -qF "$pause" || fail "the fresh menu is not on a cleared screen"
+  type_text 5
+  expect_status 0
 }
 
 scenario_other_key_pauses_and_shows_a_fresh_menu() {
