@@ -1,11 +1,11 @@
-#include "cli/command_line.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/command_line_parser.h"
+#include "cli/dosbox_drives.h"
 #include "support/memory_file_system.h"
 
 namespace btq::testing {

@@ -1,6 +1,7 @@
+#include "cli/dosbox_drives.h"
+
 #include "base/failure_note.h"
 #include "base/text.h"
-#include "cli/command_line.h"
 #include "files/dosbox_conf.h"
 #include "files/file_system.h"
 #include "files/text_file.h"
