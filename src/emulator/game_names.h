@@ -44,12 +44,12 @@ class GameNames {
   // The game directory for the name `typed`, into `*dir`, or what keeps the game from seeing it
   // or the file `held` in it. A relative name is taken from the module directory `module`, and a
   // DOS path from the root lies on its drive. On the host: as typed with a separator added unless
-  // it ends with one and cut to 255 characters, or in one spelling (DirectorySpelling). With a
-  // drive map a DOS path ("D:\VORN", "\VORN") is kept as typed with backslashes alone and one
-  // added at its end, or in one spelling from the root of its drive (DosSpelling), and looked up
-  // on the host as the emulator does (HostDirOf); a host path becomes the DOS form of its
-  // directory (SeenDosForm), and `held` must have a full DOS name there that DOS takes, in the
-  // entry's form and in the one spelling. A host name that the system would take for another
+  // it ends with one, cut to 255 characters, or in one spelling (DirectorySpelling). With a drive
+  // map a DOS path ("D:\VORN", "\VORN") is kept as typed with backslashes alone and one at its
+  // end, or in one spelling from the root of its drive (DosSpelling), and is looked up on the host
+  // as the emulator does (HostDirOf); a host path becomes the DOS form of its directory
+  // (SeenDosForm); and `held` must have a full DOS name there that DOS takes, as the entry spells
+  // the directory and in its one spelling. A host name that the system would take for another
   // directory (DirectoryNameProblem) is refused, with a map or without.
   virtual std::optional<Unseen> GameDir(FileSystem& files, const DriveMap& map,
                                         std::string_view typed, const SeenDir& module,
@@ -75,7 +75,8 @@ class GameNames {
 
   // Whether the game directory an entry of the list names, `named`, is the game directory `game`
   // as the entry names it: in its one spelling from the module directory `module` on the host;
-  // with a drive map read as DOS reads it from `game` (ReadEntryDir), in its one form.
+  // with a drive map as DOS reads it, relative to `game` unless it has a drive or a root, in its
+  // one form.
   virtual bool SameGameDir(const DriveMap& map, std::string_view named, const SeenDir& module,
                            const SeenDir& game) const = 0;
 
