@@ -12,6 +12,8 @@
 #include "console/console.h"
 #include "files/file_system.h"
 #include "files/own_copy.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
 #include "support/scripted_terminal.h"
@@ -485,6 +487,28 @@ TEST_F(SaveSettingsTest, HoldsOnlyTheExactBytes) {
     Program program = MakeProgram();
     EXPECT_EQ(SettingsFileHolds(program, NightOwl()), row.holds);
   }
+}
+
+TEST(SettingsPathTest, TheSettingsFileIsFoundOnceForEachCommand) {
+  testing::MemoryFileSystem memory;
+  testing::FaultyFileSystem files(memory);
+  testing::ScriptedTerminal terminal;
+  Console console(terminal);
+  Program program{console, files, {}, {}};
+  memory.ChangeDir("/srv/bbs/btq");
+  ASSERT_EQ(program.View.map.Add("D:=/srv/bbs", kPosixPaths), std::nullopt);
+  memory.Put("/srv/bbs/btq/btq.cfg", "");
+  TakeProgramDir(program);
+  EXPECT_EQ(SettingsPath(program), "/srv/bbs/btq/btq.cfg");
+  // Within the command the name stays, even when the directory can no longer be listed.
+  files.FailAt(1, kGeneralFailure, {testing::FaultyFileSystem::Operation::kInspect});
+  EXPECT_EQ(SettingsPath(program), "/srv/bbs/btq/btq.cfg");
+  EXPECT_FALSE(files.injected());
+  // The next command looks again.
+  files.FailAt(0, kIoOk);
+  memory.Rename("/srv/bbs/btq/btq.cfg", "/srv/bbs/btq/Btq.Cfg");
+  TakeProgramDir(program);
+  EXPECT_EQ(SettingsPath(program), "/srv/bbs/btq/Btq.Cfg");
 }
 
 }  // namespace
