@@ -22,7 +22,7 @@ using testing::SampleSettings;
 using testing::ScratchDir;
 using testing::ScriptedTerminal;
 
-constexpr char kEarlier[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
+const std::string kEarlier = SampleSettings::Earlier().File();
 constexpr char kTurnsPrompt[] = "Max turns in game? -> ";
 
 // The sample's keys around the turns' prompt: those before it, and those after it up to

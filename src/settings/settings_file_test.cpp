@@ -25,7 +25,7 @@ using testing::ScratchDir;
 using testing::ScratchMount;
 using testing::ScriptedTerminal;
 
-constexpr char kEarlier[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
+const std::string kEarlier = SampleSettings::Earlier().File();
 const std::string kSample = SampleSettings().File();
 
 // The lines, the first `crlf_lines` of them ended by CR LF and the rest by LF alone.

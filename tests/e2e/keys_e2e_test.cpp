@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 
 namespace btq::testing {

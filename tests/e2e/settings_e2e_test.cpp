@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
 
@@ -20,7 +21,7 @@ constexpr char kTurnsPrompt[] = "Max turns in game? -> ";
 // What follows the save question, up to the menu's pause.
 constexpr char kSaved[] = "\r\n\r\nConfiguration file saved.\r\n\r\n<hit a key>";
 constexpr char kNotSaved[] = "\r\n\r\nFile NOT saved.\r\n\r\n<hit a key>";
-constexpr char kEarlier[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
+const std::string kEarlier = SampleSettings::Earlier().File();
 constexpr uid_t kNobody = 65534;
 const std::string kSample = SampleSettings().File();
 

@@ -18,25 +18,38 @@ void PrintTo(const SettingsRecord& settings, std::ostream* out) {
 namespace btq::testing {
 namespace {
 
-// The values the tests were first written with. A row added to the table later needs none here.
+// The values the tests were first written with, the sample's and the earlier ones. A row added to
+// the table later needs none here.
 struct WrittenWith {
   std::string_view option;
-  std::string_view value;
+  std::string_view sample;
+  std::string_view earlier;
 };
 constexpr WrittenWith kWrittenWith[] = {
-    {"--bbs-name", "Night Owl BBS"},
-    {"--pawn-shop-owner", "Sal"},
-    {"--max-turns", "25"},
-    {"--ghetto-name", "Eastside"},
+    {"--bbs-name", "Night Owl BBS", "Old BBS"},
+    {"--pawn-shop-owner", "Sal", "Old Owner"},
+    {"--max-turns", "25", "99"},
+    {"--ghetto-name", "Eastside", "Old Ghetto"},
 };
 
-std::string MadeFromRow(const Setting& setting) {
+const WrittenWith* WrittenFor(const Setting& setting) {
   for (const WrittenWith& written : kWrittenWith) {
-    if (written.option == setting.option) return std::string(written.value);
+    if (written.option == setting.option) return &written;
   }
+  return nullptr;
+}
+
+std::string SampleValue(const Setting& setting) {
+  if (const WrittenWith* written = WrittenFor(setting)) return std::string(written->sample);
   if (setting.IsText()) return std::string(setting.json_key);
   // Not the empty record's 0, so that a number left unset shows.
   return std::to_string(setting.fewest != 0 ? setting.fewest : setting.fewest + 1);
+}
+
+std::string EarlierValue(const Setting& setting) {
+  if (const WrittenWith* written = WrittenFor(setting)) return std::string(written->earlier);
+  if (setting.IsText()) return "old " + std::string(setting.json_key);
+  return std::to_string(setting.most);
 }
 
 std::size_t IndexOf(const Setting& setting) {
@@ -53,7 +66,14 @@ std::string ShellQuoted(std::string_view text) {
 }  // namespace
 
 SampleSettings::SampleSettings() {
-  for (const Setting& setting : kSettings) values_.push_back(MadeFromRow(setting));
+  for (const Setting& setting : kSettings) values_.push_back(SampleValue(setting));
+}
+
+SampleSettings SampleSettings::Earlier() {
+  SampleSettings earlier;
+  for (const Setting& setting : kSettings)
+    earlier.values_[IndexOf(setting)] = EarlierValue(setting);
+  return earlier;
 }
 
 SampleSettings::SampleSettings(const SettingsRecord& settings) {
@@ -147,21 +167,29 @@ std::string SampleSettings::Screen() const {
   return screen;
 }
 
-std::string SampleSettings::ShowLines() const {
+std::string SampleSettings::ShowLines(const std::map<std::string_view, std::string>& stated) const {
   std::string lines;
   for (const Setting& setting : kSettings) {
+    if (const auto line = stated.find(setting.option); line != stated.end()) {
+      lines += line->second + "\n";
+      continue;
+    }
     lines += std::string(setting.option) + " " +
              (setting.IsText() ? ShellQuoted(Of(setting)) : Of(setting)) + "\n";
   }
   return lines;
 }
 
-std::string SampleSettings::Json() const {
+std::string SampleSettings::Json(const std::map<std::string_view, std::string>& stated) const {
   std::string json = "{";
   for (const Setting& setting : kSettings) {
     if (json.size() > 1) json += ",";
     json += "\"" + std::string(setting.json_key) + "\":";
-    json += setting.IsText() ? "\"" + Of(setting) + "\"" : Of(setting);
+    if (const auto value = stated.find(setting.option); value != stated.end()) {
+      json += value->second;
+    } else {
+      json += setting.IsText() ? "\"" + Of(setting) + "\"" : Of(setting);
+    }
   }
   return json + "}";
 }

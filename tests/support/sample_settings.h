@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -54,6 +55,10 @@ class SampleSettings {
   // made from its row: its name in the JSON for a text, the least value but 0 for a number.
   SampleSettings();
   explicit SampleSettings(const SettingsRecord& settings);
+  // Settings an earlier run left, unlike the sample in every value: "Old BBS", "Old Owner", 99
+  // turns, "Old Ghetto"; for a setting without one of these, "old " and its name in the JSON, or
+  // the greatest value.
+  static SampleSettings Earlier();
 
   // A copy with `value` for the setting of `field`.
   SampleSettings With(Text SettingsRecord::*field, std::string value) const;
@@ -80,11 +85,12 @@ class SampleSettings {
   std::string Keys(std::string_view save_key = "y", std::string_view enter = "\r") const;
   // What the dialogue shows for the settings: each prompt with its value echoed and CR LF.
   std::string Screen() const;
-  // What show prints: a line each, the option and the value, a text quoted for a shell.
-  std::string ShowLines() const;
-  // The settings object of a JSON report, its texts as they are: for texts that need no
-  // escaping.
-  std::string Json() const;
+  // What show prints: a line each, the option and the value, a text quoted for a shell; or, for
+  // an option that `stated` names, the line it gives.
+  std::string ShowLines(const std::map<std::string_view, std::string>& stated = {}) const;
+  // The settings object of a JSON report, its texts as they are, which suits texts that need no
+  // escaping; or, for an option that `stated` names, the JSON value it gives.
+  std::string Json(const std::map<std::string_view, std::string>& stated = {}) const;
 
  private:
   std::vector<std::string> values_;  // by the index of the setting in the table

@@ -9,19 +9,27 @@ namespace {
 
 // A sample value that a setting refuses would make every test that gives it fail for the
 // sample's sake; one equal to the empty record's would let a field that is never set pass.
+// The earlier settings must differ from the sample in every value, or a test that expects the
+// sample's to replace them could not tell a setting left as it was.
 TEST(SampleSettingsTest, EverySettingHasAValueItTakesAndNotTheEmptyRecords) {
-  const SettingsRecord settings = SampleSettings().Record();
+  for (const SampleSettings& sample : {SampleSettings(), SampleSettings::Earlier()}) {
+    const SettingsRecord settings = sample.Record();
+    for (const Setting& setting : kSettings) {
+      SCOPED_TRACE(sample.Of(setting));
+      const std::string value = SettingValue(setting, settings);
+      EXPECT_EQ(value, sample.Of(setting));
+      EXPECT_NE(value, SettingValue(setting, SettingsRecord{}));
+      if (setting.IsText()) {
+        EXPECT_LE(value.size(), setting.most_bytes);
+        EXPECT_FALSE(HoldsControlByte(value));
+      } else {
+        EXPECT_TRUE(InRange(setting, settings.*setting.number));
+      }
+    }
+  }
   for (const Setting& setting : kSettings) {
     SCOPED_TRACE(std::string(setting.option));
-    const std::string value = SettingValue(setting, settings);
-    EXPECT_EQ(value, SampleSettings().Of(setting));
-    EXPECT_NE(value, SettingValue(setting, SettingsRecord{}));
-    if (setting.IsText()) {
-      EXPECT_LE(value.size(), setting.most_bytes);
-      EXPECT_FALSE(HoldsControlByte(value));
-    } else {
-      EXPECT_TRUE(InRange(setting, settings.*setting.number));
-    }
+    EXPECT_NE(SampleSettings().Of(setting), SampleSettings::Earlier().Of(setting));
   }
 }
 
