@@ -99,7 +99,7 @@ class SettingsTest : public ::testing::Test {
   ScratchDir scratch_;
 };
 
-TEST_F(SettingsTest, SavesTheAnswersAsFiveCrLfLines) {
+TEST_F(SettingsTest, SavesTheAnswersAsCrLfLines) {
   PtySession session = Start();
   ASSERT_TRUE(Configure(session));
   ASSERT_TRUE(session.WaitFor(kPause));
