@@ -56,6 +56,13 @@ std::size_t IndexOf(const Setting& setting) {
   return static_cast<std::size_t>(&setting - kSettings);
 }
 
+Dialogue::const_iterator AnswerAt(const Dialogue& dialogue, std::string_view prompt) {
+  for (auto answer = dialogue.begin(); answer != dialogue.end(); ++answer) {
+    if (answer->prompt == prompt) return answer;
+  }
+  std::abort();  // a prompt the dialogue does not ask
+}
+
 // A text quoted as a POSIX shell reads it back: in single quotes, a quote within as '\''.
 std::string ShellQuoted(std::string_view text) {
   std::string quoted = "'";
@@ -71,13 +78,10 @@ SampleSettings::SampleSettings() {
 
 SampleSettings SampleSettings::Earlier() {
   SampleSettings earlier;
-  for (const Setting& setting : kSettings)
+  for (const Setting& setting : kSettings) {
     earlier.values_[IndexOf(setting)] = EarlierValue(setting);
+  }
   return earlier;
-}
-
-SampleSettings::SampleSettings(const SettingsRecord& settings) {
-  for (const Setting& setting : kSettings) values_.push_back(SettingValue(setting, settings));
 }
 
 SampleSettings SampleSettings::With(Text SettingsRecord::*field, std::string value) const {
@@ -131,18 +135,12 @@ std::string SampleSettings::File(std::string_view line_end) const {
   return file;
 }
 
-std::vector<std::string> SampleSettings::Options() const {
-  std::vector<std::string> options;
-  for (const Setting& setting : kSettings) {
-    options.emplace_back(setting.option);
-    options.push_back(Of(setting));
-  }
-  return options;
-}
-
 std::vector<std::string> SampleSettings::ConfigureCommand() const {
   std::vector<std::string> command = {"configure"};
-  for (std::string& option : Options()) command.push_back(std::move(option));
+  for (const Setting& setting : kSettings) {
+    command.emplace_back(setting.option);
+    command.push_back(Of(setting));
+  }
   return command;
 }
 
@@ -193,17 +191,6 @@ std::string SampleSettings::Json(const std::map<std::string_view, std::string>& 
   }
   return json + "}";
 }
-
-namespace {
-
-Dialogue::const_iterator AnswerAt(const Dialogue& dialogue, std::string_view prompt) {
-  for (auto answer = dialogue.begin(); answer != dialogue.end(); ++answer) {
-    if (answer->prompt == prompt) return answer;
-  }
-  std::abort();  // a prompt the dialogue does not ask
-}
-
-}  // namespace
 
 Dialogue AnswersBefore(const Dialogue& dialogue, std::string_view prompt) {
   return Dialogue(dialogue.begin(), AnswerAt(dialogue, prompt));

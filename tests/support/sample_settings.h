@@ -47,14 +47,13 @@ using Dialogue = std::vector<Answer>;
 // The settings the tests give and expect, one value for each row of the settings table, in its
 // order: built from the table, so that a setting added to it is given and expected everywhere
 // without a test spelling it. Each value is held as it is typed, at its prompt or after its
-// option; a number as the file holds it is in decimal. A copy with one value changed is how a
-// test varies the one setting it is about.
+// option; the record and the file take it as it is, so for them a number is in decimal. A copy
+// with one value changed is how a test varies the one setting it is about.
 class SampleSettings {
  public:
   // "Night Owl BBS", "Sal", 25 turns, "Eastside"; a setting without one of these takes a value
   // made from its row: its name in the JSON for a text, the least value but 0 for a number.
   SampleSettings();
-  explicit SampleSettings(const SettingsRecord& settings);
   // Settings an earlier run left, unlike the sample in every value: "Old BBS", "Old Owner", 99
   // turns, "Old Ghetto"; for a setting without one of these, "old " and its name in the JSON, or
   // the greatest value.
@@ -74,9 +73,7 @@ class SampleSettings {
   std::vector<std::string> FileLines() const;
   // That file, each line ended by `line_end`.
   std::string File(std::string_view line_end = "\r\n") const;
-  // configure's options that give them: "--bbs-name", "Night Owl BBS", ...
-  std::vector<std::string> Options() const;
-  // "configure" and its options.
+  // configure and its options that give them: "configure", "--bbs-name", "Night Owl BBS", ...
   std::vector<std::string> ConfigureCommand() const;
   // Configure's prompts, each with its value and `enter`, then the save question with
   // `save_key`.

@@ -41,7 +41,6 @@ TEST(SampleSettingsTest, AValueChangedChangesThatSettingAlone) {
   expected = sample;
   expected.GhettoName = "West";
   EXPECT_EQ(SampleSettings().With(&SettingsRecord::GhettoName, "West").Record(), expected);
-  EXPECT_EQ(SampleSettings(sample).Record(), sample);
 }
 
 // The record is compared whole: a field that differs is a difference, whichever it is.
