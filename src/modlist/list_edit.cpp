@@ -41,10 +41,10 @@ bool FinishedCutReplace(Program& program, LockedList& list, const FileIdentity& 
   return finished;
 }
 
-// Looks at the locked list until it has a name and no replace of it is left half done; first at
-// the file the list's name leads to now, if `relock`. `*renamed_over` counts, over the whole edit,
-// the times another file was renamed over the list right after its lock.
-ListLook LookAtList(Program& program, LockedList& list, bool relock, int* renamed_over) {
+// Looks at the locked list until the locked file has a name; first at the file the list's name
+// leads to now, if `relock`. `*renamed_over` counts, over the whole edit, the times another file
+// was renamed over the list right after its lock.
+ListLook LookAtList(LockedList& list, bool relock, int* renamed_over) {
   for (;;) {
     if (relock || *renamed_over > 0) list.Relock();
     ListLook look;
@@ -60,8 +60,6 @@ ListLook LookAtList(Program& program, LockedList& list, bool relock, int* rename
     }
     look.info = list.Describe();
     look.in_place = look.info.mount_point;
-    // The list was mended: it is looked at anew.
-    if (look.in_place && FinishedCutReplace(program, list, look.seen)) continue;
     return look;
   }
 }
@@ -91,49 +89,56 @@ void RefuseUnchangeable(LockedList& list, const ListLook& look) {
   }
 }
 
-// Writes the list, changed as `edit` says, to `copy` and syncs it; `*as_seen` tells whether the
-// list's name still leads to the list as it was seen, without which the copy is not wanted.
-IoError WriteChangedList(Program& program, LockedList& list, const ListEdit& edit,
-                         const FileIdentity& seen, TextFile& copy, bool* as_seen) {
-  if (IoError error = list.file().Rewind(seen.size)) return error;
-  if (IoError error = edit.write(program, list.file(), copy)) return error;
-  if (IoError error = copy.Sync()) return error;
-  return list.StillAsSeen(seen, as_seen);
-}
+// The list as `edit` changes it, from the locked list as it was seen: what each way of landing
+// writes to its copy.
+struct ChangedList {
+  Program& program;
+  LockedList& list;
+  const ListEdit& edit;
+  FileIdentity seen;
+
+  // Writes it to `copy` and syncs it; `*as_seen` tells whether the list's name still leads to the
+  // list as it was seen, without which the copy is not wanted.
+  IoError WriteTo(TextFile& copy, bool* as_seen) const {
+    if (IoError error = list.file().Rewind(seen.size)) return error;
+    if (IoError error = edit.write(program, list.file(), copy)) return error;
+    if (IoError error = copy.Sync()) return error;
+    return list.StillAsSeen(seen, as_seen);
+  }
+};
 
 // Replaces the list by its changed copy renamed over it; `*replaced` tells whether it did.
-IoError RenameChangedCopy(Program& program, LockedList& list, const ListEdit& edit,
-                          const FileIdentity& seen, bool* replaced) {
-  const std::string directory = DirectoryOf(list.path());
-  OwnCopy copy(program.files);
-  if (IoError error = copy.Make(directory)) return error;
+IoError RenameChangedCopy(FileSystem& files, const ChangedList& changed, bool* replaced) {
+  LockedList& list = changed.list;
+  OwnCopy copy(files);
+  if (IoError error = copy.Make(DirectoryOf(list.path()))) return error;
   if (IoError error = copy.file().CopyAttributes(list.file().file())) return error;
-  if (IoError error = WriteChangedList(program, list, edit, seen, copy, replaced)) return error;
+  if (IoError error = changed.WriteTo(copy, replaced)) return error;
   if (!*replaced) return kIoOk;
   if (IoError error = list.ReadyForReplacement()) return error;
-  return RenameOver(program.files, copy, list.path());
+  return RenameOver(files, copy, list.path());
 }
 
 // Replaces the list, mounted on its name, by its changed copy written over it where it lies;
 // `*replaced` tells whether it did.
-IoError WriteChangedInPlace(Program& program, LockedList& list, const ListEdit& edit,
-                            const FileIdentity& seen, bool* replaced) {
+IoError WriteChangedInPlace(FileSystem& files, const ChangedList& changed, bool* replaced) {
+  LockedList& list = changed.list;
   const std::string directory = DirectoryOf(list.path());
-  OwnCopy copy(program.files);
-  if (IoError error = copy.Make(directory, InPlaceCopyNames(program.files, directory))) {
-    return error;
-  }
-  if (IoError error = WriteChangedList(program, list, edit, seen, copy, replaced)) return error;
+  OwnCopy copy(files);
+  if (IoError error = copy.Make(directory, InPlaceCopyNames(files, directory))) return error;
+  if (IoError error = changed.WriteTo(copy, replaced)) return error;
   if (!*replaced) return kIoOk;
-  return WriteInPlace(program.files, copy, list.path(), list.file().file());
+  return WriteInPlace(files, copy, list.path(), list.file().file());
 }
 
 // Replaces the list by a copy changed as `edit` says. Whether it did: not when the list changed
 // while it was copied, and then the copy is gone and the list as it was.
 bool ReplacedList(Program& program, LockedList& list, const ListEdit& edit, const ListLook& look) {
+  const ChangedList changed{program, list, edit, look.seen};
   bool replaced = false;
-  IoCheck(look.in_place ? WriteChangedInPlace(program, list, edit, look.seen, &replaced)
-                        : RenameChangedCopy(program, list, edit, look.seen, &replaced));
+  const IoError error = look.in_place ? WriteChangedInPlace(program.files, changed, &replaced)
+                                      : RenameChangedCopy(program.files, changed, &replaced);
+  IoCheck(error);
   return replaced;
 }
 
@@ -144,7 +149,11 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
   int renamed_over = 0;
   for (int copies = 1;; ++copies) {
     // Each look after the first is at the file the list's name leads to now.
-    const ListLook look = LookAtList(program, list, copies > 1, &renamed_over);
+    ListLook look = LookAtList(list, copies > 1, &renamed_over);
+    // The list was mended: it is looked at anew.
+    while (look.in_place && FinishedCutReplace(program, list, look.seen)) {
+      look = LookAtList(list, copies > 1, &renamed_over);
+    }
     if (!edit.needed(program, list.ReadFromStart(look.seen.size))) return false;
     RefuseUnchangeable(list, look);
     // Everything but the change has been done.
