@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line_parser.h"
+#include "cli/scripted_commands.h"
 #include "cli/version.h"
 #include "console/console.h"
 #include "support/memory_file_system.h"
@@ -124,7 +126,7 @@ TEST_F(ScriptedRunTest, UsageErrorGoesToStandardErrorAndWritesNothing) {
   };
   for (std::size_t i = 0; i < std::size(wrong); ++i) {
     SCOPED_TRACE(problems[i]);
-    EXPECT_EQ(Run(wrong[i]), kUsageStatus);
+    EXPECT_EQ(Run(wrong[i]), ExitCode(ExitStatus::kUsage));
     EXPECT_TRUE(output_.out.empty());
     EXPECT_EQ(output_.err,
               (std::vector<std::string>{problems[i], "Try 'btqcfg --help' for more information."}));
