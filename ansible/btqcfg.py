@@ -17,7 +17,7 @@ description:
     add-on modules C(3rdparty.dat) in that directory (C(btqcfg install) or C(btqcfg uninstall)).
   - With any of I(bbs_name), I(pawn_shop_owner), I(max_turns) or I(ghetto_name), writes them to
     the module's settings file C(BTQ.CFG) in I(module_dir), the others kept from the C(BTQ.CFG)
-    there (C(btqcfg configure)). Where there is no C(BTQ.CFG) yet, all four are needed.
+    there (C(btqcfg configure)). Where there is no C(BTQ.CFG) yet, all of them are needed.
   - The entry comes first, then the settings; a failure stops the task where it happens.
   - Every value is checked by C(btqcfg) itself. A value it does not take fails the task with its
     reason and status 64, and nothing is written.
