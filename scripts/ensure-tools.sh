@@ -3,10 +3,11 @@
 # (GoogleTest, clang-format for the layout check, tmux, strace, mandoc for the manual page,
 # dpkg-dev and lintian for the Debian package, setfacl and setfattr for the access lists and
 # extended attributes of the list, the DOS emulator dosbox and the assembler nasm for the tests
-# that DOS programs of ours run under it, ansible-core for the example playbook, and clang with
-# libFuzzer for the fuzz targets); with --fuzz only the fuzz targets' compiler; with --wine what
-# the Windows executable and its zip are built and tested with (mingw-w64, mandoc for the manual
-# in the zip, wine, tmux); with --arches what the other architectures are built and tested with:
+# that DOS programs of ours run under it, ansible-core for the example playbook, bash-completion
+# for the completion's loading from where it is installed, and clang with libFuzzer for the fuzz
+# targets); with --fuzz only the fuzz targets' compiler; with --wine what the Windows executable
+# and its zip are built and tested with (mingw-w64, mandoc for the manual in the zip, wine,
+# tmux); with --arches what the other architectures are built and tested with:
 # the i386 part of the system with the native compiler's 32-bit multilib (g++-12-multilib, not
 # the g++-multilib metapackage, which cannot be installed beside the ARM cross compilers),
 # Debian's cross compilers for arm64 and armhf with GoogleTest for each, qemu-user to run their
@@ -46,6 +47,7 @@ if $want_tests; then
   command -v dosbox >/dev/null || packages+=(dosbox)
   command -v nasm >/dev/null || packages+=(nasm)
   command -v ansible-playbook >/dev/null || packages+=(ansible-core)
+  [ -f /usr/share/bash-completion/bash_completion ] || packages+=(bash-completion)
 fi
 if $want_fuzz; then
   if ! command -v clang++ >/dev/null; then

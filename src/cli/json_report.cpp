@@ -127,6 +127,9 @@ void WriteJsonValue(JsonSink& sink, const JsonValue& value) {
     case JsonValue::Kind::kBool:
       sink.Write(value.truth() ? "true" : "false");
       return;
+    case JsonValue::Kind::kNull:
+      sink.Write("null");
+      return;
     case JsonValue::Kind::kArray:
       sink.Write("[");
       for (std::size_t index = 0; index < value.values().size(); ++index) {

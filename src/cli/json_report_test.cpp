@@ -37,6 +37,7 @@ TEST(JsonReportTest, WritesAValueAsItWasBuilt) {
       {"a negative number", JsonValue::Number(-9223372036854775807 - 1), "-9223372036854775808"},
       {"true", JsonValue::Bool(true), "true"},
       {"false", JsonValue::Bool(false), "false"},
+      {"null", JsonValue::Null(), "null"},
       {"an empty array", JsonValue::Array(), "[]"},
       {"an empty object", JsonValue::Object(), "{}"},
       {"an array's items in their order",

@@ -1068,10 +1068,14 @@ TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingTo
 TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
   const std::string other = "SOME.EXE\r\n";
   const std::string list = game_dir_.File("3rdparty.dat");
-  const std::string head_of_game_dir = "\"game_dir\":\"" + GameDir() + "\",\"entry\":[\"" +
-                                       RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
-                                       "\",\"`0Beyond The Quarry\"]";
-  const std::string night_owl = "\"settings\":" + SampleSettings().Json();
+  const std::string entry = "[\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
+                            "\",\"`0Beyond The Quarry\"]";
+  const std::string head_of_game_dir = "\"game_dir\":\"" + GameDir() + "\",\"entry\":" + entry;
+  const std::string entry_added = ",\"before\":[],\"after\":" + entry;
+  const std::string entry_kept = ",\"before\":" + entry + ",\"after\":" + entry;
+  const std::string entry_removed = ",\"before\":" + entry + ",\"after\":[]";
+  const std::string settings_object = SampleSettings().Json();
+  const std::string night_owl = "\"settings\":" + settings_object;
   struct Row {
     const char* name;
     std::vector<std::string> arguments;
@@ -1087,25 +1091,25 @@ TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
        other,
        0,
        "{\"command\":\"install\",\"changed\":true,\"outcome\":\"installed\"," + head_of_game_dir +
-           "}\n"},
+           entry_added + "}\n"},
       {"install again",
        {"install", GameDir(), "--json"},
        other + Entry(),
        0,
        "{\"command\":\"install\",\"changed\":false,\"outcome\":\"already-installed\"," +
-           head_of_game_dir + "}\n"},
+           head_of_game_dir + entry_kept + "}\n"},
       {"a dry run of uninstall",
        {"uninstall", "--json", "--dry-run", GameDir()},
        other + Entry(),
        10,
        "{\"command\":\"uninstall\",\"changed\":true,\"outcome\":\"removed\"," + head_of_game_dir +
-           "}\n"},
+           entry_removed + "}\n"},
       {"uninstall where it is not",
        {"uninstall", "--json", GameDir()},
        other,
        0,
        "{\"command\":\"uninstall\",\"changed\":false,\"outcome\":\"not-installed\"," +
-           head_of_game_dir + "}\n"},
+           head_of_game_dir + ",\"before\":[],\"after\":[]}\n"},
       {"status",
        {"status", "--json", GameDir()},
        other + Entry(),
@@ -1120,10 +1124,11 @@ TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
            head_of_game_dir + ",\"error\":{\"code\":1,\"path\":\"" + list +
            "\",\"reason\":\"no such file\"}}\n"},
       {"configure", configure, other, 0,
-       "{\"command\":\"configure\",\"changed\":true,\"outcome\":\"saved\"," + night_owl + "}\n"},
+       "{\"command\":\"configure\",\"changed\":true,\"outcome\":\"saved\"," + night_owl +
+           ",\"before\":null,\"after\":" + settings_object + "}\n"},
       {"configure again", configure, other, 0,
        "{\"command\":\"configure\",\"changed\":false,\"outcome\":\"unchanged\"," + night_owl +
-           "}\n"},
+           ",\"before\":" + settings_object + ",\"after\":" + settings_object + "}\n"},
       {"show",
        {"show", "--json"},
        other,
@@ -1162,6 +1167,121 @@ TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
   ExpectUsageError(Run({"configure", "--json", "--max-turns", "3"}),
                    "without a settings file configure needs all four options; '--bbs-name', "
                    "'--pawn-shop-owner', '--ghetto-name' not given");
+}
+
+// install, uninstall and configure tell what they changed, or under --dry-run would change, for
+// a diff: the entry as the list held it and as the command left it, the settings likewise. A
+// refusal tells neither, as it changes nothing.
+TEST_F(CommandLineE2eTest, JsonTellsWhatWasBeforeAndAfter) {
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
+  const std::string entry = "[\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
+                            "\",\"`0Beyond The Quarry\"]";
+  const SampleSettings sample;
+  const std::string night_owl = sample.Json();
+  const std::string thirty_turns = sample.With(&SettingsRecord::MaxTurns, "30").Json();
+  // A file that is not what configure writes: its first line alone.
+  const std::string first_line = sample.FileLines().front() + "\r\n";
+  // A text in the file's DOS code page, 0x82 'é' in code page 437, and in the JSON's UTF-8.
+  const std::string in_code_page = sample.With(&SettingsRecord::BbsName, "Caf\x82").File();
+  const SampleSettings in_utf8 = sample.With(&SettingsRecord::BbsName, "Caf\xc3\xa9");
+  std::vector<std::string> configure_all = sample.ConfigureCommand();
+  configure_all.push_back("--json");
+  struct Row {
+    const char* name;
+    std::string list;  // none where empty
+    std::string settings_file;
+    std::vector<std::string> arguments;
+    int status;
+    std::string before_and_after;  // the members, or none where empty
+  };
+  const Row rows[] = {
+      {"install",
+       other,
+       "",
+       {"install", "--json", GameDir()},
+       0,
+       "\"before\":[],\"after\":" + entry},
+      {"a dry run of install",
+       other,
+       "",
+       {"install", "--json", "-n", GameDir()},
+       10,
+       "\"before\":[],\"after\":" + entry},
+      {"install where it is",
+       other + Entry(),
+       "",
+       {"install", "--json", GameDir()},
+       0,
+       "\"before\":" + entry + ",\"after\":" + entry},
+      {"uninstall",
+       Entry() + other,
+       "",
+       {"uninstall", "--json", GameDir()},
+       0,
+       "\"before\":" + entry + ",\"after\":[]"},
+      {"a dry run of uninstall of two copies",
+       Entry() + other + Entry(),
+       "",
+       {"uninstall", "--json", "--dry-run", GameDir()},
+       10,
+       "\"before\":" + entry + ",\"after\":[]"},
+      {"uninstall where it is not",
+       other,
+       "",
+       {"uninstall", "--json", GameDir()},
+       0,
+       "\"before\":[],\"after\":[]"},
+      {"install without a list", "", "", {"install", "--json", GameDir()}, 1, ""},
+      {"uninstall without a list", "", "", {"uninstall", "--json", GameDir()}, 1, ""},
+      {"configure without BTQ.CFG", other, "", configure_all, 0,
+       "\"before\":null,\"after\":" + night_owl},
+      {"configure of one setting",
+       other,
+       sample.File(),
+       {"configure", "--json", "--max-turns", "30"},
+       0,
+       "\"before\":" + night_owl + ",\"after\":" + thirty_turns},
+      {"a dry run of configure",
+       other,
+       sample.File(),
+       {"configure", "--json", "--dry-run", "--max-turns", "30"},
+       10,
+       "\"before\":" + night_owl + ",\"after\":" + thirty_turns},
+      {"configure as it is", other, sample.File(), configure_all, 0,
+       "\"before\":" + night_owl + ",\"after\":" + night_owl},
+      {"configure of every setting over a BTQ.CFG not as written", other, first_line, configure_all,
+       0, "\"before\":null,\"after\":" + night_owl},
+      {"configure of one over a BTQ.CFG not as written",
+       other,
+       first_line,
+       {"configure", "--json", "--max-turns", "30"},
+       65,
+       ""},
+      {"configure of one over texts in the code page",
+       other,
+       in_code_page,
+       {"configure", "--json", "--max-turns", "30"},
+       0,
+       "\"before\":" + in_utf8.Json() +
+           ",\"after\":" + in_utf8.With(&SettingsRecord::MaxTurns, "30").Json()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(game_dir_.File("3rdparty.dat"));
+    std::filesystem::remove(program_dir_.File("BTQ.CFG"));
+    if (!row.list.empty()) game_dir_.Write("3rdparty.dat", row.list);
+    if (!row.settings_file.empty()) program_dir_.Write("BTQ.CFG", row.settings_file);
+    const ProgramRun run = Run(row.arguments);
+    EXPECT_EQ(run.status, row.status) << run.err;
+    const std::size_t before = run.out.find("\"before\":");
+    if (row.before_and_after.empty()) {
+      EXPECT_EQ(before, std::string::npos) << run.out;
+      continue;
+    }
+    // The last members of the object.
+    ASSERT_NE(before, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(before), row.before_and_after + "}\n");
+  }
 }
 
 // check's object lists what it found amiss, by line and in its words; none is an empty list.
