@@ -47,28 +47,26 @@ class StandardStreams final : public LineOutput {
   int out_error_ = 0;
 };
 
-// Waits for a lock that another run holds, trying it again every short while, up to a number of
-// seconds from the first wait in all; a break ends the wait, and the run, at once.
+// Waits for a lock that another run holds, as long at a time as the lock's taker asks, up to a
+// number of seconds from the first wait in all; a break ends the wait, and the run, at once.
 class LockWaitWithin final : public LockWaiter {
  public:
   LockWaitWithin(Terminal& terminal, int seconds) : terminal_(terminal), seconds_(seconds) {}
 
-  bool WaitAgain() override {
+  bool WaitAgain(int milliseconds) override {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point now = Clock::now();
     if (!deadline_) deadline_ = now + std::chrono::seconds(seconds_);
     if (now >= *deadline_) return false;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - now);
-    if (terminal_.WaitForBreak(static_cast<int>(std::min(left, kPollInterval).count()))) {
+    const std::chrono::milliseconds asked(milliseconds);
+    if (terminal_.WaitForBreak(static_cast<int>(std::min(left, asked).count()))) {
       StopProgram(kBreakExitStatus, "^C\r\n");
     }
     return true;
   }
 
  private:
-  // Short enough that a lock let go is taken soon after, long enough that waiting costs nothing.
-  static constexpr std::chrono::milliseconds kPollInterval{50};
-
   Terminal& terminal_;
   const int seconds_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;

@@ -7,6 +7,7 @@
 #include "cli/command_line_parser.h"
 #include "cli/dosbox_drives.h"
 #include "support/memory_file_system.h"
+#include "support/sample_settings.h"
 
 namespace btq::testing {
 namespace {
@@ -16,11 +17,10 @@ using Arguments = std::vector<std::string>;
 const std::string k126(126, 'n');
 const std::string k127(127, 'n');
 
-// The four options of configure with good values, to which a row adds or changes one.
+// Configure with every option and the sample's values, to which a row adds or changes one.
 Arguments Configure(const Arguments& before = {}, const Arguments& after = {}) {
   Arguments arguments = before;
-  for (const char* argument : {"configure", "--bbs-name", "Night Owl BBS", "--pawn-shop-owner",
-                               "Sal", "--max-turns", "25", "--ghetto-name", "Eastside"}) {
+  for (const std::string& argument : SampleSettings().ConfigureCommand()) {
     arguments.push_back(argument);
   }
   arguments.insert(arguments.end(), after.begin(), after.end());
@@ -130,9 +130,7 @@ TEST(CommandLineTest, ReadsTheSettingsOfConfigure) {
     EXPECT_EQ(command_line.settings.BbsName, row.bbs_name);
     EXPECT_EQ(command_line.settings.MaxTurns, row.max_turns);
   }
-  const SettingsRecord settings = ParseCommandLine(Configure()).settings;
-  EXPECT_EQ(settings.PawnShopOwner, "Sal");
-  EXPECT_EQ(settings.GhettoName, "Eastside");
+  EXPECT_EQ(ParseCommandLine(Configure()).settings, SampleSettings().Record());
 }
 
 TEST(CommandLineTest, ReadsForceAndWait) {
@@ -168,8 +166,10 @@ TEST(CommandLineTest, ConfigureTakesSomeOfItsSettings) {
     Arguments arguments;
     GivenSettings given;
   };
+  GivenSettings every;
+  every.of.fill(true);
   const Row rows[] = {
-      {"all four", Configure(), {true, true, true, true}},
+      {"every one", Configure(), every},
       {"the name alone", {"configure", "--bbs-name", "B"}, {true, false, false, false}},
       {"without the turns",
        {"configure", "--bbs-name", "B", "--pawn-shop-owner", "S", "--ghetto-name", "G"},
@@ -427,7 +427,9 @@ TEST(CommandLineDrivesTest, ADosBoxConfigurationGivesTheDrivesTheOptionsDoNot) {
             "[sdl]\nfullscreen=false\n[autoexec]\nmount d /srv/bbs\nmount e \"/srv/my games\" -t "
             "dir\nimgmount f /srv/disk.img\nmount d /srv/other\nmount c ~/dos\n");
   files.Put("/etc/none.conf", "[autoexec]\nimgmount d /srv/disk.img\n");
-  const std::string image_note = "/etc/dosbox.conf: line 6: passed over, as it mounts an image";
+  const std::vector<std::string> notes = {
+      "/etc/dosbox.conf: line 6: passed over, as it mounts an image",
+      "/etc/dosbox.conf: line 7: passed over, as line 4 mounted D: already"};
   struct Row {
     const char* name;
     Arguments arguments;
@@ -440,27 +442,27 @@ TEST(CommandLineDrivesTest, ADosBoxConfigurationGivesTheDrivesTheOptionsDoNot) {
        {"--dosbox-conf", "/etc/dosbox.conf", "install", "/v"},
        std::nullopt,
        std::nullopt,
-       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", notes}},
       {"--drive wins its letter",
        {"--drive", "D:=/x", "--dosbox-conf=/etc/dosbox.conf", "install", "/v"},
        std::nullopt,
        std::nullopt,
-       {"D=/x/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+       {"D=/x/ E=/srv/my games/ C=/home/sysop/dos/ ", notes}},
       {"the environment's configuration, BTQCFG_DRIVES not read",
        {"install", "/v"},
        "G:=/srv/g",
        "/etc/dosbox.conf",
-       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", notes}},
       {"the option over the environment's",
        {"--dosbox-conf", "/etc/dosbox.conf", "install", "/v"},
        std::nullopt,
        "/etc/missing.conf",
-       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", notes}},
       {"for the menu",
        {"--dosbox-conf", "/etc/dosbox.conf"},
        std::nullopt,
        std::nullopt,
-       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", notes}},
       {"a file that is not there",
        {"--dosbox-conf", "/etc/missing.conf", "install", "/v"},
        std::nullopt,

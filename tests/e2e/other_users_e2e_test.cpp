@@ -28,6 +28,7 @@
 #include "support/bind_mount.h"
 #include "support/file_locks.h"
 #include "support/program_run.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 #include "support/traced_run.h"
 
@@ -38,9 +39,9 @@ using namespace std::chrono_literals;
 
 constexpr char kListName[] = "3rdparty.dat";
 constexpr char kOthers[] = "SOME.EXE * /srv/vorn/\r\n`0Some Module\r\n";
-constexpr char kOldSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
-constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
-constexpr char kNightOwlKeys[] = "3Night Owl BBS\nSal\n25\nEastside\ny5";
+const std::string kOldSettings = SampleSettings::Earlier().File();
+const std::string kSample = SampleSettings().File();
+const std::string kSampleKeys = "3" + SampleSettings().Keys("y", "\n") + "5";
 
 // A user of the machine by number, with the groups it is in besides its own.
 struct User {
@@ -273,8 +274,8 @@ TEST_F(OtherUsersE2eTest, ConfiguresCopyIsForRootAloneFromItsMakingWhateverTheUm
   Own(module_dir_.File("BTQ.CFG"), 0, 0, 0600);
   UserShell member(kMember, module_dir_.path().string());
   const mode_t umask_before = umask(0);
-  auto run = StartAsRoot(kNightOwlKeys, {"-e", "trace=fchown,?fchown32", "-e",
-                                         "inject=fchown,?fchown32:delay_enter=1500000"});
+  auto run = StartAsRoot(kSampleKeys, {"-e", "trace=fchown,?fchown32", "-e",
+                                       "inject=fchown,?fchown32:delay_enter=1500000"});
   umask(umask_before);
   std::string copy;
   ASSERT_TRUE(WaitUntil([&] {
@@ -288,9 +289,9 @@ TEST_F(OtherUsersE2eTest, ConfiguresCopyIsForRootAloneFromItsMakingWhateverTheUm
   const int status = run->Wait();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0) << Shown();
-  EXPECT_EQ(module_dir_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(module_dir_.Read("BTQ.CFG"), kSample);
   member.Do("printf 'EVIL\\r\\n' >&3");
-  EXPECT_EQ(module_dir_.Read("BTQ.CFG"), kNightOwl) << "the member rewrote the settings file";
+  EXPECT_EQ(module_dir_.Read("BTQ.CFG"), kSample) << "the member rewrote the settings file";
   const struct stat settings = StatusOf(module_dir_.File("BTQ.CFG"));
   EXPECT_EQ(settings.st_uid, 0u);
   EXPECT_EQ(settings.st_mode & 07777, 0600u);
@@ -355,7 +356,7 @@ TEST_F(OtherUsersE2eTest, AMemberWhoIsNotTheSettingsOwnerKeepsItsGroupAndBitsOrI
   // The same for BTQ.CFG in a root:bbs 0775 module directory, with Configure from a script.
   Own(module_dir_.path().string(), 0, kBbs, 0775);
   const std::string settings_file = module_dir_.File("BTQ.CFG");
-  const std::string saved = "Old BBS\r\nOld Owner\r\n30\r\n0\r\nOld Ghetto\r\n";
+  const std::string saved = SampleSettings::Earlier().With(&SettingsRecord::MaxTurns, "30").File();
   for (const OwnerRow& row : kOwnerRows) {
     SCOPED_TRACE(row.name);
     module_dir_.Write("BTQ.CFG", kOldSettings);
@@ -493,10 +494,7 @@ TEST_F(OtherUsersE2eTest, RootsConfigureFollowsNoLinkAnotherUserPlantedInASticky
   UserShell member(kMember, module_dir_.path().string());
   ASSERT_EQ(member.Do("ln -s '" + secret.File("shadow") + "' BTQ.CFG"), 0);
   const ProgramRun run =
-      RunProgram(ProgramPath(),
-                 {"configure", "--bbs-name", "Night Owl BBS", "--pawn-shop-owner", "Sal",
-                  "--max-turns", "25", "--ghetto-name", "Eastside"},
-                 ModuleDir());
+      RunProgram(ProgramPath(), SampleSettings().ConfigureCommand(), ModuleDir());
   EXPECT_EQ(run.status, 5) << run.out;
   EXPECT_NE(run.err.find("symbolic link"), std::string::npos) << run.err;
   EXPECT_EQ(secret.Read("shadow"), "root only\n");
@@ -512,6 +510,93 @@ TEST_F(OtherUsersE2eTest, RootsConfigureFollowsNoLinkAnotherUserPlantedInASticky
   EXPECT_EQ(open_dir.status, 5) << open_dir.out;
   EXPECT_NE(open_dir.err.find("other than root"), std::string::npos) << open_dir.err;
   EXPECT_EQ(module_dir_.Read("BTQ.CFG"), kOldSettings);
+}
+
+TEST_F(OtherUsersE2eTest, RootFollowsNoDirectoryLinkAnotherUserPlantedOnTheWay) {
+  // The system follows a link in the middle of a name without asking, so another user's link to
+  // a directory, planted in a sticky directory anyone may write, would have root change a file in
+  // a directory only root may enter. Every link on the way is held to the rules of a link at the
+  // end. The refusal checked is the program's own reason, given before anything is opened, so a
+  // kernel that refused the link itself (fs.protected_symlinks) could not make a faulty program
+  // pass; the setting is left as the machine has it.
+  ScratchDir top;
+  const std::string vorn = top.File("vorn");
+  const std::string pub = top.File("pub");
+  const std::string secret = top.File("secret");
+  const std::string home = top.File("home");
+  const std::string secret_list = secret + "/" + kListName;
+  const auto plant = [](const std::string& target, const std::string& link, uid_t uid) {
+    std::filesystem::create_symlink(target, link);
+    ASSERT_EQ(lchown(link.c_str(), uid, uid == 0 ? 0 : kMember.gid), 0) << link;
+  };
+  const std::vector<std::string> install_vorn = {"-C", ModuleDir(), "install", vorn};
+  const std::string others_link = "a symbolic link of another user in a sticky directory";
+  struct Row {
+    const char* name;
+    std::function<void()> lay_out;
+    std::vector<std::string> arguments;
+    const char* reason;  // words the reason holds; none where the run may go on
+  };
+  const std::vector<Row> rows = {
+      {"the list linked through another user's directory link",
+       [&] {
+         plant("../pub/d/3rdparty.dat", vorn + "/3rdparty.dat", 0);
+         plant(secret, pub + "/d", kMember.uid);
+       },
+       install_vorn, others_link.c_str()},
+      {"the game directory given through another user's directory link",
+       [&] { plant(secret, pub + "/d", kMember.uid); },
+       {"-C", ModuleDir(), "install", pub + "/d"},
+       others_link.c_str()},
+      {"another user's link met on the way of root's own link",
+       [&] {
+         plant("../pub/e/3rdparty.dat", vorn + "/3rdparty.dat", 0);
+         plant("d", pub + "/e", 0);
+         plant("../secret", pub + "/d", kMember.uid);
+       },
+       install_vorn, others_link.c_str()},
+      {"a directory link in a directory another user owns and may write",
+       [&] {
+         plant("../home/d/3rdparty.dat", vorn + "/3rdparty.dat", 0);
+         plant(secret, home + "/d", 0);
+       },
+       install_vorn, "other than root"},
+      {"the module directory given through another user's directory link",
+       [&] { plant(secret, pub + "/m", kMember.uid); },
+       {"-C", pub + "/m", "configure", "--max-turns", "30"},
+       others_link.c_str()},
+      {"root's own directory link in the sticky directory",
+       [&] {
+         plant("../pub/d/3rdparty.dat", vorn + "/3rdparty.dat", 0);
+         plant(secret, pub + "/d", 0);
+       },
+       install_vorn, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& name : Names(top.path().string())) {
+      std::filesystem::remove_all(top.File(name));
+    }
+    for (const std::string& dir : {vorn, pub, secret, home}) std::filesystem::create_directory(dir);
+    Own(vorn, 0, 0, 0755);
+    Own(pub, 0, 0, 01777);
+    Own(secret, 0, 0, 0700);
+    Own(home, kMember.uid, kMember.gid, 0755);
+    top.Write("secret/3rdparty.dat", kOthers);
+    row.lay_out();
+    const ProgramRun run = RunProgram(ProgramPath(), row.arguments, ModuleDir());
+    if (row.reason != nullptr) {
+      EXPECT_EQ(run.status, 5) << run.out;
+      EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
+      EXPECT_EQ(ScratchDir::ReadFile(secret_list), kOthers);
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(ScratchDir::ReadFile(secret_list),
+                kOthers + ModuleDir() + "BTQ.EXE * " + vorn + "/\r\n`0Beyond The Quarry\r\n");
+    }
+    EXPECT_EQ(Names(secret), std::set<std::string>{kListName});
+    EXPECT_EQ(Names(module_dir_.path().string()), std::set<std::string>{"BTQ.EXE"});
+  }
 }
 
 TEST_F(OtherUsersE2eTest, TheMenuShowsWhyRootIsRefused) {
