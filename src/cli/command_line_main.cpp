@@ -26,18 +26,20 @@ class StandardStreams final : public LineOutput {
  public:
   explicit StandardStreams(Terminal& terminal) : terminal_(terminal) {}
 
-  void Out(std::string_view line) override {
-    if (!WriteLine(stdout, line) && out_error_ == 0) out_error_ = errno;
-  }
-  void Err(std::string_view line) override { WriteLine(stderr, line); }
+  void Out(std::string_view line) override { OutSpelt(line, TextSpelling::kProgram); }
+  void Err(std::string_view line) override { WriteLine(stderr, line, TextSpelling::kProgram); }
+  void OutJson(std::string_view line) override { OutSpelt(line, TextSpelling::kUtf8); }
 
   // The system's error number of the first line that standard output did not take; 0 if none.
   int out_error() const { return out_error_; }
 
  private:
-  bool WriteLine(std::FILE* stream, std::string_view line) {
+  void OutSpelt(std::string_view line, TextSpelling spelling) {
+    if (!WriteLine(stdout, line, spelling) && out_error_ == 0) out_error_ = errno;
+  }
+  bool WriteLine(std::FILE* stream, std::string_view line, TextSpelling spelling) {
     if (terminal_.BreakPending()) StopProgram(kBreakExitStatus, "^C\r\n");
-    const bool written = WritePlain(stream, line);
+    const bool written = WritePlain(stream, line, spelling);
     return WritePlain(stream, "\n") && written;
   }
 

@@ -86,7 +86,7 @@ int Report(const CommandLine& command_line, const CommandResult& result, LineOut
   if (command_line.json) {
     StringSink object;
     WriteResultObject(object, json, result);
-    output.Out(object.text);
+    output.OutJson(object.text);
     // Written (or refused by standard output): a stop from now on has no object of its own.
     json.active = false;
   } else {

@@ -573,9 +573,13 @@ TEST_F(DosBoxE2eTest, TheModuleReadsItsSettingsByteForByteInItsCodePage) {
     std::vector<std::string> before;  // options before the command
     std::string bbs_name;             // as given, in UTF-8
     std::string stored;               // as the module reads it
+    std::string shown = bbs_name;     // as show gives it back, where that is not as given
   };
   const Row rows[] = {
       {"437 by default", {}, "Caf\xc3\xa9 Nord", "Caf\x82 Nord"},
+      // Every page shows its byte 0x7F as a house; show gives the byte back as DEL.
+      {"the house, in 437", {}, "\xe2\x8c\x82 Nord", "\x7f Nord", "\x7f Nord"},
+      {"the house, in 866", {"--code-page", "866"}, "\xe2\x8c\x82", "\x7f", "\x7f"},
       {"858",
        {"--code-page", "858"},
        "\xe2\x82\xac"
@@ -604,7 +608,7 @@ TEST_F(DosBoxE2eTest, TheModuleReadsItsSettingsByteForByteInItsCodePage) {
     std::vector<std::string> all = {"--drive", Drive()};
     all.insert(all.end(), show.begin(), show.end());
     const ProgramRun shown = RunProgram(ProgramPath(), all, ModuleDir());
-    EXPECT_TRUE(shown.out.starts_with("--bbs-name '" + row.bbs_name + "'\n")) << shown.out;
+    EXPECT_TRUE(shown.out.starts_with("--bbs-name '" + row.shown + "'\n")) << shown.out;
   }
   // Typed in the menu on a UTF-8 terminal.
   PtySession session(ProgramPath(), {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});

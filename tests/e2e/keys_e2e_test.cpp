@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,79 @@ TEST_F(KeysTest, ACharacterTakesOneByteOfTheLineInTheCodePage) {
   // 125 bytes leave room for one more byte: "é" in code page 437, not the "b" after it.
   EXPECT_EQ(StoredBbsName(std::string(125, 'a') + "\xc3\xa9" + "b\r"),
             std::string(125, 'a') + "\x82");
+}
+
+// Ctrl-F in a path line takes the line typed before back by characters: "a" typed over the first
+// of three e acutes leaves two whole ones to take back, not a byte of the first.
+TEST_F(KeysTest, AGameDirectoryIsTakenBackByCharacters) {
+  const std::string e_acute = "\xc3\xa9";
+  std::filesystem::create_directory(scratch_.File("a" + e_acute + e_acute));
+  scratch_.Write("a" + e_acute + e_acute + "/3rdparty.dat", "SOME.EXE\r\n");
+  PtySession session = Start();
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("1");
+  ASSERT_TRUE(session.WaitFor(kInstallPrompt));
+  session.Type(e_acute + e_acute + e_acute + "\r");
+  ASSERT_TRUE(session.WaitFor(kInstallNoList));
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type("x");
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("1");
+  ASSERT_TRUE(session.WaitFor(kInstallPrompt));
+  session.Type("a\x06\r");
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_NE(session.output().find(std::string(kInstallPrompt) + "a" + e_acute + e_acute + "\r\n"),
+            std::string::npos);
+  EXPECT_NE(session.text().find(kInstalled), std::string::npos) << session.text();
+  EXPECT_NE(scratch_.Read("a" + e_acute + e_acute + "/3rdparty.dat").find(kTitleLine),
+            std::string::npos);
+}
+
+// Every line takes back from the one line buffer: a text of BTQ.CFG, kept in the code page, takes
+// back a game directory typed before, up to a character the page has not, and a game directory a
+// text in the page typed before.
+TEST_F(KeysTest, TheSettingsAndTheGameDirectoryShareTheLineBuffer) {
+  const std::string o_umlaut = "\xc3\xb6", euro = "\xe2\x82\xac";
+  PtySession session = Start();
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("1");
+  ASSERT_TRUE(session.WaitFor(kInstallPrompt));
+  session.Type("v" + o_umlaut + "rn" + euro + "x\r");
+  ASSERT_TRUE(session.WaitFor(kInstallNoList));
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type("x");
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("3");
+  ASSERT_TRUE(session.WaitFor(kBbsPrompt));
+  // Taken back up to the euro sign, which code page 437 has not; a Ctrl-D there takes nothing.
+  session.Type("\x06\x04\r");
+  ASSERT_TRUE(session.WaitFor("Pawn Shop Owner's name? -> "));
+  session.Type("Sal\r");
+  ASSERT_TRUE(session.WaitFor("Max turns in game? -> "));
+  session.Type("25\r");
+  ASSERT_TRUE(session.WaitFor("Name the Ghetto -> "));
+  session.Type("\xe2\x8c\x82\r");
+  ASSERT_TRUE(session.WaitFor("Save this? (y/N) -> "));
+  session.Type("y");
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type("x");
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("1");
+  ASSERT_TRUE(session.WaitFor(kInstallPrompt));
+  session.Type("A\x06\r");
+  ASSERT_TRUE(session.WaitFor(kInstallNoList));
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  // The house, which every page shows at 0x7F, is that byte.
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "v\x94rn\r\nSal\r\n25\r\n0\r\n\x7f\r\n");
+  EXPECT_NE(session.output().find(std::string(kBbsPrompt) + "v" + o_umlaut + "rn\r\n"),
+            std::string::npos);
+  EXPECT_NE(session.output().find("Name the Ghetto -> \xe2\x8c\x82\r\n"), std::string::npos);
+  // The last line typed was the house; "A" over it leaves nothing behind it.
+  EXPECT_NE(session.output().find(std::string(kInstallPrompt) + "A\r\n"), std::string::npos);
 }
 
 TEST_F(KeysTest, UnknownAndModifiedKeysAtTheMenuPassThePause) {
