@@ -40,6 +40,15 @@ bool WritePlain(std::FILE* stream, std::string_view text) {
   return std::fflush(stream) == 0 && written;
 }
 
+// Writes the text to `stream`, the stream's first use, as WritePlain does, but where the stream
+// is no console in one write: unbuffered, stdio hands the whole piece to the system at once,
+// where its buffer would hand it over a buffer's worth at a time. A reader that leaves after the
+// first line (`| head -1`) then finds the rest in the pipe, and no later write fails.
+bool WriteAtOnce(std::FILE* stream, std::string_view text) {
+  if (!IsConsole(stream)) std::setvbuf(stream, nullptr, _IONBF, 0);
+  return WritePlain(stream, text);
+}
+
 // A JSON object written straight to a stream, piece by piece.
 class StreamSink final : public JsonSink {
  public:
@@ -95,6 +104,12 @@ class StandardStreams final : public LineOutput {
   }
   void Err(std::string_view line) override { WriteLine(stderr, line); }
 
+  // Whole lines ended by "\n" at once, as the first output: in one write where it can be.
+  void OutAtOnce(std::string_view lines) {
+    if (terminal_.BreakPending()) StopProgram(kBreakExitStatus, "^C\r\n");
+    if (!WriteAtOnce(stdout, lines) && out_error_ == 0) out_error_ = errno;
+  }
+
   // The system's error number of the first line that standard output did not take; 0 if none.
   int out_error() const { return out_error_; }
 
@@ -107,6 +122,24 @@ class StandardStreams final : public LineOutput {
 
   Terminal& terminal_;
   int out_error_ = 0;
+};
+
+// The lines of standard output gathered into one text; standard error's go on to `errors`.
+class GatheredLines final : public LineOutput {
+ public:
+  explicit GatheredLines(LineOutput& errors) : errors_(errors) {}
+
+  void Out(std::string_view line) override {
+    text_.append(line);
+    text_.push_back('\n');
+  }
+  void Err(std::string_view line) override { errors_.Err(line); }
+
+  const std::string& text() const { return text_; }
+
+ private:
+  LineOutput& errors_;
+  std::string text_;
 };
 
 // Waits for a lock that another run holds, trying it again every short while, up to a number of
@@ -161,14 +194,23 @@ CommandLine RunFromCommandLine(CommandLine command_line, Console& console, Termi
     lock_waiter.emplace(terminal, *command_line.wait_seconds);
     program.lock_waiter = &*lock_waiter;
   }
-  const int status = RunScripted(command_line, program, streams);
+  int status = 0;
+  const bool output_is_the_job =
+      command_line.request == Request::kHelp || command_line.request == Request::kVersion;
+  if (output_is_the_job) {
+    // The help and the version go out in one write, so that a reader that takes only their
+    // first line does not break the rest off with a write error.
+    GatheredLines gathered(streams);
+    status = RunScripted(command_line, program, gathered);
+    streams.OutAtOnce(gathered.text());
+  } else {
+    status = RunScripted(command_line, program, streams);
+  }
   // Output that cannot be written (a full disk, a closed pipe) fails the run: a script that reads
   // the report would otherwise take nothing for an answer. A command's work, done before its
   // report, stands.
   if (streams.out_error() != 0) {
     streams.Err(std::string("btqcfg: write error: ") + std::strerror(streams.out_error()));
-    const bool output_is_the_job =
-        command_line.request == Request::kHelp || command_line.request == Request::kVersion;
     StopProgram(output_is_the_job ? kInfoWriteErrorStatus : kOutputErrorStatus, "");
   }
   StopProgram(status, "");
