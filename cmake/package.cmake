@@ -11,6 +11,7 @@
 # cpack gives the parts of a Debian package (and the folders it makes on its own) the modes of
 # the umask it runs with, so the target `deb` (`zip` in the Windows build) runs it with 022.
 set(CPACK_PACKAGE_NAME btqcfg)
+set(CPACK_PACKAGE_VERSION ${BTQCFG_VERSION_FULL})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_BTQCFG_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_time.cmake)
@@ -19,9 +20,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(CPACK_PACKAGE_FILE_NAME btqcfg-${PROJECT_VERSION}-win64)
+    set(CPACK_PACKAGE_FILE_NAME btqcfg-${BTQCFG_VERSION_FULL}-win64)
   else()
-    set(CPACK_PACKAGE_FILE_NAME btqcfg-${PROJECT_VERSION}-win32)
+    set(CPACK_PACKAGE_FILE_NAME btqcfg-${BTQCFG_VERSION_FULL}-win32)
   endif()
   # cpack gives a zip's members the times the files have: they are set before it packs.
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/zip_times.cmake)

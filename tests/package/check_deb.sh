@@ -14,7 +14,6 @@ if [ "${1:-}" = --no-build ]; then
 fi
 build=${1:-build/package}
 
-version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 fail() {
   echo "FAIL: $*" >&2
@@ -30,6 +29,7 @@ if [ "$rebuild" -eq 1 ]; then
 fi
 grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" ||
   fail "$build is no Release build"
+version=$(sed -n 's/^BTQCFG_BUILT_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
 rm -f "$build"/btqcfg_*.deb
 cmake --build "$build" --target deb >/dev/null
 debs=("$build"/btqcfg_"${version}"_*.deb)
@@ -55,8 +55,13 @@ for expected in \
   grep -qxF -- "$expected" <<<"$listing" || fail "the package lacks '$expected':
 $listing"
 done
-head -1 doc/changelog | grep -qF "btqcfg ($version)" ||
-  fail "the changelog's latest entry is not version $version"
+# The package's changelog is that of the source package, whose latest entry is the release the
+# version is, or comes after.
+released=$(sed -n '1s/^btqcfg (\([^)]*\)).*/\1/p' debian/changelog)
+case "$version" in
+  "$released" | "$released"+*) ;;
+  *) fail "the changelog's latest entry, $released, is not the release of version $version" ;;
+esac
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

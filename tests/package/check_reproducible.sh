@@ -8,7 +8,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 again=$root/build/reproduce
 
 fail() {
@@ -80,6 +79,7 @@ check() {
   echo "$file is the same, built twice"
 }
 
+version=$(cmake -P cmake/version.cmake)
 # With the options that tests/package/check_deb.sh and tests/wine/run.sh build them with.
 check deb "$root/build/package" deb "btqcfg_${version}_amd64.deb" -DBTQCFG_WERROR=OFF
 scripts/ensure-tools.sh --wine

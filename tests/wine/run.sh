@@ -700,7 +700,7 @@ scenario_piped_input_gives_the_same_bytes_as_the_linux_build() {
 scenario_command_line_version_help_and_usage_error() {
   # Without a console: the lines are the Windows build's text lines, ending with CR LF.
   local version status
-  version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  version=$(sed -n 's/^BTQCFG_BUILT_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
   status=0
   (cd "$work" && wine "$program" --version >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") ||
     status=$?
@@ -730,7 +730,7 @@ There is NO WARRANTY, to the extent permitted by law.\r\n"
 scenario_the_exe_carries_its_version() {
   # The version resource, whose strings are UTF-16: the file's properties show them.
   local version strings
-  version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  version=$(sed -n 's/^BTQCFG_BUILT_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
   strings=$(strings -el "$program")
   grep -qxF FileVersion <<<"$strings" || fail "btqcfg.exe has no version resource"
   grep -A1 -xF FileVersion <<<"$strings" | tail -1 | grep -qxF "$version" ||
@@ -1122,7 +1122,7 @@ scenario_the_echo_shows_the_typed_character_whatever_the_output_code_page() {
 
 scenario_zip_holds_the_stripped_program_and_its_documents() {
   local version zip unpacked
-  version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  version=$(sed -n 's/^BTQCFG_BUILT_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
   zip=$build/btqcfg-$version-$zip_suffix.zip
   [ -f "$zip" ] || { fail "cpack made no $(basename "$zip")"; return; }
   unpacked=$work/$scenario
