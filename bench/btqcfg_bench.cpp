@@ -1,10 +1,12 @@
 // Measures the release btqcfg against floors for the same work and prints a table with the
 // targets: start-up to the menu against a minimal C program, Install and Uninstall of large
 // lists, each of which copies the list, against a dd copy of the same bytes in 1 MiB blocks (and,
-// for comparison, in 128-byte blocks), and peak memory after those commands, a list of one 64 MiB
-// line among them.
+// for comparison, in 128-byte blocks), peak memory after those commands, a list of one 64 MiB
+// line among them, and a crowd of Installs waiting for one list against the same Installs run
+// one after another.
 //
-// Usage: btqcfg_bench BTQCFG MINIMAL_MENU WORK_DIR [--quick | --startup-only]
+// Usage: btqcfg_bench BTQCFG MINIMAL_MENU WORK_DIR [--quick | --startup-only | --crowd-only]
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +32,9 @@ constexpr long kMemoryTargetKiB = 4 * 1024;  // peak resident memory after an Un
 constexpr long kMemoryGrowthTargetKiB = 64;  // against 10k lines: no growth
 constexpr std::uint64_t kLongLineBytes = 64 << 20;
 constexpr long kTenMillion = 10'000'000;
+constexpr double kCrowdTarget = 1.5;  // twenty Installs at once / the same twenty in a row
+constexpr int kCrowd = 20;
+constexpr long kCrowdLines = 100'000;
 
 struct Settings {
   std::string btqcfg;
@@ -38,6 +43,7 @@ struct Settings {
   int startup_runs = 201;
   int command_runs = 5;
   bool startup_only = false;
+  bool crowd_only = false;
   bool ten_million = true;  // the 10M-line list, in the full run only
 };
 
@@ -320,6 +326,101 @@ bool MeasureCommand(const Settings& settings, const Layout& layout, const Comman
   return all_hold;
 }
 
+// ---- A crowd of runs waiting for one list
+
+// The module directories of the crowd, one for each run, each with its program: every run adds
+// an entry of its own.
+std::vector<std::string> CrowdModuleDirs(const Settings& settings) {
+  std::vector<std::string> dirs;
+  for (int i = 0; i < kCrowd; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "btq-%02d", i);
+    const std::filesystem::path dir = std::filesystem::canonical(settings.work) / "crowd" / name;
+    std::filesystem::create_directories(dir);
+    std::FILE* program = std::fopen((dir / "BTQ.EXE").c_str(), "wb");
+    if (program == nullptr || std::fclose(program) != 0) {
+      throw std::runtime_error("cannot make " + (dir / "BTQ.EXE").string());
+    }
+    dirs.push_back(dir.string() + "/");
+  }
+  return dirs;
+}
+
+// Starts `btqcfg -C DIR install --wait=60 GAME_DIR` from a script, its output thrown away.
+pid_t StartInstall(const Settings& settings, const std::string& module_dir,
+                   const std::string& game_dir) {
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, STDIN_FILENO) < 0 || dup2(null, STDOUT_FILENO) < 0 ||
+        dup2(null, STDERR_FILENO) < 0) {
+      _exit(127);
+    }
+    execl(settings.btqcfg.c_str(), settings.btqcfg.c_str(), "-C", module_dir.c_str(), "install",
+          "--wait=60", game_dir.c_str(), nullptr);
+    _exit(127);
+  }
+  return pid;
+}
+
+void AwaitInstall(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("an Install of the crowd did not end with status 0");
+  }
+}
+
+// The crowd's Installs into a fresh copy of `master`, all started at once or each once the one
+// before has ended; from the first start to the last end. Every entry must be in the list.
+double CrowdOnce(const Settings& settings, const Layout& layout, const std::string& master,
+                 const std::vector<std::string>& module_dirs, bool at_once) {
+  CopyFile(master, layout.list);
+  sync();
+  const Clock::time_point start = Clock::now();
+  std::vector<pid_t> runs;
+  for (const std::string& module_dir : module_dirs) {
+    runs.push_back(StartInstall(settings, module_dir, layout.game_dir));
+    if (!at_once) AwaitInstall(runs.back());
+  }
+  if (at_once) {
+    for (pid_t pid : runs) AwaitInstall(pid);
+  }
+  const Clock::time_point end = Clock::now();
+  std::uint64_t entries_bytes = 0;
+  for (const std::string& module_dir : module_dirs) {
+    entries_bytes += module_dir.size() + std::string("BTQ.EXE * ").size() + layout.game_dir.size() +
+                     kEntryTitle.size() + 4;
+  }
+  if (FileSize(layout.list) != FileSize(master) + entries_bytes) {
+    throw std::runtime_error("the list after the crowd does not hold every entry once");
+  }
+  return Milliseconds(end - start);
+}
+
+// Twenty Installs waiting for one list of 100,000 lines, each from another module directory,
+// against the same twenty one after another, the two taking turns: the lock is to go from one
+// to the next as soon as it is let go.
+bool MeasureCrowd(const Settings& settings, const Layout& layout) {
+  const std::vector<std::string> module_dirs = CrowdModuleDirs(settings);
+  const std::string master = (settings.work / "list-crowd.dat").string();
+  WriteLargeList(master, kCrowdLines, "");
+  std::vector<double> at_once, in_a_row;
+  for (int i = 0; i < settings.command_runs; ++i) {
+    const bool crowd_first = i % 2 == 0;
+    if (crowd_first) at_once.push_back(CrowdOnce(settings, layout, master, module_dirs, true));
+    in_a_row.push_back(CrowdOnce(settings, layout, master, module_dirs, false));
+    if (!crowd_first) at_once.push_back(CrowdOnce(settings, layout, master, module_dirs, true));
+  }
+  std::filesystem::remove(master);
+  const double ratio = Median(at_once) / Median(in_a_row);
+  const bool holds = ratio <= kCrowdTarget;
+  PrintRow(std::to_string(kCrowd) + " Installs at once, " + Grouped(kCrowdLines),
+           Format("%.1f ms", Median(at_once)), Format("%.1f ms", Median(in_a_row)),
+           Format("%.2f", ratio), Format("<= %.2f", kCrowdTarget), Holds(holds));
+  return holds;
+}
+
 int Run(const Settings& settings) {
   const Layout layout = MakeLayout(settings.work);
   bool all_hold = true;
@@ -327,6 +428,12 @@ int Run(const Settings& settings) {
       "btqcfg benchmark: medians of %d start-ups and of %d Installs and Uninstalls per list\n\n",
       settings.startup_runs, settings.command_runs);
   PrintRow("", "btqcfg", "floor", "ratio", "target", "holds");
+
+  if (settings.crowd_only) {
+    all_hold &= MeasureCrowd(settings, layout);
+    std::filesystem::remove(layout.list);
+    return all_hold ? 0 : 1;
+  }
 
   // Start-up, the two programs taking turns, each first in every other pair, so that a change in
   // the machine's load, or what one run leaves warm for the next, hits both alike.
@@ -358,13 +465,15 @@ int Run(const Settings& settings) {
   for (const Command& command : {kInstall, kUninstall}) {
     all_hold &= MeasureCommand(settings, layout, command, sizes);
   }
+  all_hold &= MeasureCrowd(settings, layout);
   std::filesystem::remove(layout.list);
 
   std::printf(
       "\nFloors: start-up, a minimal C program doing the same terminal work (bench/minimal_menu.c);"
       "\nInstall and Uninstall, dd bs=1M conv=fsync copying the same list; beside it, that copy and"
       "\nthen the removal of a file of the list's size, which replacing a list costs; and dd"
-      "\nbs=128.\n%s\n",
+      "\nbs=128. The crowd: its twenty Installs with --wait from scripts, one after another."
+      "\n%s\n",
       all_hold ? "All targets hold." : "Some targets do NOT hold.");
   return all_hold ? 0 : 1;
 }
@@ -374,7 +483,9 @@ int Run(const Settings& settings) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s BTQCFG MINIMAL_MENU WORK_DIR [--quick | --startup-only]\n",
+    std::fprintf(stderr,
+                 "usage: %s BTQCFG MINIMAL_MENU WORK_DIR [--quick | --startup-only | "
+                 "--crowd-only]\n",
                  argv[0]);
     return 2;
   }
@@ -390,6 +501,7 @@ int main(int argc, char** argv) {
     settings.ten_million = false;
   }
   settings.startup_only = option == "--startup-only";
+  settings.crowd_only = option == "--crowd-only";
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows show as they are measured
   try {
     std::filesystem::create_directories(settings.work);

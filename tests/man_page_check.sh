@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks the manual page: mandoc finds nothing to warn about, the options and commands that the
-# program's --help names are the ones the page names, and the page's foot names the version
-# that --version gives.
+# program's --help names are the ones the page names, its SYNOPSIS holds every option of the
+# help's table and every command, the rendered page holds the words that mdoc could take for
+# its own (a message that begins with "No"), and the page's foot names the version that
+# --version gives.
 #   man_page_check.sh PROGRAM MAN_PAGE
 set -uo pipefail
 program=$1
@@ -31,9 +33,10 @@ if [ -n "$lint" ]; then
 fi
 
 # Options are words that begin with one or two dashes after a space, a bracket, a bar or a
-# comma; commands are the words that follow "[-C DIR]" in the usage.
-options() { grep -oE -- '(^|[][ ,|])--?[A-Za-z][A-Za-z-]*|(^|[ ])--( |$)' | tr -d '][ ,|' | sort -u; }
-commands() { grep -oE -- '\[-C (DIR|dir)\] [a-z]+' | awk '{print $3}' | sort -u; }
+# comma, and a bare -- between spaces or brackets; commands are the words that follow "[-C DIR]"
+# in the usage (in the text joined into one line, where the next form's name may follow it).
+options() { grep -oE -- '(^|[][ ,|])--?[A-Za-z][A-Za-z-]*|(^|[ []])--([] ]|$)' | tr -d '][ ,|' | sort -u; }
+commands() { grep -oE -- '\[-C (DIR|dir)\] [a-z]+' | awk '$3 != "btqcfg" {print $3}' | sort -u; }
 
 help=$("$program" --help) || { echo "$program --help failed"; exit 1; }
 version=$("$program" --version) || { echo "$program --version failed"; exit 1; }
@@ -45,6 +48,11 @@ if [ "$system" != "${version%%$'\n'*}" ]; then
 fi
 # col -x: runs of spaces stay spaces, not tabs.
 rendered=$(mandoc -T ascii "$page" | col -bx)
+# Text as one line, so that words the rendering broke across lines are found as they are read.
+joined() { tr -s ' \n' ' '; }
+synopsis=$(echo "$rendered" | sed -n '/^SYNOPSIS$/,/^DESCRIPTION$/p' | joined)
+# The options of the help's table, from "Options:" to the first line that is not indented.
+help_table=$(echo "$help" | sed -n '/^Options:$/,/^[^ ]/{/^ /p}')
 
 compare() {
   local what=$1 from_help=$2 from_page=$3
@@ -61,9 +69,25 @@ compare() {
   fi
 }
 compare options "$(echo "$help" | options)" "$(echo "$rendered" | options)"
-compare commands "$(echo "$help" | commands)" "$(echo "$rendered" | commands)"
+compare commands "$(echo "$help" | joined | commands)" "$(echo "$synopsis" | commands)"
 [ -n "$(echo "$help" | options)" ] || { echo "no options found in --help"; faults=$((faults + 1)); }
+[ -n "$(echo "$help_table" | options)" ] ||
+  { echo "no table of options found in --help"; faults=$((faults + 1)); }
+not_in_synopsis=$(comm -23 <(echo "$help_table" | options) <(echo "$synopsis" | options))
+if [ -n "$not_in_synopsis" ]; then
+  echo "options of --help not in the SYNOPSIS:" $not_in_synopsis
+  faults=$((faults + 1))
+fi
+
+# Words the page must show as they are written, where a mdoc macro's name could take their
+# place.
+for words in "btqcfg: write error: No space left on device"; do
+  if ! echo "$rendered" | joined | grep -qF -- "$words"; then
+    echo "the rendered page lacks '$words'"
+    faults=$((faults + 1))
+  fi
+done
 
 [ "$faults" -eq 0 ] &&
-  echo "the page is lint-clean, names every option and command of --help and the version"
+  echo "the page is lint-clean, names every option and command of --help, in its SYNOPSIS too, and the version"
 [ "$faults" -eq 0 ]

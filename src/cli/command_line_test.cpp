@@ -1,11 +1,11 @@
-#include "cli/command_line.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/command_line_parser.h"
+#include "cli/dosbox_drives.h"
 #include "support/memory_file_system.h"
 
 namespace btq::testing {
@@ -427,7 +427,9 @@ TEST(CommandLineDrivesTest, ADosBoxConfigurationGivesTheDrivesTheOptionsDoNot) {
             "[sdl]\nfullscreen=false\n[autoexec]\nmount d /srv/bbs\nmount e \"/srv/my games\" -t "
             "dir\nimgmount f /srv/disk.img\nmount d /srv/other\nmount c ~/dos\n");
   files.Put("/etc/none.conf", "[autoexec]\nimgmount d /srv/disk.img\n");
-  const std::string image_note = "/etc/dosbox.conf: line 6: passed over, as it mounts an image";
+  const std::vector<std::string> notes = {
+      "/etc/dosbox.conf: line 6: passed over, as it mounts an image",
+      "/etc/dosbox.conf: line 7: passed over, as line 4 mounted D: already"};
   struct Row {
     const char* name;
     Arguments arguments;
@@ -440,27 +442,27 @@ TEST(CommandLineDrivesTest, ADosBoxConfigurationGivesTheDrivesTheOptionsDoNot) {
        {"--dosbox-conf", "/etc/dosbox.conf", "install", "/v"},
        std::nullopt,
        std::nullopt,
-       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", notes}},
       {"--drive wins its letter",
        {"--drive", "D:=/x", "--dosbox-conf=/etc/dosbox.conf", "install", "/v"},
        std::nullopt,
        std::nullopt,
-       {"D=/x/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+       {"D=/x/ E=/srv/my games/ C=/home/sysop/dos/ ", notes}},
       {"the environment's configuration, BTQCFG_DRIVES not read",
        {"install", "/v"},
        "G:=/srv/g",
        "/etc/dosbox.conf",
-       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", notes}},
       {"the option over the environment's",
        {"--dosbox-conf", "/etc/dosbox.conf", "install", "/v"},
        std::nullopt,
        "/etc/missing.conf",
-       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", notes}},
       {"for the menu",
        {"--dosbox-conf", "/etc/dosbox.conf"},
        std::nullopt,
        std::nullopt,
-       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", {image_note}}},
+       {"D=/srv/bbs/ E=/srv/my games/ C=/home/sysop/dos/ ", notes}},
       {"a file that is not there",
        {"--dosbox-conf", "/etc/missing.conf", "install", "/v"},
        std::nullopt,

@@ -1,6 +1,7 @@
+#include "cli/dosbox_drives.h"
+
 #include "base/failure_note.h"
 #include "base/text.h"
-#include "cli/command_line.h"
 #include "files/dosbox_conf.h"
 #include "files/file_system.h"
 #include "files/text_file.h"
@@ -47,19 +48,26 @@ void TakeDosBoxConf(CommandLine& command_line, FileSystem& files, std::vector<st
                                        std::string(failure ? failure->cause : CauseOfError(error)));
       return;
     }
-    const DosBoxDrives drives = ReadDosBoxMounts(conf, command_line.home);
+    // Each folder looked at as DOSBox looks when it runs the line; one not there is no failure.
+    const LookUpFolder look_up = [&files](const std::string& folder) {
+      const KeepFailureNote no_note;
+      std::vector<std::string> names;
+      if (files.ListDirectory(folder, &names) == kIoOk) return HostFolder::kFolder;
+      FileInfo info;
+      if (files.Inspect(folder, &info) != kIoOk) return HostFolder::kMissing;
+      return info.regular ? HostFolder::kNotAFolder : HostFolder::kFolder;
+    };
+    const DosBoxDrives drives = ReadDosBoxMounts(conf, command_line.home, look_up);
     for (const std::string& note : drives.notes) notes->push_back(name + ": " + note);
-    bool any = false;
     for (const DosBoxMount& mount : drives.mounts) {
-      any = true;
-      // --drive wins, and DOSBox keeps the first mount of a letter.
+      // --drive wins.
       if (command_line.drives.Find(mount.letter) != nullptr) continue;
       if (std::optional<std::string> problem =
               command_line.drives.Add(std::string(1, mount.letter) + ":=" + mount.folder)) {
         notes->push_back(name + ": " + *problem);
       }
     }
-    if (!any) {
+    if (drives.mounts.empty()) {
       MakeUsageError(command_line, named + " mounts no folder as a drive");
       return;
     }

@@ -4,9 +4,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "cli/command_line.h"
+#include "cli/command_line_parser.h"
+#include "cli/scripted_commands.h"
 #include "cli/version.h"
+#include "program/settings_table.h"
 
 namespace btq {
 namespace {
@@ -42,6 +45,11 @@ constexpr std::string_view kHelpEnd[] = {
     "D:\\BTQ\\BTQ.EXE * D:\\VORN\\. GAME_DIR may be such a DOS path or a host one; its",
     "one form is the DOS one, in upper case. A directory the game cannot see",
     "stops the command with runtime error 3.",
+    "",
+    "Also from the environment, where the option is not given:",
+    "BTQCFG_DOSBOX_CONF=FILE for --dosbox-conf FILE, BTQCFG_CODE_PAGE=N for",
+    "--code-page N. The menu shows no colours when NO_COLOR is set and not empty,",
+    "and on Linux neither colours nor a cleared screen when TERM is dumb or unset.",
     "",
     "Exit status: 0 when the list or the settings are as asked (also when the",
     "module was already installed, or was not; for status, when it is there),",
@@ -89,6 +97,26 @@ void PrintLabelled(std::string_view label, std::string_view help, std::size_t co
   }
 }
 
+// A command's synopsis after "btqcfg [-C DIR] ": its name and what it takes, split in pieces
+// where a long line may be broken.
+std::vector<std::string> CommandSynopsis(const ScriptedCommand& command) {
+  std::vector<std::string> pieces = {std::string(command.name)};
+  if (command.takes & kTakesForce) pieces.push_back("[--force]");
+  if (command.takes & kTakesWait) pieces.push_back("[--wait[=SECONDS]]");
+  if (command.takes & kTakesDryRun) pieces.push_back("[--dry-run]");
+  if (command.takes & kTakesJson) pieces.push_back("[--json]");
+  if (command.takes & kTakesSettings) {
+    for (const Setting& setting : kSettings) {
+      // Appended piece by piece: GCC 12 takes "[" + a string for an overlapping copy.
+      std::string piece(1, '[');
+      piece.append(setting.option).append(" ").append(setting.ValueName()).append("]");
+      pieces.push_back(std::move(piece));
+    }
+  }
+  if (command.takes & kTakesGameDir) pieces.push_back("GAME_DIR");
+  return pieces;
+}
+
 // "btqcfg [-C DIR]" and the command's synopsis, broken before a piece that would pass the width.
 void PrintSynopsis(const ScriptedCommand& command, LineOutput& output) {
   std::string line = "       btqcfg [-C DIR]";
@@ -116,7 +144,7 @@ void PrintHelp(LineOutput& output) {
     PrintLabelled(label, command.help, kCommandHelpColumn, output);
   }
   PrintLines(kHelpOptionsStart, output);
-  for (const OptionHelp& option : OptionHelps()) {
+  for (const CommandLineOption& option : CommandLineOptions()) {
     PrintLabelled(option.label, option.help, kOptionHelpColumn, output);
   }
   PrintLines(kHelpEnd, output);

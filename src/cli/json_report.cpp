@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "console/utf8.h"
-#include "program/settings_table.h"
 
 namespace btq {
 namespace {
@@ -23,10 +22,10 @@ class ObjectWriter {
   void End() { sink_.Write("}"); }
 
   void Key(std::string_view key) {
-    sink_.Write(first_ ? "\"" : ",\"");
+    if (!first_) sink_.Write(",");
     first_ = false;
-    sink_.Write(key);
-    sink_.Write("\":");
+    WriteJsonString(sink_, key);
+    sink_.Write(":");
   }
   void String(std::string_view key, std::string_view value) {
     Key(key);
@@ -117,35 +116,46 @@ void WriteJsonString(JsonSink& sink, std::string_view text) {
   sink.Write("\"");
 }
 
+void WriteJsonValue(JsonSink& sink, const JsonValue& value) {
+  switch (value.kind()) {
+    case JsonValue::Kind::kString:
+      WriteJsonString(sink, value.text());
+      return;
+    case JsonValue::Kind::kNumber:
+      WriteNumber(sink, value.number());
+      return;
+    case JsonValue::Kind::kBool:
+      sink.Write(value.truth() ? "true" : "false");
+      return;
+    case JsonValue::Kind::kArray:
+      sink.Write("[");
+      for (std::size_t index = 0; index < value.values().size(); ++index) {
+        if (index > 0) sink.Write(",");
+        WriteJsonValue(sink, value.values()[index]);
+      }
+      sink.Write("]");
+      return;
+    case JsonValue::Kind::kObject: {
+      ObjectWriter object(sink);
+      for (std::size_t index = 0; index < value.values().size(); ++index) {
+        object.Key(value.keys()[index]);
+        WriteJsonValue(sink, value.values()[index]);
+      }
+      object.End();
+      return;
+    }
+  }
+}
+
 void WriteResultObject(JsonSink& sink, const JsonCommand& command, const CommandResult& result) {
   ObjectWriter object(sink);
   WriteHead(object, command, result.changed, result.outcome);
-  if (result.settings) {
-    object.Key("settings");
-    ObjectWriter settings(sink);
-    for (const Setting& setting : kSettings) {
-      if (setting.IsText()) {
-        settings.String(setting.json_key, *result.settings.*setting.text);
-      } else {
-        settings.Number(setting.json_key, *result.settings.*setting.number);
-      }
-    }
-    settings.End();
-  }
-  if (result.problems) {
-    object.Key("problems");
-    sink.Write("[");
-    for (std::size_t index = 0; index < result.problems->size(); ++index) {
-      if (index > 0) sink.Write(",");
-      ObjectWriter problem(sink);
-      problem.Number("line", static_cast<long long>((*result.problems)[index].line));
-      problem.String("text", (*result.problems)[index].text);
-      problem.End();
-    }
-    sink.Write("]");
+  for (std::size_t index = 0; index < result.answer.values().size(); ++index) {
+    object.Key(result.answer.keys()[index]);
+    WriteJsonValue(sink, result.answer.values()[index]);
   }
   if (!result.refused_path.empty()) {
-    WriteError(object, result.status, result.refused_path, result.refused_why);
+    WriteError(object, ExitCode(result.status), result.refused_path, result.refused_why);
   }
   object.End();
 }

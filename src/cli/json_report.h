@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/command_result.h"
+#include "cli/json_value.h"
 
 namespace btq {
 
@@ -35,11 +36,14 @@ JsonCommand& JsonCommandOfThisRun();
 // as it is, and each byte that is not part of UTF-8 (a name in another encoding) as "\u00XX".
 void WriteJsonString(JsonSink& sink, std::string_view text);
 
+// Writes `value` as JSON, with no space between its parts; its strings as WriteJsonString.
+void WriteJsonValue(JsonSink& sink, const JsonValue& value);
+
 // The object of a command's result, on one line:
-//   {"command":...,"changed":...,"outcome":...,"game_dir":...,"entry":[...],"settings":{...},
+//   {"command":...,"changed":...,"outcome":...,"game_dir":...,"entry":[...],ANSWER,
 //    "error":{"code":...,"path":...,"reason":...}}
-// game_dir and entry where the command has a game directory, settings for show and configure,
-// error for a refusal, its code the exit status.
+// game_dir and entry where the command has a game directory, ANSWER the members of the result's
+// answer, error for a refusal, its code the exit status.
 void WriteResultObject(JsonSink& sink, const JsonCommand& command, const CommandResult& result);
 
 // The object of a command that stopped: outcome "failed" with the runtime error's number, or

@@ -1,12 +1,16 @@
+#include "cli/scripted_commands.h"
+
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/failure_note.h"
 #include "base/stop.h"
 #include "base/text.h"
 #include "cli/command_line.h"
 #include "cli/command_result.h"
-#include "cli/scripted_run.h"
+#include "cli/exit_status.h"
+#include "cli/json_value.h"
 #include "files/text_file.h"
 #include "modlist/install.h"
 #include "modlist/list_check.h"
@@ -19,12 +23,15 @@
 namespace btq {
 namespace {
 
+// The report of a configure that found the settings file already as asked.
+constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
+
 // The game's list is not there: stops if it is there all the same but cannot be opened, or is no
 // regular file; otherwise `report`, with the missing list named.
 CommandResult ListMissing(Program& program, std::string_view report) {
   const std::string list = ModuleListPath(program);
   StopIfThereButNotOpenable(program, list);
-  return {.status = kListMissingStatus,
+  return {.status = ExitStatus::kAnswerIsNo,
           .outcome = "list-missing",
           .report = {std::string(report)},
           .refused_path = list,
@@ -38,7 +45,7 @@ CommandResult Install(const CommandLine&, Program& program) {
     case InstallOutcome::kListMissing:
       return ListMissing(program, InstallMessage(outcome));
     case InstallOutcome::kEntryTooLong:
-      result.status = kDataErrorStatus;
+      result.status = ExitStatus::kDataError;
       result.outcome = "entry-too-long";
       result.refused_path = ModuleListPath(program);
       result.refused_why = "the entry would be longer than " + std::to_string(kMaxTextLength) +
@@ -76,7 +83,7 @@ CommandResult Status(const CommandLine&, Program& program) {
   const bool installed = IsInstalled(program, list);
   IoCheck(list.Close());
   if (!installed) {
-    return {.status = kNotInstalledStatus,
+    return {.status = ExitStatus::kAnswerIsNo,
             .outcome = "not-installed",
             .report = {"Beyond the Quarry is not installed."}};
   }
@@ -88,14 +95,18 @@ CommandResult Check(const CommandLine&, Program& program) {
   if (!FileExists(program, ModuleListPath(program))) {
     return ListMissing(program, "3rdparty.dat file NOT found in that path.");
   }
-  CommandResult result = {.outcome = "list-as-read", .problems = std::vector<LineProblem>()};
+  CommandResult result = {.outcome = "list-as-read"};
+  JsonValue problems = JsonValue::Array();
   for (const ListFinding& finding : CheckList(program)) {
     result.report.push_back(std::string(kModuleListName) + ":" + std::to_string(finding.line) +
                             ": " + finding.what);
-    result.problems->push_back({static_cast<std::size_t>(finding.line), finding.what});
+    problems.Append(JsonValue::Object()
+                        .Add("line", JsonValue::Number(finding.line))
+                        .Add("text", JsonValue::String(finding.what)));
   }
+  result.answer.Add("problems", std::move(problems));
   if (!result.report.empty()) {
-    result.status = kListFindingsStatus;
+    result.status = ExitStatus::kAnswerIsNo;
     result.outcome = "list-read-amiss";
   }
   return result;
@@ -124,7 +135,7 @@ std::optional<CommandResult> ReadSettingsFile(Program& program, SettingsRecord* 
     case SettingsFileState::kRead:
       return std::nullopt;
     case SettingsFileState::kMissing:
-      return CommandResult{.status = kNoSettingsStatus,
+      return CommandResult{.status = ExitStatus::kAnswerIsNo,
                            .outcome = missing_outcome,
                            .refused_path = SettingsPath(program),
                            .refused_why = "no such file"};
@@ -132,7 +143,7 @@ std::optional<CommandResult> ReadSettingsFile(Program& program, SettingsRecord* 
       break;
   }
   // Not what Configure writes, named with what is wrong.
-  return CommandResult{.status = kDataErrorStatus,
+  return CommandResult{.status = ExitStatus::kDataError,
                        .outcome = "settings-not-as-written",
                        .refused_path = SettingsPath(program),
                        .refused_why = problem};
@@ -149,6 +160,19 @@ SettingsRecord AsShown(const Program& program, SettingsRecord settings) {
   return settings;
 }
 
+// The answer of show and configure: the settings, a member for each under its JSON key.
+JsonValue SettingsAnswer(const SettingsRecord& settings) {
+  JsonValue object = JsonValue::Object();
+  for (const Setting& setting : kSettings) {
+    object.Add(std::string(setting.json_key), setting.IsText()
+                                                  ? JsonValue::String(settings.*setting.text)
+                                                  : JsonValue::Number(settings.*setting.number));
+  }
+  JsonValue answer = JsonValue::Object();
+  answer.Add("settings", std::move(object));
+  return answer;
+}
+
 // The settings as the options of configure, one to a line, quoted for a shell.
 CommandResult Show(const CommandLine&, Program& program) {
   SettingsRecord settings;
@@ -157,7 +181,7 @@ CommandResult Show(const CommandLine&, Program& program) {
     return *ended;
   }
   settings = AsShown(program, settings);
-  CommandResult result = {.outcome = "shown", .settings = settings};
+  CommandResult result = {.outcome = "shown", .answer = SettingsAnswer(settings)};
   for (const Setting& setting : kSettings) {
     const std::string value = SettingValue(setting, settings);
     result.report.push_back(std::string(setting.option) + " " +
@@ -184,8 +208,8 @@ CommandResult Configure(const CommandLine& command_line, Program& program) {
   SettingsRecord settings;
   if (!given.All()) {
     if (std::optional<CommandResult> ended = ReadSettingsFile(program, &settings, "")) {
-      if (ended->status != kNoSettingsStatus) return *ended;
-      return {.status = kUsageStatus,
+      if (ended->status != ExitStatus::kAnswerIsNo) return *ended;
+      return {.status = ExitStatus::kUsage,
               .usage_problem = "without a settings file configure needs all " +
                                CountInWords(kSettingCount) + " options; " + MissingOptions(given) +
                                " not given"};
@@ -198,14 +222,14 @@ CommandResult Configure(const CommandLine& command_line, Program& program) {
   if (SettingsFileHolds(program, settings)) {
     return {.outcome = "unchanged",
             .report = {kUnchangedMessage},
-            .settings = AsShown(program, settings)};
+            .answer = SettingsAnswer(AsShown(program, settings))};
   }
   // A dry run makes the save's checks and stops short of the save.
   const ConfigureOutcome outcome = SaveModuleSettings(program);
   return {.outcome = "saved",
           .changed = true,
           .report = {std::string(ConfigureMessage(outcome))},
-          .settings = AsShown(program, settings)};
+          .answer = SettingsAnswer(AsShown(program, settings))};
 }
 
 // The commands, in the order of the help.
@@ -234,5 +258,12 @@ constexpr ScriptedCommand kScriptedCommands[] = {
 }  // namespace
 
 std::span<const ScriptedCommand> ScriptedCommands() { return kScriptedCommands; }
+
+const ScriptedCommand* FindCommand(Request request) {
+  for (const ScriptedCommand& command : ScriptedCommands()) {
+    if (command.request == request) return &command;
+  }
+  return nullptr;
+}
 
 }  // namespace btq

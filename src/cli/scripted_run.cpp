@@ -13,6 +13,7 @@
 #include "base/stop.h"
 #include "cli/help.h"
 #include "cli/json_report.h"
+#include "cli/scripted_commands.h"
 #include "files/path.h"
 #include "files/text_file.h"
 #include "modlist/install.h"
@@ -28,7 +29,7 @@ namespace {
 int ReportUsageError(const std::string& problem, LineOutput& output) {
   output.Err("btqcfg: " + problem);
   output.Err("Try 'btqcfg --help' for more information.");
-  return kUsageStatus;
+  return ExitCode(ExitStatus::kUsage);
 }
 
 // Whether `name` is the module's program, whatever the case of its letters, as DOS and the
@@ -95,8 +96,10 @@ int Report(const CommandLine& command_line, const CommandResult& result, LineOut
     }
   }
   NameRefusal(result, output);
-  if (command_line.dry_run && result.status == 0 && result.changed) return kWouldChangeStatus;
-  return result.status;
+  if (command_line.dry_run && result.status == ExitStatus::kDone && result.changed) {
+    return ExitCode(ExitStatus::kWouldChange);
+  }
+  return ExitCode(result.status);
 }
 
 }  // namespace
@@ -106,11 +109,11 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
   const ScriptedCommand* command = FindCommand(command_line.request);
   if (command_line.request == Request::kHelp) {
     PrintHelp(output);
-    return 0;
+    return ExitCode(ExitStatus::kDone);
   }
   if (command_line.request == Request::kVersion) {
     PrintVersion(output);
-    return 0;
+    return ExitCode(ExitStatus::kDone);
   }
   if (command_line.request == Request::kUsageError) {
     return ReportUsageError(command_line.problem, output);

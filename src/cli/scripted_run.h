@@ -4,47 +4,32 @@
 
 #include "cli/command_line.h"
 #include "cli/command_result.h"
+#include "cli/exit_status.h"
 #include "cli/line_output.h"
 #include "program/program.h"
 
 namespace btq {
 
-// The exit statuses of a run from the command line besides 0 (done) and the runtime errors'
-// numbers, which never take these values.
-inline constexpr int kListMissingStatus = 1;
-inline constexpr int kNotInstalledStatus = 1;  // status: no entry, or no list
-inline constexpr int kListFindingsStatus = 1;  // check: something reported
-inline constexpr int kNoSettingsStatus = 1;    // show: no settings file
-inline constexpr int kUsageStatus = 64;        // EX_USAGE of sysexits.h
-// EX_DATAERR: a settings file not as written, or an entry that 255 characters cannot hold.
-inline constexpr int kDataErrorStatus = 65;
-// EX_IOERR: a command's report that standard output did not take (help and the version: 1).
-inline constexpr int kOutputErrorStatus = 74;
-// --dry-run: the command would change a file (0 when there is nothing to do).
-inline constexpr int kWouldChangeStatus = 10;
-
-// The report of a configure that found the settings file already as asked.
-inline constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
-
-// Does what `command_line` asks for, anything but the menu, and returns the exit status. The
-// commands run as from the menu, in the module directory (-C, else the current one), without
-// the dialogue: their one report line goes to standard output. Install, Uninstall and Configure
-// first stop with file not found (2) when the module directory holds no BTQ.EXE, unless forced.
-// The game directory is taken in its one spelling (DirectorySpelling). Install and Uninstall end
-// with 0 when the list ends with or without the entry as asked, also when it already did, and
-// with kListMissingStatus when the game's list is not there; Install with kDataErrorStatus when
-// the entry would be longer than 255 characters, with nothing written; Status with 0 when the entry
-// is there and kNotInstalledStatus when not. Show prints the settings file as Configure's options;
-// Configure keeps the settings not given from it, saves without asking, and leaves a file that
-// already holds the result alone (kUnchangedMessage). A settings file that Show or Configure
-// needs and is not there, or is not what Configure writes, ends the run with its line on
-// standard error (kNoSettingsStatus, kUsageStatus, kDataErrorStatus). Help and the version go
-// to standard output with 0, a usage error to standard error with kUsageStatus. A failure stops
-// the program with its runtime error, as in the menu, its note naming the file and the cause.
-// A refusal that is no stop (a missing list, an entry too long, a settings file not as written)
-// is named on standard error too. With --dry-run a command does all but the change, its report
-// line behind "dry run: ", and ends with kWouldChangeStatus when it would change a file; with
-// --json its report is one JSON object (WriteResultObject), and a stop writes one as well.
+// Does what `command_line` asks for, anything but the menu, and returns the exit status (an
+// ExitStatus). The commands run as from the menu, in the module directory (-C, else the current
+// one), without the dialogue: their one report line goes to standard output. Install, Uninstall
+// and Configure first stop with file not found (2) when the module directory holds no BTQ.EXE,
+// unless forced. The game directory is taken in its one spelling (DirectorySpelling). Install and
+// Uninstall end with kDone when the list ends with or without the entry as asked, also when it
+// already did, and with kAnswerIsNo when the game's list is not there; Install with kDataError
+// when the entry would be longer than 255 characters, with nothing written; Status with kDone
+// when the entry is there and kAnswerIsNo when not. Show prints the settings file as Configure's
+// options; Configure keeps the settings not given from it, saves without asking, and leaves a
+// file that already holds the result alone ("Configuration file unchanged."). A settings file
+// that Show or Configure needs and is not there, or is not what Configure writes, ends the run
+// with its line on standard error (kAnswerIsNo for Show, kUsage for Configure; kDataError). Help
+// and the version go to standard output with kDone, a usage error to standard error with kUsage.
+// A failure stops the program with its runtime error, as in the menu, its note naming the file
+// and the cause. A refusal that is no stop (a missing list, an entry too long, a settings file
+// not as written) is named on standard error too. With --dry-run a command does all but the
+// change, its report line behind "dry run: ", and ends with kWouldChange when it would change a
+// file; with --json its report is one JSON object (WriteResultObject), and a stop writes one as
+// well.
 int RunScripted(const CommandLine& command_line, Program& program, LineOutput& output);
 
 }  // namespace btq

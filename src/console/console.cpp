@@ -31,18 +31,18 @@ void Console::Shutdown(std::string_view last_words) {
   WriteToTerminal(last_words);
   // So that the shell's prompt does not follow "<hit a key>" on the same line.
   if (!at_line_start_ && terminal_.OutputIsTerminal()) WriteToTerminal("\r\n");
-  if (colour_set_ && terminal_.OutputIsTerminal()) terminal_.ResetForeground();
+  if (colour_set_) terminal_.ResetForeground();
   terminal_.LeaveRawMode();
 }
 
 void Console::ClearScreen() {
-  if (!terminal_.OutputIsTerminal()) return;
+  if (!terminal_.Abilities().clearing) return;
   terminal_.ClearScreen();
   at_line_start_ = true;
 }
 
 void Console::SetColour(int colour) {
-  if (!terminal_.OutputIsTerminal()) return;
+  if (!terminal_.Abilities().colours) return;
   terminal_.SetForeground(colour & 15);
   colour_set_ = true;
 }

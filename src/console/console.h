@@ -29,9 +29,11 @@ class Console final : public StopHandler {
   // the way out of the program.
   void Shutdown(std::string_view last_words) override;
 
-  // Fills the screen with spaces in the current colours and homes the cursor.
+  // Fills the screen with spaces in the current colours and homes the cursor; nothing on a
+  // screen that cannot be cleared (Terminal::Abilities).
   void ClearScreen();
-  // Sets the foreground to a PC palette colour, 0 to 15; the background stays as it is.
+  // Sets the foreground to a PC palette colour, 0 to 15; the background stays as it is. Nothing
+  // on a screen without colours, or asked to show none.
   void SetColour(int colour);
   // Writes the text and a line end.
   void Say(std::string_view text);

@@ -68,6 +68,37 @@ TEST(ConsoleTest, NoEscapeSequencesWhenNotATerminal) {
   EXPECT_EQ(terminal.screen(), "title\r\n> bye");
 }
 
+TEST(ConsoleTest, ATerminalThatDoesLessShowsTheSameText) {
+  struct Row {
+    const char* name;
+    ScreenAbilities abilities;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"colours and clearing",
+       {.colours = true, .clearing = true},
+       "\x1b[H\x1b[2J\x1b[92mtitle\r\n\x1b[22;32m> bye\r\n\x1b[39m"},
+      {"no colours (NO_COLOR)",
+       {.colours = false, .clearing = true},
+       "\x1b[H\x1b[2Jtitle\r\n> bye\r\n"},
+      {"no cursor control (TERM=dumb)",
+       {.colours = false, .clearing = false},
+       "title\r\n> bye\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedTerminal terminal(row.abilities);
+    Console console(terminal);
+    console.ClearScreen();
+    console.SetColour(10);
+    console.Say("title");
+    console.SetColour(2);
+    console.Prompt("> ");
+    console.Shutdown("bye");
+    EXPECT_EQ(terminal.screen(), row.shown);
+  }
+}
+
 TEST(ConsoleTest, StartAndShutdownTheTerminal) {
   ScriptedTerminal terminal;
   Console console(terminal);

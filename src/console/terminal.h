@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/key.h"
+#include "console/screen_abilities.h"
 #include "console/utf8.h"
 
 namespace btq {
@@ -26,8 +27,8 @@ class Terminal {
 
   // Sets the foreground to a PC palette colour, 0 to 15, keeping the background; puts back the
   // foreground the terminal was found with; fills the screen with spaces in the current colours
-  // and homes the cursor. Called only when the output is a terminal, and each takes effect
-  // after everything written before it.
+  // and homes the cursor. Called only where Abilities() has them, and each takes effect after
+  // everything written before it.
   virtual void SetForeground(int pc_colour) = 0;
   virtual void ResetForeground() = 0;
   virtual void ClearScreen() = 0;
@@ -42,8 +43,11 @@ class Terminal {
   // Empties the keyboard buffer: keys typed ahead are dropped.
   virtual void DiscardInput() = 0;
 
-  // Whether the output is a terminal: colours and clearing are for a terminal only.
+  // Whether the output is a terminal, where a line left open is ended before it is given back.
   virtual bool OutputIsTerminal() const = 0;
+  // Whether the screen shows colours and can be cleared: a terminal only, and only one that
+  // can and is not asked not to (ScreenAbilities).
+  virtual ScreenAbilities Abilities() const = 0;
 
   // How the screen makes characters of the bytes written to it, and the keyboard of the bytes
   // of its keys: UTF-8, unless the terminal has a code page of its own.

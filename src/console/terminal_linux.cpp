@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -176,7 +177,9 @@ class PosixTerminal final : public Terminal, private ByteSource {
  public:
   PosixTerminal()
       : input_is_terminal_(isatty(STDIN_FILENO) == 1),
-        output_is_terminal_(isatty(STDOUT_FILENO) == 1) {
+        output_is_terminal_(isatty(STDOUT_FILENO) == 1),
+        abilities_(EscapeSequenceAbilities(output_is_terminal_, std::getenv("TERM"),
+                                           std::getenv("NO_COLOR"))) {
     // Room for several screens, asked for once: writing to the screen never asks for memory,
     // so the last words still reach it when none is left.
     screen_.reserve(kScreenCapacity);
@@ -250,6 +253,7 @@ class PosixTerminal final : public Terminal, private ByteSource {
 
   bool InputIsTerminal() const override { return input_is_terminal_; }
   bool OutputIsTerminal() const override { return output_is_terminal_; }
+  ScreenAbilities Abilities() const override { return abilities_; }
 
   void EnterRawMode() override {
     JobControlHold hold;
@@ -297,6 +301,7 @@ class PosixTerminal final : public Terminal, private ByteSource {
   std::string colour_;
   const bool input_is_terminal_;
   const bool output_is_terminal_;
+  const ScreenAbilities abilities_;
   cc_t quit_key_ = _POSIX_VDISABLE;
 };
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -197,6 +198,7 @@ class Win32Terminal final : public Terminal, private ByteSource {
     CONSOLE_SCREEN_BUFFER_INFO screen;
     output_is_console_ = GetConsoleScreenBufferInfo(output_, &screen) != 0;
     if (output_is_console_) found_attributes_ = screen.wAttributes;
+    abilities_ = ConsoleCallAbilities(output_is_console_, std::getenv("NO_COLOR"));
     wake_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0,
                     FALSE, DUPLICATE_SAME_ACCESS);
@@ -286,6 +288,7 @@ class Win32Terminal final : public Terminal, private ByteSource {
   }
 
   bool OutputIsTerminal() const override { return output_is_console_; }
+  ScreenAbilities Abilities() const override { return abilities_; }
 
   CharacterLength Characters() const override { return CodePageCharacterLength; }
 
@@ -354,6 +357,7 @@ class Win32Terminal final : public Terminal, private ByteSource {
   const HANDLE output_;
   bool input_is_console_ = false;
   bool output_is_console_ = false;
+  ScreenAbilities abilities_;
   WORD found_attributes_ = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
   DWORD found_mode_ = 0;
   bool raw_ = false;

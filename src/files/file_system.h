@@ -150,8 +150,10 @@ class FileSystem {
   // which a user other than root could swap a file or a link for another, as ssh's StrictModes
   // refuses such places: one that such a user owns and may write, or that others may write (by
   // its permission bits or an access list) without the sticky bit. ResolveLinks applies it to
-  // each directory on the chain that holds a link or the target, and refuses a link that someone
-  // else planted in a sticky directory anyone may write.
+  // each directory that holds the target or a link on the way to it, and refuses a link that
+  // someone else planted in a sticky directory anyone may write; a link in the middle of a name,
+  // one that stands for a directory, is held to both as a link at its end is, and so is every
+  // link on the way to the directory that ChangeDir enters.
   virtual IoError CheckSafeForRoot(const std::string&) { return kIoOk; }
   // The names in a directory, "." and ".." left out, in no particular order.
   virtual IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) = 0;

@@ -402,6 +402,7 @@ class PosixFileSystem final : public FileSystem {
   IoError ResolveLinks(const std::string& path, std::string* resolved) override {
     std::string name = path;
     for (int hops = 0;; ++hops) {
+      if (IoError error = CheckLinksOnTheWay(name)) return error;
       struct stat status;
       if (lstat(name.c_str(), &status) != 0) {
         // A name that is not there, or cannot be looked at, is reported by what is done with it.
@@ -490,6 +491,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   IoError ChangeDir(const std::string& directory) override {
+    if (IoError error = CheckLinksOnTheWay(WithSeparator(directory))) return error;
     if (chdir(directory.c_str()) == 0) return kIoOk;
     // Named with a separator at its end, a missing directory is a missing path, not a file.
     return Failure(FileOperation::kOther, directory + "/");
@@ -531,14 +533,62 @@ class PosixFileSystem final : public FileSystem {
   // sticky directory that anyone may write, a link is followed only when it belongs to the user
   // who runs the program or to the directory's owner; anyone else may have planted it there.
   static IoError CheckLinkMayBeFollowed(const std::string& link, const struct stat& status) {
+    const std::string holder = DirectoryOf(link);
     struct stat directory;
-    if (stat(DirectoryOf(link).c_str(), &directory) != 0) return kIoOk;
+    if (stat(holder.empty() ? "." : holder.c_str(), &directory) != 0) return kIoOk;
     const bool open_sticky = (directory.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
     if (!open_sticky || status.st_uid == geteuid() || status.st_uid == directory.st_uid) {
       return kIoOk;
     }
     return NoteRefusal(kAccessDenied, link,
                        "a symbolic link of another user in a sticky directory anyone may write");
+  }
+
+  // Holds every link that the directory part of `path` leads through to the rules a link at its
+  // end is held to, as the system meets them: a link in the middle, such as a directory another
+  // user linked into a sticky directory anyone may write, is followed by the system without
+  // asking, and the links its own target leads through are met in turn. A part that is not
+  // there, or cannot be looked at, and a loop, are reported by what is done with the name.
+  IoError CheckLinksOnTheWay(const std::string& path) {
+    const std::string directory = DirectoryOf(path);
+    // Reached so far: no part of it is a link, so the system takes each ".." in it from the
+    // directory before, as written. Empty for the current directory.
+    std::string reached = !directory.empty() && directory[0] == '/' ? "/" : "";
+    std::vector<std::string> ahead;  // the parts still to go, the next one last
+    PushParts(directory, &ahead);
+    for (int hops = 0; !ahead.empty();) {
+      const std::string part = std::move(ahead.back());
+      ahead.pop_back();
+      if (part.empty() || part == ".") continue;
+      const std::string holder = reached.empty() ? "." : reached;
+      std::string next = reached.empty() ? part : WithSeparator(reached) + part;
+      struct stat status;
+      if (lstat(next.c_str(), &status) != 0) return kIoOk;
+      if (!S_ISLNK(status.st_mode)) {
+        reached = std::move(next);
+        continue;
+      }
+      if (IoError error = CheckSafeForRoot(holder)) return error;
+      if (IoError error = CheckLinkMayBeFollowed(next, status)) return error;
+      if (++hops > kMaxLinkHops) return kIoOk;
+      std::string target;
+      if (IoError error = ReadLink(next, &target)) return error;
+      if (!target.empty() && target[0] == '/') reached = "/";
+      PushParts(target, &ahead);
+    }
+    return kIoOk;
+  }
+
+  // Puts the parts of a name onto `ahead`, so that its first part is taken next.
+  static void PushParts(const std::string& name, std::vector<std::string>* ahead) {
+    std::size_t end = name.size();
+    for (;;) {
+      const std::size_t separator = end == 0 ? std::string::npos : name.rfind('/', end - 1);
+      const std::size_t begin = separator == std::string::npos ? 0 : separator + 1;
+      ahead->push_back(name.substr(begin, end - begin));
+      if (separator == std::string::npos) return;
+      end = separator;
+    }
   }
 
   static IoError RefusedLink(const std::string& path, std::string_view cause) {

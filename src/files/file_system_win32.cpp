@@ -334,16 +334,17 @@ class Win32FileSystem final : public FileSystem {
     std::wstring from_name, to_name;
     if (IoError error = SystemName(from, &from_name)) return error;
     if (IoError error = SystemName(to, &to_name)) return error;
-    if (!MoveFileExW(from_name.c_str(), to_name.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      // A file that another program holds open, if only sharing reading with others, cannot be
-      // replaced, and the system says access denied.
-      if (GetLastError() == ERROR_ACCESS_DENIED && HeldOpenElsewhere(to_name)) {
-        SetLastError(ERROR_SHARING_VIOLATION);
-      }
-      return LastError(to);
+    if (MoveFileExW(from_name.c_str(), to_name.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return kIoOk;
     }
-    return kIoOk;
+    // Taken at once: the look at the file below makes calls of its own.
+    DWORD code = GetLastError();
+    // A file that another program holds open, whatever it shares with others (its deletion
+    // included, as indexers and virus scanners share it), may not be replaced, and the system
+    // says access denied.
+    if (code == ERROR_ACCESS_DENIED && HeldOpenElsewhere(to_name)) code = ERROR_SHARING_VIOLATION;
+    return NoteFailure(ErrorNumberFromWin32(code), to, CauseOfWin32(code));
   }
 
   bool ReplacesOpenFiles() const override { return false; }
@@ -511,10 +512,11 @@ class Win32FileSystem final : public FileSystem {
     return SameNameIgnoringCase(LastPart(final_name), LastPart(name));
   }
 
-  // Whether another program holds the file open without sharing its deletion: the program's own
-  // handles share it.
+  // Whether another program holds the file open, whatever it shares: an open that shares nothing
+  // fails while any other handle may read, write or delete the file. The program holds none of
+  // its own on a file it replaces.
   static bool HeldOpenElsewhere(const std::wstring& name) {
-    const HANDLE handle = CreateFileW(name.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+    const HANDLE handle = CreateFileW(name.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       CloseHandle(handle);

@@ -1,5 +1,7 @@
 #include "files/locked_file.h"
 
+#include <algorithm>
+
 #include "base/failure_note.h"
 
 namespace btq {
@@ -8,6 +10,11 @@ namespace {
 // A name that keeps coming to name another file is somebody else's doing: refused after these,
 // unless the run was asked to wait.
 constexpr int kOpenAttempts = 8;
+
+// The waits between tries of a lock that another run holds, in milliseconds: the first, and the
+// longest they grow to by doubling.
+constexpr int kFirstWait = 1;
+constexpr int kLongestWait = 50;
 
 }  // namespace
 
@@ -19,7 +26,9 @@ IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, L
     FileIdentity named;
     bool held_elsewhere = false;
     error = file.file().Lock(&held_elsewhere);
-    while (error != kIoOk && held_elsewhere && waiter != nullptr && waiter->WaitAgain()) {
+    for (int wait = kFirstWait;
+         error != kIoOk && held_elsewhere && waiter != nullptr && waiter->WaitAgain(wait);
+         wait = std::min(2 * wait, kLongestWait)) {
       error = file.file().Lock(&held_elsewhere);
     }
     if (error == kIoOk) error = file.file().Identify(&held);
@@ -29,7 +38,9 @@ IoError OpenLocked(FileSystem& files, TextFile& file, const std::string& name, L
         // Another file was renamed over the name, or the name removed, after the open. Runs
         // that wait may find it replaced by each run before them, as often as there are runs.
         static_cast<void>(file.Close());  // nothing was written to it
-        if (++replaced < kOpenAttempts || (waiter != nullptr && waiter->WaitAgain())) continue;
+        if (++replaced < kOpenAttempts || (waiter != nullptr && waiter->WaitAgain(kFirstWait))) {
+          continue;
+        }
         break;
       }
       error = name_error;

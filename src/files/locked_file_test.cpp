@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
@@ -64,22 +65,25 @@ TEST(OpenLockedTest, AFileRenamedOverTheNameBeforeTheLockIsLetGo) {
 }
 
 // Waits as often as it is told to, and lets the test act at each wait, as another run would
-// meanwhile.
+// meanwhile; keeps how long each wait was asked to be.
 class CountingWaiter final : public LockWaiter {
  public:
   CountingWaiter(int most, std::function<void(int)> at_wait)
       : most_(most), at_wait_(std::move(at_wait)) {}
-  bool WaitAgain() override {
+  bool WaitAgain(int milliseconds) override {
     if (waits_ == most_) return false;
+    asked_.push_back(milliseconds);
     at_wait_(++waits_);
     return true;
   }
   int waits() const { return waits_; }
+  const std::vector<int>& asked() const { return asked_; }
 
  private:
   const int most_;
   std::function<void(int)> at_wait_;
   int waits_ = 0;
+  std::vector<int> asked_;
 };
 
 TEST(OpenLockedTest, ALockAnotherRunHoldsIsWaitedForAsLongAsTheWaiterSays) {
@@ -123,6 +127,49 @@ TEST(OpenLockedTest, ALockAnotherRunHoldsIsWaitedForAsLongAsTheWaiterSays) {
       EXPECT_EQ(dir.Read("file"), "another run's\r\n");
     }
     if (other >= 0) close(other);
+  }
+}
+
+TEST(OpenLockedTest, ALockLetGoIsTriedSoonAfterAndOneHeldLongSeldom) {
+  // In a crowd of waiting runs the lock goes from one to the next as each lets go: waits of a
+  // fixed twentieth of a second made each hand-over wait one out. The waits start at a
+  // millisecond and double up to 50 ms, afresh for the new file the name names once the run
+  // before has replaced it (and holds its new file a moment longer).
+  struct Row {
+    const char* name;
+    int let_go_at;    // the wait at which the other run lets go of the file it holds
+    int replaced_at;  // the wait at which it renames a file of its own over the name; 0: never
+    std::vector<int> asked;  // the milliseconds of each wait
+  };
+  const Row rows[] = {
+      {"held through nine waits", 9, 0, {1, 2, 4, 8, 16, 32, 50, 50, 50}},
+      {"replaced at the third wait", 5, 3, {1, 2, 4, 1, 2}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    dir.Write("file", "another run's\r\n");
+    dir.Write("replacement", "new\r\n");
+    int old_file = open(dir.File("file").c_str(), O_RDONLY | O_CLOEXEC);
+    int new_file = open(dir.File("replacement").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(old_file, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(flock(new_file, LOCK_EX | LOCK_NB), 0);
+    CountingWaiter waiter(20, [&](int wait) {
+      if (wait == row.replaced_at) {
+        std::rename(dir.File("replacement").c_str(), dir.File("file").c_str());
+        close(std::exchange(old_file, -1));
+      }
+      if (wait == row.let_go_at) {
+        if (old_file >= 0) close(std::exchange(old_file, -1));
+        close(std::exchange(new_file, -1));
+      }
+    });
+    TextFile file(SystemFileSystem());
+    EXPECT_EQ(OpenLocked(SystemFileSystem(), file, dir.File("file"), &waiter), kIoOk);
+    EXPECT_EQ(waiter.asked(), row.asked);
+    ASSERT_EQ(file.Close(), kIoOk);
+    if (old_file >= 0) close(old_file);
+    if (new_file >= 0) close(new_file);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line_parser.h"
 #include "menu/arguments.h"
 
 namespace btq {

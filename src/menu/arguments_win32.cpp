@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/code_page_win32.h"
+#include "cli/command_line_parser.h"
 #include "menu/arguments.h"
 
 namespace btq {

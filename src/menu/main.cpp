@@ -3,6 +3,8 @@
 #include "base/stop.h"
 #include "cli/command_line.h"
 #include "cli/command_line_main.h"
+#include "cli/command_line_parser.h"
+#include "cli/scripted_run_stops.h"
 #include "console/console.h"
 #include "console/terminal.h"
 #include "files/drive_map.h"
@@ -19,7 +21,7 @@ int main(int argc, char** argv) {
   const bool from_command_line = argc > 1 || std::getenv(btq::kDrivesVariable) != nullptr ||
                                  std::getenv(btq::kDosBoxConfVariable) != nullptr ||
                                  std::getenv(btq::kCodePageVariable) != nullptr;
-  if (from_command_line) btq::SetStopHandler(&btq::CommandLineStops());
+  if (from_command_line) btq::SetStopHandler(&btq::ScriptedRunStops());
   // First, so that the terminal claims the standard descriptors before any file is opened.
   btq::Console console(btq::SystemTerminal());
   // Without arguments the menu has no drive map, and the settings' texts the default page.

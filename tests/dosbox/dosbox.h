@@ -58,10 +58,13 @@ class DosBox {
  public:
   using Results = ScratchDir::Listing;
 
-  // `mount_lines` are put first as they stand, for mounts written by the test itself.
+  // `mount_lines` are put first as they stand, for mounts written by the test itself. The
+  // emulator runs in `home`, its home directory too, or in one of its own when none is given.
   static Results Run(const std::vector<Mount>& mounts, const std::vector<std::string>& lines,
-                     const std::vector<std::string>& mount_lines = {}) {
-    ScratchDir home;  // the emulator keeps its own settings in the home directory
+                     const std::vector<std::string>& mount_lines = {},
+                     const std::string& home = "") {
+    ScratchDir own_home;  // the emulator keeps its own settings in the home directory
+    const std::string home_dir = home.empty() ? own_home.path().string() : home;
     ScratchDir results;
     std::string conf =
         "[sdl]\noutput=surface\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
@@ -72,12 +75,11 @@ class DosBox {
     conf += Line("mount", 'R', results.path().string());
     for (const std::string& line : lines) conf += line + "\n";
     conf += "exit\n";
-    home.Write("btqcfg.conf", conf);
+    own_home.Write("btqcfg.conf", conf);
     const ProgramRun run = RunProgram(
         "/usr/bin/timeout",
-        {"120", DosBoxProgram(), "-conf", home.File("btqcfg.conf"), "-noconsole"},
-        home.path().string(),
-        {"HOME=" + home.path().string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        {"120", DosBoxProgram(), "-conf", own_home.File("btqcfg.conf"), "-noconsole"}, home_dir,
+        {"HOME=" + home_dir, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     EXPECT_EQ(run.status, 0) << "the emulator did not end by itself:\n" << run.out << run.err;
     return ScratchDir::ListDirectory(results.path().string());
   }

@@ -532,6 +532,41 @@ TEST_F(DosBoxE2eTest, TheDrivesOfTheEmulatorsOwnConfigurationThroughALink) {
   ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * d:\\vorn\\", "D:\\BTQ\\BTQ.CFG", kNightOwl);
 }
 
+TEST_F(DosBoxE2eTest, AnInstallWritesTheListOfTheFolderTheConfigurationLeavesMounted) {
+  // Another folder is D: first, with a list of its own, and is unmounted before the bbs folder.
+  ScratchDir other;
+  mkdir(other.File("Vorn").c_str(), 0755);
+  other.Write("Vorn/3rdparty.dat", kOtherModule);
+  const std::vector<std::string> mount_lines = {"mount d \"" + RealDir(other.path()) + "\"",
+                                                "mount -u d", "mount d \"" + Folder() + "\""};
+  auto conf_of = [&other](const std::vector<std::string>& lines) {
+    std::string conf = "[autoexec]\n";
+    for (const std::string& line : lines) conf += line + "\n";
+    other.Write("dosbox.conf", conf);
+    return other.File("dosbox.conf");
+  };
+  ProgramRun run = RunProgram(
+      ProgramPath(), {"--dosbox-conf", conf_of(mount_lines), "install", "D:\\VORN"}, ModuleDir());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(other.Read("Vorn/3rdparty.dat"), kOtherModule);
+  const std::vector<LaunchRecord> records =
+      RunLaunches({{"D:\\VORN\\", kModuleTitle}}, {}, mount_lines);
+  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", "ERR 02");
+
+  // Unmounted and not mounted again, D: is no drive of the game's: nothing is written.
+  bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
+  const ScratchDir::Listing before = Snapshot();
+  const std::string conf = conf_of({mount_lines[0], mount_lines[1]});
+  run = RunProgram(ProgramPath(), {"--dosbox-conf", conf, "install", "D:\\VORN"}, ModuleDir());
+  EXPECT_EQ(run.status, 64);
+  EXPECT_EQ(run.err,
+            "btqcfg: DOSBox configuration '" + conf +
+                "' mounts no folder as a drive\nTry 'btqcfg --help' for more information.\n");
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(other.Read("Vorn/3rdparty.dat"), kOtherModule);
+}
+
 TEST_F(DosBoxE2eTest, TheModuleReadsItsSettingsByteForByteInItsCodePage) {
   Succeed({"install", "D:\\VORN"});
   struct Row {

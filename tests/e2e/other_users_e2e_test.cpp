@@ -514,6 +514,93 @@ TEST_F(OtherUsersE2eTest, RootsConfigureFollowsNoLinkAnotherUserPlantedInASticky
   EXPECT_EQ(module_dir_.Read("BTQ.CFG"), kOldSettings);
 }
 
+TEST_F(OtherUsersE2eTest, RootFollowsNoDirectoryLinkAnotherUserPlantedOnTheWay) {
+  // The system follows a link in the middle of a name without asking, so another user's link to
+  // a directory, planted in a sticky directory anyone may write, would have root change a file in
+  // a directory only root may enter. Every link on the way is held to the rules of a link at the
+  // end. The refusal checked is the program's own reason, given before anything is opened, so a
+  // kernel that refused the link itself (fs.protected_symlinks) could not make a faulty program
+  // pass; the setting is left as the machine has it.
+  ScratchDir top;
+  const std::string vorn = top.File("vorn");
+  const std::string pub = top.File("pub");
+  const std::string secret = top.File("secret");
+  const std::string home = top.File("home");
+  const std::string secret_list = secret + "/" + kListName;
+  const auto plant = [](const std::string& target, const std::string& link, uid_t uid) {
+    std::filesystem::create_symlink(target, link);
+    ASSERT_EQ(lchown(link.c_str(), uid, uid == 0 ? 0 : kMember.gid), 0) << link;
+  };
+  const std::vector<std::string> install_vorn = {"-C", ModuleDir(), "install", vorn};
+  const std::string others_link = "a symbolic link of another user in a sticky directory";
+  struct Row {
+    const char* name;
+    std::function<void()> lay_out;
+    std::vector<std::string> arguments;
+    const char* reason;  // words the reason holds; none where the run may go on
+  };
+  const std::vector<Row> rows = {
+      {"the list linked through another user's directory link",
+       [&] {
+         plant("../pub/d/3rdparty.dat", vorn + "/3rdparty.dat", 0);
+         plant(secret, pub + "/d", kMember.uid);
+       },
+       install_vorn, others_link.c_str()},
+      {"the game directory given through another user's directory link",
+       [&] { plant(secret, pub + "/d", kMember.uid); },
+       {"-C", ModuleDir(), "install", pub + "/d"},
+       others_link.c_str()},
+      {"another user's link met on the way of root's own link",
+       [&] {
+         plant("../pub/e/3rdparty.dat", vorn + "/3rdparty.dat", 0);
+         plant("d", pub + "/e", 0);
+         plant("../secret", pub + "/d", kMember.uid);
+       },
+       install_vorn, others_link.c_str()},
+      {"a directory link in a directory another user owns and may write",
+       [&] {
+         plant("../home/d/3rdparty.dat", vorn + "/3rdparty.dat", 0);
+         plant(secret, home + "/d", 0);
+       },
+       install_vorn, "other than root"},
+      {"the module directory given through another user's directory link",
+       [&] { plant(secret, pub + "/m", kMember.uid); },
+       {"-C", pub + "/m", "configure", "--max-turns", "30"},
+       others_link.c_str()},
+      {"root's own directory link in the sticky directory",
+       [&] {
+         plant("../pub/d/3rdparty.dat", vorn + "/3rdparty.dat", 0);
+         plant(secret, pub + "/d", 0);
+       },
+       install_vorn, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& name : Names(top.path().string())) {
+      std::filesystem::remove_all(top.File(name));
+    }
+    for (const std::string& dir : {vorn, pub, secret, home}) std::filesystem::create_directory(dir);
+    Own(vorn, 0, 0, 0755);
+    Own(pub, 0, 0, 01777);
+    Own(secret, 0, 0, 0700);
+    Own(home, kMember.uid, kMember.gid, 0755);
+    top.Write("secret/3rdparty.dat", kOthers);
+    row.lay_out();
+    const ProgramRun run = RunProgram(ProgramPath(), row.arguments, ModuleDir());
+    if (row.reason != nullptr) {
+      EXPECT_EQ(run.status, 5) << run.out;
+      EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
+      EXPECT_EQ(ScratchDir::ReadFile(secret_list), kOthers);
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(ScratchDir::ReadFile(secret_list),
+                kOthers + ModuleDir() + "BTQ.EXE * " + vorn + "/\r\n`0Beyond The Quarry\r\n");
+    }
+    EXPECT_EQ(Names(secret), std::set<std::string>{kListName});
+    EXPECT_EQ(Names(module_dir_.path().string()), std::set<std::string>{"BTQ.EXE"});
+  }
+}
+
 TEST_F(OtherUsersE2eTest, TheMenuShowsWhyRootIsRefused) {
   // The menu's runtime-error line alone would not tell the sysop what to change.
   Own(game_dir_.path().string(), 0, kBbs, 0775);

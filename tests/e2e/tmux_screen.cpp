@@ -43,9 +43,11 @@ TmuxScreen::TmuxScreen(const std::string& program, const std::string& directory)
              ("btqcfg-tmux-" + std::to_string(getpid()) + "-" +
               std::to_string(reinterpret_cast<std::uintptr_t>(this))))
                 .string();
-  // The pane stays after the program ends, so that its last screen can still be read.
+  // The pane stays after the program ends, so that its last screen can still be read. The
+  // program gets no NO_COLOR from the tests' own environment, which would take its colours.
   Run("tmux -S " + Quoted(socket_) + " -f /dev/null new-session -d -x 80 -y 25 -c " +
-      Quoted(directory) + " " + Quoted(program) + " \\; set-option remain-on-exit on");
+      Quoted(directory) + " " + Quoted("env -u NO_COLOR " + Quoted(program)) +
+      " \\; set-option remain-on-exit on");
 }
 
 TmuxScreen::~TmuxScreen() {

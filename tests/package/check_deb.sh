@@ -93,6 +93,7 @@ for expected in \
   "-rwxr-xr-x root/root ./usr/bin/btqcfg" \
   "-rw-r--r-- root/root ./usr/share/man/man1/btqcfg.1.gz" \
   "-rw-r--r-- root/root ./usr/share/bash-completion/completions/btqcfg" \
+  "-rw-r--r-- root/root ./usr/share/ansible/plugins/modules/btqcfg.py" \
   "-rw-r--r-- root/root ./usr/share/doc/btqcfg/copyright" \
   "-rw-r--r-- root/root ./usr/share/doc/btqcfg/changelog.gz"; do
   grep -qxF -- "$expected" <<<"$listing" || fail "the package lacks '$expected':

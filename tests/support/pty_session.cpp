@@ -82,7 +82,7 @@ PtySession::PtySession(const std::string& program, const Options& options) {
   }
   argv.push_back(nullptr);
   std::vector<std::string> environment = options.environment;
-  environment.push_back("TERM=xterm");
+  if (options.term) environment.push_back("TERM=" + *options.term);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -5,15 +5,16 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace btq::testing {
 
-// A program running in a pseudo-terminal of 80 by 25, with nothing in its environment but TERM,
-// typed into and read as a user would. The end-to-end tests and the benchmark drive the real
-// program through it.
+// A program running in a pseudo-terminal of 80 by 25, with nothing in its environment but TERM
+// (xterm unless asked otherwise), typed into and read as a user would. The end-to-end tests and the
+// benchmark drive the real program through it.
 class PtySession {
  public:
   using Clock = std::chrono::steady_clock;
@@ -28,6 +29,8 @@ class PtySession {
     std::vector<std::string> environment = {};
     // The program's arguments after its name.
     std::vector<std::string> arguments = {};
+    // The terminal's type, as TERM; nothing: no TERM at all.
+    std::optional<std::string> term = "xterm";
   };
 
   static constexpr std::chrono::milliseconds kPatience{10000};

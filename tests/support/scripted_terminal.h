@@ -18,7 +18,11 @@ namespace btq::testing {
 // next byte of a sequence runs out.
 class ScriptedTerminal final : public Terminal, public ByteSource {
  public:
-  explicit ScriptedTerminal(bool is_terminal = true) : is_terminal_(is_terminal) {}
+  explicit ScriptedTerminal(bool is_terminal = true)
+      : is_terminal_(is_terminal), abilities_{.colours = is_terminal, .clearing = is_terminal} {}
+  // A terminal that can do only what `abilities` says, as under NO_COLOR or TERM=dumb.
+  explicit ScriptedTerminal(ScreenAbilities abilities)
+      : is_terminal_(true), abilities_(abilities) {}
 
   // Queues bytes as typed.
   ScriptedTerminal& Type(std::string_view bytes) {
@@ -97,6 +101,7 @@ class ScriptedTerminal final : public Terminal, public ByteSource {
   }
   bool InputIsTerminal() const override { return is_terminal_; }
   bool OutputIsTerminal() const override { return is_terminal_; }
+  ScreenAbilities Abilities() const override { return abilities_; }
   void EnterRawMode() override { raw_ = true; }
   void LeaveRawMode() override { raw_ = false; }
 
@@ -108,6 +113,7 @@ class ScriptedTerminal final : public Terminal, public ByteSource {
   };
   KeyReader keys_{*this};
   const bool is_terminal_;
+  const ScreenAbilities abilities_;
   std::deque<Step> script_;
   std::string screen_;
   bool break_ = false;

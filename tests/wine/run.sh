@@ -52,7 +52,8 @@ export WINEDEBUG=-all
 # Wine takes its code pages from the locale: this one gives the console (and OEM) code page 437
 # and the ANSI code page 1252, as on a US system, with UTF-8 between wine and the terminal.
 export LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY
+# NO_COLOR would take the colours that the scenarios look for; the one that wants it sets it.
+unset DISPLAY WAYLAND_DISPLAY NO_COLOR
 
 # The file systems that scenarios mount under the work directory, left behind by a run that
 # was cut short.
@@ -213,6 +214,26 @@ scenario_menu_quits_at_once_on_five() {
   type_text 5
   expect_status 0
   expect_no_output "$pause"
+}
+
+scenario_no_color_shows_the_menu_without_colours() {
+  # In the console's own colours, wine writes the space after the prompt as a cursor move.
+  local prompt=${menu_prompt% }
+  start "$work" env NO_COLOR=1 wine "$program"
+  wait_for "$prompt" || return
+  ! screen -e | grep -qF $'\e[92m' || fail "the title is light green"
+  ! screen -e | grep -qF $'\e[32m' || fail "the menu is green"
+  screen | grep -qxF "Beyond the Quarry Configuration Program" || fail "no title line"
+  screen | grep -qxF "(1) Install" || fail "no menu line"
+  type_text x
+  wait_for "$pause" || return
+  type_text y
+  poll_until "$prompt did not show twice" shows_twice "$prompt" || return
+  sleep 0.3
+  # The screen is cleared all the same.
+  ! screen | grep -qF "$pause" || fail "the fresh menu is not on a cleared screen"
+  type_text 5
+  expect_status 0
 }
 
 scenario_other_key_pauses_and_shows_a_fresh_menu() {
@@ -1282,6 +1303,114 @@ scenario_a_file_held_open_without_sharing_is_status_5() {
       fail "${arguments[*]}: left in the module directory: $(ls -A "$program_dir")"
     [ -z "$(ls -A "$game_dir" | grep -v '^3rdparty\.dat$')" ] ||
       fail "${arguments[*]}: left in the game directory: $(ls -A "$game_dir")"
+  done
+}
+
+scenario_a_held_file_is_reported_as_it_is_whatever_its_sharing() {
+  # Another program holds the list or BTQ.CFG open for reading and shares with others what the
+  # row says: nothing, reading, writing, deletion (as indexers and virus scanners share it) or
+  # any of them together. Whatever it shares, the report matches the file: 0 only with the new
+  # file in place; otherwise 5 and "held open by another program", with the file as it was.
+  # Nothing is left beside it either way. Wine replaces no file that is open; Windows may let a
+  # replace through where deletion is shared, which is as good as long as the report says so.
+  local program_dir=$work/btq-shared game_dir=$work/vorn-shared
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  local game_win settings='B\r\nO\r\n25\r\n0\r\nG\r\n'
+  game_win=$(winpath "$game_dir")
+  local share command file row status holder
+  for share in none r w d rw rd wd rwd; do
+    for command in install uninstall configure menu-configure; do
+      # The menu's save meets the same calls; it is tried where the save gets as far as the
+      # rename, as the file can be read.
+      [ "$command" != menu-configure ] || [ "${share#*r}" != "$share" ] || continue
+      row="$command, the file shared '$share'"
+      # What a row leaves is its own failure, not the next row's.
+      find "$program_dir" "$game_dir" -mindepth 1 ! -name BTQ.EXE -delete
+      rm -f "$work/$scenario.go" "$work/$scenario.held" "$work/$scenario.out" \
+        "$work/$scenario.stdout" "$work/$scenario.stderr"
+      case $command in
+        install)
+          file=$game_dir/3rdparty.dat
+          write_list "$file"
+          write_list_with_entry "$program_dir" "$game_dir" "$work/$scenario.after"
+          ;;
+        uninstall)
+          file=$game_dir/3rdparty.dat
+          write_list_with_entry "$program_dir" "$game_dir" "$file"
+          write_list "$work/$scenario.after"
+          ;;
+        configure)
+          file=$program_dir/BTQ.CFG
+          printf "$settings" >"$file"
+          printf 'B\r\nO\r\n30\r\n0\r\nG\r\n' >"$work/$scenario.after"
+          ;;
+        menu-configure)
+          file=$program_dir/BTQ.CFG
+          printf "$settings" >"$file"
+          printf 'Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n' >"$work/$scenario.after"
+          ;;
+      esac
+      cp "$file" "$work/$scenario.before"
+      wine "$build/btqcfg_hold_open.exe" "$(winpath "$file")" "$(winpath "$work/$scenario.go")" \
+        "$share" >"$work/$scenario.held" 2>&1 &
+      holder=$!
+      poll_until "$row: the file was not held" grep -qs held "$work/$scenario.held" || {
+        touch "$work/$scenario.go"
+        wait "$holder"
+        return
+      }
+      status=0
+      case $command in
+        install | uninstall)
+          (cd "$program_dir" && wine "$program" "$command" "$game_win" \
+            >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") || status=$?
+          ;;
+        configure)
+          (cd "$program_dir" && wine "$program" configure --max-turns 30 \
+            >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") || status=$?
+          ;;
+        menu-configure)
+          tmux_ kill-session -t "$scenario" 2>/dev/null
+          start "$program_dir"
+          configure_answers 25 && save_as_eastside &&
+            poll_until "$row: neither saved nor stopped" \
+              eval 'shows "$pause" || has_ended' || {
+            touch "$work/$scenario.go"
+            wait "$holder"
+            return
+          }
+          has_ended || { sleep 0.3 && type_text 5; }
+          poll_until "$row: did not end" has_ended || true
+          status=$(cat "$work/$scenario.status" 2>/dev/null)
+          # The menu shows the runtime-error line alone, and the console wraps lines at the
+          # screen's edge.
+          output | tr -d '\r\n' >"$work/$scenario.stdout"
+          ;;
+      esac
+      touch "$work/$scenario.go"
+      wait "$holder"
+      if [ "$status" -eq 0 ]; then
+        cmp -s "$file" "$work/$scenario.after" ||
+          fail "$row: status 0, but $(basename "$file") holds $(od -c "$file" | head -3)"
+      else
+        [ "$status" -eq 5 ] || fail "$row: status $status, wanted 5 or 0"
+        if [ "$command" = menu-configure ]; then
+          grep -qE 'Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.$' "$work/$scenario.stdout" &&
+            ! grep -qF "Configuration file saved." "$work/$scenario.stdout" ||
+            fail "$row: showed $(tail -c 200 "$work/$scenario.stdout")"
+        else
+          head -1 "$work/$scenario.stderr" |
+            grep -qxF "btqcfg: $(winpath "$file"): held open by another program"$'\r' ||
+            fail "$row: said $(tr -d '\r' <"$work/$scenario.stderr" | head -3)"
+        fi
+        cmp -s "$file" "$work/$scenario.before" || fail "$row: $(basename "$file") was changed"
+      fi
+      [ "$(ls -A "$program_dir" | grep -v '^BTQ\.CFG$')" = BTQ.EXE ] ||
+        fail "$row: left in the module directory: $(ls -A "$program_dir")"
+      [ -z "$(ls -A "$game_dir" | grep -v '^3rdparty\.dat$')" ] ||
+        fail "$row: left in the game directory: $(ls -A "$game_dir")"
+    done
   done
 }
 

@@ -1,10 +1,10 @@
-#include "cli/command_line.h"
+#include "cli/command_line_parser.h"
 
-#include <algorithm>
 #include <optional>
 #include <string_view>
 
 #include "base/text.h"
+#include "cli/scripted_commands.h"
 #include "console/line_editor.h"
 #include "console/number_reader.h"
 #include "program/settings_table.h"
@@ -264,52 +264,49 @@ bool TakeModuleDir(ArgumentReader& reader, CommandLine& command_line,
   return true;
 }
 
-// Where an option stands on the command line.
-enum class OptionPlace {
-  kBeforeCommand,  // among the options before the command
-  kAfterCommand,   // after a command that takes it (`takes`)
-  kAnywhere,       // -h, --help and --version, answered at once
-};
-
-// An option: its label and help as the help shows them, where it stands, and what takes it from
-// the arguments (nullptr for those the reader of the arguments answers itself).
+// An option: its label and help as the help shows them, where it stands, for which commands,
+// what follows it, and what takes it from the arguments (nullptr for those the reader of the
+// arguments answers itself).
 struct OptionRow {
   std::string_view label;
   std::string_view help;
   OptionPlace place;
   unsigned takes;
+  OptionValue value;
   bool (*take)(ArgumentReader& reader, CommandLine& command_line,
                std::optional<std::string>* problem);
 };
 
 constexpr OptionRow kOptions[] = {
     {"-C DIR, --module-dir DIR", "act as if run from DIR, the module directory",
-     OptionPlace::kBeforeCommand, 0, TakeModuleDir},
+     OptionPlace::kBeforeCommand, 0, OptionValue::kDirectory, TakeModuleDir},
     {"--drive D:=FOLDER",
      "the game runs under a DOS emulator that shows\nFOLDER as drive D: (see below)",
-     OptionPlace::kBeforeCommand, 0, TakeDrive},
+     OptionPlace::kBeforeCommand, 0, OptionValue::kDrive, TakeDrive},
     {"--dosbox-conf FILE",
      "take the drives --drive does not give from the\nmount lines of [autoexec] in the DOSBox\n"
      "configuration FILE",
-     OptionPlace::kBeforeCommand, 0, TakeDosBoxConfOption},
+     OptionPlace::kBeforeCommand, 0, OptionValue::kFile, TakeDosBoxConfOption},
     {"--code-page N",
      "write the texts of BTQ.CFG in DOS code page N\n(437, 850, 852, 858 or 866; 437 without it)",
-     OptionPlace::kBeforeCommand, 0, TakeCodePage},
+     OptionPlace::kBeforeCommand, 0, OptionValue::kCodePage, TakeCodePage},
     {"--force", "go on without BTQ.EXE in the module directory", OptionPlace::kAfterCommand,
-     kTakesForce, TakeForce},
+     kTakesForce, OptionValue::kNone, TakeForce},
     {"--wait[=SECONDS]", "wait up to SECONDS (10) for a list or copy that\nanother run holds",
-     OptionPlace::kAfterCommand, kTakesWait, TakeWait},
+     OptionPlace::kAfterCommand, kTakesWait, OptionValue::kNone, TakeWait},
     {"-n, --dry-run",
      "do all but the change and write nothing; the status\nis 10 when there is something to do",
-     OptionPlace::kAfterCommand, kTakesDryRun, TakeDryRun},
+     OptionPlace::kAfterCommand, kTakesDryRun, OptionValue::kNone, TakeDryRun},
     {"--json", "print the result as one JSON object on one line", OptionPlace::kAfterCommand,
-     kTakesJson, TakeJson},
+     kTakesJson, OptionValue::kNone, TakeJson},
     // One option for each setting, its label and help from kSettings.
-    {"", "", OptionPlace::kAfterCommand, kTakesSettings, TakeSettingOption},
-    {"-h, --help", "show this help and exit", OptionPlace::kAnywhere, 0, nullptr},
-    {"--version", "show the version and exit", OptionPlace::kAnywhere, 0, nullptr},
+    {"", "", OptionPlace::kAfterCommand, kTakesSettings, OptionValue::kOwnText, TakeSettingOption},
+    {"-h, --help", "show this help and exit", OptionPlace::kAnywhere, 0, OptionValue::kNone,
+     nullptr},
+    {"--version", "show the version and exit", OptionPlace::kAnywhere, 0, OptionValue::kNone,
+     nullptr},
     {"--", "end the options; a GAME_DIR may then begin with -", OptionPlace::kAfterCommand,
-     kTakesGameDir, nullptr},
+     kTakesGameDir, OptionValue::kNone, nullptr},
 };
 
 // Takes the next argument if it is an option of `place` that takes it, for a command that takes
@@ -406,26 +403,12 @@ CommandLine ReadCommand(ArgumentReader& reader, const ScriptedCommand& syntax,
 
 }  // namespace
 
-bool GivenSettings::All() const {
-  return std::all_of(of.begin(), of.end(), [](bool given) { return given; });
-}
-
-bool GivenSettings::Any() const {
-  return std::any_of(of.begin(), of.end(), [](bool given) { return given; });
-}
-
-const ScriptedCommand* FindCommand(Request request) {
-  for (const ScriptedCommand& command : ScriptedCommands()) {
-    if (command.request == request) return &command;
-  }
-  return nullptr;
-}
-
-std::vector<OptionHelp> OptionHelps() {
-  std::vector<OptionHelp> helps;
+std::vector<CommandLineOption> CommandLineOptions() {
+  std::vector<CommandLineOption> options;
   for (const OptionRow& option : kOptions) {
     if (!option.label.empty()) {
-      helps.push_back({std::string(option.label), std::string(option.help)});
+      options.push_back({std::string(option.label), std::string(option.help), option.place,
+                         option.takes, option.value});
       continue;
     }
     for (const Setting& setting : kSettings) {
@@ -433,28 +416,11 @@ std::vector<OptionHelp> OptionHelps() {
       if (!setting.IsText()) {
         help += ", " + std::to_string(setting.fewest) + " to " + std::to_string(setting.most);
       }
-      helps.push_back({std::string(setting.option) + " " + std::string(setting.ValueName()), help});
+      options.push_back({std::string(setting.option) + " " + std::string(setting.ValueName()), help,
+                         option.place, option.takes, option.value});
     }
   }
-  return helps;
-}
-
-std::vector<std::string> CommandSynopsis(const ScriptedCommand& command) {
-  std::vector<std::string> pieces = {std::string(command.name)};
-  if (command.takes & kTakesForce) pieces.push_back("[--force]");
-  if (command.takes & kTakesWait) pieces.push_back("[--wait[=SECONDS]]");
-  if (command.takes & kTakesDryRun) pieces.push_back("[--dry-run]");
-  if (command.takes & kTakesJson) pieces.push_back("[--json]");
-  if (command.takes & kTakesSettings) {
-    for (const Setting& setting : kSettings) {
-      // Appended piece by piece: GCC 12 takes "[" + a string for an overlapping copy.
-      std::string piece(1, '[');
-      piece.append(setting.option).append(" ").append(setting.ValueName()).append("]");
-      pieces.push_back(std::move(piece));
-    }
-  }
-  if (command.takes & kTakesGameDir) pieces.push_back("GAME_DIR");
-  return pieces;
+  return options;
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,

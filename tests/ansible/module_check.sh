@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Installs the build with cmake --install into a scratch prefix and runs its Ansible module
+# btqcfg as a sysop does, with ansible-playbook over a local connection against real folders:
+# - ansible-doc reads the module's documentation, which names every parameter it takes;
+# - the example playbook of doc/examples/, against an inventory of two hosts with folders and
+#   settings of their own, in check mode (writes nothing and predicts each host's changes), a
+#   first run (changes that), a second (changes nothing) and check mode again (predicts
+#   nothing), for state=present and then state=absent;
+# - failures.yml, each failure a task that fails with the program's status and reason.
+# Exits 77 (skipped) without ansible-playbook.
+#   module_check.sh CMAKE BUILD_DIR SOURCE_DIR
+set -uo pipefail
+cmake=$1
+build=$2
+source=$3
+
+if ! command -v ansible-playbook >/dev/null; then
+  echo "ansible-playbook is not installed (scripts/ensure-tools.sh --tests installs ansible-core)"
+  exit 77
+fi
+
+scratch=$(mktemp -d)
+cleanup() {
+  chattr -i "$scratch/fail/locked/3rdparty.dat" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+faults=0
+fault() {
+  echo "$*"
+  faults=$((faults + 1))
+}
+
+if ! install_log=$("$cmake" --install "$build" --prefix "$scratch/prefix" 2>&1); then
+  echo "cmake --install failed:"
+  echo "$install_log"
+  exit 1
+fi
+program=$scratch/prefix/bin/btqcfg
+library=$scratch/prefix/share/ansible/plugins/modules
+[ -f "$library/btqcfg.py" ] || { echo "cmake --install put no btqcfg.py into $library"; exit 1; }
+
+# Ansible keeps its own files in the scratch tree, not in the user's home, and finds the
+# module where the install put it.
+mkdir -p "$scratch/home"
+export HOME=$scratch/home ANSIBLE_HOME=$scratch/home/.ansible ANSIBLE_LOCAL_TEMP=$scratch/home/tmp
+export ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_PYTHON_INTERPRETER=auto_silent
+export ANSIBLE_LIBRARY=$library
+
+# ===== The documentation =====
+
+if ! doc=$(ansible-doc --json btqcfg 2>&1); then
+  fault "ansible-doc cannot read the module's documentation: $doc"
+else
+  # The parameters the documentation names against those the module takes.
+  documented=$(python3 -c 'import json, sys
+print("\n".join(sorted(json.load(sys.stdin)["btqcfg"]["doc"]["options"])))' <<<"$doc")
+  taken=$(python3 -c 'import ast, sys
+tree = ast.parse(open(sys.argv[1]).read())
+spec = next(node.value for node in tree.body if isinstance(node, ast.Assign)
+            and getattr(node.targets[0], "id", "") == "ARGUMENT_SPEC")
+print("\n".join(sorted(keyword.arg for keyword in spec.keywords)))' "$library/btqcfg.py")
+  [ -n "$taken" ] && [ "$documented" = "$taken" ] ||
+    fault "the documentation names the parameters: $(echo $documented); the module takes: $(echo $taken)"
+fi
+
+# ===== The example playbook on two hosts =====
+
+# Each host's module directory and game directories, and node1 with two of them.
+for node in node1 node2; do
+  mkdir -p "$scratch/$node/btq"
+  printf 'MZ' >"$scratch/$node/btq/BTQ.EXE"
+done
+mkdir -p "$scratch/node1/vorn-a" "$scratch/node1/vorn-b" "$scratch/node2/vorn"
+for list in node1/vorn-a node1/vorn-b node2/vorn; do
+  printf 'SOME.EXE * /srv/vorn/\r\n`0Some Module\r\n' >"$scratch/$list/3rdparty.dat"
+done
+# The group gives the name of the BBS, node2 its own number of turns; the playbook's defaults
+# give the rest.
+cat >"$scratch/inventory" <<EOF
+[bbs]
+node1 btq_dir=$scratch/node1/btq game_dirs='["$scratch/node1/vorn-a", "$scratch/node1/vorn-b"]'
+node2 btq_dir=$scratch/node2/btq game_dirs='["$scratch/node2/vorn"]' max_turns=30
+
+[bbs:vars]
+ansible_connection=local
+btqcfg_executable=$program
+bbs_name='Dawn Patrol BBS'
+EOF
+
+# Runs the example playbook with the extra arguments; `changed` is each host's count of changed
+# tasks, as "node1=N node2=M".
+play() {
+  local output
+  output=$(ansible-playbook -i "$scratch/inventory" "$source/doc/examples/btqcfg-playbook.yml" \
+    "$@" 2>&1)
+  local status=$?
+  changed=$(sed -n 's/^\(node[12]\) *: .*changed=\([0-9]*\).*/\1=\2/p' <<<"$output" | sort |
+    paste -sd ' ')
+  if [ "$status" -ne 0 ] || [ "$(wc -w <<<"$changed")" -ne 2 ]; then
+    echo "ansible-playbook $* ended with status $status:"
+    echo "$output"
+    exit 1
+  fi
+}
+
+# The tree's files and their contents, to tell whether a run wrote anything.
+tree() { (cd "$scratch" && find node1 node2 fail -type f -print0 | sort -z | xargs -0 sha256sum); }
+
+entry() { printf '%s/BTQ.EXE * %s/' "$(realpath "$scratch/$1/btq")" "$scratch/$2"; }
+holds_entry() { grep -qF "$(entry "$1" "$2")" "$scratch/$2/3rdparty.dat"; }
+
+mkdir -p "$scratch/fail"
+for state in present absent; do
+  before=$(tree)
+  play --check -e "state=$state"
+  predicted=$changed
+  [ "$(tree)" = "$before" ] || fault "check mode (state=$state) wrote to the tree"
+  play -e "state=$state"
+  for count in $changed; do
+    [ "${count#*=}" -gt 0 ] || fault "the first run (state=$state) changed nothing on ${count%=*}"
+  done
+  [ "$changed" = "$predicted" ] ||
+    fault "check mode (state=$state) predicted changed tasks $predicted, the run changed $changed"
+  after=$(tree)
+  play -e "state=$state"
+  [ "$changed" = "node1=0 node2=0" ] || fault "the second run (state=$state) changed $changed"
+  [ "$(tree)" = "$after" ] || fault "the second run (state=$state) wrote to the tree"
+  play --check -e "state=$state"
+  [ "$changed" = "node1=0 node2=0" ] ||
+    fault "check mode after the run (state=$state) predicted $changed"
+  for list in node1/vorn-a node1/vorn-b node2/vorn; do
+    node=${list%%/*}
+    if [ "$state" = present ]; then
+      holds_entry "$node" "$list" || fault "$list lacks $node's entry after state=present"
+    elif holds_entry "$node" "$list"; then
+      fault "$list keeps $node's entry after state=absent"
+    fi
+  done
+  if [ "$state" = present ]; then
+    for row in "node1|25" "node2|30"; do
+      node=${row%|*}
+      cmp -s "$scratch/$node/btq/BTQ.CFG" \
+        <(printf 'Dawn Patrol BBS\r\nSal\r\n%s\r\n0\r\nEastside\r\n' "${row#*|}") ||
+        fault "$node's BTQ.CFG holds: $(od -c "$scratch/$node/btq/BTQ.CFG" | head -4)"
+    done
+  fi
+done
+
+# ===== Each failure =====
+
+fail=$scratch/fail
+mkdir -p "$fail/btq" "$fail/no-exe" "$fail/vorn" "$fail/locked"
+printf 'MZ' >"$fail/btq/BTQ.EXE"
+printf 'MZ' >"$fail/no-exe/README"
+printf 'SOME.EXE * /srv/vorn/\r\n`0Some Module\r\n' >"$fail/vorn/3rdparty.dat"
+printf 'SOME.EXE * /srv/vorn/\r\n`0Some Module\r\n' >"$fail/locked/3rdparty.dat"
+# Immutable where the file system and the user allow it, else read-only: either is refused.
+if chattr +i "$fail/locked/3rdparty.dat" 2>/dev/null; then
+  locked_reason="immutable (chattr +i)"
+else
+  chmod 444 "$fail/locked/3rdparty.dat"
+  locked_reason="read-only"
+fi
+before=$(tree)
+if ! output=$(ansible-playbook -i localhost, -c local "$source/tests/ansible/failures.yml" \
+  -e "btqcfg_executable=$program" -e "scratch=$fail" -e "{\"locked_reason\": \"$locked_reason\"}" 2>&1); then
+  fault "a failure did not fail its task as it should:"
+  echo "$output"
+fi
+[ "$(tree)" = "$before" ] || fault "a failed task wrote to the tree"
+
+[ "$faults" -eq 0 ] && echo "the module changes once, then nothing, check mode predicts it on" \
+  "each host, and each failure fails its task with the program's status and reason"
+[ "$faults" -eq 0 ]
