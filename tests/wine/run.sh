@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the release btqcfg.exe with mingw-w64, and its zip with cpack, and runs its end-to-end
+# Builds the release btqcfg.exe with mingw-w64, and its zip, and runs its end-to-end
 # scenarios under wine: the real program in tmux (80x25), keys typed into it, the screen, its
 # colours, the exit status and the files on disk checked; the zip unpacked, its contents checked
 # and its program run. Prints "N passed, M failed, K skipped" and exits non-zero on any failure.
@@ -1145,7 +1145,7 @@ scenario_zip_holds_the_stripped_program_and_its_documents() {
   local version zip unpacked
   version=$(sed -n 's/^BTQCFG_BUILT_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
   zip=$build/btqcfg-$version-$zip_suffix.zip
-  [ -f "$zip" ] || { fail "cpack made no $(basename "$zip")"; return; }
+  [ -f "$zip" ] || { fail "the target zip made no $(basename "$zip")"; return; }
   unpacked=$work/$scenario
   mkdir -p "$unpacked"
   (cd "$unpacked" && cmake -E tar xf "$zip") || { fail "cannot unpack $zip"; return; }
