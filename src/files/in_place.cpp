@@ -260,6 +260,17 @@ IoError LandInPlace(FileSystem& files, TextFile& copy, const std::string& target
   return files.SyncDirectory(DirectoryOf(target));
 }
 
+IoError WriteInPlace(FileSystem& files, OwnCopy& copy, const std::string& target, File& held) {
+  bool begun = false;
+  if (IoError error = LandInPlace(files, copy, target, held, &begun)) {
+    // Once the target is written to, the copy is what the next run mends it from.
+    if (begun) copy.KeepForNextRun();
+    return error;
+  }
+  copy.Landed();
+  return copy.Close();
+}
+
 IoError FinishCutInPlace(FileSystem& files, const std::string& target, File& held, bool* finished) {
   *finished = false;
   FileIdentity wanted;

@@ -34,6 +34,11 @@ CopyNameSource InPlaceCopyNames(FileSystem& files, const std::string& directory,
 IoError LandInPlace(FileSystem& files, TextFile& copy, const std::string& target, File& held,
                     bool* begun);
 
+// Lands the written and synced `copy` on `target`, the file of that name that `held` has open,
+// through LandInPlace. Once the target was written to, the copy stays whatever fails after, for
+// the next run to finish with; before, a failure removes it as any copy that has not landed.
+IoError WriteInPlace(FileSystem& files, OwnCopy& copy, const std::string& target, File& held);
+
 // Finishes a replace in place of `target` (the file that `held` has open, locked against other
 // runs) that a kill or a power cut stopped, from a marker beside it that names it and the copy
 // the marker names. Both must have one name, be for their owner only and belong to the target's

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "base/stop.h"
 #include "files/file_system.h"
 #include "files/text_file.h"
 
@@ -35,5 +37,31 @@ std::string CopyNameOf(const std::string& marker);
 IoError MakeOwnCopy(FileSystem& files, TextFile& copy, const std::string& directory,
                     const CopyNameSource& names = RandomCopyName,
                     CreateMode mode = CreateMode::kExclusiveOwnerOnly);
+
+// The run's own copy of a file it replaces, from its making to its landing (RenameOver, or
+// WriteInPlace for a file mounted on its name): made, written and synced by its caller, then
+// landed. It is held open, and so locked, all the while: closed before it lands, the finished copy
+// could be taken for a leftover and removed by another run. While it exists the program does not
+// stop for want of memory, which would leave it behind. One that goes without having landed (after
+// a failure, or when it is no longer wanted) is removed while still held, then closed; nothing of
+// that is reported, so that the first failure stays the one reported, and a copy left behind is
+// removed by the next run.
+class OwnCopy : public TextFile {
+ public:
+  explicit OwnCopy(FileSystem& files);
+  ~OwnCopy();
+
+  // Makes it in `directory` (MakeOwnCopy), for its owner only.
+  IoError Make(const std::string& directory, const CopyNameSource& names = RandomCopyName);
+  // It has replaced its target: it stays, and the program may stop for memory again.
+  void Landed();
+  // Part of it went over its target, which the next run mends from it: it stays.
+  void KeepForNextRun() { stays_ = true; }
+
+ private:
+  FileSystem& files_;
+  std::optional<OutOfMemoryHold> hold_;
+  bool stays_ = false;
+};
 
 }  // namespace btq

@@ -18,7 +18,8 @@ namespace {
 using testing::FaultyFileSystem;
 using Operation = FaultyFileSystem::Operation;
 
-// A replacement of "target" through "target.tmp", with the steps a row chooses.
+// A replacement of "target" through "target.tmp", the copy kept open until it has replaced the
+// target or closed before its rename, as a row chooses.
 class ReplaceFileTest : public ::testing::Test {
  protected:
   ReplaceFileTest() {
@@ -26,15 +27,37 @@ class ReplaceFileTest : public ::testing::Test {
     chmod(dir_.File("target").c_str(), 0640);
   }
 
-  ReplaceSteps Steps(bool keep_open) {
-    ReplaceSteps steps;
-    steps.make_copy = [this](TextFile& copy) {
-      return copy.Create(dir_.File("target.tmp"), CreateMode::kExclusiveOwnerOnly);
-    };
-    steps.write = [](TextFile& copy) { return copy.WriteLine("new"); };
-    steps.keep_open_until_replaced = keep_open;
-    steps.check_name_after_rename = keep_open;
-    return steps;
+  // `*replaced` tells whether the copy replaced the target, not when it was no longer wanted once
+  // written.
+  IoError Replace(FileSystem& files, bool keep_open, bool* replaced, bool still_wanted = true) {
+    const IoError error =
+        keep_open ? RenameKeptOpen(files, still_wanted) : RenameClosedFirst(files, still_wanted);
+    *replaced = error == kIoOk && still_wanted;
+    return error;
+  }
+
+  template <typename Copy>
+  IoError MakeAndWrite(FileSystem& files, Copy& copy) {
+    if (IoError error = copy.Create(dir_.File("target.tmp"), CreateMode::kExclusiveOwnerOnly)) {
+      return error;
+    }
+    if (IoError error = TakeAttributes(files, dir_.File("target"), copy.file())) return error;
+    if (IoError error = copy.WriteLine("new")) return error;
+    return copy.Sync();
+  }
+
+  IoError RenameKeptOpen(FileSystem& files, bool still_wanted) {
+    OwnCopy copy(files);
+    if (IoError error = MakeAndWrite(files, copy)) return error;
+    if (!still_wanted) return kIoOk;
+    return RenameOver(files, copy, dir_.File("target"));
+  }
+
+  IoError RenameClosedFirst(FileSystem& files, bool still_wanted) {
+    CopyClosedBeforeRename copy(files);
+    if (IoError error = MakeAndWrite(files, copy)) return error;
+    if (!still_wanted) return kIoOk;
+    return copy.CloseAndRenameOver(dir_.File("target"));
   }
 
   // The closes and removes of the copy after the first failure, in their order.
@@ -60,7 +83,7 @@ TEST_F(ReplaceFileTest, ReplacesTheTargetWithACopyOfItsBits) {
     SCOPED_TRACE(keep_open ? "kept open" : "closed before the rename");
     dir_.Write("target", "old\r\n");
     bool replaced = false;
-    ASSERT_EQ(ReplaceFile(files_, dir_.File("target"), Steps(keep_open), &replaced), kIoOk);
+    ASSERT_EQ(Replace(files_, keep_open, &replaced), kIoOk);
     EXPECT_TRUE(replaced);
     EXPECT_EQ(dir_.Read("target"), "new\r\n");
     EXPECT_FALSE(dir_.Exists("target.tmp"));
@@ -86,8 +109,7 @@ TEST_F(ReplaceFileTest, AFailureRemovesTheCopyAndLeavesTheTarget) {
     FaultyFileSystem files;
     files.FailAt(1, kDiskWriteError, {Operation::kWrite});
     bool replaced = true;
-    EXPECT_EQ(ReplaceFile(files, dir_.File("target"), Steps(row.keep_open), &replaced),
-              kDiskWriteError);
+    EXPECT_EQ(Replace(files, row.keep_open, &replaced), kDiskWriteError);
     EXPECT_FALSE(replaced);
     EXPECT_EQ(TidyUp(files), row.tidy_up);
     ASSERT_TRUE(NotedFailure(kDiskWriteError));
@@ -98,13 +120,8 @@ TEST_F(ReplaceFileTest, AFailureRemovesTheCopyAndLeavesTheTarget) {
 }
 
 TEST_F(ReplaceFileTest, ACopyTheCheckNoLongerWantsIsRemoved) {
-  ReplaceSteps steps = Steps(true);
-  steps.check = [](bool* still_wanted) {
-    *still_wanted = false;
-    return kIoOk;
-  };
   bool replaced = true;
-  EXPECT_EQ(ReplaceFile(files_, dir_.File("target"), steps, &replaced), kIoOk);
+  EXPECT_EQ(Replace(files_, true, &replaced, /*still_wanted=*/false), kIoOk);
   EXPECT_FALSE(replaced);
   EXPECT_EQ(dir_.Read("target"), "old\r\n");
   EXPECT_FALSE(dir_.Exists("target.tmp"));
@@ -117,7 +134,7 @@ TEST_F(ReplaceFileTest, AnotherFileRenamedOverTheTargetRightAfterTheRenameIsRefu
     ASSERT_EQ(std::rename(dir_.File("other").c_str(), dir_.File("target").c_str()), 0);
   });
   bool replaced = false;
-  EXPECT_EQ(ReplaceFile(files_, dir_.File("target"), Steps(true), &replaced), kAccessDenied);
+  EXPECT_EQ(Replace(files_, true, &replaced), kAccessDenied);
   ASSERT_TRUE(NotedFailure(kAccessDenied));
   EXPECT_EQ(NotedFailure(kAccessDenied)->cause,
             "another file took its name right after the rename");

@@ -17,6 +17,14 @@ constexpr int kCopyAttempts = 3;
 // How often the list may be renamed over right after its lock before the program gives up.
 constexpr int kRenamedOverAttempts = 8;
 
+// The locked list as a copy of it begins: how it was seen, what it is, and whether it is written
+// where it lies, through a marker, as no rename can replace a list mounted on its name.
+struct ListLook {
+  FileIdentity seen;
+  FileInfo info;
+  bool in_place = false;
+};
+
 // For a list mounted on its name, which is written where it lies: refuses a user who is neither
 // its owner nor root, as a replace cut short there is finished by the next run only from a copy
 // of one of those; then finishes such a replace, unless in a dry run. Whether it did.
@@ -33,74 +41,125 @@ bool FinishedCutReplace(Program& program, LockedList& list, const FileIdentity& 
   return finished;
 }
 
+// Looks at the locked list until the locked file has a name; first at the file the list's name
+// leads to now, if `relock`. `*renamed_over` counts, over the whole edit, the times another file
+// was renamed over the list right after its lock.
+ListLook LookAtList(LockedList& list, bool relock, int* renamed_over) {
+  for (;;) {
+    if (relock || *renamed_over > 0) list.Relock();
+    ListLook look;
+    look.seen = list.Identity();
+    // The locked file has no name left: the list is the new one, locked and looked at anew; that
+    // is no copy outrun.
+    if (look.seen.links == 0) {
+      if (++*renamed_over == kRenamedOverAttempts) {
+        StopWithRuntimeError(
+            NoteFailure(kAccessDenied, list.path(), "replaced by another program again and again"));
+      }
+      continue;
+    }
+    look.info = list.Describe();
+    look.in_place = look.info.mount_point;
+    return look;
+  }
+}
+
+// What keeps the list from being changed, each refused with access denied before anything is
+// written, in this order.
+struct Refusal {
+  bool (*applies)(const ListLook& look);
+  const char* cause;
+};
+constexpr Refusal kRefusals[] = {
+    {[](const ListLook& look) { return look.info.immutable; }, "immutable (chattr +i)"},
+    {[](const ListLook& look) { return look.info.append_only; }, "append-only (chattr +a)"},
+    // The user protected the list: a system with read-only files refuses to change it whoever
+    // runs the program.
+    {[](const ListLook& look) { return look.info.read_only; }, "read-only"},
+    // A rename would give the new list to this name only; the others would keep the old one.
+    {[](const ListLook& look) { return look.seen.links != 1; },
+     "has more than one name; share it by a symbolic link"},
+};
+
+void RefuseUnchangeable(LockedList& list, const ListLook& look) {
+  for (const Refusal& refusal : kRefusals) {
+    if (refusal.applies(look)) {
+      StopWithRuntimeError(NoteFailure(kAccessDenied, list.path(), refusal.cause));
+    }
+  }
+}
+
+// The list as `edit` changes it, from the locked list as it was seen: what each way of landing
+// writes to its copy.
+struct ChangedList {
+  Program& program;
+  LockedList& list;
+  const ListEdit& edit;
+  FileIdentity seen;
+
+  // Writes it to `copy` and syncs it; `*as_seen` tells whether the list's name still leads to the
+  // list as it was seen, without which the copy is not wanted.
+  IoError WriteTo(TextFile& copy, bool* as_seen) const {
+    if (IoError error = list.file().Rewind(seen.size)) return error;
+    if (IoError error = edit.write(program, list.file(), copy)) return error;
+    if (IoError error = copy.Sync()) return error;
+    return list.StillAsSeen(seen, as_seen);
+  }
+};
+
+// Replaces the list by its changed copy renamed over it; `*replaced` tells whether it did.
+IoError RenameChangedCopy(FileSystem& files, const ChangedList& changed, bool* replaced) {
+  LockedList& list = changed.list;
+  OwnCopy copy(files);
+  if (IoError error = copy.Make(DirectoryOf(list.path()))) return error;
+  if (IoError error = copy.file().CopyAttributes(list.file().file())) return error;
+  if (IoError error = changed.WriteTo(copy, replaced)) return error;
+  if (!*replaced) return kIoOk;
+  if (IoError error = list.ReadyForReplacement()) return error;
+  return RenameOver(files, copy, list.path());
+}
+
+// Replaces the list, mounted on its name, by its changed copy written over it where it lies;
+// `*replaced` tells whether it did.
+IoError WriteChangedInPlace(FileSystem& files, const ChangedList& changed, bool* replaced) {
+  LockedList& list = changed.list;
+  const std::string directory = DirectoryOf(list.path());
+  OwnCopy copy(files);
+  if (IoError error = copy.Make(directory, InPlaceCopyNames(files, directory))) return error;
+  if (IoError error = changed.WriteTo(copy, replaced)) return error;
+  if (!*replaced) return kIoOk;
+  return WriteInPlace(files, copy, list.path(), list.file().file());
+}
+
+// Replaces the list by a copy changed as `edit` says. Whether it did: not when the list changed
+// while it was copied, and then the copy is gone and the list as it was.
+bool ReplacedList(Program& program, LockedList& list, const ListEdit& edit, const ListLook& look) {
+  const ChangedList changed{program, list, edit, look.seen};
+  bool replaced = false;
+  const IoError error = look.in_place ? WriteChangedInPlace(program.files, changed, &replaced)
+                                      : RenameChangedCopy(program.files, changed, &replaced);
+  IoCheck(error);
+  return replaced;
+}
+
 }  // namespace
 
 bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
   CheckProgramDir(program);
   int renamed_over = 0;
-  for (int attempt = 1;; ++attempt) {
+  for (int copies = 1;; ++copies) {
     // Each look after the first is at the file the list's name leads to now.
-    if (attempt > 1 || renamed_over > 0) list.Relock();
-    const FileIdentity seen = list.Identity();
-    // Another file was renamed over the list right after its lock: the locked one has no name
-    // left. The list is the new one, locked and looked at anew; that is no copy outrun.
-    if (seen.links == 0) {
-      if (++renamed_over == kRenamedOverAttempts) {
-        StopWithRuntimeError(
-            NoteFailure(kAccessDenied, list.path(), "replaced by another program again and again"));
-      }
-      --attempt;
-      continue;
-    }
-    const FileInfo info = list.Describe();
+    ListLook look = LookAtList(list, copies > 1, &renamed_over);
     // The list was mended: it is looked at anew.
-    if (info.mount_point && FinishedCutReplace(program, list, seen)) {
-      --attempt;
-      continue;
+    while (look.in_place && FinishedCutReplace(program, list, look.seen)) {
+      look = LookAtList(list, copies > 1, &renamed_over);
     }
-    if (!edit.needed(program, list.ReadFromStart(seen.size))) return false;
-    if (info.immutable || info.append_only) {
-      StopWithRuntimeError(
-          NoteFailure(kAccessDenied, list.path(),
-                      info.immutable ? "immutable (chattr +i)" : "append-only (chattr +a)"));
-    }
-    // The user protected the list: a system with read-only files refuses to change it whoever
-    // runs the program.
-    if (info.read_only) {
-      StopWithRuntimeError(NoteFailure(kAccessDenied, list.path(), "read-only"));
-    }
-    // A rename would give the new list to this name only; the others would keep the old one.
-    if (seen.links != 1) {
-      StopWithRuntimeError(NoteFailure(kAccessDenied, list.path(),
-                                       "has more than one name; share it by a symbolic link"));
-    }
+    if (!edit.needed(program, list.ReadFromStart(look.seen.size))) return false;
+    RefuseUnchangeable(list, look);
     // Everything but the change has been done.
     if (program.dry_run) return true;
-
-    ReplaceSteps steps;
-    const std::string directory = DirectoryOf(list.path());
-    steps.make_copy = [&](TextFile& copy) {
-      return MakeOwnCopy(program.files, copy, directory,
-                         info.mount_point ? InPlaceCopyNames(program.files, directory)
-                                          : CopyNameSource(RandomCopyName));
-    };
-    steps.open_target = &list.file().file();
-    steps.write = [&](TextFile& copy) {
-      if (IoError error = list.file().Rewind(seen.size)) return error;
-      return edit.write(program, list.file(), copy);
-    };
-    steps.check = [&](bool* as_seen) { return list.StillAsSeen(seen, as_seen); };
-    steps.before_rename = [&] { return list.ReadyForReplacement(); };
-    // Closed before the rename, the finished copy could be taken for a leftover and removed by
-    // another run before it lands.
-    steps.keep_open_until_replaced = true;
-    steps.check_name_after_rename = true;
-    steps.in_place = info.mount_point;
-    bool replaced = false;
-    IoCheck(ReplaceFile(program.files, list.path(), steps, &replaced));
-    if (replaced) return true;
-    // The list is as it was; the copy is gone.
-    if (attempt == kCopyAttempts) {
+    if (ReplacedList(program, list, edit, look)) return true;
+    if (copies == kCopyAttempts) {
       StopWithRuntimeError(
           NoteFailure(kAccessDenied, list.path(), "changed by another program while copied"));
     }

@@ -80,6 +80,27 @@ std::optional<std::string> TakeSettingsLine(std::size_t index, const std::string
   return std::nullopt;
 }
 
+// Writes `settings` to a copy beside `target` and renames it over it; `replaces` tells whether
+// there is a file `target` to replace.
+IoError WriteSettingsFile(FileSystem& files, const std::string& target, bool replaces,
+                          const SettingsRecord& settings, const CopyNameSource& names) {
+  CopyClosedBeforeRename temp(files);
+  // A copy that replaces a settings file is for its owner alone until it has the old file's
+  // permissions: with a wide umask anyone could otherwise open it for writing meanwhile, and keep
+  // that handle on the new settings file. A new settings file takes the umask's bits.
+  if (IoError error =
+          temp.Make(DirectoryOf(target), names,
+                    replaces ? CreateMode::kExclusiveOwnerOnly : CreateMode::kExclusive)) {
+    return error;
+  }
+  if (replaces) {
+    if (IoError error = TakeAttributes(files, target, temp.file())) return error;
+  }
+  if (IoError error = WriteSettings(temp, settings)) return error;
+  if (IoError error = temp.Sync()) return error;
+  return temp.CloseAndRenameOver(target);
+}
+
 }  // namespace
 
 std::string SettingsPath(const Program& program) {
@@ -153,7 +174,6 @@ void SaveSettings(Program& program, const CopyNameSource& temp_names) {
   // A linked settings file is replaced where the links lead; the links stay as they are.
   std::string target;
   IoCheck(files.ResolveLinks(SettingsPath(program), &target));
-  const std::string directory = DirectoryOf(target);
 
   FileInfo earlier;
   const IoError inspected = files.Inspect(target, &earlier);
@@ -170,18 +190,7 @@ void SaveSettings(Program& program, const CopyNameSource& temp_names) {
   // Everything but the change has been done.
   if (program.dry_run) return;
 
-  ReplaceSteps steps;
-  // A copy that replaces a settings file is for its owner alone until it has the old file's
-  // permissions: with a wide umask anyone could otherwise open it for writing meanwhile, and keep
-  // that handle on the new settings file. A new settings file takes the umask's bits.
-  steps.make_copy = [&](TextFile& temp) {
-    return MakeOwnCopy(files, temp, directory, temp_names,
-                       replaces ? CreateMode::kExclusiveOwnerOnly : CreateMode::kExclusive);
-  };
-  steps.target_exists = replaces;
-  steps.write = [&](TextFile& temp) { return WriteSettings(temp, program.Settings); };
-  bool replaced = false;
-  IoCheck(ReplaceFile(files, target, steps, &replaced));
+  IoCheck(WriteSettingsFile(files, target, replaces, program.Settings, temp_names));
 }
 
 }  // namespace btq
