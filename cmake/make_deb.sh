@@ -35,7 +35,7 @@ built_using=""
 for library in "$@"; do
   # shellcheck disable=SC2086 # the compiler's command line, split into its words
   path=$(realpath "$($compiler -print-file-name="$library")")
-  owner=$(dpkg-query -S "$path" 2>/dev/null | sed -n '1s/[:,].*//p') ||
+  owner=$(dpkg-query -S "$path" 2>/dev/null | sed -n '1{s/: .*//;s/,.*//;p}') ||
     fail "no installed package holds $path"
   [ -n "$owner" ] || fail "no installed package holds $path"
   source_package=$(dpkg-query -W -f '${source:Package} (= ${source:Version})' "$owner")
