@@ -27,6 +27,7 @@
 #include "program/program.h"
 #include "settings/configure.h"
 #include "support/faulty_file_system.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
 #include "support/scripted_terminal.h"
@@ -127,7 +128,7 @@ std::string OtherModules(int count) {
 
 std::string GameDirKeys(const Directories& dirs) { return dirs.game + "\r"; }
 
-std::string ConfigureKeys(const Directories&) { return "Night Owl BBS\rSal\r25\rEastside\ry"; }
+std::string ConfigureKeys(const Directories&) { return SampleSettings().Keys("y"); }
 
 void RunInstall(Program& program) { InstallModule(program); }
 void RunUninstall(Program& program) { UninstallModule(program); }
@@ -499,7 +500,7 @@ const Scenario kConfigureScenarios[] = {
      RunConfigure, kSaved},
     {"configure over an earlier settings file",
      [](const Directories& d) {
-       WriteFile(d.program + kSettingsName, "Old\r\nOwner\r\n9\r\n0\r\nGhetto\r\n");
+       WriteFile(d.program + kSettingsName, SampleSettings::Earlier().File());
      },
      ConfigureKeys, RunConfigure, kSaved},
 };

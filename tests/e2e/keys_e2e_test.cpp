@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 
 namespace btq::testing {
@@ -25,21 +26,18 @@ class KeysTest : public ::testing::Test {
   }
 
   // Picks Configure, types `bbs_keys` as they are at the first prompt (they end the line
-  // themselves), answers the rest plainly and saves. Returns the first line of the settings
-  // file, the name of the BBS as stored, and leaves what the screen showed in `*shown`.
+  // themselves), gives the sample's answers to the rest and saves. Returns the first line of the
+  // settings file, the name of the BBS as stored, and leaves what the screen showed in `*shown`.
   std::string StoredBbsName(const std::string& bbs_keys, std::string* shown = nullptr,
                             const std::vector<std::string>& arguments = {},
                             const std::vector<std::string>& environment = {}) {
     PtySession session = Start(arguments, environment);
     EXPECT_TRUE(session.WaitFor(kMenuPrompt));
     session.Type("3");
-    EXPECT_TRUE(session.WaitFor(kBbsPrompt));
-    session.Type(bbs_keys);
-    for (const char* prompt : {"Pawn Shop Owner's name? -> ", "Max turns in game? -> ",
-                               "Name the Ghetto -> ", "Save this? (y/N) -> "}) {
-      EXPECT_TRUE(session.WaitFor(prompt)) << prompt;
-      session.Type(std::string(prompt[0] == 'S' ? "y" : prompt[0] == 'M' ? "25\r" : "z\r"));
-    }
+    Dialogue dialogue = SampleSettings().Answers();
+    EXPECT_EQ(dialogue.front().prompt, kBbsPrompt);
+    dialogue.front().keys = bbs_keys;
+    EXPECT_TRUE(AnswerEach(session, dialogue)) << session.text();
     EXPECT_TRUE(session.WaitFor(kPause));
     session.Type("5");
     EXPECT_EQ(session.WaitForExit(), 0);
