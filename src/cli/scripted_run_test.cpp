@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -150,10 +151,12 @@ TEST_F(ScriptedRunTest, HelpAndVersionGoToStandardOutput) {
                              "License MIT: <https://opensource.org/licenses/MIT>.",
                              "There is NO WARRANTY, to the extent permitted by law.",
                          }));
-  // The version is the project's X.Y.Z.
+  // The version is the release's X.Y.Z, and after it at most what a Debian version holds: the
+  // +N.gHASH of a commit after the release's tag, or a distribution's own revision.
   const std::string version = kProgramVersion;
-  ASSERT_EQ(std::count(version.begin(), version.end(), '.'), 2) << version;
-  EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
+  EXPECT_TRUE(
+      std::regex_match(version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+([-+~][0-9A-Za-z.+~-]*)?")))
+      << version;
 
   EXPECT_EQ(Run({"-h"}), 0);
   ASSERT_FALSE(output_.out.empty());

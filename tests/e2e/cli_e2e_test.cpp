@@ -24,6 +24,7 @@
 #include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
+#include "support/traced_run.h"
 
 namespace btq::testing {
 namespace {
@@ -123,16 +124,41 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
 }
 
+// Help and version that cannot be written end with 1, the cause on standard error. Taken by a
+// reader that leaves after their first line, as `| head -1` in a script with pipefail, they end
+// with 0: they go out in one write, so that no later write can find the reader gone.
 TEST_F(CommandLineE2eTest, HelpAndVersionThatCannotBeWrittenAre1WithTheErrorOnStandardError) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
-  for (const char* option : {"--help", "-h", "--version"}) {
-    SCOPED_TRACE(option);
-    // The shell puts the full device in place of standard output, then becomes the program.
-    const ProgramRun run =
-        RunProgram("/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", ProgramPath(), option},
-                   program_dir_.path().string());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "btqcfg: write error: No space left on device\n");
+  const std::string full = "No space left on device";
+  // strace holds back every write after the first, so that the reader has surely gone by then,
+  // where the program would write more than once; without strace the rows run unheld.
+  const bool held = StraceCanTrace();
+  if (!held) std::printf("strace cannot trace here: the rows with head run unheld\n");
+  const std::string hold =
+      held ? "strace -f -qq -o /dev/null -e trace=write -e inject=write:delay_enter=200000:when=2+ "
+           : "";
+  struct Row {
+    std::string option;
+    std::string shell;  // how bash runs the program ("$0") with the option ("$1")
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"--help", "exec \"$0\" \"$1\" >/dev/full", 1, "", "btqcfg: write error: " + full + "\n"},
+      {"-h", "exec \"$0\" \"$1\" >/dev/full", 1, "", "btqcfg: write error: " + full + "\n"},
+      {"--version", "exec \"$0\" \"$1\" >/dev/full", 1, "", "btqcfg: write error: " + full + "\n"},
+      {"--version", "set -o pipefail; " + hold + "\"$0\" \"$1\" | head -1", 0,
+       std::string("btqcfg ") + BTQCFG_VERSION + "\n", ""},
+      {"--help", "set -o pipefail; " + hold + "\"$0\" \"$1\" | head -1", 0, "Usage: btqcfg\n", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.option + ": " + row.shell);
+    const ProgramRun run = RunProgram("/bin/bash", {"-c", row.shell, ProgramPath(), row.option},
+                                      program_dir_.path().string());
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err, row.err);
   }
   EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the release btqcfg.exe with mingw-w64, and its zip with cpack, and runs its end-to-end
+# Builds the release btqcfg.exe with mingw-w64, and its zip, and runs its end-to-end
 # scenarios under wine: the real program in tmux (80x25), keys typed into it, the screen, its
 # colours, the exit status and the files on disk checked; the zip unpacked, its contents checked
 # and its program run. Prints "N passed, M failed, K skipped" and exits non-zero on any failure.
@@ -721,7 +721,7 @@ scenario_piped_input_gives_the_same_bytes_as_the_linux_build() {
 scenario_command_line_version_help_and_usage_error() {
   # Without a console: the lines are the Windows build's text lines, ending with CR LF.
   local version status
-  version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  version=$(sed -n 's/^BTQCFG_BUILT_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
   status=0
   (cd "$work" && wine "$program" --version >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") ||
     status=$?
@@ -751,7 +751,7 @@ There is NO WARRANTY, to the extent permitted by law.\r\n"
 scenario_the_exe_carries_its_version() {
   # The version resource, whose strings are UTF-16: the file's properties show them.
   local version strings
-  version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  version=$(sed -n 's/^BTQCFG_BUILT_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
   strings=$(strings -el "$program")
   grep -qxF FileVersion <<<"$strings" || fail "btqcfg.exe has no version resource"
   grep -A1 -xF FileVersion <<<"$strings" | tail -1 | grep -qxF "$version" ||
@@ -1229,9 +1229,9 @@ scenario_the_echo_shows_the_typed_character_whatever_the_output_code_page() {
 
 scenario_zip_holds_the_stripped_program_and_its_documents() {
   local version zip unpacked
-  version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  version=$(sed -n 's/^BTQCFG_BUILT_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
   zip=$build/btqcfg-$version-$zip_suffix.zip
-  [ -f "$zip" ] || { fail "cpack made no $(basename "$zip")"; return; }
+  [ -f "$zip" ] || { fail "the target zip made no $(basename "$zip")"; return; }
   unpacked=$work/$scenario
   mkdir -p "$unpacked"
   (cd "$unpacked" && cmake -E tar xf "$zip") || { fail "cannot unpack $zip"; return; }
