@@ -95,6 +95,7 @@ int Report(const CommandLine& command_line, const CommandResult& result, LineOut
     }
   }
   NameRefusal(result, output);
+  for (const std::string& note : result.notes) output.Err("btqcfg: " + note);
   if (command_line.dry_run && result.status == ExitStatus::kDone && result.changed) {
     return ExitCode(ExitStatus::kWouldChange);
   }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/dos_code_page.h"
 #include "console/console.h"
 #include "files/file_system.h"
@@ -34,6 +37,10 @@ struct Program {
   // A dry run from the command line: a command does everything up to the change (the checks,
   // the lock, the look for the entry) and writes nothing.
   bool dry_run = false;
+  // The lines of this module's entries as the last look of Install or Uninstall found them in
+  // the list, each command line and its title, in the list's order: what a run from the command
+  // line reports the list held.
+  std::vector<std::string> entry_lines_held = {};
 };
 
 }  // namespace btq

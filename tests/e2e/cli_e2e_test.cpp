@@ -1200,8 +1200,14 @@ TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
 // refusal tells neither, as it changes nothing.
 TEST_F(CommandLineE2eTest, JsonTellsWhatWasBeforeAndAfter) {
   const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
-  const std::string entry = "[\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
-                            "\",\"`0Beyond The Quarry\"]";
+  const std::string lines =
+      "\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() + "\",\"`0Beyond The Quarry\"";
+  const std::string entry = "[" + lines + "]";
+  // The entry found with the game directory in another spelling, and with a title of its own.
+  const std::string other_spelling = RealDir(program_dir_.path()) + "BTQ.EXE * " +
+                                     game_dir_.path().string() + "//\r\n`0Old Title\r\n";
+  const std::string other_lines = "\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " +
+                                  game_dir_.path().string() + "//\",\"`0Old Title\"";
   const SampleSettings sample;
   const std::string night_owl = sample.Json();
   const std::string thirty_turns = sample.With(&SettingsRecord::MaxTurns, "30").Json();
@@ -1250,7 +1256,26 @@ TEST_F(CommandLineE2eTest, JsonTellsWhatWasBeforeAndAfter) {
        "",
        {"uninstall", "--json", "--dry-run", GameDir()},
        10,
-       "\"before\":" + entry + ",\"after\":[]"},
+       "\"before\":[" + lines + "," + lines + "],\"after\":[]"},
+      {"install where it is in another spelling",
+       other + other_spelling,
+       "",
+       {"install", "--json", GameDir()},
+       0,
+       "\"before\":[" + other_lines + "],\"after\":[" + other_lines + "]"},
+      {"uninstall of two spellings",
+       other_spelling + other + Entry(),
+       "",
+       {"uninstall", "--json", GameDir()},
+       0,
+       "\"before\":[" + other_lines + "," + lines + "],\"after\":[]"},
+      {"uninstall of an entry that is the last line",
+       other + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir(),
+       "",
+       {"uninstall", "--json", GameDir()},
+       0,
+       "\"before\":[\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
+           "\"],\"after\":[]"},
       {"uninstall where it is not",
        other,
        "",
