@@ -110,7 +110,6 @@ class EmulatorNames final : public GameNames {
       }
     }
     return not_found;
-    return std::nullopt;
   }
 
  private:
