@@ -84,21 +84,21 @@ std::optional<std::string> TakeSettingsLine(std::size_t index, const std::string
 // there is a file `target` to replace.
 IoError WriteSettingsFile(FileSystem& files, const std::string& target, bool replaces,
                           const SettingsRecord& settings, const CopyNameSource& names) {
-  CopyClosedBeforeRename temp(files);
+  OwnCopy copy(files);
   // A copy that replaces a settings file is for its owner alone until it has the old file's
   // permissions: with a wide umask anyone could otherwise open it for writing meanwhile, and keep
   // that handle on the new settings file. A new settings file takes the umask's bits.
   if (IoError error =
-          temp.Make(DirectoryOf(target), names,
+          copy.Make(DirectoryOf(target), names,
                     replaces ? CreateMode::kExclusiveOwnerOnly : CreateMode::kExclusive)) {
     return error;
   }
   if (replaces) {
-    if (IoError error = TakeAttributes(files, target, temp.file())) return error;
+    if (IoError error = TakeAttributes(files, target, copy.file())) return error;
   }
-  if (IoError error = WriteSettings(temp, settings)) return error;
-  if (IoError error = temp.Sync()) return error;
-  return temp.CloseAndRenameOver(target);
+  if (IoError error = WriteSettings(copy, settings)) return error;
+  if (IoError error = copy.Sync()) return error;
+  return RenameOver(files, copy, target);
 }
 
 }  // namespace
