@@ -155,6 +155,15 @@ class FileSystem {
   // one that stands for a directory, is held to both as a link at its end is, and so is every
   // link on the way to the directory that ChangeDir enters.
   virtual IoError CheckSafeForRoot(const std::string&) { return kIoOk; }
+  // Whether a file in `directory` may be replaced through a copy made beside it, as far as the
+  // system tells without making a file there: the copy made, renamed over the file, or removed
+  // after a failure. If not, the error the making or the rename of the copy would meet, noted
+  // with the directory and the reason: a file system mounted read-only (write-protected); a
+  // directory marked immutable, in which no name may be added, or append-only, from which none
+  // may be removed or renamed away (chattr +i, +a; root included), or one the user may not write
+  // (access denied). What the system does not tell, or a directory that cannot be looked at,
+  // passes, and is reported by what is done there.
+  virtual IoError CheckMayReplaceIn(const std::string& directory) = 0;
   // The names in a directory, "." and ".." left out, in no particular order.
   virtual IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) = 0;
   // Makes the names in a directory durable after a rename.

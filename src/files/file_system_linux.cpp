@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -381,6 +382,7 @@ class PosixFileSystem final : public FileSystem {
     struct stat status;
     if (stat(path.c_str(), &status) != 0) return Failure(FileOperation::kOther, path);
     *info = InfoOf(status, path.c_str());
+    TakeMarks(path.c_str(), info);
     return kIoOk;
   }
 
@@ -444,6 +446,27 @@ class PosixFileSystem final : public FileSystem {
                     "users other than root may write to it, and it has no sticky bit");
     }
     return NoteRefusal(kAccessDenied, WithSeparator(directory), cause);
+  }
+
+  // In the order the system meets them when the copy is made: the mount, the directory's own
+  // flags, its permission bits and access list; an append-only directory lets the copy be made,
+  // but not renamed away or removed, so that it would stay.
+  IoError CheckMayReplaceIn(const std::string& directory) override {
+    const std::string named = WithSeparator(directory);
+    struct statvfs volume;
+    if (statvfs(directory.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
+      return NoteFailure(ErrorNumberFromErrno(EROFS, FileOperation::kOther, named), named,
+                         CauseOfErrno(EROFS));
+    }
+    FileInfo marks;
+    TakeMarks(directory.c_str(), &marks);
+    if (marks.immutable) return Unchangeable(named, "immutable (chattr +i)");
+    if (marks.append_only) return Unchangeable(named, "append-only (chattr +a)");
+    if (access(directory.c_str(), W_OK | X_OK) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      return Failure(FileOperation::kOther, named);
+    }
+    return kIoOk;
   }
 
   IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
@@ -520,6 +543,23 @@ class PosixFileSystem final : public FileSystem {
     }
     *file = std::make_unique<PosixFile>(path, fd.release());
     return kIoOk;
+  }
+
+  // The marks that keep even root from replacing a file or changing a directory's names (chattr
+  // +i, +a), from the name, without opening it, where the file system reports them.
+  static void TakeMarks(const char* name, FileInfo* info) {
+    struct statx extended;
+    if (statx(AT_FDCWD, name, AT_STATX_SYNC_AS_STAT, STATX_TYPE, &extended) != 0) return;
+    const std::uint64_t marks = extended.stx_attributes_mask & extended.stx_attributes;
+    info->immutable = (marks & STATX_ATTR_IMMUTABLE) != 0;
+    info->append_only = (marks & STATX_ATTR_APPEND) != 0;
+  }
+
+  // A directory whose flags keep even root from changing its names: refused as the system
+  // refuses it.
+  static IoError Unchangeable(const std::string& directory, std::string_view cause) {
+    return NoteFailure(ErrorNumberFromErrno(EPERM, FileOperation::kOther, directory), directory,
+                       cause);
   }
 
   // A directory, a pipe or a device where a file is wanted: refused, as writing to it would be.

@@ -81,12 +81,15 @@ constexpr Refusal kRefusals[] = {
      "has more than one name; share it by a symbolic link"},
 };
 
-void RefuseUnchangeable(LockedList& list, const ListLook& look) {
+// Then the directory where the copy (and for a list written where it lies, the marker) would be
+// made: one that would refuse it stops the command now, and its dry run, naming the directory.
+void RefuseUnchangeable(FileSystem& files, LockedList& list, const ListLook& look) {
   for (const Refusal& refusal : kRefusals) {
     if (refusal.applies(look)) {
       StopWithRuntimeError(NoteFailure(kAccessDenied, list.path(), refusal.cause));
     }
   }
+  IoCheck(files.CheckMayReplaceIn(DirectoryOf(list.path())));
 }
 
 // The list as `edit` changes it, from the locked list as it was seen: what each way of landing
@@ -155,7 +158,7 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
       look = LookAtList(list, copies > 1, &renamed_over);
     }
     if (!edit.needed(program, list.ReadFromStart(look.seen.size))) return false;
-    RefuseUnchangeable(list, look);
+    RefuseUnchangeable(program.files, list, look);
     // Everything but the change has been done.
     if (program.dry_run) return true;
     if (ReplacedList(program, list, edit, look)) return true;

@@ -73,6 +73,9 @@ class FailingFileSystem final : public FileSystem {
     if (fault_ == Fault::kRename) return error_;
     return real_.Rename(from, to);
   }
+  IoError CheckMayReplaceIn(const std::string& directory) override {
+    return real_.CheckMayReplaceIn(directory);
+  }
   IoError Inspect(const std::string& path, FileInfo* info) override {
     return real_.Inspect(path, info);
   }

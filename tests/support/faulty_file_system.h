@@ -163,6 +163,10 @@ class FaultyFileSystem final : public FileSystem {
     if (IoError error = Check(Operation::kInspect, path)) return error;
     return inner_.ResolveLinks(path, resolved);
   }
+  IoError CheckMayReplaceIn(const std::string& directory) override {
+    if (IoError error = Check(Operation::kInspect, directory)) return error;
+    return inner_.CheckMayReplaceIn(directory);
+  }
   IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
     if (IoError error = Check(Operation::kInspect, directory)) return error;
     return inner_.ListDirectory(directory, names);
