@@ -590,6 +590,62 @@ scenario_configure_saves_the_settings() {
   [ "$(ls -A "$program_dir")" = BTQ.CFG ] || fail "left in the directory: $(ls -A "$program_dir")"
 }
 
+scenario_two_configures_at_once_leave_each_other_s_copy_alone() {
+  # Configure A, from the menu, is held at the sync of its copy by strace's delay injection
+  # (attached to A's process alone: wine's own processes outlive a run), and Configure B of the
+  # same directory saves meanwhile. B's look for leftovers must leave A's copy, which A holds
+  # locked until its rename, alone: both save, A, which renames last, wins, and nothing is left
+  # beside the file. (Wine renames in its server, which both runs share, so the hold is at the
+  # sync, the last call of A's own before the rename.)
+  command -v strace >/dev/null || { echo "strace is not installed"; return; }
+  strace -qq -o /dev/null true 2>/dev/null || {
+    echo "strace may not trace processes here (no ptrace)"
+    return
+  }
+  local dir=$work/cfg-two
+  mkdir -p "$dir"
+  printf 'MZ' >"$dir/BTQ.EXE"
+  printf 'Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n' >"$dir/BTQ.CFG"
+  local settings='Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n'
+  start "$dir"
+  wait_for "$menu_prompt" || return
+  # The process whose command line is the program's Windows name.
+  local pid="" proc want
+  want=$(winpath "$program")
+  for proc in /proc/[0-9]*; do
+    [ "$(tr -d '\0' 2>/dev/null <"$proc/cmdline")" = "$want" ] && pid=${proc#/proc/}
+  done
+  [ -n "$pid" ] || { fail "no process of the program"; return; }
+  strace -f -qq -o /dev/null -p "$pid" -e trace=fsync \
+    -e inject=fsync:delay_enter=4000000:when=1 2>/dev/null &
+  local tracer=$!
+  traced() { ! grep -q '^TracerPid:[[:space:]]*0$' "/proc/$pid/status"; }
+  poll_until "strace did not attach to the program" traced || return
+  configure_answers 25 || return
+  save_as_eastside || return
+  local copy_size
+  copy_size=$(printf "$settings" | wc -c)
+  copy_written() {
+    local copy
+    for copy in "$dir"/BTQ?????.TMP; do
+      [ -f "$copy" ] && [ "$(stat -c %s "$copy")" -eq "$copy_size" ] && return 0
+    done
+    return 1
+  }
+  poll_until "the held Configure never wrote its copy" copy_written || return
+  run_without_console "$dir" configure --bbs-name "Other BBS" --pawn-shop-owner Sal \
+    --max-turns 25 --ghetto-name Eastside
+  [ "$status" -eq 0 ] || fail "the other Configure: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+  shows "Configuration file saved." && fail "the held Configure saved before the other one"
+  wait_for "$pause" || return
+  expect_output "Configuration file saved."
+  type_text 5
+  expect_status 0
+  wait "$tracer"
+  expect_file "$dir/BTQ.CFG" "$settings"
+  [ "$(ls -A "$dir" | tr '\n' ' ')" = "BTQ.CFG BTQ.EXE " ] || fail "left in the directory: $(ls -A "$dir")"
+}
+
 scenario_unreadable_number_is_runtime_error_106() {
   local program_dir=$work/cfg106
   mkdir -p "$program_dir"
