@@ -104,7 +104,7 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: btqcfg\n", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("btqcfg [-C DIR] install [--force] [--wait[=SECONDS]] [--dry-run]\n"
-                           "                 [--json] GAME_DIR\n"),
+                           "                 [--in-place] [--json] GAME_DIR\n"),
               std::string::npos);
     EXPECT_EQ(run.out.find('\r'), std::string::npos);
     EXPECT_EQ(run.err, "");
