@@ -28,6 +28,7 @@
 #include "settings/configure.h"
 #include "support/bind_mount.h"
 #include "support/faulty_file_system.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
 #include "support/scripted_terminal.h"
@@ -132,7 +133,7 @@ std::string OtherModules(int count) {
 
 std::string GameDirKeys(const Directories& dirs) { return dirs.game + "\r"; }
 
-std::string ConfigureKeys(const Directories&) { return "Night Owl BBS\rSal\r25\rEastside\ry"; }
+std::string ConfigureKeys(const Directories&) { return SampleSettings().Keys("y"); }
 
 void RunInstall(Program& program) { InstallModule(program); }
 void RunUninstall(Program& program) { UninstallModule(program); }
@@ -144,11 +145,11 @@ bool RunCommand(const Scenario& scenario, const Directories& dirs, FaultyFileSys
   ScriptedTerminal terminal;
   terminal.Type(scenario.keys(dirs));
   Console console(terminal);
-  Program program{console, files, dirs.program, "", {}};
+  Program program{console, files, OnTheHost(dirs.program), {}};
   if (!dirs.drive_d.empty()) {
-    EXPECT_EQ(program.Emulator.map.Add("D:=" + dirs.drive_d), std::nullopt);
-    program.ProgramDir = "D:\\BTQ\\";
-    program.Emulator.program_dir = dirs.program;
+    EXPECT_EQ(program.View.map.Add("D:=" + dirs.drive_d), std::nullopt);
+    program.View.ProgramDir = "D:\\BTQ\\";
+    program.View.names = &EmulatorGameNames();
   }
   scenario.command(program);
   console.Shutdown("");  // writes out what waits for the screen
@@ -531,7 +532,7 @@ const Scenario kConfigureScenarios[] = {
      RunConfigure, kSaved},
     {"configure over an earlier settings file",
      [](const Directories& d) {
-       WriteFile(d.program + kSettingsName, "Old\r\nOwner\r\n9\r\n0\r\nGhetto\r\n");
+       WriteFile(d.program + kSettingsName, SampleSettings::Earlier().File());
      },
      ConfigureKeys, RunConfigure, kSaved},
 };

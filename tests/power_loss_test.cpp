@@ -33,6 +33,7 @@
 #include "program/program.h"
 #include "settings/configure.h"
 #include "support/power_loss_file_system.h"
+#include "support/sample_settings.h"
 #include "support/scripted_terminal.h"
 
 namespace btq::testing {
@@ -41,8 +42,7 @@ namespace {
 constexpr char kGameDir[] = "/vorn/";
 constexpr char kListName[] = "3rdparty.dat";
 constexpr char kTitle[] = "`0Beyond The Quarry";
-constexpr char kOldSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
-constexpr char kNewSettings[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+const std::string kOldSettings = SampleSettings::Earlier().File();
 // What the list and the settings file have beside their data, which the new ones must keep.
 constexpr char kListAttributes[] = "owner 1001:bbs 0660, access list bbs-admins rw";
 constexpr char kSettingsAttributes[] = "owner 1001:1001 0600";
@@ -152,7 +152,7 @@ std::string RunOn(const Scenario& scenario, FileSystem& files) {
   ScriptedTerminal terminal;
   terminal.Type(scenario.keys);
   Console console(terminal);
-  Program program{console, files, scenario.program_dir, "", {}};
+  Program program{console, files, OnTheHost(scenario.program_dir), {}};
   scenario.command(program);
   console.Shutdown("");
   return terminal.screen();
@@ -636,9 +636,9 @@ TEST_F(PowerLossTest, InstallThroughALink) {
 TEST_F(PowerLossTest, Configure) {
   Scenario scenario;
   scenario.command = RunConfigure;
-  scenario.keys = "Night Owl BBS\rSal\r25\rEastside\ry";
+  scenario.keys = SampleSettings().Keys("y");
   scenario.old_list = scenario.new_list = OtherModules(2);
-  scenario.new_settings = kNewSettings;
+  scenario.new_settings = SampleSettings().File();
   scenario.done = {"Configuration file saved."};
   scenario.name = "configure without an earlier settings file";
   CutAtEveryOperation(scenario);

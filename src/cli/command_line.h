@@ -6,7 +6,7 @@
 #include "base/dos_code_page.h"
 #include "cli/given_settings.h"
 #include "cli/request.h"
-#include "files/drive_map.h"
+#include "emulator/drive_map.h"
 #include "program/settings_record.h"
 
 namespace btq {

@@ -212,8 +212,8 @@ std::optional<std::string> ReadCodePage(std::string_view what, std::string_view 
                                         CommandLine& command_line) {
   if (!kTextsInDosCodePage) {
     return std::string(what) +
-           " is not taken on Windows, where the console's code page is the "
-           "page of the settings file's texts";
+           " is not taken on Windows, where every text is in the console's code page (the OEM "
+           "code page in place of UTF-8), as the game and the module read it";
   }
   const bool digits = !text.empty() && text.size() <= 5 &&
                       text.find_first_not_of("0123456789") == std::string_view::npos;

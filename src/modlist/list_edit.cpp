@@ -153,7 +153,7 @@ bool ReplacedList(Program& program, LockedList& list, const ListEdit& edit, cons
 }  // namespace
 
 bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
-  CheckProgramDir(program);
+  CheckProgramDirStillThere(program);
   int renamed_over = 0;
   for (int copies = 1;; ++copies) {
     // Each look after the first is at the file the list's name leads to now.
