@@ -17,7 +17,7 @@ description:
     add-on modules C(3rdparty.dat) in that directory (C(btqcfg install) or C(btqcfg uninstall)).
   - With any of I(bbs_name), I(pawn_shop_owner), I(max_turns) or I(ghetto_name), writes them to
     the module's settings file C(BTQ.CFG) in I(module_dir), the others kept from the C(BTQ.CFG)
-    there (C(btqcfg configure)). Where there is no C(BTQ.CFG) yet, all four are needed.
+    there (C(btqcfg configure)). Where there is no C(BTQ.CFG) yet, all of them are needed.
   - The entry comes first, then the settings; a failure stops the task where it happens.
   - Every value is checked by C(btqcfg) itself. A value it does not take fails the task with its
     reason and status 64, and nothing is written.
@@ -101,8 +101,9 @@ options:
 notes:
   - In check mode each command runs with C(--dry-run), which writes nothing and reports what
     it would change.
-  - In diff mode the task shows the entry and the settings before and after, where the
-    installed C(btqcfg) reports them; otherwise it shows no diff.
+  - In diff mode the task shows the module's entry in the list and the settings in C(BTQ.CFG)
+    before and after, the settings one to a line (its name, a colon, its value), in check mode
+    too; a C(btqcfg) that does not report them (one older than this module) gives no diff.
   - Nodes that share one list share one game directory; give it once, or the list gets an
     entry for each spelling.
 requirements:
@@ -298,9 +299,14 @@ def failure_reason(report, stderr):
 
 
 def text_of(value):
-    """A side of a diff as Ansible shows it: lines (the entry's form) as text, the rest as is."""
+    """A side of a diff as Ansible shows it: lines (the entry's form) as text, the settings a line
+    each in their order (that of BTQ.CFG) as "name: value", none (null) as no text."""
     if isinstance(value, list) and all(isinstance(line, str) for line in value):
         return ''.join(line + '\n' for line in value)
+    if isinstance(value, dict):
+        return ''.join('%s: %s\n' % (name, setting) for name, setting in value.items())
+    if value is None:
+        return ''
     return value
 
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/drive_map.h"
+#include "emulator/drive_map.h"
 #include "fuzz_check.h"
 
 namespace btq {

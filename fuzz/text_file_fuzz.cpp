@@ -20,6 +20,7 @@
 #include "files/text_file.h"
 #include "fuzz_check.h"
 #include "line_model.h"
+#include "support/line_is.h"
 #include "support/memory_file_system.h"
 
 namespace btq {
@@ -108,7 +109,7 @@ void CheckCopying(testing::MemoryFileSystem& files, const std::vector<std::strin
   TextFile to(files);
   FUZZ_CHECK(from.OpenRead(kName) == kIoOk);
   FUZZ_CHECK(to.Create(kCopy) == kIoOk);
-  FUZZ_CHECK(from.CopyLinesUpTo(to, stop) == kIoOk);
+  FUZZ_CHECK(from.CopyLinesUpTo(to, testing::LineIs(stop)) == kIoOk);
   // The first line always; at the end of the data, an empty one.
   std::string expected = (model.empty() ? std::string() : model.front()) + "\r\n";
   std::size_t next = 1;
@@ -127,7 +128,7 @@ void CheckFinding(testing::MemoryFileSystem& files, const std::vector<std::strin
   TextFile file(files);
   FUZZ_CHECK(file.OpenRead(kName) == kIoOk);
   bool found = false;
-  FUZZ_CHECK(file.FindLine(stop, &found) == kIoOk);
+  FUZZ_CHECK(file.FindLine(testing::LineIs(stop), &found) == kIoOk);
   std::size_t at = 0;
   while (at < model.size() && CutText(model[at]) != stop) ++at;
   FUZZ_CHECK(found == (at < model.size()));

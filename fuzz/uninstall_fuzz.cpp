@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   btq::testing::ScriptedTerminal terminal;
   terminal.Type(std::string(btq::kGameDir) + "\r");
   btq::Console console(terminal);
-  btq::Program program{console, files, program_dir, "", {}};
+  btq::Program program{console, files, btq::OnTheHost(program_dir), {}};
   btq::UninstallModule(program);
   console.Shutdown("");
 

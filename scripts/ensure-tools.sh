@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building needs when the machine lacks it; with --tests also what the tests need
 # (GoogleTest, clang-format for the layout check, tmux, strace, mandoc for the manual page,
-# dpkg-dev and lintian for the Debian package, setfacl and setfattr for the access lists and
-# extended attributes of the list, the DOS emulator dosbox and the assembler nasm for the tests
-# that DOS programs of ours run under it, ansible-core for the example playbook, and clang with
+# dpkg-dev, debhelper and lintian for the Debian packages, setfacl and setfattr for the access
+# lists and extended attributes of the list, the DOS emulator dosbox and the assembler nasm for
+# the tests that DOS programs of ours run under it, ansible-core for the example playbook,
+# bash-completion for the completion's loading from where it is installed, and clang with
 # libFuzzer for the fuzz targets); with --fuzz only the fuzz targets' compiler; with --wine what
 # the Windows executable and its zip are built and tested with (mingw-w64, mandoc for the manual
-# in the zip, wine, tmux); with --arches what the other architectures are built and tested with:
-# the i386 part of the system with the native compiler's 32-bit multilib (g++-12-multilib, not
-# the g++-multilib metapackage, which cannot be installed beside the ARM cross compilers),
+# in the zip, zip, wine, tmux); with --arches what the other architectures are built and tested
+# with: the i386 part of the system with the native compiler's 32-bit multilib (g++-12-multilib,
+# not the g++-multilib metapackage, which cannot be installed beside the ARM cross compilers),
 # Debian's cross compilers for arm64 and armhf with GoogleTest for each, qemu-user to run their
 # programs, mingw-w64 for 32-bit Windows and wine's 32-bit half.
 set -euo pipefail
@@ -41,11 +42,16 @@ if $want_tests; then
   command -v mandoc >/dev/null || packages+=(mandoc)
   command -v dpkg-shlibdeps >/dev/null || packages+=(dpkg-dev)
   command -v lintian >/dev/null || packages+=(lintian)
+  command -v dh >/dev/null || packages+=(debhelper)
   command -v setfacl >/dev/null || packages+=(acl)
   command -v setfattr >/dev/null || packages+=(attr)
+  # A real ext4 on a loop device, for the tests of a list written where it lies.
+  command -v mkfs.ext4 >/dev/null || packages+=(e2fsprogs)
+  command -v losetup >/dev/null || packages+=(mount)
   command -v dosbox >/dev/null || packages+=(dosbox)
   command -v nasm >/dev/null || packages+=(nasm)
   command -v ansible-playbook >/dev/null || packages+=(ansible-core)
+  [ -f /usr/share/bash-completion/bash_completion ] || packages+=(bash-completion)
 fi
 if $want_fuzz; then
   if ! command -v clang++ >/dev/null; then
@@ -59,6 +65,7 @@ fi
 if $want_wine; then
   command -v x86_64-w64-mingw32-g++ >/dev/null || packages+=(g++-mingw-w64-x86-64)
   command -v mandoc >/dev/null || packages+=(mandoc)
+  command -v zip >/dev/null || packages+=(zip)
   command -v wine >/dev/null || packages+=(wine wine64)
   command -v tmux >/dev/null || packages+=(tmux)
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit and end-to-end tests, then all of them again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the Debian package (built, checked with
-# lintian, unpacked and run), then a short run of each fuzz target, then the Windows executable
+# lintian, unpacked and run), then the Debian source package built with dpkg-buildpackage and
+# checked the same way, then a short run of each fuzz target, then the Windows executable
 # and its zip end to end under wine, then the builds for the other architectures (i386, arm64
 # and armhf) with their tests and packages, the 32-bit Windows executable and its zip, and
 # whether the packages come out the same when built again. Prints each stage's time. Ends with one line that sums up what ran: what passed and
@@ -69,6 +70,10 @@ done
 
 timed "the Debian package" tests/package/check_deb.sh build/package
 passed "the Debian package"
+
+# The source package and its binary packages as a distribution builds them, with debhelper.
+timed "the Debian source package" tests/package/check_source_package.sh build/source-package
+passed "the Debian source package"
 
 timed "the fuzz targets (short run)" fuzz/run.sh
 passed "the fuzz targets"
@@ -169,7 +174,7 @@ wine32_tests() {
 timed "the 32-bit Windows smoke run" wine32_tests
 passed "32-bit Windows scenarios $(tail -1 "$wine32_log")"
 
-# The amd64 package and the 64-bit zip built again in another folder, later and with another
-# umask, byte for byte the same as the ones above.
+# The amd64 package of each way of building it and the 64-bit zip built again, later, on a tmpfs,
+# as another user and with another umask, byte for byte the same as the first builds.
 timed "the reproducibility of the packages" tests/package/check_reproducible.sh
 passed "the packages built twice are the same"

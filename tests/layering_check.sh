@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
-declare -A layer=([base]=0 [console]=1 [files]=1 [program]=2 [modlist]=3 [settings]=3 [cli]=4 [menu]=5)
+declare -A layer=([base]=0 [console]=1 [files]=1 [emulator]=2 [program]=3 [modlist]=4 [settings]=4
+  [cli]=5 [menu]=6)
 
 faults=0
 for folder in */; do

@@ -17,7 +17,12 @@ int Length(std::size_t size) { return static_cast<int>(size); }
 unsigned ProgramCodePage() {
   static const unsigned code_page = [] {
     const UINT console = GetConsoleCP();
-    return console != 0 ? console : GetOEMCP();
+    if (console != 0 && console != CP_UTF8) return console;
+    // UTF-8 is no page of DOS: the game and the module would read each byte of a character as a
+    // character of its own. Theirs is then the system's OEM page, or the US one where that is
+    // UTF-8 too.
+    const UINT oem = GetOEMCP();
+    return oem != CP_UTF8 ? oem : 437u;
   }();
   return code_page;
 }

@@ -7,10 +7,12 @@
 namespace btq {
 
 // On Windows every text the program reads or writes, typed or given as an argument, and every
-// name it hands to the system is spelt in one code page: the console's input code page, the one
-// its keys arrive in and a DOS game reads its files in, or the OEM code page when the program has
-// no console. The texts keep these bytes as they are; the system's calls take names in UTF-16,
-// converted at the call. The page is fixed at the first call.
+// name it hands to the system is spelt in one code page, the one a DOS game reads its files in:
+// the console's input code page, or the OEM code page when the program has no console or the
+// console's page is UTF-8 (65001), which no DOS program reads, and 437 where the OEM code page is
+// UTF-8 too. The texts keep these bytes as they are; the system's calls take names in UTF-16,
+// converted at the call, and keys arrive in UTF-16 whatever the console's page. The page is fixed
+// at the first call.
 unsigned ProgramCodePage();
 
 // The text in UTF-16; nothing when its bytes are no text of the code page (a lead byte without

@@ -6,6 +6,10 @@
 namespace btq {
 namespace {
 
+// Every one of the pages shows its byte 0x7F as this character, a house, as the PC's screen does;
+// the byte reads back as DEL, which is what it is in ASCII.
+constexpr char32_t kHouse = 0x2302;
+
 void AppendUtf8(char32_t c, std::string* out) {
   if (c < 0x80) {
     out->push_back(static_cast<char>(c));
@@ -81,6 +85,8 @@ std::optional<std::string> Utf8ToDos(const DosCodePage& page, std::string_view u
     }
     if (c < 0x80) {
       bytes.push_back(static_cast<char>(c));
+    } else if (c == kHouse) {
+      bytes.push_back(static_cast<char>(0x7F));
     } else {
       int found = -1;
       for (int i = 0; i < 128 && found < 0; ++i) {

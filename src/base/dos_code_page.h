@@ -27,11 +27,12 @@ extern const bool kTextsInDosCodePage;
 // The page of texts in the module's settings file by default, the one of DOS in the US.
 inline constexpr int kDefaultDosCodePage = 437;
 
-// The bytes of a text in `page` as UTF-8.
+// The bytes of a text in `page` as UTF-8; 0x7F is DEL, as in ASCII.
 std::string DosToUtf8(const DosCodePage& page, std::string_view bytes);
 
 // A UTF-8 text in `page`, or nothing when it holds a character the page has not, or bytes that
 // are no UTF-8; `*refused` then names what (the character itself, or the bytes in hexadecimal).
+// The house, U+2302, which every page shows for its byte 0x7F, is that byte, as DEL is.
 std::optional<std::string> Utf8ToDos(const DosCodePage& page, std::string_view utf8,
                                      std::string* refused);
 

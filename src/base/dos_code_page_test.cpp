@@ -54,6 +54,18 @@ TEST(DosCodePageTest, EveryByteOfEveryPageComesBackAsItself) {
   EXPECT_EQ(FindDosCodePage(1252), nullptr);
 }
 
+// Every page shows 0x7F as a house: that character is the byte, as DEL is, and the byte reads
+// back as DEL.
+TEST(DosCodePageTest, TheHouseIsTheByte7FInEveryPage) {
+  for (const DosCodePage& page : DosCodePages()) {
+    SCOPED_TRACE(page.number);
+    std::string refused;
+    EXPECT_EQ(Utf8ToDos(page, "\xE2\x8C\x82", &refused), "\x7F");
+    EXPECT_EQ(Utf8ToDos(page, "a\x7F\xE2\x8C\x82z", &refused), "a\x7F\x7Fz");
+    EXPECT_EQ(DosToUtf8(page, "\x7F"), "\x7F");
+  }
+}
+
 TEST(DosCodePageTest, WhatThePageCannotHoldIsNamed) {
   struct Row {
     int page;

@@ -186,6 +186,11 @@ bool TakeDryRun(ArgumentReader& reader, CommandLine& command_line,
   return TakeFlag(reader, "--dry-run", "-n", &command_line.dry_run, problem);
 }
 
+bool TakeInPlace(ArgumentReader& reader, CommandLine& command_line,
+                 std::optional<std::string>* problem) {
+  return TakeFlag(reader, "--in-place", "", &command_line.in_place, problem);
+}
+
 bool TakeJson(ArgumentReader& reader, CommandLine& command_line,
               std::optional<std::string>* problem) {
   return TakeFlag(reader, "--json", "", &command_line.json, problem);
@@ -207,8 +212,8 @@ std::optional<std::string> ReadCodePage(std::string_view what, std::string_view 
                                         CommandLine& command_line) {
   if (!kTextsInDosCodePage) {
     return std::string(what) +
-           " is not taken on Windows, where the console's code page is the "
-           "page of the settings file's texts";
+           " is not taken on Windows, where every text is in the console's code page (the OEM "
+           "code page in place of UTF-8), as the game and the module read it";
   }
   const bool digits = !text.empty() && text.size() <= 5 &&
                       text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -297,6 +302,10 @@ constexpr OptionRow kOptions[] = {
     {"-n, --dry-run",
      "do all but the change and write nothing; the status\nis 10 when there is something to do",
      OptionPlace::kAfterCommand, kTakesDryRun, OptionValue::kNone, TakeDryRun},
+    {"--in-place",
+     "write the list where it lies, as for the host's side\nof a list bind-mounted into a "
+     "container",
+     OptionPlace::kAfterCommand, kTakesInPlace, OptionValue::kNone, TakeInPlace},
     {"--json", "print the result as one JSON object on one line", OptionPlace::kAfterCommand,
      kTakesJson, OptionValue::kNone, TakeJson},
     // One option for each setting, its label and help from kSettings.

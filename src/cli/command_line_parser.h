@@ -67,7 +67,8 @@ std::vector<CommandLineOption> CommandLineOptions();
 // configuration, whose drives TakeDosBoxConf adds; BTQCFG_DRIVES is then not read.
 // --code-page N, or else `code_page_variable` (BTQCFG_CODE_PAGE), gives the DOS code page that
 // configure's texts are turned into from UTF-8 (437 without either): a character the page has not
-// is a usage error that names it, and a text's limit counts the bytes in the page.
+// is a usage error that names it, and a text's limit counts the bytes in the page. On Windows,
+// whose texts are all in the one code page of the DOS side, either is a usage error.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              std::optional<std::string_view> drives_variable = std::nullopt,
                              std::optional<std::string_view> dosbox_conf_variable = std::nullopt,

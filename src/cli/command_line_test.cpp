@@ -7,6 +7,7 @@
 #include "cli/command_line_parser.h"
 #include "cli/dosbox_drives.h"
 #include "support/memory_file_system.h"
+#include "support/sample_settings.h"
 
 namespace btq::testing {
 namespace {
@@ -16,11 +17,10 @@ using Arguments = std::vector<std::string>;
 const std::string k126(126, 'n');
 const std::string k127(127, 'n');
 
-// The four options of configure with good values, to which a row adds or changes one.
+// Configure with every option and the sample's values, to which a row adds or changes one.
 Arguments Configure(const Arguments& before = {}, const Arguments& after = {}) {
   Arguments arguments = before;
-  for (const char* argument : {"configure", "--bbs-name", "Night Owl BBS", "--pawn-shop-owner",
-                               "Sal", "--max-turns", "25", "--ghetto-name", "Eastside"}) {
+  for (const std::string& argument : SampleSettings().ConfigureCommand()) {
     arguments.push_back(argument);
   }
   arguments.insert(arguments.end(), after.begin(), after.end());
@@ -130,9 +130,7 @@ TEST(CommandLineTest, ReadsTheSettingsOfConfigure) {
     EXPECT_EQ(command_line.settings.BbsName, row.bbs_name);
     EXPECT_EQ(command_line.settings.MaxTurns, row.max_turns);
   }
-  const SettingsRecord settings = ParseCommandLine(Configure()).settings;
-  EXPECT_EQ(settings.PawnShopOwner, "Sal");
-  EXPECT_EQ(settings.GhettoName, "Eastside");
+  EXPECT_EQ(ParseCommandLine(Configure()).settings, SampleSettings().Record());
 }
 
 TEST(CommandLineTest, ReadsForceAndWait) {
@@ -168,8 +166,10 @@ TEST(CommandLineTest, ConfigureTakesSomeOfItsSettings) {
     Arguments arguments;
     GivenSettings given;
   };
+  GivenSettings every;
+  every.of.fill(true);
   const Row rows[] = {
-      {"all four", Configure(), {true, true, true, true}},
+      {"every one", Configure(), every},
       {"the name alone", {"configure", "--bbs-name", "B"}, {true, false, false, false}},
       {"without the turns",
        {"configure", "--bbs-name", "B", "--pawn-shop-owner", "S", "--ghetto-name", "G"},

@@ -6,7 +6,7 @@ namespace btq {
 
 bool IsConsole(std::FILE*) { return false; }
 
-bool WriteToConsole(std::FILE*, std::string_view) {
+bool WriteToConsole(std::FILE*, std::string_view, TextSpelling) {
   errno = ENOTTY;
   return false;
 }

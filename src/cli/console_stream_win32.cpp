@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "base/code_page_win32.h"
 #include "cli/console_stream.h"
 #include "console/windows_console.h"
 
@@ -24,8 +25,9 @@ bool IsConsole(std::FILE* stream) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
-bool WriteToConsole(std::FILE* stream, std::string_view text) {
-  if (WriteToConsole(HandleOf(stream), text)) return true;
+bool WriteToConsole(std::FILE* stream, std::string_view text, TextSpelling spelling) {
+  const unsigned code_page = spelling == TextSpelling::kUtf8 ? CP_UTF8 : ProgramCodePage();
+  if (WriteToConsole(HandleOf(stream), text, code_page)) return true;
   errno = EIO;
   return false;
 }

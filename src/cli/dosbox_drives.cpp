@@ -2,7 +2,7 @@
 
 #include "base/failure_note.h"
 #include "base/text.h"
-#include "files/dosbox_conf.h"
+#include "emulator/dosbox_conf.h"
 #include "files/file_system.h"
 #include "files/text_file.h"
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "console/utf8.h"
+#include "cli/json_text.h"
 
 namespace btq {
 namespace {
@@ -86,23 +86,25 @@ void WriteJsonString(JsonSink& sink, std::string_view text) {
   constexpr char kHex[] = "0123456789abcdef";
   sink.Write("\"");
   while (!text.empty()) {
-    // The longest run that needs no escape goes as it is.
+    // The longest run of ASCII that needs no escape goes as it is.
     std::size_t plain = 0;
     while (plain < text.size()) {
       const auto byte = static_cast<unsigned char>(text[plain]);
-      if (byte < 0x80) {
-        if (byte < 0x20 || byte == '"' || byte == '\\') break;
-        ++plain;
-        continue;
-      }
-      const std::size_t length = Utf8CharacterLength(text.substr(plain));
-      if (length <= 1) break;
-      plain += length;
+      if (byte >= 0x80 || byte < 0x20 || byte == '"' || byte == '\\') break;
+      ++plain;
     }
     sink.Write(text.substr(0, plain));
     text.remove_prefix(plain);
     if (text.empty()) break;
     const auto byte = static_cast<unsigned char>(text.front());
+    if (byte >= 0x80) {
+      const JsonCharacter character = JsonCharacterAt(text);
+      if (character.length > 0) {
+        sink.Write(std::string_view(character.utf8, character.utf8_size));
+        text.remove_prefix(character.length);
+        continue;
+      }
+    }
     text.remove_prefix(1);
     if (byte == '"') {
       sink.Write("\\\"");
@@ -126,6 +128,9 @@ void WriteJsonValue(JsonSink& sink, const JsonValue& value) {
       return;
     case JsonValue::Kind::kBool:
       sink.Write(value.truth() ? "true" : "false");
+      return;
+    case JsonValue::Kind::kNull:
+      sink.Write("null");
       return;
     case JsonValue::Kind::kArray:
       sink.Write("[");

@@ -32,8 +32,10 @@ struct JsonCommand {
 // The one JsonCommand of the run, for the stop path.
 JsonCommand& JsonCommandOfThisRun();
 
-// Writes `text` as a JSON string: in quotes, with '"', '\' and the bytes below 32 escaped, UTF-8
-// as it is, and each byte that is not part of UTF-8 (a name in another encoding) as "\u00XX".
+// Writes `text`, one of the program's texts, as a JSON string, which is UTF-8: in quotes, with
+// '"', '\' and the bytes below 32 escaped, its characters in UTF-8 (JsonCharacterAt: on Windows
+// those of the program's code page), and each byte that makes no character (on Linux a name in
+// another encoding than UTF-8) as "\u00XX".
 void WriteJsonString(JsonSink& sink, std::string_view text);
 
 // Writes `value` as JSON, with no space between its parts; its strings as WriteJsonString.

@@ -7,11 +7,11 @@
 namespace btq {
 
 // A JSON value that a command builds for its answer, and the report writes as it is: a string,
-// a whole number, true or false, an array, or an object whose members keep the order in which
-// they were added.
+// a whole number, true or false, null, an array, or an object whose members keep the order in
+// which they were added.
 class JsonValue {
  public:
-  enum class Kind { kString, kNumber, kBool, kArray, kObject };
+  enum class Kind { kString, kNumber, kBool, kNull, kArray, kObject };
 
   static JsonValue String(std::string text) {
     JsonValue value(Kind::kString);
@@ -28,6 +28,7 @@ class JsonValue {
     value.number_ = truth ? 1 : 0;
     return value;
   }
+  static JsonValue Null() { return JsonValue(Kind::kNull); }
   static JsonValue Array() { return JsonValue(Kind::kArray); }
   static JsonValue Object() { return JsonValue(Kind::kObject); }
 

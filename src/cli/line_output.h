@@ -9,6 +9,8 @@ class LineOutput {
  public:
   virtual void Out(std::string_view line) = 0;  // standard output
   virtual void Err(std::string_view line) = 0;  // standard error
+  // A JSON object on standard output, which is UTF-8 where the other lines are not (Windows).
+  virtual void OutJson(std::string_view line) { Out(line); }
 
  protected:
   ~LineOutput() = default;

@@ -4,8 +4,8 @@
 
 namespace btq {
 
-bool WritePlain(std::FILE* stream, std::string_view text) {
-  if (IsConsole(stream)) return std::fflush(stream) == 0 && WriteToConsole(stream, text);
+bool WritePlain(std::FILE* stream, std::string_view text, TextSpelling spelling) {
+  if (IsConsole(stream)) return std::fflush(stream) == 0 && WriteToConsole(stream, text, spelling);
   bool written = true;
   while (!text.empty()) {
     const std::size_t line_end = text.find("\r\n");

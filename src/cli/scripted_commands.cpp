@@ -29,13 +29,30 @@ constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
 // The game's list is not there: stops if it is there all the same but cannot be opened, or is no
 // regular file; otherwise `report`, with the missing list named.
 CommandResult ListMissing(Program& program, std::string_view report) {
-  const std::string list = ModuleListPath(program);
+  const std::string& list = program.View.list;
   StopIfThereButNotOpenable(program, list);
   return {.status = ExitStatus::kAnswerIsNo,
           .outcome = "list-missing",
           .report = {std::string(report)},
           .refused_path = list,
           .refused_why = "no such file"};
+}
+
+// The module's entry as `before` and `after` give it: its two lines, as the entry member has
+// them, where the list holds it (once or more), or none.
+JsonValue EntryLines(const Program& program, bool held) {
+  JsonValue lines = JsonValue::Array();
+  if (held) {
+    lines.Append(JsonValue::String(EntryCommand(program.View)));
+    lines.Append(JsonValue::String(EntryTitle()));
+  }
+  return lines;
+}
+
+// What the command found and what it left, or under --dry-run would leave, for a diff.
+void AddBeforeAndAfter(CommandResult& result, JsonValue before, JsonValue after) {
+  result.answer.Add("before", std::move(before));
+  result.answer.Add("after", std::move(after));
 }
 
 CommandResult Install(const CommandLine&, Program& program) {
@@ -47,16 +64,18 @@ CommandResult Install(const CommandLine&, Program& program) {
     case InstallOutcome::kEntryTooLong:
       result.status = ExitStatus::kDataError;
       result.outcome = "entry-too-long";
-      result.refused_path = ModuleListPath(program);
+      result.refused_path = program.View.list;
       result.refused_why = "the entry would be longer than " + std::to_string(kMaxTextLength) +
                            " characters, as the module and game directories are too long together";
       return result;
     case InstallOutcome::kInstalled:
       result.outcome = "installed";
       result.changed = true;
+      AddBeforeAndAfter(result, EntryLines(program, false), EntryLines(program, true));
       return result;
     case InstallOutcome::kAlreadyInstalled:
       result.outcome = "already-installed";
+      AddBeforeAndAfter(result, EntryLines(program, true), EntryLines(program, true));
       return result;
   }
   return result;
@@ -68,18 +87,20 @@ CommandResult Uninstall(const CommandLine&, Program& program) {
     return ListMissing(program, UninstallMessage(outcome));
   }
   const bool removed = outcome == UninstallOutcome::kRemoved;
-  return {.outcome = removed ? "removed" : "not-installed",
-          .changed = removed,
-          .report = {std::string(UninstallMessage(outcome))}};
+  CommandResult result = {.outcome = removed ? "removed" : "not-installed",
+                          .changed = removed,
+                          .report = {std::string(UninstallMessage(outcome))}};
+  AddBeforeAndAfter(result, EntryLines(program, removed), EntryLines(program, false));
+  return result;
 }
 
 // Whether the list in the game directory holds the entry; writes nothing.
 CommandResult Status(const CommandLine&, Program& program) {
-  if (!FileExists(program, ModuleListPath(program))) {
+  if (!FileExists(program, program.View.list)) {
     return ListMissing(program, "3rdparty.dat file NOT found in that path.");
   }
   TextFile list(program.files);
-  IoCheck(list.OpenRead(ModuleListPath(program)));
+  IoCheck(list.OpenRead(program.View.list));
   const bool installed = IsInstalled(program, list);
   IoCheck(list.Close());
   if (!installed) {
@@ -92,7 +113,7 @@ CommandResult Status(const CommandLine&, Program& program) {
 
 // Reports, one line each, what the game would read amiss in the list; writes nothing.
 CommandResult Check(const CommandLine&, Program& program) {
-  if (!FileExists(program, ModuleListPath(program))) {
+  if (!FileExists(program, program.View.list)) {
     return ListMissing(program, "3rdparty.dat file NOT found in that path.");
   }
   CommandResult result = {.outcome = "list-as-read"};
@@ -160,16 +181,21 @@ SettingsRecord AsShown(const Program& program, SettingsRecord settings) {
   return settings;
 }
 
-// The answer of show and configure: the settings, a member for each under its JSON key.
-JsonValue SettingsAnswer(const SettingsRecord& settings) {
+// The settings as JSON: a member for each under its JSON key.
+JsonValue SettingsObject(const SettingsRecord& settings) {
   JsonValue object = JsonValue::Object();
   for (const Setting& setting : kSettings) {
     object.Add(std::string(setting.json_key), setting.IsText()
                                                   ? JsonValue::String(settings.*setting.text)
                                                   : JsonValue::Number(settings.*setting.number));
   }
+  return object;
+}
+
+// The answer of show and configure: the settings.
+JsonValue SettingsAnswer(const SettingsRecord& settings) {
   JsonValue answer = JsonValue::Object();
-  answer.Add("settings", std::move(object));
+  answer.Add("settings", SettingsObject(settings));
   return answer;
 }
 
@@ -206,6 +232,9 @@ std::string MissingOptions(const GivenSettings& given) {
 CommandResult Configure(const CommandLine& command_line, Program& program) {
   const GivenSettings& given = command_line.given;
   SettingsRecord settings;
+  // The settings as the file holds them; none where there is no file, or one that all the
+  // options given replace whatever it holds.
+  JsonValue before = JsonValue::Null();
   if (!given.All()) {
     if (std::optional<CommandResult> ended = ReadSettingsFile(program, &settings, "")) {
       if (ended->status != ExitStatus::kAnswerIsNo) return *ended;
@@ -214,31 +243,40 @@ CommandResult Configure(const CommandLine& command_line, Program& program) {
                                CountInWords(kSettingCount) + " options; " + MissingOptions(given) +
                                " not given"};
     }
+    before = SettingsObject(AsShown(program, settings));
+  } else {
+    SettingsRecord held;
+    std::string problem;
+    if (LoadSettings(program, &held, &problem) == SettingsFileState::kRead) {
+      before = SettingsObject(AsShown(program, held));
+    }
   }
   for (std::size_t index = 0; index < kSettingCount; ++index) {
     if (given.of[index]) CopySetting(kSettings[index], command_line.settings, settings);
   }
   program.Settings = settings;
+  CommandResult result = {.answer = SettingsAnswer(AsShown(program, settings))};
+  AddBeforeAndAfter(result, std::move(before), SettingsObject(AsShown(program, settings)));
   if (SettingsFileHolds(program, settings)) {
-    return {.outcome = "unchanged",
-            .report = {kUnchangedMessage},
-            .answer = SettingsAnswer(AsShown(program, settings))};
+    result.outcome = "unchanged";
+    result.report = {kUnchangedMessage};
+    return result;
   }
   // A dry run makes the save's checks and stops short of the save.
   const ConfigureOutcome outcome = SaveModuleSettings(program);
-  return {.outcome = "saved",
-          .changed = true,
-          .report = {std::string(ConfigureMessage(outcome))},
-          .answer = SettingsAnswer(AsShown(program, settings))};
+  result.outcome = "saved";
+  result.changed = true;
+  result.report = {std::string(ConfigureMessage(outcome))};
+  return result;
 }
 
 // The commands, in the order of the help.
 constexpr ScriptedCommand kScriptedCommands[] = {
     {"install", Request::kInstall,
-     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson,
+     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson | kTakesInPlace,
      "add the module's entry to GAME_DIR's list 3rdparty.dat", true, Install},
     {"uninstall", Request::kUninstall,
-     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson,
+     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson | kTakesInPlace,
      "remove the entry from that list again", true, Uninstall},
     {"status", Request::kStatus, kTakesGameDir | kTakesJson,
      "tell whether the entry is in that list", false, Status},

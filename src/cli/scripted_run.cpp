@@ -14,7 +14,6 @@
 #include "cli/help.h"
 #include "cli/json_report.h"
 #include "cli/scripted_commands.h"
-#include "files/path.h"
 #include "files/text_file.h"
 #include "modlist/install.h"
 #include "modlist/module_list.h"
@@ -46,7 +45,7 @@ bool IsModuleProgram(std::string_view name) {
 // run from another directory would name a program that is not there, or write the settings
 // where the module never reads them.
 void CheckModuleDirectory(Program& program) {
-  const std::string& directory = HostProgramDir(program);
+  const std::string& directory = program.View.module_dir;
   std::vector<std::string> names;
   IoCheck(program.files.ListDirectory(directory, &names));
   bool no_program_file = false;
@@ -87,7 +86,7 @@ int Report(const CommandLine& command_line, const CommandResult& result, LineOut
   if (command_line.json) {
     StringSink object;
     WriteResultObject(object, json, result);
-    output.Out(object.text);
+    output.OutJson(object.text);
     // Written (or refused by standard output): a stop from now on has no object of its own.
     json.active = false;
   } else {
@@ -123,29 +122,28 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
   JsonCommand& json = JsonCommandOfThisRun();
   json = {.active = command_line.json, .command = command->name};
   if (!command_line.module_dir.empty()) IoCheck(program.files.ChangeDir(command_line.module_dir));
-  program.Emulator.map = command_line.drives;
+  program.View.map = command_line.drives;
   program.TextCodePage = command_line.text_page;
-  // As the menu takes it; a command stops with path not found if the system cannot tell it, or
-  // if the game cannot see it.
-  TakeProgramDir(program);
+  // As the menu takes it, in one spelling; a command stops with path not found if the system
+  // cannot tell it, or if the game cannot see it.
+  TakeProgramDir(program, EntryForm::kOneSpelling);
   CheckProgramDir(program);
-  if (program.Emulator.map.empty()) {
-    // Spelt as a game directory is, so that an entry made from one spelling of the module
-    // directory is found from another. With a drive map it is the one the game sees.
-    program.ProgramDir = DirectorySpelling(program.ProgramDir, program.ProgramDir);
-    if (program.ProgramDir.empty()) StopWithRuntimeError(kPathNotFound);
-  }
   if (command->writes && !command_line.force) CheckModuleDirectory(program);
   if (!command_line.game_dir.empty()) {
-    TakeGameDir(program, command_line.game_dir, GameDirForm::kOneSpelling);
-    json.game_dir = program.GameDir;
-    json.entry_command = EntryCommand(program);
+    TakeGameDir(program, command_line.game_dir, EntryForm::kOneSpelling);
+    CheckEntryProgram(program);
+    json.game_dir = program.View.GameDir;
+    json.entry_command = EntryCommand(program.View);
     json.entry_title = EntryTitle();
     // Only once all are there: a stop for memory meanwhile writes the object without them.
     json.has_game_dir = true;
+    FindModuleList(program);
   }
   program.dry_run = command_line.dry_run;
-  return Report(command_line, command->run(command_line, program), output);
+  program.in_place = command_line.in_place;
+  const CommandResult result = command->run(command_line, program);
+  for (const std::string& note : program.notes) output.Err("btqcfg: " + note);
+  return Report(command_line, result, output);
 }
 
 }  // namespace btq

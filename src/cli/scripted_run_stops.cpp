@@ -15,7 +15,7 @@ namespace {
 class StreamSink final : public JsonSink {
  public:
   explicit StreamSink(std::FILE* stream) : stream_(stream) {}
-  void Write(std::string_view piece) override { WritePlain(stream_, piece); }
+  void Write(std::string_view piece) override { WritePlain(stream_, piece, TextSpelling::kUtf8); }
 
  private:
   std::FILE* stream_;

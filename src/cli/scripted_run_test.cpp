@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "cli/version.h"
 #include "console/console.h"
 #include "support/memory_file_system.h"
+#include "support/sample_settings.h"
 #include "support/scripted_terminal.h"
 
 namespace btq::testing {
@@ -36,7 +38,7 @@ class ScriptedRunTest : public ::testing::Test {
 
   int Run(const std::vector<std::string>& arguments) {
     output_ = {};
-    Program program{console_, files_, {}, {}, {}};
+    Program program{console_, files_, {}, {}};
     return RunScripted(ParseCommandLine(arguments), program, output_);
   }
 
@@ -94,20 +96,26 @@ TEST_F(ScriptedRunTest, ModuleDirectoryIsTheOneTheEntryNamesAndTheSettingsGoTo) 
   files_.Put("/opt/third/Btq.Exe", "MZ");
   EXPECT_EQ(Run({"-C", "/opt/other", "install", "/srv/vorn/"}), 0);
   EXPECT_EQ(files_.Get(kList), "/opt/other/BTQ.EXE * /srv/vorn/\r\n`0Beyond The Quarry\r\n");
-  EXPECT_EQ(Run({"--module-dir=/opt/third", "configure", "--bbs-name", "Night Owl BBS",
-                 "--pawn-shop-owner", "Sal", "--max-turns", "25", "--ghetto-name", "Eastside"}),
-            0);
-  EXPECT_EQ(files_.Get("/opt/third/BTQ.CFG"), "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n");
+  std::vector<std::string> configure = SampleSettings().ConfigureCommand();
+  configure.insert(configure.begin(), "--module-dir=/opt/third");
+  EXPECT_EQ(Run(configure), 0);
+  EXPECT_EQ(files_.Get("/opt/third/BTQ.CFG"), SampleSettings().File());
   EXPECT_EQ(output_.out, std::vector<std::string>{"Configuration file saved."});
   EXPECT_EQ(files_.FileCount(), 5u);
 }
 
-TEST_F(ScriptedRunTest, ConfigureWritesTheFiveLinesWithoutAsking) {
-  EXPECT_EQ(Run({"configure", "--bbs-name", " Owl ", "--pawn-shop-owner", "", "--max-turns",
-                 "$7FFF", "--ghetto-name", "\xc3\xa9st"}),
+TEST_F(ScriptedRunTest, ConfigureWritesTheLinesWithoutAsking) {
+  const SampleSettings given = SampleSettings()
+                                   .With(&SettingsRecord::BbsName, " Owl ")
+                                   .With(&SettingsRecord::PawnShopOwner, "");
+  EXPECT_EQ(Run(given.With(&SettingsRecord::MaxTurns, "$7FFF")
+                    .With(&SettingsRecord::GhettoName, "\xc3\xa9st")
+                    .ConfigureCommand()),
             0);
   // The text in code page 437.
-  EXPECT_EQ(files_.Get("/srv/btq/BTQ.CFG"), " Owl \r\n\r\n32767\r\n0\r\n\x82st\r\n");
+  EXPECT_EQ(files_.Get("/srv/btq/BTQ.CFG"), given.With(&SettingsRecord::MaxTurns, "32767")
+                                                .With(&SettingsRecord::GhettoName, "\x82st")
+                                                .File());
   EXPECT_EQ(output_.out, std::vector<std::string>{"Configuration file saved."});
   EXPECT_TRUE(terminal_.screen().empty());
 }
@@ -143,10 +151,12 @@ TEST_F(ScriptedRunTest, HelpAndVersionGoToStandardOutput) {
                              "License MIT: <https://opensource.org/licenses/MIT>.",
                              "There is NO WARRANTY, to the extent permitted by law.",
                          }));
-  // The version is the project's X.Y.Z.
+  // The version is the release's X.Y.Z, and after it at most what a Debian version holds: the
+  // +N.gHASH of a commit after the release's tag, or a distribution's own revision.
   const std::string version = kProgramVersion;
-  ASSERT_EQ(std::count(version.begin(), version.end(), '.'), 2) << version;
-  EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
+  EXPECT_TRUE(
+      std::regex_match(version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+([-+~][0-9A-Za-z.+~-]*)?")))
+      << version;
 
   EXPECT_EQ(Run({"-h"}), 0);
   ASSERT_FALSE(output_.out.empty());

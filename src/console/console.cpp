@@ -4,14 +4,8 @@
 #include "console/number_reader.h"
 
 namespace btq {
-namespace {
 
-std::size_t OneByte(std::string_view) { return 1; }
-
-}  // namespace
-
-Console::Console(Terminal& terminal)
-    : terminal_(terminal), editor_(terminal.Characters()), page_editor_(OneByte) {}
+Console::Console(Terminal& terminal) : terminal_(terminal), editor_(terminal.Characters()) {}
 
 void Console::Start() { terminal_.EnterRawMode(); }
 
@@ -76,8 +70,9 @@ Key Console::NextKey() {
   return *key;
 }
 
-Text Console::ReadEditedLine() {
+Text Console::ReadEditedLine(const DosCodePage* page) {
   waiting_scan_code_.reset();
+  editor_.KeepLinesIn(page);
   std::string echo;
   for (;;) {
     echo.clear();
@@ -87,29 +82,13 @@ Text Console::ReadEditedLine() {
   }
 }
 
-Text Console::AskLine() { return ReadEditedLine(); }
+Text Console::AskLine() { return ReadEditedLine(nullptr); }
 
-Text Console::AskLine(const DosCodePage* page) {
-  if (page == nullptr) return ReadEditedLine();
-  waiting_scan_code_.reset();
-  std::string echo;
-  for (;;) {
-    Key key = NextKey();
-    if (key.code >= 0x80) {
-      std::string refused;
-      const std::optional<std::string> byte = Utf8ToDos(*page, key.Character(), &refused);
-      key = byte && byte->size() == 1 ? Key{static_cast<std::uint8_t>((*byte)[0])} : Key{};
-    }
-    echo.clear();
-    const bool done = page_editor_.Apply(key, &echo);
-    Write(DosToUtf8(*page, echo));
-    if (done) return page_editor_.TakeLine();
-  }
-}
+Text Console::AskLine(const DosCodePage* page) { return ReadEditedLine(page); }
 
 IoError Console::AskNumber(std::int32_t* number) {
   for (;;) {
-    const Text line = ReadEditedLine();
+    const Text line = ReadEditedLine(nullptr);
     std::optional<std::string_view> run = FindNumberRun(line);
     if (!run) continue;
     std::optional<std::int32_t> value = ParseNumber(*run);

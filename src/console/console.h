@@ -42,9 +42,9 @@ class Console final : public StopHandler {
 
   // Reads one edited line (see LineEditor), echoing it; returns it without its end.
   Text AskLine();
-  // The same for a text kept in the DOS code page `page` (AskLine when it is nullptr): each key's
-  // character is taken in the page, one byte, and shown in the terminal's UTF-8; a key whose
-  // character the page has not is no character, which the line ignores.
+  // The same for a text kept in the DOS code page `page` (AskLine when it is nullptr): each
+  // character, typed or taken back, is kept as its byte in the page and shown as the terminal
+  // shows it; a key whose character the page has not is no character, which the line ignores.
   Text AskLine(const DosCodePage* page);
   // Reads a whole number, passing over blank lines; kInvalidNumber for a run that is not one.
   IoError AskNumber(std::int32_t* number);
@@ -56,13 +56,12 @@ class Console final : public StopHandler {
   void Write(std::string_view text);
   void WriteToTerminal(std::string_view text);
   Key NextKey();
-  Text ReadEditedLine();
+  Text ReadEditedLine(const DosCodePage* page);
   [[noreturn]] void BreakOff();
 
   Terminal& terminal_;
+  // The one line buffer of every line, whatever it keeps its characters in.
   LineEditor editor_;
-  // The line of texts in a DOS code page, one byte a character.
-  LineEditor page_editor_;
   std::optional<std::uint8_t> waiting_scan_code_;
   bool colour_set_ = false;
   // Whether the cursor stands at the start of a line: the shell leaves it there, and so do a

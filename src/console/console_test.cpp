@@ -162,6 +162,22 @@ TEST(ConsoleTest, AskLineKeepsTheBufferBetweenLines) {
   EXPECT_EQ(console.AskLine(), "first");
 }
 
+// A text of the settings file, kept in a DOS code page, and a path or a number, kept as typed,
+// share the one line buffer, each taking back the other's characters in its own bytes.
+TEST(ConsoleTest, LinesInACodePageAndAsTypedShareTheBuffer) {
+  ScriptedTerminal terminal;
+  terminal.Type("Caf\xc3\xa9\r\x06\r\x06\r1\x06\r");
+  Console console(terminal);
+  const DosCodePage* page = FindDosCodePage(437);
+  EXPECT_EQ(console.AskLine(page), "Caf\x82");
+  EXPECT_EQ(console.AskLine(), "Caf\xc3\xa9");
+  EXPECT_EQ(console.AskLine(page), "Caf\x82");
+  std::int32_t number = 0;
+  EXPECT_EQ(console.AskNumber(&number), kInvalidNumber);  // "1af\xc3\xa9"
+  EXPECT_EQ(ShownAtNextKey(terminal, console),
+            "Caf\xc3\xa9\r\nCaf\xc3\xa9\r\nCaf\xc3\xa9\r\n1af\xc3\xa9\r\n");
+}
+
 TEST(ConsoleTest, AskLineFromAPipe) {
   ScriptedTerminal terminal(/*is_terminal=*/false);
   terminal.Type("one\ntwo\r\nthree\r");

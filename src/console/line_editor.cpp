@@ -1,6 +1,7 @@
 #include "console/line_editor.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace btq {
 namespace {
@@ -11,45 +12,99 @@ constexpr std::uint8_t kCtrlF = 6;
 constexpr std::uint8_t kCtrlS = 19;
 constexpr std::uint8_t kFirstPrintable = 32;
 
+// The most bytes of one character, on any screen.
+constexpr std::size_t kMostCharacterBytes = 4;
+
 }  // namespace
 
-void LineEditor::Store(std::string_view character, std::string* echo) {
-  std::copy(character.begin(), character.end(), buffer_.begin() + length_);
-  length_ += character.size();
+bool LineEditor::Keep(std::string_view shown, Character* character) const {
+  if (shown.empty() || shown.size() > kMostCharacterBytes) return false;
+  std::copy(shown.begin(), shown.end(), character->shown.begin());
+  character->shown_size = static_cast<std::uint8_t>(shown.size());
+  std::string kept(shown);
+  if (page_ != nullptr) {
+    std::string refused;
+    const std::optional<std::string> in_page = Utf8ToDos(*page_, shown, &refused);
+    if (!in_page || in_page->size() != 1) return false;
+    kept = *in_page;
+  }
+  std::copy(kept.begin(), kept.end(), character->kept.begin());
+  character->kept_size = static_cast<std::uint8_t>(kept.size());
+  return true;
+}
+
+void LineEditor::Store(const Character& character, std::string* echo) {
+  buffer_[length_] = character;
+  ++length_;
+  bytes_ += character.kept_size;
   filled_ = std::max(filled_, length_);
-  echo->append(character);
+  echo->append(character.Shown());
+}
+
+// Bytes that came as keys of their own but that the screen shows as one character with the last
+// few of the line (a lead byte, then its continuation) become that one character, so that it is
+// erased and taken back whole. It takes one place, and what the buffer holds after its pieces
+// moves up behind it, so that no piece is ever taken back alone.
+bool LineEditor::JoinsTheLastCharacters(std::string_view bytes, std::string* echo) {
+  for (std::size_t count = std::min(length_, kMostCharacterBytes - 1); count > 0; --count) {
+    std::string joined;
+    std::size_t kept = 0;
+    for (std::size_t at = length_ - count; at < length_; ++at) {
+      joined.append(buffer_[at].Shown());
+      kept += buffer_[at].kept_size;
+    }
+    joined.append(bytes);
+    if (joined.size() > kMostCharacterBytes || character_length_(joined) != joined.size()) {
+      continue;
+    }
+    Character character;
+    if (!Keep(joined, &character) || bytes_ - kept + character.kept_size > kMaxLineLength) {
+      return false;
+    }
+    const std::size_t pieces_end = length_;
+    length_ -= count;
+    bytes_ -= kept;
+    std::string shown;
+    Store(character, &shown);
+    echo->append(bytes);
+    std::copy(buffer_.begin() + pieces_end, buffer_.begin() + filled_, buffer_.begin() + length_);
+    filled_ -= pieces_end - length_;
+    return true;
+  }
+  return false;
 }
 
 bool LineEditor::RecallOne(std::string* echo) {
-  if (length_ >= filled_ || length_ >= kMaxLineLength) return false;
-  if (static_cast<std::uint8_t>(buffer_[length_]) < kFirstPrintable) return false;
-  const std::string_view stored(buffer_.data() + length_, filled_ - length_);
-  const std::size_t size = character_length_(stored);
-  if (length_ + size > kMaxLineLength) return false;
-  // Copied out first: Store writes over the place it comes from.
-  Store(std::string(stored.substr(0, size)), echo);
+  if (length_ >= filled_) return false;
+  const Character& stored = buffer_[length_];
+  if (stored.shown_size == 0 || static_cast<std::uint8_t>(stored.shown[0]) < kFirstPrintable) {
+    return false;
+  }
+  Character character;
+  if (!Keep(stored.Shown(), &character)) return false;
+  if (bytes_ + character.kept_size > kMaxLineLength) return false;
+  Store(character, echo);
   return true;
 }
 
 void LineEditor::EraseOne(std::string* echo) {
-  // The line read as characters from its start: the last of them goes.
-  const std::string_view line(buffer_.data(), length_);
-  std::size_t last = 0;
-  for (std::size_t at = 0; at < line.size(); at += character_length_(line.substr(at))) {
-    last = at;
-  }
-  length_ = last;
+  --length_;
+  bytes_ -= buffer_[length_].kept_size;
   echo->append("\b \b");
 }
 
 bool LineEditor::Apply(Key key, std::string* echo) {
   if (key.code == 0) return false;
   switch (key.code) {
-    case kEnterCode:
-      buffer_[length_] = static_cast<char>(kEnterCode);
+    case kEnterCode: {
+      Character end;
+      end.shown[0] = end.kept[0] = static_cast<char>(kEnterCode);
+      end.shown_size = end.kept_size = 1;
+      buffer_[length_] = end;
       filled_ = std::max(filled_, length_ + 1);
       echo->append("\r\n");
       return true;
+    }
     case kBackspaceCode:
     case kCtrlS:
       if (length_ > 0) EraseOne(echo);
@@ -69,15 +124,19 @@ bool LineEditor::Apply(Key key, std::string* echo) {
       break;
   }
   if (key.code < kFirstPrintable) return false;
-  const std::string character = key.Character();
-  if (length_ + character.size() > kMaxLineLength) return false;
+  const std::string bytes = key.Character();
+  if (page_ == nullptr && JoinsTheLastCharacters(bytes, echo)) return false;
+  Character character;
+  if (!Keep(bytes, &character) || bytes_ + character.kept_size > kMaxLineLength) return false;
   Store(character, echo);
   return false;
 }
 
 Text LineEditor::TakeLine() {
-  Text line(buffer_.data(), length_);
+  Text line;
+  for (std::size_t at = 0; at < length_; ++at) line.append(buffer_[at].Kept());
   length_ = 0;
+  bytes_ = 0;
   return line;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/utf8.h"
 
@@ -132,8 +133,20 @@ const Row kRows[] = {
      "\xc3\xa9x" + kErase + kErase + "\xc3\xa9\r\n"},
     {"Ctrl-F takes back whole characters", "caf\xc3\xa9\r" + kCtrlF + "\r", "caf\xc3\xa9",
      "caf\xc3\xa9\r\n"},
-    {"typed over, the rest of a character is a byte of its own", "\xc3\xa9z\rx" + kCtrlF + "\r",
-     "x\xa9z", "x\xa9z\r\n"},
+    {"typed over, a character goes whole", "\xc3\xa9z\rx" + kCtrlF + "\r", "xz", "xz\r\n"},
+    {"the line before recalled by characters", "\xc3\xa9\xc3\xa9\xc3\xa9\ra" + kCtrlF + "\r",
+     "a\xc3\xa9\xc3\xa9", "a\xc3\xa9\xc3\xa9\r\n"},
+    {"Ctrl-D after a character typed over one of another size",
+     "\xc3\xa9\xe2\x82\xac" + kCtrlA + "a" + kCtrlD + "\r", "a\xe2\x82\xac",
+     "\xc3\xa9\xe2\x82\xac" + kErase + kErase + "a\xe2\x82\xac\r\n"},
+    {"a wide character typed over narrow ones", "abc\r\xe2\x82\xac" + kCtrlF + "\r",
+     "\xe2\x82\xac"
+     "bc",
+     "\xe2\x82\xac"
+     "bc\r\n"},
+    {"recall stops where a character no longer fits",
+     Times(124, 'a') + "\xc3\xa9\r\xc3\xa9" + kCtrlF + kCtrlD + "\r", "\xc3\xa9" + Times(123, 'a'),
+     "\xc3\xa9" + Times(123, 'a') + "\r\n"},
     {"a character that fits exactly", Times(124, 'a') + "\xc3\xa9\r", Times(124, 'a') + "\xc3\xa9",
      Times(124, 'a') + "\xc3\xa9\r\n"},
     {"a character that does not fit whole is refused",
@@ -165,6 +178,151 @@ TEST(LineEditorTest, BytesThatMakeACharacterTogetherAreErasedTogether) {
   editor.Apply(Key{kEnterCode, 0}, &echo);
   EXPECT_EQ(editor.TakeLine(), "");
   EXPECT_EQ(echo, "\xc3\xa9" + kErase + "\r\n");
+}
+
+// Keys of one byte each, as a terminal may send the bytes of a character: those that the screen
+// shows as one character are one character of the line, erased and taken back whole.
+TEST(LineEditorTest, BytesThatCameAsKeysOfTheirOwn) {
+  struct ByteRow {
+    const char* name;
+    std::string bytes;  // each a key
+    Text line;
+    std::string echo;
+  };
+  const ByteRow rows[] = {
+      {"three bytes, then Backspace", "a\xe2\x82\xac" + kBackspace + "\r", "a",
+       "a\xe2\x82\xac" + kErase + "\r\n"},
+      {"four bytes, then Backspace", "\xf0\x9f\x98\x80" + kBackspace + "\r", "",
+       "\xf0\x9f\x98\x80" + kErase + "\r\n"},
+      {"a lead byte, then a byte that continues nothing", "\xe2z" + kBackspace + "\r", "\xe2",
+       "\xe2z" + kErase + "\r\n"},
+      {"taken back whole", "x\xc3\xa9\r" + kCtrlA + kCtrlF + "\r", "x\xc3\xa9", "x\xc3\xa9\r\n"},
+      {"one place for the character, what followed its pieces follows it",
+       "abcd\r\xe2\x82\xac" + kCtrlF + "\r",
+       "\xe2\x82\xac"
+       "cd",
+       "\xe2\x82\xac"
+       "cd\r\n"},
+      {"and no piece taken back alone", "\xe2\x82\xac\r\xe2\x82\xac" + kCtrlA + kCtrlF + "\r",
+       "\xe2\x82\xac", "\xe2\x82\xac" + kErase + "\xe2\x82\xac\r\n"},
+  };
+  for (const ByteRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    LineEditor editor;
+    std::string echo;
+    bool ended = false;
+    Text line;
+    for (std::size_t at = 0; at < row.bytes.size(); ++at) {
+      ended = editor.Apply(Key{static_cast<std::uint8_t>(row.bytes[at]), 0}, &echo);
+      if (ended) line = editor.TakeLine();
+      if (ended && at + 1 < row.bytes.size()) echo.clear();
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(line, row.line);
+    EXPECT_EQ(echo, row.echo);
+  }
+}
+
+// Lines one after the other over the one buffer, each keeping its characters as shown or in a
+// DOS code page: a character is taken back into a line of either kind, and one that the line's
+// page has not ends the recall.
+TEST(LineEditorTest, LinesKeptInACodePageShareTheBuffer) {
+  struct Line {
+    int page;  // 0: kept as shown
+    std::string keys;
+  };
+  struct PageRow {
+    const char* name;
+    std::vector<Line> lines;  // the last is the one looked at
+    Text line;
+    std::string echo;
+  };
+  const std::string kE = "\xc3\xa9";          // e acute: 0x82 in 437
+  const std::string kEuro = "\xe2\x82\xac";   // in 858 (0xD5), not in 437
+  const std::string kHouse = "\xe2\x8c\x82";  // 0x7F in every page
+  const PageRow rows[] = {
+      {"kept in the page, shown as typed",
+       {{437, "Caf" + kE + "\r"}},
+       "Caf\x82",
+       "Caf" + kE + "\r\n"},
+      {"a character the page has not is no key", {{437, "a" + kEuro + "b\r"}}, "ab", "ab\r\n"},
+      {"the same in a page that has it",
+       {{858, "a" + kEuro + "b\r"}},
+       "a\xd5"
+       "b",
+       "a" + kEuro + "b\r\n"},
+      {"the house", {{437, kHouse + "\r"}}, "\x7f", kHouse + "\r\n"},
+      {"bytes that are no UTF-8 are no key", {{437, "a\xe9\r"}}, "a", "a\r\n"},
+      {"126 characters of one byte each in the page",
+       {{437, Times(63, 'a') + "\r"},
+        {437,
+         [&] {
+           std::string keys;
+           for (int i = 0; i < 127; ++i) keys += kE;
+           return keys + "\r";
+         }()}},
+       Times(126, '\x82'),
+       [&] {
+         std::string shown;
+         for (int i = 0; i < 126; ++i) shown += kE;
+         return shown + "\r\n";
+       }()},
+      {"a path line taken back into a page line",
+       {{0, kE + kE + "x\r"}, {437, kCtrlF + "\r"}},
+       "\x82\x82x",
+       kE + kE + "x\r\n"},
+      {"a page line taken back into a path line",
+       {{437, "Caf" + kE + "\r"}, {0, kCtrlF + "\r"}},
+       "Caf" + kE,
+       "Caf" + kE + "\r\n"},
+      {"a character the page has not ends the recall",
+       {{0, "ab" + kEuro + "cd\r"}, {437, kCtrlF + kCtrlD + kCtrlF + "\r"}},
+       "ab",
+       "ab\r\n"},
+      {"the same character in a page that has it",
+       {{0, "ab" + kEuro + "cd\r"}, {858, kCtrlF + "\r"}},
+       "ab\xd5"
+       "cd",
+       "ab" + kEuro + "cd\r\n"},
+      {"the house taken back into a page line",
+       {{0, "a" + kHouse + "\r"}, {850, kCtrlF + "\r"}},
+       "a\x7f",
+       "a" + kHouse + "\r\n"},
+      {"a page line typed over, its characters still whole",
+       {{437, kE + kE + kE + "\r"}, {0, "a" + kCtrlF + "\r"}},
+       "a" + kE + kE,
+       "a" + kE + kE + "\r\n"},
+      {"a page line's 126 characters, taken back as far as their bytes fit",
+       {{437,
+         [&] {
+           std::string keys;
+           for (int i = 0; i < 126; ++i) keys += kE;
+           return keys + "\r";
+         }()},
+        {0, kCtrlF + "\r"}},
+       [&] {
+         std::string line;
+         for (int i = 0; i < 63; ++i) line += kE;
+         return line;
+       }(),
+       [&] {
+         std::string shown;
+         for (int i = 0; i < 63; ++i) shown += kE;
+         return shown + "\r\n";
+       }()},
+  };
+  for (const PageRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    LineEditor editor;
+    Typed typed;
+    for (const Line& line : row.lines) {
+      editor.KeepLinesIn(line.page == 0 ? nullptr : FindDosCodePage(line.page));
+      typed = Type(editor, line.keys);
+    }
+    ASSERT_TRUE(typed.ended);
+    EXPECT_EQ(typed.line, row.line);
+    EXPECT_EQ(typed.echo, row.echo);
+  }
 }
 
 // A code page of one byte a character, as 437 is: bytes that would make a UTF-8 character are

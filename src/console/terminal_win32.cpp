@@ -112,10 +112,22 @@ Key CharacterKey(std::string_view bytes) {
   return key;
 }
 
-// How many bytes the character at the start of `bytes` takes in the program's code page.
+// How many bytes the character at the start of `bytes` takes in `code_page`.
+std::size_t CharacterLengthIn(std::string_view bytes, unsigned code_page) {
+  if (code_page == CP_UTF8) return Utf8CharacterLength(bytes);
+  return CharacterLengthInPage(bytes, code_page);
+}
+
+// The same in the program's code page.
 std::size_t CodePageCharacterLength(std::string_view bytes) {
-  if (ProgramCodePage() == CP_UTF8) return Utf8CharacterLength(bytes);
-  return CharacterLengthInPage(bytes);
+  return CharacterLengthIn(bytes, ProgramCodePage());
+}
+
+// The page of the bytes of input that is no console: the console's input code page, or the OEM
+// code page without a console.
+unsigned InputBytesCodePage() {
+  const UINT console = GetConsoleCP();
+  return console != 0 ? console : GetOEMCP();
 }
 
 }  // namespace
@@ -123,18 +135,18 @@ std::size_t CodePageCharacterLength(std::string_view bytes) {
 // Converted a piece at a time, whole characters each, in a buffer of its own: the stop path
 // writes its last words here and asks for no memory. Without the strict flag, a byte that is
 // no character of the page is shown as the system's replacement rather than not at all.
-bool WriteToConsole(void* console, std::string_view bytes) {
+bool WriteToConsole(void* console, std::string_view bytes, unsigned code_page) {
   constexpr std::size_t kPiece = 512;  // no character of a page is more UTF-16 than bytes
   wchar_t wide[kPiece];
   while (!bytes.empty()) {
     std::size_t piece = 0;
     while (piece < bytes.size()) {
-      const std::size_t next = CodePageCharacterLength(bytes.substr(piece));
+      const std::size_t next = CharacterLengthIn(bytes.substr(piece), code_page);
       if (piece + next > kPiece) break;
       piece += next;
     }
-    const int units = MultiByteToWideChar(ProgramCodePage(), 0, bytes.data(),
-                                          static_cast<int>(piece), wide, kPiece);
+    const int units =
+        MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(piece), wide, kPiece);
     bytes.remove_prefix(piece);
     for (DWORD done = 0; done < static_cast<DWORD>(units);) {
       DWORD written = 0;
@@ -206,7 +218,7 @@ class Win32Terminal final : public Terminal, private ByteSource {
   }
 
   std::optional<Key> ReadKey() override {
-    if (!input_is_console_) return keys_.Next();
+    if (!input_is_console_) return InProgramCodePage(keys_.Next());
     for (;;) {
       if (break_requested) return std::nullopt;
       if (repeats_ > 0) {
@@ -238,7 +250,7 @@ class Win32Terminal final : public Terminal, private ByteSource {
   // program writes whole characters, so a write is converted on its own.
   void Write(std::string_view bytes) override {
     if (output_is_console_) {
-      WriteToConsole(output_, bytes);
+      WriteToConsole(output_, bytes, ProgramCodePage());
       return;
     }
     while (!bytes.empty()) {
@@ -329,6 +341,17 @@ class Win32Terminal final : public Terminal, private ByteSource {
 
   bool InputIsTerminal() const override { return input_is_console_; }
 
+  // A key read from bytes of the input's page with its character spelt in the program's, where
+  // the two differ (a console in UTF-8 has the OEM code page for the program); one the program's
+  // page has no bytes for is a key without a character code, as a typed one is.
+  std::optional<Key> InProgramCodePage(std::optional<Key> key) const {
+    if (!key || key->code < 0x80 || input_page_ == ProgramCodePage()) return key;
+    const std::optional<std::wstring> character = ToUtf16(key->Character(), input_page_);
+    const std::optional<std::string> bytes = character ? FromUtf16(*character) : std::nullopt;
+    if (!bytes || bytes->empty() || bytes->size() > 4) return Extended(scan::kUnknown);
+    return CharacterKey(*bytes);
+  }
+
   // The key of a press, its character spelt in the program's code page. A character that the
   // page has no bytes for is typed as no look-alike and no "?": it is a key without a character
   // code (scan::kUnknown), which a line ignores. A character beyond the first 65536 comes as two
@@ -364,7 +387,8 @@ class Win32Terminal final : public Terminal, private ByteSource {
   Key repeated_;
   int repeats_ = 0;
   wchar_t high_surrogate_ = 0;
-  KeyReader keys_{*this, ProgramCodePage() == CP_UTF8};
+  const unsigned input_page_ = InputBytesCodePage();
+  KeyReader keys_{*this, input_page_ == CP_UTF8};
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text.h"
 
@@ -46,5 +48,31 @@ std::size_t LastCharacterAt(std::string_view name, char c, const HostPaths& path
 // when `name` lies in it, as the host compares names; 0 when it does not.
 std::size_t FolderPrefixLength(std::string_view name, std::string_view folder,
                                const HostPaths& paths = kHostPaths);
+
+// Whether `c` separates the parts of a host name: the host's separator, and on a host with drive
+// letters '/' too.
+bool IsHostSeparator(char c, const HostPaths& paths = kHostPaths);
+
+// Whether `text` starts with a letter and a colon, as a name on a drive does.
+bool StartsWithDriveLetter(std::string_view text);
+
+// The non-empty parts between the separators of a relative name, each whole however many bytes
+// its characters take.
+std::vector<std::string> HostNameParts(std::string_view relative,
+                                       const HostPaths& paths = kHostPaths);
+
+// The parts with "." and ".." taken out, each ".." taking back the part before it; one at the
+// root stays there.
+std::vector<std::string> WithoutDotParts(std::vector<std::string> parts);
+
+// Whether `path` names a directory from a root of its own: "/" on POSIX; "C:\" or
+// "\\server\share" on a host with drive letters, where "\" alone is the root of the current
+// drive and so not absolute.
+bool IsAbsoluteHostName(std::string_view path, const HostPaths& paths = kHostPaths);
+
+// `path` as an absolute host directory ending with the separator, without "." or ".." parts and
+// doubled separators; a relative one is taken from `current_dir`. A ".." at the root stays there.
+std::string AbsoluteHostDir(std::string_view path, std::string_view current_dir,
+                            const HostPaths& paths = kHostPaths);
 
 }  // namespace btq

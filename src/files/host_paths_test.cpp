@@ -100,5 +100,61 @@ TEST(HostPathsTest, ThePagesTableWalksCharacters) {
   }
 }
 
+TEST(HostPathsTest, AbsoluteHostDirTakesRelativeNamesFromTheCurrentDirectory) {
+  struct Row {
+    std::string path;
+    std::string current_dir;
+    const HostPaths* paths;
+    std::string dir;
+  };
+  const Row rows[] = {
+      {"/srv/bbs/vorn", "/srv/bbs/btq", &kPosixPaths, "/srv/bbs/vorn/"},
+      {"/srv/bbs/vorn/", "/", &kPosixPaths, "/srv/bbs/vorn/"},
+      {"../vorn", "/srv/bbs/btq", &kPosixPaths, "/srv/bbs/vorn/"},
+      {"vorn", "/srv/bbs/btq/", &kPosixPaths, "/srv/bbs/btq/vorn/"},
+      {"", "/srv/bbs/btq", &kPosixPaths, "/srv/bbs/btq/"},
+      {".", "/srv/bbs/btq", &kPosixPaths, "/srv/bbs/btq/"},
+      {"/../../x//y/./", "/", &kPosixPaths, "/x/y/"},
+      {"/", "/srv", &kPosixPaths, "/"},
+      {"C:\\BBS\\VORN", "C:\\BBS\\BTQ", &kWindowsPaths, "C:\\BBS\\VORN\\"},
+      {"c:/bbs/vorn/", "C:\\BBS\\BTQ", &kWindowsPaths, "C:\\bbs\\vorn\\"},
+      {"..\\VORN", "C:\\BBS\\BTQ", &kWindowsPaths, "C:\\BBS\\VORN\\"},
+      {"\\GAMES", "D:\\BBS", &kWindowsPaths, "D:\\GAMES\\"},
+      {"\\\\srv\\share\\vorn", "C:\\", &kWindowsPaths, "\\\\srv\\share\\vorn\\"},
+      {"\\\\\\x", "D:\\BBS", &kWindowsPaths, "D:\\x\\"},  // no server: from the root
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path + " from " + row.current_dir);
+    EXPECT_EQ(AbsoluteHostDir(row.path, row.current_dir, *row.paths), row.dir);
+  }
+}
+
+TEST(HostPathsTest, AbsoluteHostDirKeepsTheTrailBytesOfTwoByteCharacters) {
+  // In code page 932 表 is 95 5C, 予 97 5C and ソ 83 5C; in 950 功 is A5 5C: the 5C is no
+  // separator.
+  struct Row {
+    const char* what;
+    const HostPaths* paths;
+    std::string path;
+    std::string current_dir;
+    std::string dir;
+  };
+  const Row rows[] = {
+      {"932: absolute", &kWindowsPathsIn<932>, "C:\\JP\\\x97\x5c\x92\xe8\x95\x5c", "C:\\BBS",
+       "C:\\JP\\\x97\x5c\x92\xe8\x95\x5c\\"},
+      {"932: relative, from a directory ending in one", &kWindowsPathsIn<932>, "..\\\x83\x5c",
+       "C:\\JP\\\x95\x5c", "C:\\JP\\\x83\x5c\\"},
+      {"932: a server named with one", &kWindowsPathsIn<932>, "\\\\\x95\x5c\\bbs\\vorn", "C:\\",
+       "\\\\\x95\x5c\\bbs\\vorn\\"},
+      {"950", &kWindowsPathsIn<950>, "\\\xa5\x5c\\\xb3\x5c", "D:\\BBS", "D:\\\xa5\x5c\\\xb3\x5c\\"},
+      // In a page of one byte each the 5C is a separator.
+      {"one byte each", &kWindowsPaths, "C:\\JP\\\x95\x5c", "C:\\", "C:\\JP\\\x95\\"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(AbsoluteHostDir(row.path, row.current_dir, *row.paths), row.dir);
+  }
+}
+
 }  // namespace
 }  // namespace btq::testing

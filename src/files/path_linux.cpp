@@ -1,7 +1,6 @@
 #include <string>
 #include <string_view>
 
-#include "files/drive_map.h"
 #include "files/path.h"
 
 namespace btq {

@@ -11,7 +11,6 @@
 #include "base/code_page_win32.h"
 #include "base/failure_note.h"
 #include "base/text.h"
-#include "files/drive_map.h"
 #include "files/path.h"
 
 namespace btq {

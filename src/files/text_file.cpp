@@ -163,15 +163,14 @@ IoError TextFile::CopyLine(TextFile& to) {
 
 namespace {
 
-// Whether a line of `length` bytes at `line` starts with `stop` as its first 255 characters.
-bool HeadIs(const char* line, std::size_t length, std::string_view stop) {
-  return std::min(length, kMaxTextLength) == stop.size() &&
-         std::memcmp(line, stop.data(), stop.size()) == 0;
+// Whether `stop` matches a line of `length` bytes at `line` by its first 255 characters.
+bool Stops(const LineTest& stop, const char* line, std::size_t length) {
+  return stop.Matches(std::string_view(line, std::min(length, kMaxTextLength)));
 }
 
 }  // namespace
 
-IoError TextFile::PassBufferedLines(TextFile* to, std::string_view stop, bool* stopped) {
+IoError TextFile::PassBufferedLines(TextFile* to, const LineTest& stop, bool* stopped) {
   const char* const buffer = read_buffer_.get();
   std::size_t run = read_begin_;   // where the bytes to copy as they are begin
   std::size_t line = read_begin_;  // the line being looked at
@@ -180,7 +179,7 @@ IoError TextFile::PassBufferedLines(TextFile* to, std::string_view stop, bool* s
     if (!found) break;  // the line goes on behind the buffer
     const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
     if (cr + 1 == read_end_ && !data_ended_) break;  // an LF may follow in the next read
-    if (HeadIs(buffer + line, cr - line, stop)) {
+    if (Stops(stop, buffer + line, cr - line)) {
       *stopped = true;
       break;
     }
@@ -199,7 +198,7 @@ IoError TextFile::PassBufferedLines(TextFile* to, std::string_view stop, bool* s
   return to ? to->WriteBytes(std::string_view(buffer + run, line - run)) : kIoOk;
 }
 
-IoError TextFile::PassLinesUpTo(TextFile* to, std::string_view stop, bool* stopped) {
+IoError TextFile::PassLinesUpTo(TextFile* to, const LineTest& stop, bool* stopped) {
   *stopped = false;
   for (;;) {
     bool at_end = false;
@@ -211,7 +210,7 @@ IoError TextFile::PassLinesUpTo(TextFile* to, std::string_view stop, bool* stopp
     // A line that does not lie whole in the buffer.
     std::size_t length = 0;
     if (IoError error = FillHead(&length)) return error;
-    if (HeadIs(read_buffer_.get() + read_begin_, length, stop)) {
+    if (Stops(stop, read_buffer_.get() + read_begin_, length)) {
       *stopped = true;
       return kIoOk;
     }
@@ -219,14 +218,14 @@ IoError TextFile::PassLinesUpTo(TextFile* to, std::string_view stop, bool* stopp
   }
 }
 
-IoError TextFile::CopyLinesUpTo(TextFile& to, std::string_view stop) {
+IoError TextFile::CopyLinesUpTo(TextFile& to, const LineTest& stop) {
   if (IoError error = CopyLine(to)) return error;
   bool stopped = false;
   return PassLinesUpTo(&to, stop, &stopped);
 }
 
-IoError TextFile::FindLine(std::string_view head, bool* found) {
-  return PassLinesUpTo(nullptr, head, found);
+IoError TextFile::FindLine(const LineTest& wanted, bool* found) {
+  return PassLinesUpTo(nullptr, wanted, found);
 }
 
 IoError TextFile::AtEnd(bool* at_end) {

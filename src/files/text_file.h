@@ -11,6 +11,15 @@
 
 namespace btq {
 
+// A test of a line of a text file by its first 255 characters: whether a scan stops there.
+class LineTest {
+ public:
+  virtual bool Matches(std::string_view head) const = 0;
+
+ protected:
+  ~LineTest() = default;
+};
+
 // A DOS text file: lines end with CR LF when written; when read, a line ends at a CR (an LF right
 // after it belongs to the line end, an LF elsewhere is an ordinary character), and a Ctrl-Z or
 // the physical end ends the data. Reading and writing go through large buffers, so that a long
@@ -54,12 +63,12 @@ class TextFile {
   IoError SkipLine();
   // Passes over the next line and writes it whole, with CR LF, to `to`, however long it is.
   IoError CopyLine(TextFile& to);
-  // Copies the next line, and the lines after it up to the end of the data or up to a line whose
-  // first 255 characters are `stop`, which is left unread: each whole, with CR LF, to `to`.
-  IoError CopyLinesUpTo(TextFile& to, std::string_view stop);
-  // Passes over lines up to the first whose first 255 characters are `head`, which is left
-  // unread (`*found`), or to the end of the data.
-  IoError FindLine(std::string_view head, bool* found);
+  // Copies the next line, and the lines after it up to the end of the data or up to a line that
+  // `stop` matches, which is left unread: each whole, with CR LF, to `to`.
+  IoError CopyLinesUpTo(TextFile& to, const LineTest& stop);
+  // Passes over lines up to the first that `wanted` matches, which is left unread (`*found`), or
+  // to the end of the data.
+  IoError FindLine(const LineTest& wanted, bool* found);
   // Whether nothing is left before the end of the data or a Ctrl-Z.
   IoError AtEnd(bool* at_end);
   // Copies the rest of the data, up to the first Ctrl-Z, to `to` byte for byte, and tells whether
@@ -99,12 +108,12 @@ class TextFile {
   IoError PassOverLf();
   // Reads until the next line's first 255 characters are at hand; `*length` is their number.
   IoError FillHead(std::size_t* length);
-  // Passes over lines up to the end of the data or up to one whose first 255 characters are
-  // `stop` (`*stopped`), copying each whole, with CR LF, to `to` where one is given.
-  IoError PassLinesUpTo(TextFile* to, std::string_view stop, bool* stopped);
+  // Passes over lines up to the end of the data or up to one that `stop` matches (`*stopped`),
+  // copying each whole, with CR LF, to `to` where one is given.
+  IoError PassLinesUpTo(TextFile* to, const LineTest& stop, bool* stopped);
   // The same for the lines that lie whole in the read buffer; runs of lines already ended with
   // CR LF are copied as they are.
-  IoError PassBufferedLines(TextFile* to, std::string_view stop, bool* stopped);
+  IoError PassBufferedLines(TextFile* to, const LineTest& stop, bool* stopped);
   IoError WriteBytes(std::string_view bytes);
   IoError WriteOutBuffer();
   void Reset();

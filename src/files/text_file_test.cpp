@@ -12,6 +12,7 @@
 
 #include "files/file_system.h"
 #include "support/child_process.h"
+#include "support/line_is.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
 
@@ -323,7 +324,7 @@ TEST(TextFileTest, RewindReadsAgainFromTheStartAsFarAsTheLimit) {
   // Without a limit, all of it.
   ASSERT_EQ(file.Rewind(TextFile::kNoLimit), kIoOk);
   bool found = false;
-  EXPECT_EQ(file.FindLine("late", &found), kIoOk);
+  EXPECT_EQ(file.FindLine(testing::LineIs("late"), &found), kIoOk);
   EXPECT_TRUE(found);
   EXPECT_EQ(file.Close(), kIoOk);
 }

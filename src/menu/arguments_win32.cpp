@@ -31,11 +31,13 @@ CommandLine ReadArguments(int, char**) {
   }
   if (wide != nullptr) LocalFree(wide);
   if (!refused.problem.empty()) return refused;
-  // The environment's drive map and DOSBox configuration, each in the program's code page.
-  std::optional<std::string> variables[2];
-  const wchar_t* names[2] = {L"BTQCFG_DRIVES", L"BTQCFG_DOSBOX_CONF"};
-  const char* shown[2] = {kDrivesVariable, kDosBoxConfVariable};
-  for (int i = 0; i < 2; ++i) {
+  // The environment's drive map, DOSBox configuration and code page (which is refused here, as
+  // --code-page is), each in the program's code page.
+  constexpr int kVariables = 3;
+  std::optional<std::string> variables[kVariables];
+  const wchar_t* names[kVariables] = {L"BTQCFG_DRIVES", L"BTQCFG_DOSBOX_CONF", L"BTQCFG_CODE_PAGE"};
+  const char* shown[kVariables] = {kDrivesVariable, kDosBoxConfVariable, kCodePageVariable};
+  for (int i = 0; i < kVariables; ++i) {
     const wchar_t* wide_value = _wgetenv(names[i]);
     if (wide_value == nullptr) continue;
     variables[i] = FromUtf16(wide_value);
@@ -46,9 +48,10 @@ CommandLine ReadArguments(int, char**) {
       return refused;
     }
   }
-  return ParseCommandLine(
-      arguments, variables[0] ? std::optional<std::string_view>(*variables[0]) : std::nullopt,
-      variables[1] ? std::optional<std::string_view>(*variables[1]) : std::nullopt);
+  const auto value = [&variables](int i) {
+    return variables[i] ? std::optional<std::string_view>(*variables[i]) : std::nullopt;
+  };
+  return ParseCommandLine(arguments, value(0), value(1), value(2));
 }
 
 }  // namespace btq

@@ -7,7 +7,7 @@
 #include "cli/scripted_run_stops.h"
 #include "console/console.h"
 #include "console/terminal.h"
-#include "files/drive_map.h"
+#include "emulator/drive_map.h"
 #include "files/file_system.h"
 #include "menu/arguments.h"
 #include "menu/main_menu.h"
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   btq::SetStopHandler(&console);
   console.Start();
   btq::Program program{console, btq::SystemFileSystem(), {}, {}, {}};
-  program.Emulator.map = menu.drives;
+  program.View.map = menu.drives;
   program.TextCodePage = menu.text_page;
   btq::MainMenu(program);
 }

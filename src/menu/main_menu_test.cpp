@@ -42,7 +42,7 @@ void RunMenu(const std::string& typed, bool is_terminal = true) {
   terminal.MirrorScreenToStderr().Type(typed);
   Console console(terminal);
   SetStopHandler(&console);
-  Program program{console, SystemFileSystem(), {}, {}, {}};
+  Program program{console, SystemFileSystem(), {}, {}};
   MainMenu(program);
 }
 

@@ -35,14 +35,22 @@ class MappedGameDirTest : public ::testing::Test {
     mkdir(bbs_.File("btq").c_str(), 0755);
     mkdir(bbs_.File("Vorn").c_str(), 0755);
     bbs_.Write("Vorn/3RDPARTY.DAT", "");
-    EXPECT_EQ(program_.Emulator.map.Add("D:=" + bbs_.path().string()), std::nullopt);
-    program_.Emulator.program_dir = bbs_.Dir() + "btq/";
+    EXPECT_EQ(program_.View.map.Add("D:=" + bbs_.path().string()), std::nullopt);
+    program_.View.ProgramDir = "D:\\BTQ\\";
+    program_.View.module_dir = bbs_.Dir() + "btq/";
+    program_.View.names = &EmulatorGameNames();
+  }
+
+  // The game directory taken as a command takes it, with the program its entry names.
+  void TakeGameDirAndProgram(std::string_view typed, EntryForm form = EntryForm::kAsGiven) {
+    TakeGameDir(program_, typed, form);
+    CheckEntryProgram(program_);
   }
 
   ScratchDir bbs_;
   ScriptedTerminal terminal_;
   Console console_{terminal_};
-  Program program_{console_, SystemFileSystem(), "D:\\BTQ\\", "", {}};
+  Program program_{console_, SystemFileSystem(), {}, {}};
 };
 
 TEST_F(MappedGameDirTest, TheGameDirIsKeptInDosFormAndFoundOnTheHost) {
@@ -70,25 +78,26 @@ TEST_F(MappedGameDirTest, TheGameDirIsKeptInDosFormAndFoundOnTheHost) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
     TakeGameDir(program_, row.typed);
-    EXPECT_EQ(program_.GameDir, row.game_dir);
-    EXPECT_EQ(HostGameDir(program_), bbs_.Dir() + row.host_dir);
-    EXPECT_EQ(EntryCommand(program_), "D:\\BTQ\\BTQ.EXE * " + row.game_dir);
+    EXPECT_EQ(program_.View.GameDir, row.game_dir);
+    EXPECT_EQ(program_.View.game_dir, bbs_.Dir() + row.host_dir);
+    EXPECT_EQ(EntryCommand(program_.View), "D:\\BTQ\\BTQ.EXE * " + row.game_dir);
   }
 }
 
 TEST_F(MappedGameDirTest, ACommandWritesADosPathWithSlashesInItsOneForm) {
   for (const char* typed : {"D:/VORN", "d:/vorn/", "\\BTQ/../Vorn", "D:\\BTQ/..\\VORN/."}) {
     SCOPED_TRACE(typed);
-    TakeGameDir(program_, typed, GameDirForm::kOneSpelling);
-    EXPECT_EQ(program_.GameDir, "D:\\VORN\\");
-    EXPECT_EQ(HostGameDir(program_), bbs_.Dir() + "Vorn/");
+    TakeGameDir(program_, typed, EntryForm::kOneSpelling);
+    EXPECT_EQ(program_.View.GameDir, "D:\\VORN\\");
+    EXPECT_EQ(program_.View.game_dir, bbs_.Dir() + "Vorn/");
   }
 }
 
 TEST_F(MappedGameDirTest, TheListIsFoundWhateverTheCaseOfItsName) {
   TakeGameDir(program_, "D:\\VORN");
-  EXPECT_EQ(ModuleListPath(program_), bbs_.Dir() + "Vorn/3RDPARTY.DAT");
-  EXPECT_TRUE(FileExists(program_, ModuleListPath(program_)));
+  FindModuleList(program_);
+  EXPECT_EQ(program_.View.list, bbs_.Dir() + "Vorn/3RDPARTY.DAT");
+  EXPECT_TRUE(FileExists(program_, program_.View.list));
 }
 
 TEST_F(MappedGameDirTest, WhatTheGameCannotSeeStopsWithPathNotFoundAndTheReason) {
@@ -144,7 +153,7 @@ TEST_F(MappedGameDirTest, NamesTheGameCannotTellApartAreRefusedWhicheverSpelling
     } else {
       bbs_.Write(row.twin, "");
     }
-    ExpectPathNotFound([&] { TakeGameDir(program_, row.typed); }, row.reason);
+    ExpectPathNotFound([&] { TakeGameDirAndProgram(row.typed); }, row.reason);
     std::filesystem::remove_all(bbs_.File(row.twin));
   }
 }
@@ -152,7 +161,7 @@ TEST_F(MappedGameDirTest, NamesTheGameCannotTellApartAreRefusedWhicheverSpelling
 TEST_F(MappedGameDirTest, AListBesideItsTwinIsRefused) {
   bbs_.Write("Vorn/3rdparty.dat", "");
   TakeGameDir(program_, "D:\\VORN");
-  ExpectPathNotFound([&] { ModuleListPath(program_); },
+  ExpectPathNotFound([&] { FindModuleList(program_); },
                      bbs_.Dir() +
                          "Vorn/3rdparty.dat: the game cannot tell '3RDPARTY.DAT' from "
                          "'3rdparty.dat'");
@@ -193,10 +202,10 @@ TEST_F(MappedGameDirTest, AGameDirWhoseListDosCouldNotOpenIsRefused) {
     for (const std::string& typed : {dos, host}) {
       SCOPED_TRACE(typed);
       if (row.taken) {
-        TakeGameDir(program_, typed, GameDirForm::kOneSpelling);
-        EXPECT_EQ(program_.GameDir, dos);
+        TakeGameDirAndProgram(typed, EntryForm::kOneSpelling);
+        EXPECT_EQ(program_.View.GameDir, dos);
       } else {
-        ExpectPathNotFound([&] { TakeGameDir(program_, typed, GameDirForm::kOneSpelling); },
+        ExpectPathNotFound([&] { TakeGameDirAndProgram(typed, EntryForm::kOneSpelling); },
                            typed + ": " + reason);
       }
     }
@@ -206,7 +215,7 @@ TEST_F(MappedGameDirTest, AGameDirWhoseListDosCouldNotOpenIsRefused) {
   std::string typed = "D:\\";
   for (int i = 0; i < 9; ++i) typed += "BTQ\\..\\";
   typed += "VORN";
-  ExpectPathNotFound([&] { TakeGameDir(program_, typed); },
+  ExpectPathNotFound([&] { TakeGameDirAndProgram(typed); },
                      typed + ": the full DOS name of 3rdparty.dat here has " +
                          std::to_string(typed.size() + 13) +
                          " characters, more than the 79 DOS takes");
@@ -222,13 +231,13 @@ TEST_F(MappedGameDirTest, AModuleDirWhoseProgramDosCouldNotRunIsRefused) {
       host += part + "/";
       mkdir(host.c_str(), 0755);
     }
-    program_.ProgramDir = dos;
-    program_.Emulator.program_dir = host;
+    program_.View.ProgramDir = dos;
+    program_.View.module_dir = host;
     if (length == 72) {
-      TakeGameDir(program_, "D:\\VORN");
-      EXPECT_EQ(EntryCommand(program_), dos + "BTQ.EXE * D:\\VORN\\");
+      TakeGameDirAndProgram("D:\\VORN");
+      EXPECT_EQ(EntryCommand(program_.View), dos + "BTQ.EXE * D:\\VORN\\");
     } else {
-      ExpectPathNotFound([&] { TakeGameDir(program_, "D:\\VORN"); },
+      ExpectPathNotFound([&] { TakeGameDirAndProgram("D:\\VORN"); },
                          host +
                              ": the full DOS name of BTQ.EXE here has 80 characters, more "
                              "than the 79 DOS takes");

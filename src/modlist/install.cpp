@@ -20,7 +20,7 @@ IoError WriteListWithEntry(Program& program, TextFile& list, TextFile& copy) {
   if (mid_line) {
     if (IoError error = copy.WriteLine("")) return error;
   }
-  if (IoError error = copy.WriteLine(EntryCommand(program))) return error;
+  if (IoError error = copy.WriteLine(EntryCommand(program.View))) return error;
   return copy.WriteLine(EntryTitle());
 }
 
@@ -30,6 +30,7 @@ constexpr ListEdit kAddEntry = {NotInstalled, WriteListWithEntry};
 
 void InstallModule(Program& program) {
   Console& console = program.console;
+  CheckGameSeesProgramDir(program);
   CheckEntryProgram(program);
   console.Say("");
   AskGameDir(program, "Path to VORN? -> ");
@@ -39,8 +40,8 @@ void InstallModule(Program& program) {
 }
 
 InstallOutcome InstallEntry(Program& program) {
-  if (!FileExists(program, ModuleListPath(program))) return InstallOutcome::kListMissing;
-  if (!EntryFits(program)) return InstallOutcome::kEntryTooLong;
+  if (!FileExists(program, program.View.list)) return InstallOutcome::kListMissing;
+  if (!EntryFits(program.View)) return InstallOutcome::kEntryTooLong;
   LockedList list(program);
   const bool installed = EditList(program, list, kAddEntry);
   list.Release();

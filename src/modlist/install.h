@@ -19,12 +19,12 @@ enum class InstallOutcome {
 // Menu choice 1: asks for the game directory, installs (InstallEntry) and reports the outcome.
 void InstallModule(Program& program);
 
-// Adds this module's entry to the module list in `program.GameDir`, unless the list is missing
-// (or is no regular file), the entry would not fit in 255 characters, or the list already holds
-// it. The list is locked against other runs from before the entry is looked for (a list another
-// run holds stops the program with access denied), and replaced by a copy that holds its data up
-// to the first Ctrl-Z and the entry there, on a line of its own (a bare LF ends no line); see
-// EditList. The call returns only once the new list is on the disk.
+// Adds this module's entry to the module list in the game directory (GameDir), unless the list is
+// missing (or is no regular file), the entry would not fit in 255 characters, or the list already
+// holds it. The list is locked against other runs from before the entry is looked for (a list
+// another run holds stops the program with access denied), and replaced by a copy that holds its
+// data up to the first Ctrl-Z and the entry there, on a line of its own (a bare LF ends no line);
+// see EditList. The call returns only once the new list is on the disk.
 InstallOutcome InstallEntry(Program& program);
 
 // The line that reports the outcome.

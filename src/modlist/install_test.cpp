@@ -54,7 +54,7 @@ TEST_F(InstallTest, AddsTheEntryOnALineOfItsOwn) {
     SCOPED_TRACE(row.name);
     ScriptedTerminal terminal;
     Console console(terminal);
-    Program program{console, files_, program_dir_.Dir(), "", {}};
+    Program program{console, files_, OnTheHost(program_dir_.Dir()), {}};
     game_dir_.Write("3rdparty.dat", row.list);
     terminal.Type(game_dir_.Dir() + "\r");
     InstallModule(program);
@@ -104,7 +104,7 @@ TEST_F(InstallTest, FailedWriteLeavesTheListAsItWasAndStops) {
     SCOPED_TRACE(row.name);
     game_dir_.Write("3rdparty.dat", list);
     // A program directory long enough for a long entry.
-    program_.ProgramDir = program_dir_.Dir() + std::string(150, 'p') + "/";
+    program_.View.ProgramDir = program_dir_.Dir() + std::string(150, 'p') + "/";
     EXPECT_EXIT(
         {
           if (row.failing_write > 0) {
@@ -124,7 +124,7 @@ TEST_F(InstallTest, TheListIsReplacedByASyncedCopyNeverWrittenInPlace) {
   // Written in place, an entry that a power cut keeps in part would stay a torn line for good.
   game_dir_.Write("3rdparty.dat", "a\r\nlast");
   const std::string list = game_dir_.File("3rdparty.dat");
-  program_.ProgramDir = program_dir_.Dir() + std::string(150, 'p') + "/";
+  program_.View.ProgramDir = program_dir_.Dir() + std::string(150, 'p') + "/";
   TypeGameDir(game_dir_.Dir());
   InstallModule(program_);
   const std::string copy = MadeCopy();
@@ -143,8 +143,9 @@ TEST_F(InstallTest, TheListIsReplacedByASyncedCopyNeverWrittenInPlace) {
     }
   }
   EXPECT_EQ(steps, (std::vector<std::string>{"sync", "rename", "sync directory"}));
-  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\nlast\r\n" + program_.ProgramDir + "BTQ.EXE * " +
-                                                game_dir_.Dir() + "\r\n`0Beyond The Quarry\r\n");
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\nlast\r\n" + program_.View.ProgramDir +
+                                                "BTQ.EXE * " + game_dir_.Dir() +
+                                                "\r\n`0Beyond The Quarry\r\n");
   EXPECT_TRUE(NoCopyIn(game_dir_));
 }
 
@@ -166,11 +167,11 @@ TEST_F(InstallTest, AnEntryLongerThan255CharactersIsRefusedWithNothingWritten) {
     SCOPED_TRACE(row.name);
     ScriptedTerminal terminal;
     Console console(terminal);
-    Program program{console, files_, base + std::string(row.extra, 'p') + "/", "", {}};
+    Program program{console, files_, OnTheHost(base + std::string(row.extra, 'p') + "/"), {}};
     game_dir_.Write("3rdparty.dat", "a\r\n");
     terminal.Type(game_dir_.Dir() + "\r");
     InstallModule(program);
-    const std::string entry = program.ProgramDir + "BTQ.EXE * " + game_dir_.Dir();
+    const std::string entry = program.View.ProgramDir + "BTQ.EXE * " + game_dir_.Dir();
     EXPECT_EQ(entry.size() > 255, row.refused) << entry.size();
     EXPECT_EQ(game_dir_.Read("3rdparty.dat"),
               row.refused ? "a\r\n" : "a\r\n" + entry + "\r\n`0Beyond The Quarry\r\n");

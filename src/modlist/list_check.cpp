@@ -5,11 +5,8 @@
 
 #include "base/stop.h"
 #include "base/text.h"
-#include "files/drive_map.h"
-#include "files/host_lookup.h"
-#include "files/path.h"
 #include "files/text_file.h"
-#include "modlist/module_list.h"
+#include "modlist/module_entry.h"
 
 namespace btq {
 namespace {
@@ -27,84 +24,6 @@ bool NamesAProgram(std::string_view line) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return end == ".EXE" || end == ".COM" || end == ".BAT";
-}
-
-// The program of a command line, its first word, and the game directory, its last.
-std::string_view ProgramOf(std::string_view command) {
-  return command.substr(0, command.find(' '));
-}
-
-std::string_view LastWordOf(std::string_view command) {
-  const std::size_t end = command.find_last_not_of(' ');
-  if (end == std::string_view::npos) return {};
-  const std::size_t space = command.rfind(' ', end);
-  return command.substr(space == std::string_view::npos ? 0 : space + 1,
-                        end - (space == std::string_view::npos ? 0 : space + 1) + 1);
-}
-
-// Splits a DOS file name into its directory (with the separator) and its name.
-std::pair<std::string_view, std::string_view> SplitFileName(std::string_view path) {
-  const std::size_t separator = path.find_last_of("\\/:");
-  if (separator == std::string_view::npos) return {{}, path};
-  return {path.substr(0, separator + 1), path.substr(separator + 1)};
-}
-
-// The DOS directory `dir`, as an entry names it, in its one form from the root of its drive;
-// relative to the game directory, where the game runs, unless it has a drive or a root.
-std::optional<DosPath> ReadEntryDir(const Program& program, std::string_view dir) {
-  const DriveMap& map = program.Emulator.map;
-  std::string full(dir);
-  const bool from_root = !full.empty() && (full[0] == '\\' || full[0] == '/');
-  const bool has_drive = full.size() >= 2 && full[1] == ':';
-  if (!from_root && !(has_drive && full.size() > 2)) {
-    const std::string rest = has_drive ? full.substr(2) : full;
-    full = program.GameDir + rest;
-  }
-  std::string problem;
-  return ReadDosPath(map, full, program.GameDir.empty() ? 'C' : program.GameDir.front(), &problem);
-}
-
-// Whether the program of an entry is the module's: as the commands compare the entry, byte for
-// byte, and without regard to case under a drive map.
-bool IsThisModule(const Program& program, std::string_view command) {
-  const std::string ours = program.ProgramDir + "BTQ.EXE";
-  const std::string_view program_name = ProgramOf(command);
-  if (program.Emulator.map.empty()) return program_name == ours;
-  return SameDosName(WithDosSeparators(program_name), ours);
-}
-
-// Whether an entry's game directory is the list's own.
-bool IsThisGame(const Program& program, std::string_view command) {
-  const std::string_view game_dir = LastWordOf(command);
-  if (game_dir.empty() || game_dir == ProgramOf(command)) return false;
-  if (program.Emulator.map.empty()) {
-    return DirectorySpelling(program.ProgramDir, game_dir) == program.GameDir;
-  }
-  const std::optional<DosPath> dos = ReadEntryDir(program, game_dir);
-  return dos && DosSpelling(*dos) == program.GameDir;
-}
-
-// With a drive map, what keeps the game from running an entry's program, or nothing.
-std::optional<std::string> ProgramProblem(const Program& program, std::string_view command) {
-  const std::string_view program_name = ProgramOf(command);
-  const auto [dir, name] = SplitFileName(program_name);
-  const std::optional<DosPath> dos = ReadEntryDir(program, dir);
-  if (!dos || name.empty()) {
-    return "the program " + Quoted(program_name) + " is not found through the drive map";
-  }
-  if (std::optional<std::string> long_name = DosFileNameProblem(DosSpelling(*dos), name)) {
-    return "the program " + Quoted(program_name) + ": " + *long_name;
-  }
-  const DirResult host = HostDirOf(program.files, program.Emulator.map, *dos);
-  std::string twins;
-  const std::string found =
-      host.problem.empty() ? FindHostName(program.files, host.dir, std::string(name), &twins) : "";
-  FileInfo info;
-  if (!host.problem.empty() || !twins.empty() ||
-      program.files.Inspect(host.dir + found, &info) != kIoOk || !info.regular) {
-    return "the program " + Quoted(program_name) + " is not found through the drive map";
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -158,24 +77,26 @@ ListReading ReadListAsTheGame(std::string_view bytes) {
 std::vector<ListFinding> CheckEntries(const Program& program,
                                       const std::vector<ListCommand>& commands) {
   std::vector<ListFinding> findings;
+  const GameView& view = program.View;
+  const EntryMatch entry(view);
+  const SeenDir game{view.GameDir, view.game_dir};
   std::optional<std::size_t> first;
   for (const ListCommand& command : commands) {
     if (command.text.empty()) continue;
-    if (IsThisModule(program, command.text)) {
+    if (entry.NamesThisModule(command.text)) {
       if (first) {
         findings.push_back({command.line, "another entry of this module; the first is on line " +
                                               std::to_string(*first)});
       } else {
         first = command.line;
       }
-      if (!IsThisGame(program, command.text)) {
+      if (!entry.NamesThisGame(command.text)) {
         findings.push_back({command.line, "an entry of this module for another game directory"});
       }
     }
-    if (!program.Emulator.map.empty()) {
-      if (std::optional<std::string> problem = ProgramProblem(program, command.text)) {
-        findings.push_back({command.line, *problem});
-      }
+    if (std::optional<std::string> problem =
+            view.names->ProgramProblem(program.files, view.map, ProgramOf(command.text), game)) {
+      findings.push_back({command.line, *problem});
     }
   }
   return findings;
@@ -183,7 +104,7 @@ std::vector<ListFinding> CheckEntries(const Program& program,
 
 std::vector<ListFinding> CheckList(Program& program) {
   TextFile list(program.files);
-  IoCheck(list.OpenRead(ModuleListPath(program)));
+  IoCheck(list.OpenRead(program.View.list));
   std::string bytes;
   IoCheck(list.ReadBytes(&bytes, kMostListBytes));
   IoCheck(list.Close());

@@ -83,16 +83,19 @@ class CheckEntriesTest : public ::testing::Test {
   }
 
   Findings Check(bool mapped, const std::vector<std::string>& lines) {
-    Program program{console_,
-                    files_,
-                    mapped ? "D:\\BTQ\\" : "/srv/bbs/btq/",
-                    mapped ? "D:\\VORN\\" : "/srv/bbs/vorn/",
-                    {}};
+    Program program{console_, files_, {}, {}};
+    GameView& view = program.View;
     if (mapped) {
-      EXPECT_EQ(program.Emulator.map.Add("D:=/srv/bbs", kPosixPaths), std::nullopt);
-      program.Emulator.program_dir = "/srv/bbs/btq/";
-      program.Emulator.game_dir = "/srv/bbs/vorn/";
+      EXPECT_EQ(view.map.Add("D:=/srv/bbs", kPosixPaths), std::nullopt);
+      view.ProgramDir = "D:\\BTQ\\";
+      view.GameDir = "D:\\VORN\\";
+    } else {
+      view.ProgramDir = "/srv/bbs/btq/";
+      view.GameDir = "/srv/bbs/vorn/";
     }
+    view.module_dir = "/srv/bbs/btq/";
+    view.game_dir = "/srv/bbs/vorn/";
+    view.names = &GameNamesOf(view.map);
     std::vector<ListCommand> commands;
     for (std::size_t i = 0; i < lines.size(); ++i) commands.push_back({2 * i + 1, lines[i]});
     return CheckEntries(program, commands);

@@ -2,14 +2,13 @@
 
 #include "base/stop.h"
 #include "files/locked_file.h"
-#include "modlist/module_list.h"
 
 namespace btq {
 
 LockedList::LockedList(Program& program) : program_(program), file_(program.files) { Acquire(); }
 
 void LockedList::Acquire() {
-  IoCheck(program_.files.ResolveLinks(ModuleListPath(program_), &path_));
+  IoCheck(program_.files.ResolveLinks(program_.View.list, &path_));
   IoCheck(OpenLocked(program_.files, file_, path_, program_.lock_waiter));
 }
 
@@ -33,7 +32,7 @@ FileInfo LockedList::Describe() {
 IoError LockedList::StillAsSeen(const FileIdentity& seen, bool* as_seen) {
   *as_seen = false;
   std::string resolved;
-  IoError error = program_.files.ResolveLinks(ModuleListPath(program_), &resolved);
+  IoError error = program_.files.ResolveLinks(program_.View.list, &resolved);
   // A link that leads nowhere now: the list was moved away, which a new lock finds out.
   if (error == kAccessDenied) return kIoOk;
   if (error != kIoOk || resolved != path_) return error;

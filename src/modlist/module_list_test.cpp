@@ -41,27 +41,27 @@ TEST_F(ModuleListProbeTest, AskGameDirEndsTheAnswerWithOneSeparator) {
     SCOPED_TRACE(row.name);
     ScriptedTerminal terminal;
     Console console(terminal);
-    Program program{console, files_, "/srv/bbs/btq/", "", {}};
+    Program program{console, files_, OnTheHost("/srv/bbs/btq/"), {}};
     terminal.Type(row.typed + "\r");
     AskGameDir(program, "Path? -> ");
-    EXPECT_EQ(program.GameDir, row.game_dir);
+    EXPECT_EQ(program.View.GameDir, row.game_dir);
     EXPECT_EQ(Screen(console, terminal), "Path? -> " + row.typed + "\r\n");
   }
 }
 
 TEST_F(ModuleListProbeTest, EntryLinesNameTheModuleProgramAndTheGameDir) {
-  program_.ProgramDir = "/srv/bbs/btq/";
-  program_.GameDir = "/srv/bbs/vorn/";
-  EXPECT_EQ(EntryCommand(program_), "/srv/bbs/btq/BTQ.EXE * /srv/bbs/vorn/");
+  program_.View.ProgramDir = "/srv/bbs/btq/";
+  program_.View.GameDir = "/srv/bbs/vorn/";
+  EXPECT_EQ(EntryCommand(program_.View), "/srv/bbs/btq/BTQ.EXE * /srv/bbs/vorn/");
   EXPECT_EQ(EntryTitle(), "`0Beyond The Quarry");
   EXPECT_EQ(EntryTitle().size(), 19u);
 }
 
 TEST_F(ModuleListProbeTest, EntryCommandIsCutTo255Characters) {
-  program_.ProgramDir = "/" + std::string(200, 'p') + "/";
-  program_.GameDir = "/" + std::string(100, 'g') + "/";
-  const std::string full = program_.ProgramDir + "BTQ.EXE * " + program_.GameDir;
-  EXPECT_EQ(EntryCommand(program_), full.substr(0, 255));
+  program_.View.ProgramDir = "/" + std::string(200, 'p') + "/";
+  program_.View.GameDir = "/" + std::string(100, 'g') + "/";
+  const std::string full = program_.View.ProgramDir + "BTQ.EXE * " + program_.View.GameDir;
+  EXPECT_EQ(EntryCommand(program_.View), full.substr(0, 255));
 }
 
 TEST_F(ModuleListProbeTest, EntryFitsOnlyUncutIn255Characters) {
@@ -77,14 +77,14 @@ TEST_F(ModuleListProbeTest, EntryFitsOnlyUncutIn255Characters) {
       {"256", 243, false},
       {"far too long", 400, false},
   };
-  program_.GameDir = "/g/";
+  program_.View.GameDir = "/g/";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    program_.ProgramDir = "/" + std::string(row.program_dir_length - 2, 'p') + "/";
-    EXPECT_EQ(EntryFits(program_), row.fits);
-    EXPECT_EQ(
-        EntryCommand(program_).size() == program_.ProgramDir.size() + 10 + program_.GameDir.size(),
-        row.fits);
+    program_.View.ProgramDir = "/" + std::string(row.program_dir_length - 2, 'p') + "/";
+    EXPECT_EQ(EntryFits(program_.View), row.fits);
+    EXPECT_EQ(EntryCommand(program_.View).size() ==
+                  program_.View.ProgramDir.size() + 10 + program_.View.GameDir.size(),
+              row.fits);
   }
 }
 
@@ -97,8 +97,8 @@ TEST_F(ModuleListProbeTest, FileExistsOpensQuietly) {
 }
 
 TEST_F(ModuleListProbeTest, IsInstalledFollowsTheLineRules) {
-  program_.GameDir = game_dir_.Dir();
-  const std::string entry = program_.ProgramDir + "BTQ.EXE * " + game_dir_.Dir();
+  program_.View.GameDir = game_dir_.Dir();
+  const std::string entry = program_.View.ProgramDir + "BTQ.EXE * " + game_dir_.Dir();
   std::string upper_game_dir = game_dir_.Dir();
   for (char& c : upper_game_dir) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   struct Row {
@@ -117,7 +117,7 @@ TEST_F(ModuleListProbeTest, IsInstalledFollowsTheLineRules) {
       {"after a bare LF is one line with it", "a\n" + entry + "\n", false},
       {"led by an LF", "a\r\n\n" + entry + "\r\n", false},
       {"trailing space", entry + " \r\n", false},
-      {"other case", program_.ProgramDir + "BTQ.EXE * " + upper_game_dir + "\r\n", false},
+      {"other case", program_.View.ProgramDir + "BTQ.EXE * " + upper_game_dir + "\r\n", false},
       {"game dir without separator", entry.substr(0, entry.size() - 1) + "\r\n", false},
   };
   for (const Row& row : rows) {
@@ -131,9 +131,9 @@ TEST_F(ModuleListProbeTest, IsInstalledFollowsTheLineRules) {
 TEST_F(ModuleListProbeTest, IsInstalledComparesLongLinesAfterTheCut) {
   // A program directory so long that the entry line is cut; a list line that goes on past the
   // cut still counts as the entry.
-  program_.ProgramDir = "/" + std::string(240, 'p') + "/";
-  program_.GameDir = game_dir_.Dir();
-  const std::string full = program_.ProgramDir + "BTQ.EXE * " + program_.GameDir;
+  program_.View.ProgramDir = "/" + std::string(240, 'p') + "/";
+  program_.View.GameDir = game_dir_.Dir();
+  const std::string full = program_.View.ProgramDir + "BTQ.EXE * " + program_.View.GameDir;
   ASSERT_GT(full.size(), 255u);
   game_dir_.Write("3rdparty.dat", "a\r\n" + full + "\r\n");
   EXPECT_TRUE(IsInstalled(program_, game_dir_.File("3rdparty.dat")));

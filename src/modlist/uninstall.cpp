@@ -13,12 +13,12 @@ namespace {
 // grow with a line; only a line's first 255 characters are compared with the entry. A Ctrl-Z ends
 // the list.
 IoError WriteListWithoutEntry(Program& program, TextFile& list, TextFile& copy) {
-  const Text entry = EntryCommand(program);
+  const EntryMatch entry(program.View);
   Text head;
   bool at_end = false;
   do {
     if (IoError error = list.PeekLine(&head)) return error;
-    if (head == entry) {
+    if (entry.Matches(head)) {
       if (IoError error = list.SkipLine()) return error;
       if (IoError error = list.SkipLine()) return error;  // the title, whatever it holds
     } else {
@@ -35,6 +35,7 @@ constexpr ListEdit kRemoveEntry = {IsInstalled, WriteListWithoutEntry};
 
 void UninstallModule(Program& program) {
   Console& console = program.console;
+  CheckGameSeesProgramDir(program);
   CheckEntryProgram(program);
   AskGameDir(program, "Path to VORN -> ");
   const UninstallOutcome outcome = RemoveEntry(program);
@@ -43,7 +44,7 @@ void UninstallModule(Program& program) {
 }
 
 UninstallOutcome RemoveEntry(Program& program) {
-  if (!FileExists(program, ModuleListPath(program))) return UninstallOutcome::kListMissing;
+  if (!FileExists(program, program.View.list)) return UninstallOutcome::kListMissing;
   LockedList list(program);
   const bool removed = EditList(program, list, kRemoveEntry);
   list.Release();

@@ -17,9 +17,9 @@ enum class UninstallOutcome {
 void UninstallModule(Program& program);
 
 // Removes every copy of this module's entry (its command line and the line after it) from the
-// module list in `program.GameDir`. The other lines are copied whole into a copy beside the list,
-// which replaces it (see EditList): the game has either its old list or the new one at every
-// moment, and the new list keeps the old one's owner, permissions, access list and extended
+// module list in the game directory (GameDir). The other lines are copied whole into a copy beside
+// the list, which replaces it (see EditList): the game has either its old list or the new one at
+// every moment, and the new list keeps the old one's owner, permissions, access list and extended
 // attributes. A list another run holds stops the program with access denied.
 UninstallOutcome RemoveEntry(Program& program);
 

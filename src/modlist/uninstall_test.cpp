@@ -59,7 +59,7 @@ TEST_F(UninstallTest, DropsEveryEntryAndCopiesTheOtherLinesWhole) {
     SCOPED_TRACE(row.name);
     ScriptedTerminal terminal;
     Console console(terminal);
-    Program program{console, files_, program_dir_.Dir(), "", {}};
+    Program program{console, files_, OnTheHost(program_dir_.Dir()), {}};
     game_dir_.Write("3rdparty.dat", row.list);
     terminal.Type(game_dir_.Dir() + "\r");
     UninstallModule(program);
@@ -78,7 +78,7 @@ TEST_F(UninstallTest, RenamesTheSyncedCopyOverTheListWithoutErasingIt) {
 }
 
 TEST_F(UninstallTest, ProgramDirEqualToGameDirIsAPlainRename) {
-  program_.ProgramDir = game_dir_.Dir();
+  program_.View.ProgramDir = game_dir_.Dir();
   const std::string entry = game_dir_.Dir() + "BTQ.EXE * " + game_dir_.Dir() + "\r\n";
   game_dir_.Write("3rdparty.dat", "a\r\n" + entry + "`0Beyond The Quarry\r\n");
   TypeGameDir(game_dir_.Dir());
@@ -232,7 +232,7 @@ TEST_F(UninstallTest, AListChangedWhileItWasCopiedIsCopiedAgain) {
     ScriptedTerminal terminal;
     Console console(terminal);
     FaultyFileSystem files;
-    Program program{console, files, program_dir_.Dir(), "", {}};
+    Program program{console, files, OnTheHost(program_dir_.Dir()), {}};
     game_dir_.Write("3rdparty.dat", others + EntryLines());
     const std::string list = ListName();
     const std::string entry = EntryLines();
@@ -303,7 +303,7 @@ TEST_F(UninstallTest, MissingListOrEntryIsReportedAndNothingChanges) {
     SCOPED_TRACE(row.name);
     ScriptedTerminal terminal;
     Console console(terminal);
-    Program program{console, files_, program_dir_.Dir(), "", {}};
+    Program program{console, files_, OnTheHost(program_dir_.Dir()), {}};
     if (row.list_exists) game_dir_.Write("3rdparty.dat", row.list);
     terminal.Type(game_dir_.Dir() + "\r");
     UninstallModule(program);

@@ -14,6 +14,9 @@ struct SettingsRecord {
   Text PawnShopOwner;
   std::int16_t MaxTurns = 0;
   Text GhettoName;
+
+  // Every field, so that a field added is compared without another line.
+  bool operator==(const SettingsRecord&) const = default;
 };
 
 }  // namespace btq

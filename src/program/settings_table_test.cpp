@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "support/sample_settings.h"
+
 namespace btq {
 namespace {
 
@@ -43,13 +45,13 @@ TEST(SettingsTableTest, EachSettingIsATextOrANumberWithItsOwnOption) {
 }
 
 TEST(SettingsTableTest, ValuesAreCopiedAndWrittenAsTheFileHoldsThem) {
-  const SettingsRecord from = {"Night Owl BBS", "Sal", 25, "Eastside"};
-  const std::string lines[] = {"Night Owl BBS", "Sal", "25", "Eastside"};
+  const testing::SampleSettings sample;
+  const SettingsRecord from = sample.Record();
   for (std::size_t index = 0; index < kSettingCount; ++index) {
-    SCOPED_TRACE(lines[index]);
+    SCOPED_TRACE(sample.Of(kSettings[index]));
     SettingsRecord to;
     CopySetting(kSettings[index], from, to);
-    EXPECT_EQ(SettingValue(kSettings[index], to), lines[index]);
+    EXPECT_EQ(SettingValue(kSettings[index], to), sample.Of(kSettings[index]));
     for (std::size_t other = 0; other < kSettingCount; ++other) {
       if (other != index) {
         EXPECT_EQ(SettingValue(kSettings[other], to), SettingValue(kSettings[other], {}));

@@ -8,17 +8,34 @@
 
 #include "console/console.h"
 #include "files/file_system.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_terminal.h"
 
 namespace btq {
 namespace {
 
+using testing::AnswersAfter;
+using testing::AnswersBefore;
+using testing::KeysOf;
+using testing::SampleSettings;
 using testing::ScratchDir;
 using testing::ScriptedTerminal;
 
-constexpr char kEarlier[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
+const std::string kEarlier = SampleSettings::Earlier().File();
 constexpr char kTurnsPrompt[] = "Max turns in game? -> ";
+
+// The sample's keys around the turns' prompt: those before it, and those after it up to
+// `save_key`; and the prompt that follows it.
+std::string KeysBeforeTheTurns() {
+  return KeysOf(AnswersBefore(SampleSettings().Answers(), kTurnsPrompt));
+}
+std::string KeysAfterTheTurns(std::string_view save_key) {
+  return KeysOf(AnswersAfter(SampleSettings().Answers(save_key), kTurnsPrompt));
+}
+std::string PromptAfterTheTurns() {
+  return AnswersAfter(SampleSettings().Answers(), kTurnsPrompt).front().prompt;
+}
 
 int Count(const std::string& text, const std::string& what) {
   int count = 0;
@@ -32,7 +49,7 @@ int Count(const std::string& text, const std::string& what) {
 class ConfigureRun {
  public:
   explicit ConfigureRun(const ScratchDir& directory)
-      : program_{console_, SystemFileSystem(), directory.Dir(), "", {}} {}
+      : program_{console_, SystemFileSystem(), OnTheHost(directory.Dir()), {}} {}
 
   // Runs the command over the keys and returns what it showed.
   std::string Run(std::string_view keys) {
@@ -58,22 +75,14 @@ class ConfigureTest : public ::testing::Test {
 
 TEST_F(ConfigureTest, AsksInOrderAndSavesOnY) {
   ConfigureRun run(scratch_);
-  const std::string screen = run.Run("Night Owl BBS\rSal\r25\rEastside\ry");
-  EXPECT_EQ(screen,
-            "\r\n"
-            "Name of BBS? -> Night Owl BBS\r\n"
-            "Pawn Shop Owner's name? -> Sal\r\n"
-            "Max turns in game? -> 25\r\n"
-            "Name the Ghetto -> Eastside\r\n"
-            "Save this? (y/N) -> \r\n"
-            "\r\n"
-            "Configuration file saved.\r\n");
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n");
-  const SettingsRecord& settings = run.program().Settings;
-  EXPECT_EQ(settings.BbsName, "Night Owl BBS");
-  EXPECT_EQ(settings.PawnShopOwner, "Sal");
-  EXPECT_EQ(settings.MaxTurns, 25);
-  EXPECT_EQ(settings.GhettoName, "Eastside");
+  const SampleSettings sample;
+  const std::string screen = run.Run(sample.Keys("y"));
+  EXPECT_EQ(screen, "\r\n" + sample.Screen() +
+                        "Save this? (y/N) -> \r\n"
+                        "\r\n"
+                        "Configuration file saved.\r\n");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), sample.File());
+  EXPECT_EQ(run.program().Settings, sample.Record());
 }
 
 TEST_F(ConfigureTest, TurnsOutsideOneTo32767AreAskedAgain) {
@@ -112,7 +121,8 @@ TEST_F(ConfigureTest, TurnsOutsideOneTo32767AreAskedAgain) {
     ScratchDir directory;
     ConfigureRun run(directory);
     // A value asked for again is followed by 25 at the new prompt.
-    const std::string keys = "B\rO\r" + row.typed + "\r" + (row.asked_again ? "25\r" : "") + "G\rn";
+    const std::string keys = KeysBeforeTheTurns() + row.typed + "\r" +
+                             (row.asked_again ? "25\r" : "") + KeysAfterTheTurns("n");
     const std::string screen = run.Run(keys);
     EXPECT_EQ(Count(screen, kTurnsPrompt), row.asked_again ? 2 : 1) << screen;
     if (row.asked_again) {
@@ -121,7 +131,7 @@ TEST_F(ConfigureTest, TurnsOutsideOneTo32767AreAskedAgain) {
           << screen;
       EXPECT_EQ(run.program().Settings.MaxTurns, 25);
     } else {
-      EXPECT_NE(screen.find(kTurnsPrompt + row.typed + "\r\nName the Ghetto -> "),
+      EXPECT_NE(screen.find(kTurnsPrompt + row.typed + "\r\n" + PromptAfterTheTurns()),
                 std::string::npos)
           << screen;
       EXPECT_EQ(run.program().Settings.MaxTurns, row.turns);
@@ -131,9 +141,10 @@ TEST_F(ConfigureTest, TurnsOutsideOneTo32767AreAskedAgain) {
 
 TEST_F(ConfigureTest, EmptyLinesAtTheTurnsPromptArePassedOver) {
   ConfigureRun run(scratch_);
-  const std::string screen = run.Run("B\rO\r\r  \r\r25\rG\rn");
+  const std::string screen =
+      run.Run(KeysBeforeTheTurns() + "\r  \r\r25\r" + KeysAfterTheTurns("n"));
   EXPECT_EQ(Count(screen, kTurnsPrompt), 1) << screen;
-  EXPECT_NE(screen.find("Max turns in game? -> \r\n  \r\n\r\n25\r\nName the Ghetto -> "),
+  EXPECT_NE(screen.find("Max turns in game? -> \r\n  \r\n\r\n25\r\n" + PromptAfterTheTurns()),
             std::string::npos)
       << screen;
   EXPECT_EQ(run.program().Settings.MaxTurns, 25);
@@ -144,7 +155,7 @@ TEST_F(ConfigureTest, NotANumberStopsWith106AndTouchesNoFile) {
     SCOPED_TRACE(typed);
     scratch_.Write("BTQ.CFG", kEarlier);
     ConfigureRun run(scratch_);
-    EXPECT_EXIT(run.Run(std::string("B\rO\r") + typed + "\rG\ry"),
+    EXPECT_EXIT(run.Run(KeysBeforeTheTurns() + typed + "\r" + KeysAfterTheTurns("y")),
                 ::testing::ExitedWithCode(kInvalidNumber), "");
     EXPECT_EQ(scratch_.Read("BTQ.CFG"), kEarlier);
   }
@@ -161,15 +172,16 @@ TEST_F(ConfigureTest, OnlyYOrLowerYSaves) {
       {"n", "n", false},     {"N", "N", false},         {"5", "5", false},
       {"space", " ", false}, {"Ctrl-C", "\x03", false}, {"Ctrl-Y", "\x19", false},
   };
+  const SampleSettings answers = SampleSettings().With(&SettingsRecord::MaxTurns, "3");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     scratch_.Write("BTQ.CFG", kEarlier);
     ConfigureRun run(scratch_);
-    const std::string screen = run.Run("B\rO\r3\rG\r" + row.key);
+    const std::string screen = run.Run(answers.Keys(row.key));
     if (row.saves) {
       EXPECT_TRUE(screen.ends_with("Save this? (y/N) -> \r\n\r\nConfiguration file saved.\r\n"))
           << screen;
-      EXPECT_EQ(scratch_.Read("BTQ.CFG"), "B\r\nO\r\n3\r\n0\r\nG\r\n");
+      EXPECT_EQ(scratch_.Read("BTQ.CFG"), answers.File());
     } else {
       EXPECT_TRUE(screen.ends_with("Save this? (y/N) -> \r\n\r\nFile NOT saved.\r\n")) << screen;
       EXPECT_EQ(scratch_.Read("BTQ.CFG"), kEarlier);
@@ -179,25 +191,34 @@ TEST_F(ConfigureTest, OnlyYOrLowerYSaves) {
 
 TEST_F(ConfigureTest, AnswersNotSavedStayInTheRecord) {
   ConfigureRun run(scratch_);
-  run.Run("B\rO\r3\rG\rn");
+  const SampleSettings answers =
+      SampleSettings().With(&SettingsRecord::BbsName, "B").With(&SettingsRecord::MaxTurns, "3");
+  run.Run(answers.Keys("n"));
   EXPECT_FALSE(scratch_.Exists("BTQ.CFG"));
-  EXPECT_EQ(run.program().Settings.BbsName, "B");
-  EXPECT_EQ(run.program().Settings.MaxTurns, 3);
+  EXPECT_EQ(run.program().Settings, answers.Record());
 }
 
 TEST_F(ConfigureTest, TextsAreStoredAsTyped) {
   ConfigureRun run(scratch_);
-  run.Run("  Night Owl  \r\r7\r Eastside\ry");
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "  Night Owl  \r\n\r\n7\r\n0\r\n Eastside\r\n");
+  const SampleSettings answers = SampleSettings()
+                                     .With(&SettingsRecord::BbsName, "  Night Owl  ")
+                                     .With(&SettingsRecord::PawnShopOwner, "")
+                                     .With(&SettingsRecord::MaxTurns, "7")
+                                     .With(&SettingsRecord::GhettoName, " Eastside");
+  run.Run(answers.Keys("y"));
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), answers.File());
 }
 
 TEST_F(ConfigureTest, CtrlFAtTheSecondPromptBringsBackTheFirstAnswer) {
   ConfigureRun run(scratch_);
-  const std::string screen = run.Run("Night Owl BBS\r\x06\r25\rEastside\ry");
-  EXPECT_NE(screen.find("Pawn Shop Owner's name? -> Night Owl BBS\r\n"), std::string::npos)
+  const std::string screen =
+      run.Run(SampleSettings().With(&SettingsRecord::PawnShopOwner, "\x06").Keys("y"));
+  const std::string bbs_name = SampleSettings().Record().BbsName;
+  EXPECT_NE(screen.find("Pawn Shop Owner's name? -> " + bbs_name + "\r\n"), std::string::npos)
       << screen;
-  EXPECT_EQ(run.program().Settings.PawnShopOwner, "Night Owl BBS");
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "Night Owl BBS\r\nNight Owl BBS\r\n25\r\n0\r\nEastside\r\n");
+  const SampleSettings recalled = SampleSettings().With(&SettingsRecord::PawnShopOwner, bbs_name);
+  EXPECT_EQ(run.program().Settings, recalled.Record());
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), recalled.File());
 }
 
 }  // namespace

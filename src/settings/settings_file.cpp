@@ -119,12 +119,16 @@ IoError WriteSettingsFile(FileSystem& files, const std::string& target, bool rep
 
 }  // namespace
 
-std::string SettingsPath(const Program& program) {
-  return HostFileName(program, HostProgramDir(program), kSettingsFileName);
+const std::string& SettingsPath(Program& program) {
+  GameView& view = program.View;
+  if (view.settings_file.empty()) {
+    view.settings_file = HostFileName(program, view.module_dir, kSettingsFileName);
+  }
+  return view.settings_file;
 }
 
 void CheckSettingsFileName(const Program& program) {
-  CheckDosFileName(program, HostProgramDir(program), program.ProgramDir, kSettingsFileName);
+  CheckModuleFileName(program, kSettingsFileName);
 }
 
 std::string SettingsFileBytes(const SettingsRecord& settings) {
@@ -185,7 +189,7 @@ void SaveSettings(Program& program) { SaveSettings(program, RandomCopyName); }
 
 void SaveSettings(Program& program, const CopyNameSource& temp_names) {
   FileSystem& files = program.files;
-  CheckProgramDir(program);
+  CheckProgramDirStillThere(program);
   CheckSettingsFileName(program);
   // A linked settings file is replaced where the links lead; the links stay as they are.
   std::string target;

@@ -35,10 +35,11 @@ void SaveSettings(Program& program);
 // The same, taking the temporary file's names from `temp_names`.
 void SaveSettings(Program& program, const CopyNameSource& temp_names);
 
-// The full name of the settings file: the program directory and "BTQ.CFG".
-std::string SettingsPath(const Program& program);
+// The full name of the settings file: the module directory and "BTQ.CFG", found as the emulator
+// finds it (HostFileName) the first time a command asks, and the same for the rest of it.
+const std::string& SettingsPath(Program& program);
 // With a drive map, stops with path not found (3) when the settings file's full DOS name is
-// longer than DOS takes, so that the module could not open it (CheckDosFileName).
+// longer than DOS takes, so that the module could not open it (CheckModuleFileName).
 void CheckSettingsFileName(const Program& program);
 
 // The bytes SaveSettings writes for `settings`.

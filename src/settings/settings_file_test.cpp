@@ -12,6 +12,9 @@
 #include "console/console.h"
 #include "files/file_system.h"
 #include "files/own_copy.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
 #include "support/scripted_terminal.h"
@@ -19,14 +22,22 @@
 namespace btq {
 namespace {
 
+using testing::SampleSettings;
 using testing::ScratchDir;
 using testing::ScratchMount;
 using testing::ScriptedTerminal;
 
-constexpr char kEarlier[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
-constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+const std::string kEarlier = SampleSettings::Earlier().File();
+const std::string kSample = SampleSettings().File();
 
-SettingsRecord NightOwl() { return {"Night Owl BBS", "Sal", 25, "Eastside"}; }
+// The lines, the first `crlf_lines` of them ended by CR LF and the rest by LF alone.
+std::string EndedInPart(const std::vector<std::string>& lines, std::size_t crlf_lines) {
+  std::string file;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    file += lines[index] + (index < crlf_lines ? "\r\n" : "\n");
+  }
+  return file;
+}
 
 // The names of everything in a directory.
 std::set<std::string> Names(const std::filesystem::path& directory) {
@@ -162,7 +173,7 @@ class FailingFileSystem final : public FileSystem {
 class SaveSettingsTest : public ::testing::Test {
  protected:
   Program MakeProgram(FileSystem& files, const std::string& directory) {
-    return Program{console_, files, directory, "", NightOwl()};
+    return Program{console_, files, OnTheHost(directory), SampleSettings().Record()};
   }
   Program MakeProgram() { return MakeProgram(SystemFileSystem(), scratch_.Dir()); }
   std::string Target() const { return scratch_.File("BTQ.CFG"); }
@@ -172,32 +183,41 @@ class SaveSettingsTest : public ::testing::Test {
   Console console_{terminal_};
 };
 
+// The first row states the bytes the module reads; the others vary the values the sample holds.
 TEST_F(SaveSettingsTest, WritesExactlyFiveLinesWithCrLf) {
   struct Row {
     const char* name;
-    SettingsRecord settings;
+    SampleSettings settings;
     std::string bytes;
   };
+  const SampleSettings sample;
   const std::string long_text(255, 'x');
+  const SampleSettings spaces = sample.With(&SettingsRecord::BbsName, "  Night  ")
+                                    .With(&SettingsRecord::PawnShopOwner, " Sal")
+                                    .With(&SettingsRecord::MaxTurns, "7")
+                                    .With(&SettingsRecord::GhettoName, "East ");
+  const SampleSettings empty = sample.WithEveryText("").With(&SettingsRecord::MaxTurns, "1");
+  const SampleSettings largest = sample.With(&SettingsRecord::MaxTurns, "32767");
+  const SampleSettings negative = sample.With(&SettingsRecord::MaxTurns, "-5");
+  const SampleSettings eight_bit = sample.With(&SettingsRecord::BbsName, "Caf\xe9")
+                                       .With(&SettingsRecord::PawnShopOwner, "\x81\xff")
+                                       .With(&SettingsRecord::MaxTurns, "3")
+                                       .With(&SettingsRecord::GhettoName, "\x7f");
+  const SampleSettings longest =
+      sample.WithEveryText(long_text).With(&SettingsRecord::MaxTurns, "12");
   const std::vector<Row> rows = {
-      {"the usual answers", NightOwl(), kNightOwl},
-      {"empty texts give empty lines", {"", "", 1, ""}, "\r\n\r\n1\r\n0\r\n\r\n"},
-      {"spaces are kept",
-       {"  Night  ", " Sal", 7, "East "},
-       "  Night  \r\n Sal\r\n7\r\n0\r\nEast \r\n"},
-      {"largest number of turns", {"a", "b", 32767, "c"}, "a\r\nb\r\n32767\r\n0\r\nc\r\n"},
-      {"negative turns get a minus", {"a", "b", -5, "c"}, "a\r\nb\r\n-5\r\n0\r\nc\r\n"},
-      {"eight-bit characters as they are",
-       {"Caf\xe9", "\x81\xff", 3, "\x7f"},
-       "Caf\xe9\r\n\x81\xff\r\n3\r\n0\r\n\x7f\r\n"},
-      {"texts of 255 characters",
-       {long_text, long_text, 12, long_text},
-       long_text + "\r\n" + long_text + "\r\n12\r\n0\r\n" + long_text + "\r\n"},
+      {"the usual answers", sample, "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n"},
+      {"empty texts give empty lines", empty, empty.File()},
+      {"spaces are kept", spaces, spaces.File()},
+      {"largest number of turns", largest, largest.File()},
+      {"negative turns get a minus", negative, negative.File()},
+      {"eight-bit characters as they are", eight_bit, eight_bit.File()},
+      {"texts of 255 characters", longest, longest.File()},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Program program = MakeProgram();
-    program.Settings = row.settings;
+    program.Settings = row.settings.Record();
     SaveSettings(program);
     EXPECT_EQ(scratch_.Read("BTQ.CFG"), row.bytes);
     EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
@@ -206,11 +226,21 @@ TEST_F(SaveSettingsTest, WritesExactlyFiveLinesWithCrLf) {
 
 TEST_F(SaveSettingsTest, SavingTwiceLeavesOnlyTheSecondSet) {
   Program program = MakeProgram();
-  program.Settings = {"A much longer name of a BBS", "Someone", 300, "Far away"};
+  program.Settings = SampleSettings()
+                         .With(&SettingsRecord::BbsName, "A much longer name of a BBS")
+                         .With(&SettingsRecord::PawnShopOwner, "Someone")
+                         .With(&SettingsRecord::MaxTurns, "300")
+                         .With(&SettingsRecord::GhettoName, "Far away")
+                         .Record();
   SaveSettings(program);
-  program.Settings = {"B", "S", 2, "E"};
+  const SampleSettings second = SampleSettings()
+                                    .With(&SettingsRecord::BbsName, "B")
+                                    .With(&SettingsRecord::PawnShopOwner, "S")
+                                    .With(&SettingsRecord::MaxTurns, "2")
+                                    .With(&SettingsRecord::GhettoName, "E");
+  program.Settings = second.Record();
   SaveSettings(program);
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "B\r\nS\r\n2\r\n0\r\nE\r\n");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), second.File());
   EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
 }
 
@@ -219,7 +249,7 @@ TEST_F(SaveSettingsTest, WritesThroughAnExclusivelyCreatedTemporaryFile) {
   Program program = MakeProgram(files, scratch_.Dir());
   SaveSettings(program);
   EXPECT_EQ(files.created_modes(), std::vector<CreateMode>{CreateMode::kExclusive});
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kSample);
 }
 
 TEST_F(SaveSettingsTest, KeepsThePermissionBitsOfTheFileItReplaces) {
@@ -229,7 +259,7 @@ TEST_F(SaveSettingsTest, KeepsThePermissionBitsOfTheFileItReplaces) {
     ASSERT_EQ(chmod(Target().c_str(), mode), 0);
     Program program = MakeProgram();
     SaveSettings(program);
-    EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+    EXPECT_EQ(scratch_.Read("BTQ.CFG"), kSample);
     EXPECT_EQ(ModeOf(Target()), mode);
   }
 }
@@ -251,7 +281,7 @@ TEST_F(SaveSettingsTest, TriesAnotherNameWhenTheTemporaryNameIsTaken) {
   Program program = MakeProgram();
   SaveSettings(program, [&] { return names.at(next++); });
   EXPECT_EQ(next, 3u);
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kSample);
   EXPECT_EQ(scratch_.Read("taken-file"), "planted");
   EXPECT_FALSE(scratch_.Exists("link-target"));
   EXPECT_EQ(Names(scratch_.path()), (std::set<std::string>{"BTQ.CFG", "taken-file", "taken-link"}));
@@ -320,7 +350,7 @@ TEST_F(SaveSettingsTest, FailuresLeaveTheEarlierFileAndNoTemporaryFile) {
         EXPECT_EQ(scratch_.Read("BTQ.CFG"), kEarlier);
         EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
       } else if (row.new_file_in_place) {
-        EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+        EXPECT_EQ(scratch_.Read("BTQ.CFG"), kSample);
         EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
       } else {
         EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{});
@@ -334,7 +364,7 @@ TEST_F(SaveSettingsTest, FailedDirectorySyncStopsAfterTheFileIsInPlace) {
   FailingFileSystem files(FailingFileSystem::Fault::kSyncDirectory, kWriteFault);
   Program program = MakeProgram(files, scratch_.Dir());
   EXPECT_EXIT(SaveSettings(program), ::testing::ExitedWithCode(kWriteFault), "");
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kSample);
   EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
 }
 
@@ -383,21 +413,24 @@ TEST_F(SaveSettingsTest, ReadsBackWhatItWrites) {
     std::string bytes;
     SettingsRecord settings;
   };
-  const std::string k126(126, 'n');
+  const SampleSettings sample;
+  const SampleSettings empty = sample.WithEveryText("").With(&SettingsRecord::MaxTurns, "1");
+  const SampleSettings eight_bit = sample.With(&SettingsRecord::BbsName, "  Caf\xe9 ")
+                                       .With(&SettingsRecord::PawnShopOwner, " Sal")
+                                       .With(&SettingsRecord::MaxTurns, "32767")
+                                       .With(&SettingsRecord::GhettoName, "East ");
+  const SampleSettings longest = sample.With(&SettingsRecord::BbsName, std::string(126, 'n'));
+  const std::string file = sample.File();
   const Row rows[] = {
-      {"as written", kNightOwl, NightOwl()},
-      {"empty texts", "\r\n\r\n1\r\n0\r\n\r\n", {"", "", 1, ""}},
-      {"spaces and eight-bit characters",
-       "  Caf\xe9 \r\n Sal\r\n32767\r\n0\r\nEast \r\n",
-       {"  Caf\xe9 ", " Sal", 32767, "East "}},
-      {"126 bytes", k126 + "\r\nS\r\n2\r\n0\r\nG\r\n", {k126, "S", 2, "G"}},
+      {"as written", file, sample.Record()},
+      {"empty texts", empty.File(), empty.Record()},
+      {"spaces and eight-bit characters", eight_bit.File(), eight_bit.Record()},
+      {"126 bytes", longest.File(), longest.Record()},
       // The text-file line rules: the last line needs no end, a Ctrl-Z ends the data, a bare CR
       // ends a line.
-      {"no end after the last line", "B\r\nS\r\n2\r\n0\r\nG", {"B", "S", 2, "G"}},
-      {"a Ctrl-Z after the five lines",
-       "B\r\nS\r\n2\r\n0\r\nG\r\n\x1a" + std::string("junk\r\n"),
-       {"B", "S", 2, "G"}},
-      {"bare CRs", "B\rS\r2\r0\rG\r", {"B", "S", 2, "G"}},
+      {"no end after the last line", file.substr(0, file.size() - 2), sample.Record()},
+      {"a Ctrl-Z after the lines", file + "\x1a" + "junk\r\n", sample.Record()},
+      {"bare CRs", sample.File("\r"), sample.Record()},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -406,10 +439,7 @@ TEST_F(SaveSettingsTest, ReadsBackWhatItWrites) {
     SettingsRecord settings;
     std::string problem;
     ASSERT_EQ(LoadSettings(program, &settings, &problem), SettingsFileState::kRead) << problem;
-    EXPECT_EQ(settings.BbsName, row.settings.BbsName);
-    EXPECT_EQ(settings.PawnShopOwner, row.settings.PawnShopOwner);
-    EXPECT_EQ(settings.MaxTurns, row.settings.MaxTurns);
-    EXPECT_EQ(settings.GhettoName, row.settings.GhettoName);
+    EXPECT_EQ(settings, row.settings);
   }
 }
 
@@ -421,48 +451,61 @@ TEST_F(SaveSettingsTest, NamesWhatIsNotAsWritten) {
   };
   const std::string turns = "line 3 (the maximum number of turns) is ";
   const std::string range = ", not a whole number from 1 to 32767";
+  const SampleSettings sample;
+  const std::vector<std::string> lines = sample.FileLines();
+  const std::string file = sample.File();
+  // The sample's file with the turns' line holding `typed`.
+  const auto with_turns = [&](const std::string& typed) {
+    return sample.With(&SettingsRecord::MaxTurns, typed).File();
+  };
+  std::vector<std::string> fourth_not_0 = lines;
+  fourth_not_0[3] = "1";
+  const std::string lf_alone = " ends with LF alone; the module needs CR LF";
   const Row rows[] = {
       {"empty", "", "holds 0 lines, not five"},
-      {"one line", "B\r\n", "holds 1 line, not five"},
-      {"four lines", "B\r\nS\r\n2\r\n0\r\n", "holds 4 lines, not five"},
-      {"six lines", std::string(kNightOwl) + "\r\n", "holds more than five lines"},
-      {"lines ended by bare LFs are one line, with LFs in it", "B\nS\n2\n0\nG\n",
-       "line 1 ends with LF alone; the module needs CR LF"},
-      {"LF line ends from the third line on", "B\r\nS\r\n2\n0\nG\n",
-       "line 3 ends with LF alone; the module needs CR LF"},
-      {"only the last line ended by LF", "B\r\nS\r\n2\r\n0\r\nG\n",
-       "line 5 ends with LF alone; the module needs CR LF"},
-      {"a long file with LF line ends", std::string(200, 'b') + "\nS\n2\n0\nG\n",
-       "line 1 ends with LF alone; the module needs CR LF"},
-      {"the five lines behind a Ctrl-Z", "\x1a" + std::string(kNightOwl),
-       "holds 0 lines, not five"},
-      {"turns 0", "B\r\nS\r\n0\r\n0\r\nG\r\n", turns + "'0'" + range},
-      {"turns -5", "B\r\nS\r\n-5\r\n0\r\nG\r\n", turns + "'-5'" + range},
-      {"turns 32768", "B\r\nS\r\n32768\r\n0\r\nG\r\n", turns + "'32768'" + range},
-      {"turns with a leading zero", "B\r\nS\r\n025\r\n0\r\nG\r\n", turns + "'025'" + range},
-      {"turns with a space", "B\r\nS\r\n25 \r\n0\r\nG\r\n", turns + "'25 '" + range},
-      {"turns in hexadecimal", "B\r\nS\r\n$19\r\n0\r\nG\r\n", turns + "'$19'" + range},
-      {"turns with a sign", "B\r\nS\r\n+25\r\n0\r\nG\r\n", turns + "'+25'" + range},
-      {"turns empty", "B\r\nS\r\n\r\n0\r\nG\r\n", turns + "''" + range},
-      {"turns beyond 32 bits", "B\r\nS\r\n99999999999\r\n0\r\nG\r\n",
-       turns + "'99999999999'" + range},
-      {"fourth line not 0", "B\r\nS\r\n2\r\n1\r\nG\r\n", "line 4 (always 0) is '1'"},
-      {"a name of 127 bytes", "B\r\n" + std::string(127, 's') + "\r\n2\r\n0\r\nG\r\n",
+      {"one line", lines[0] + "\r\n", "holds 1 line, not five"},
+      {"four lines", EndedInPart({lines.begin(), lines.begin() + 4}, 4), "holds 4 lines, not five"},
+      {"six lines", file + "\r\n", "holds more than five lines"},
+      {"lines ended by bare LFs are one line, with LFs in it", sample.File("\n"),
+       "line 1" + lf_alone},
+      {"LF line ends from the third line on", EndedInPart(lines, 2), "line 3" + lf_alone},
+      {"only the last line ended by LF", EndedInPart(lines, lines.size() - 1),
+       "line " + std::to_string(lines.size()) + lf_alone},
+      {"a long file with LF line ends",
+       sample.With(&SettingsRecord::BbsName, std::string(200, 'b')).File("\n"),
+       "line 1" + lf_alone},
+      {"the five lines behind a Ctrl-Z", "\x1a" + file, "holds 0 lines, not five"},
+      {"turns 0", with_turns("0"), turns + "'0'" + range},
+      {"turns -5", with_turns("-5"), turns + "'-5'" + range},
+      {"turns 32768", with_turns("32768"), turns + "'32768'" + range},
+      {"turns with a leading zero", with_turns("025"), turns + "'025'" + range},
+      {"turns with a space", with_turns("25 "), turns + "'25 '" + range},
+      {"turns in hexadecimal", with_turns("$19"), turns + "'$19'" + range},
+      {"turns with a sign", with_turns("+25"), turns + "'+25'" + range},
+      {"turns empty", with_turns(""), turns + "''" + range},
+      {"turns beyond 32 bits", with_turns("99999999999"), turns + "'99999999999'" + range},
+      {"fourth line not 0", EndedInPart(fourth_not_0, fourth_not_0.size()),
+       "line 4 (always 0) is '1'"},
+      {"a name of 127 bytes",
+       sample.With(&SettingsRecord::PawnShopOwner, std::string(127, 's')).File(),
        "line 2 (the pawn shop owner's name) is longer than a typed line's 126 bytes"},
-      {"a tab in a name", "B\r\nS\r\n2\r\n0\r\nEast\tside\r\n",
+      {"a tab in a name", sample.With(&SettingsRecord::GhettoName, "East\tside").File(),
        "line 5 (the name of the ghetto) holds a control character"},
-      {"a bare LF in a name", "Night\nOwl\r\nS\r\n2\r\n0\r\nG\r\n",
-       "line 1 ends with LF alone; the module needs CR LF"},
+      {"a bare LF in a name", sample.With(&SettingsRecord::BbsName, "Night\nOwl").File(),
+       "line 1" + lf_alone},
   };
+  // Unlike the file in every setting, so that a value taken before the fault would show.
+  const SettingsRecord before =
+      SampleSettings().WithEveryText("Before").With(&SettingsRecord::MaxTurns, "99").Record();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     scratch_.Write("BTQ.CFG", row.bytes);
     Program program = MakeProgram();
-    SettingsRecord settings = NightOwl();
+    SettingsRecord settings = before;
     std::string problem;
     EXPECT_EQ(LoadSettings(program, &settings, &problem), SettingsFileState::kNotAsWritten);
     EXPECT_EQ(problem, row.problem);
-    EXPECT_EQ(settings.BbsName, "Night Owl BBS");  // left as it was
+    EXPECT_EQ(settings, before);  // left as it was
   }
 }
 
@@ -471,7 +514,7 @@ TEST_F(SaveSettingsTest, AMissingFileIsToldApart) {
   SettingsRecord settings;
   std::string problem;
   EXPECT_EQ(LoadSettings(program, &settings, &problem), SettingsFileState::kMissing);
-  EXPECT_FALSE(SettingsFileHolds(program, NightOwl()));
+  EXPECT_FALSE(SettingsFileHolds(program, SampleSettings().Record()));
 }
 
 TEST_F(SaveSettingsTest, HoldsOnlyTheExactBytes) {
@@ -480,20 +523,43 @@ TEST_F(SaveSettingsTest, HoldsOnlyTheExactBytes) {
     std::string bytes;
     bool holds;
   };
+  const SampleSettings sample;
   const Row rows[] = {
-      {"as written", kNightOwl, true},
-      {"no end after the last line", "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside", false},
-      {"a Ctrl-Z after it", std::string(kNightOwl) + "\x1a", false},
-      {"bare CRs", "Night Owl BBS\rSal\r25\r0\rEastside\r", false},
-      {"another value", "Night Owl BBS\r\nSal\r\n26\r\n0\r\nEastside\r\n", false},
+      {"as written", kSample, true},
+      {"no end after the last line", kSample.substr(0, kSample.size() - 2), false},
+      {"a Ctrl-Z after it", kSample + "\x1a", false},
+      {"bare CRs", sample.File("\r"), false},
+      {"another value", sample.With(&SettingsRecord::MaxTurns, "26").File(), false},
       {"empty", "", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     scratch_.Write("BTQ.CFG", row.bytes);
     Program program = MakeProgram();
-    EXPECT_EQ(SettingsFileHolds(program, NightOwl()), row.holds);
+    EXPECT_EQ(SettingsFileHolds(program, sample.Record()), row.holds);
   }
+}
+
+TEST(SettingsPathTest, TheSettingsFileIsFoundOnceForEachCommand) {
+  testing::MemoryFileSystem memory;
+  testing::FaultyFileSystem files(memory);
+  testing::ScriptedTerminal terminal;
+  Console console(terminal);
+  Program program{console, files, {}, {}};
+  memory.ChangeDir("/srv/bbs/btq");
+  ASSERT_EQ(program.View.map.Add("D:=/srv/bbs", kPosixPaths), std::nullopt);
+  memory.Put("/srv/bbs/btq/btq.cfg", "");
+  TakeProgramDir(program);
+  EXPECT_EQ(SettingsPath(program), "/srv/bbs/btq/btq.cfg");
+  // Within the command the name stays, even when the directory can no longer be listed.
+  files.FailAt(1, kGeneralFailure, {testing::FaultyFileSystem::Operation::kInspect});
+  EXPECT_EQ(SettingsPath(program), "/srv/bbs/btq/btq.cfg");
+  EXPECT_FALSE(files.injected());
+  // The next command looks again.
+  files.FailAt(0, kIoOk);
+  memory.Rename("/srv/bbs/btq/btq.cfg", "/srv/bbs/btq/Btq.Cfg");
+  TakeProgramDir(program);
+  EXPECT_EQ(SettingsPath(program), "/srv/bbs/btq/Btq.Cfg");
 }
 
 }  // namespace

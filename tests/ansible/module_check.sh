@@ -6,6 +6,9 @@
 #   settings of their own, in check mode (writes nothing and predicts each host's changes), a
 #   first run (changes that), a second (changes nothing) and check mode again (predicts
 #   nothing), for state=present and then state=absent;
+# - diff mode on the same hosts: check mode and then a run show each entry and setting that
+#   changes, before and after, the same in both; a second run shows none; state=absent shows the
+#   entries going;
 # - failures.yml, each failure a task that fails with the program's status and reason.
 # Exits 77 (skipped) without ansible-playbook.
 #   module_check.sh CMAKE BUILD_DIR SOURCE_DIR
@@ -89,8 +92,25 @@ btqcfg_executable=$program
 bbs_name='Dawn Patrol BBS'
 EOF
 
+# The diffs in the output of a run: each from its "--- before:" line up to the blank line after
+# it, in the order of those lines, as the hosts run side by side.
+diffs_of() {
+  python3 -c 'import sys
+blocks, block = [], None
+for line in sys.stdin.read().splitlines():
+    if line.startswith("--- before: "):
+        block = []
+    if block is not None:
+        if line:
+            block.append(line)
+        else:
+            blocks.append("\n".join(block))
+            block = None
+print("\n\n".join(sorted(blocks)))'
+}
+
 # Runs the example playbook with the extra arguments; `changed` is each host's count of changed
-# tasks, as "node1=N node2=M".
+# tasks, as "node1=N node2=M", and `shown` the diffs it showed (diffs_of).
 play() {
   local output
   output=$(ansible-playbook -i "$scratch/inventory" "$source/doc/examples/btqcfg-playbook.yml" \
@@ -98,6 +118,7 @@ play() {
   local status=$?
   changed=$(sed -n 's/^\(node[12]\) *: .*changed=\([0-9]*\).*/\1=\2/p' <<<"$output" | sort |
     paste -sd ' ')
+  shown=$(diffs_of <<<"$output")
   if [ "$status" -ne 0 ] || [ "$(wc -w <<<"$changed")" -ne 2 ]; then
     echo "ansible-playbook $* ended with status $status:"
     echo "$output"
@@ -148,6 +169,73 @@ for state in present absent; do
   fi
 done
 
+# ===== in_place =====
+
+# The list changed where it lies (its file kept, as a bind mount's must be), not renamed over.
+mkdir -p "$scratch/inplace/btq" "$scratch/inplace/vorn"
+printf 'MZ' >"$scratch/inplace/btq/BTQ.EXE"
+printf 'SOME.EXE * /srv/vorn/\r\n`0Some Module\r\n' >"$scratch/inplace/vorn/3rdparty.dat"
+number=$(stat -c %i "$scratch/inplace/vorn/3rdparty.dat")
+if ! output=$(ansible localhost -i localhost, -c local -m btqcfg -a \
+  "module_dir=$scratch/inplace/btq game_dir=$scratch/inplace/vorn in_place=true executable=$program" 2>&1); then
+  fault "in_place=true failed: $output"
+elif ! grep -q '"changed": true' <<<"$output"; then
+  fault "in_place=true changed nothing: $output"
+fi
+holds_entry inplace inplace/vorn || fault "in_place=true did not install the entry"
+[ "$(stat -c %i "$scratch/inplace/vorn/3rdparty.dat")" = "$number" ] ||
+  fault "in_place=true replaced the list's file instead of writing it where it lies"
+[ "$(ls "$scratch/inplace/vorn")" = 3rdparty.dat ] ||
+  fault "in_place=true left beside the list: $(ls "$scratch/inplace/vorn")"
+
+# ===== Diff mode =====
+
+# The entry going into a list (+) or out of it (-): its two lines, as the task shows them.
+entry_diff() {
+  printf -- '--- before: 3rdparty.dat in %s\n+++ after: 3rdparty.dat in %s\n' \
+    "$scratch/$2" "$scratch/$2"
+  if [ "$3" = + ]; then echo '@@ -0,0 +1,2 @@'; else echo '@@ -1,2 +0,0 @@'; fi
+  printf '%s%s\n%s`0Beyond The Quarry\n\n' "$3" "$(entry "$1" "$2")" "$3"
+}
+settings_diff_header() {
+  printf -- '--- before: BTQ.CFG in %s\n+++ after: BTQ.CFG in %s\n' \
+    "$scratch/$1/btq" "$scratch/$1/btq"
+}
+# Faults unless the last run, named `$1`, showed the diffs `expected`.
+showed_expected() {
+  [ "$shown" = "$expected" ] || fault "$1 showed:"$'\n'"$shown"$'\n'"not:"$'\n'"$expected"
+}
+
+# The entries are out of the lists now. node1 has its settings and gets 40 turns; node2 has lost
+# its BTQ.CFG, and gets it whole.
+rm "$scratch/node2/btq/BTQ.CFG"
+expected=$({
+  entry_diff node1 node1/vorn-a +
+  entry_diff node1 node1/vorn-b +
+  entry_diff node2 node2/vorn +
+  settings_diff_header node1
+  printf '%s\n' '@@ -1,4 +1,4 @@' ' bbs_name: Dawn Patrol BBS' ' pawn_shop_owner: Sal' \
+    '-max_turns: 25' '+max_turns: 40' ' ghetto_name: Eastside' ''
+  settings_diff_header node2
+  printf '%s\n' '@@ -0,0 +1,4 @@' '+bbs_name: Dawn Patrol BBS' '+pawn_shop_owner: Sal' \
+    '+max_turns: 40' '+ghetto_name: Eastside' ''
+} | diffs_of)
+before=$(tree)
+play --check --diff -e max_turns=40
+showed_expected "check mode with --diff"
+[ "$(tree)" = "$before" ] || fault "check mode with --diff wrote to the tree"
+play --diff -e max_turns=40
+showed_expected "a run with --diff"
+play --diff -e max_turns=40
+[ -z "$shown" ] || fault "a second run with --diff showed:"$'\n'"$shown"
+expected=$({
+  entry_diff node1 node1/vorn-a -
+  entry_diff node1 node1/vorn-b -
+  entry_diff node2 node2/vorn -
+} | diffs_of)
+play --diff -e state=absent
+showed_expected "state=absent with --diff"
+
 # ===== Each failure =====
 
 fail=$scratch/fail
@@ -172,5 +260,6 @@ fi
 [ "$(tree)" = "$before" ] || fault "a failed task wrote to the tree"
 
 [ "$faults" -eq 0 ] && echo "the module changes once, then nothing, check mode predicts it on" \
-  "each host, and each failure fails its task with the program's status and reason"
+  "each host, diff mode shows each change before and after, and each failure fails its task" \
+  "with the program's status and reason"
 [ "$faults" -eq 0 ]

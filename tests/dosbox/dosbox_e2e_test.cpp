@@ -14,6 +14,7 @@
 #include "e2e.h"
 #include "support/program_run.h"
 #include "support/pty_session.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 
 namespace btq::testing {
@@ -22,11 +23,9 @@ namespace {
 constexpr char kOtherTitle[] = "`0Some Module";
 constexpr char kOtherModule[] = "D:\\MODS\\SOME.EXE * D:\\VORN\\\r\n`0Some Module\r\n";
 constexpr char kModuleTitle[] = "`0Beyond The Quarry";
-constexpr char kOldSettings[] = "Old BBS\r\nOld\r\n5\r\n0\r\nOld\r\n";
-constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
-const std::vector<std::string> kConfigureNightOwl = {
-    "configure",   "--bbs-name", "Night Owl BBS", "--pawn-shop-owner", "Sal",
-    "--max-turns", "25",         "--ghetto-name", "Eastside"};
+const std::string kOldSettings = SampleSettings::Earlier().File();
+const std::string kSample = SampleSettings().File();
+const std::vector<std::string> kConfigureSample = SampleSettings().ConfigureCommand();
 
 // A host folder that the emulator shows as drive D:, with the module's directory "btq" holding
 // the stand-in module as BTQ.EXE, the game's directory "Vorn" with its list holding another
@@ -114,15 +113,15 @@ class DosBoxE2eTest : public ::testing::Test {
 };
 
 TEST_F(DosBoxE2eTest, AScriptedInstallIsRunAndTheModuleFindsBothFiles) {
-  Succeed(kConfigureNightOwl);
+  Succeed(kConfigureSample);
   Succeed({"install", "D:\\VORN"});
   const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
-  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", kNightOwl);
+  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", kSample);
   EXPECT_EQ(records[0].list_path, "D:\\VORN\\3RDPARTY.DAT");
 }
 
 TEST_F(DosBoxE2eTest, AnInstallFromTheMenuIsRunAndTheModuleFindsBothFiles) {
-  Succeed(kConfigureNightOwl);
+  Succeed(kConfigureSample);
   struct Row {
     const char* name;
     std::string typed;
@@ -144,18 +143,18 @@ TEST_F(DosBoxE2eTest, AnInstallFromTheMenuIsRunAndTheModuleFindsBothFiles) {
     ASSERT_EQ(outcome.status, 0) << outcome.text;
     ASSERT_EQ(List(), kOtherModule + row.command + "\r\n" + kTitleLine);
     const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
-    ExpectRan(records[0], row.command, "D:\\BTQ\\BTQ.CFG", kNightOwl);
+    ExpectRan(records[0], row.command, "D:\\BTQ\\BTQ.CFG", kSample);
   }
 }
 
 TEST_F(DosBoxE2eTest, OtherModulesEntriesStillRunAndWhatFollowsACtrlZIsLeft) {
   bbs_.Write("Vorn/3rdparty.dat", std::string(kOtherModule) + "\x1A" + "old data\r\n");
-  Succeed(kConfigureNightOwl);
+  Succeed(kConfigureSample);
   Succeed({"install", "D:\\VORN"});
   ASSERT_EQ(List(), kOtherModule + std::string("D:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n") + kTitleLine);
   const std::vector<LaunchRecord> records =
       RunLaunches({{"D:\\VORN\\", kModuleTitle}, {"D:\\VORN\\", kOtherTitle}});
-  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", kNightOwl);
+  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", kSample);
   // The other module has no settings file of this module's in its directory (DOS error 2).
   ExpectRan(records[1], "D:\\MODS\\SOME.EXE * D:\\VORN\\", "D:\\MODS\\BTQ.CFG", "ERR 02");
 }
@@ -188,7 +187,7 @@ TEST_F(DosBoxE2eTest, TheModuleOnOneDriveAndTheGameOnAnother) {
   const std::string module_dir = RealDir(modules.path()) + "Btq";
   const std::string drives = Drive() + ";E:=" + RealDir(modules.path());
   for (const std::vector<std::string>& arguments :
-       {kConfigureNightOwl, std::vector<std::string>{"install", "D:\\VORN"}}) {
+       {kConfigureSample, std::vector<std::string>{"install", "D:\\VORN"}}) {
     std::vector<std::string> all = {"--drive", Drive(), "--drive", "E:=" + RealDir(modules.path())};
     all.insert(all.end(), arguments.begin(), arguments.end());
     const ProgramRun run = RunProgram(ProgramPath(), all, module_dir);
@@ -205,7 +204,7 @@ TEST_F(DosBoxE2eTest, TheModuleOnOneDriveAndTheGameOnAnother) {
   ASSERT_EQ(List(), kOtherModule + std::string("E:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n") + kTitleLine);
   const std::vector<LaunchRecord> records =
       RunLaunches({{"D:\\VORN\\", kModuleTitle}}, {{'E', RealDir(modules.path())}});
-  ExpectRan(records[0], "E:\\BTQ\\BTQ.EXE * D:\\VORN\\", "E:\\BTQ\\BTQ.CFG", kNightOwl);
+  ExpectRan(records[0], "E:\\BTQ\\BTQ.EXE * D:\\VORN\\", "E:\\BTQ\\BTQ.CFG", kSample);
 }
 
 TEST_F(DosBoxE2eTest, NamesTheGameCannotTellApartAreRefusedAndWhatDosReadsStays) {
@@ -257,14 +256,14 @@ TEST_F(DosBoxE2eTest, NamesTheGameCannotTellApartAreRefusedAndWhatDosReadsStays)
        "btq",
        Folder() + "btq/BTQ.EXE: the game cannot tell 'BTQ.EXE' from 'btq.exe'"},
       {"the settings file", [](const ScratchDir& bbs) { bbs.Write("btq/btq.cfg", kOldSettings); },
-       kConfigureNightOwl, "btq",
+       kConfigureSample, "btq",
        Folder() + "btq/BTQ.CFG: the game cannot tell 'BTQ.CFG' from 'btq.cfg'"},
       {"the module directory",
        module_dir_twin,
        {"install", "D:\\VORN"},
        "btq",
        Folder() + "btq/: the game cannot tell 'BTQ' from 'btq'"},
-      {"the module directory, for configure", module_dir_twin, kConfigureNightOwl, "BTQ",
+      {"the module directory, for configure", module_dir_twin, kConfigureSample, "BTQ",
        Folder() + "BTQ/: the game cannot tell 'BTQ' from 'btq'"},
   };
   for (const Row& row : rows) {
@@ -351,7 +350,7 @@ TEST_F(DosBoxE2eTest, FullNamesLongerThanDosTakesAreRefusedBeforeAnythingIsWritt
        67,
        {"install"},
        "the full DOS name of BTQ.EXE here has 80 " + too_long},
-      {"the settings file one over", 73, 67, kConfigureNightOwl,
+      {"the settings file one over", 73, 67, kConfigureSample,
        "the full DOS name of BTQ.CFG here has 80 " + too_long},
   };
   for (const Row& row : rows) {
@@ -411,7 +410,7 @@ TEST_F(DosBoxE2eTest, FullNamesLongerThanDosTakesAreRefusedBeforeAnythingIsWritt
 }
 
 TEST_F(DosBoxE2eTest, SlashesInADosPathAreSeparatorsAndTheEntryHoldsBackslashes) {
-  Succeed(kConfigureNightOwl);
+  Succeed(kConfigureSample);
   struct Row {
     const char* name;
     bool menu;
@@ -440,8 +439,8 @@ TEST_F(DosBoxE2eTest, SlashesInADosPathAreSeparatorsAndTheEntryHoldsBackslashes)
     // DOS itself opens the list through the path with slashes as well.
     const std::vector<LaunchRecord> records =
         RunLaunches({{"D:\\VORN\\", kModuleTitle}, {"D:/VORN/", kModuleTitle}});
-    ExpectRan(records[0], command, "D:\\BTQ\\BTQ.CFG", kNightOwl);
-    ExpectRan(records[1], command, "D:\\BTQ\\BTQ.CFG", kNightOwl);
+    ExpectRan(records[0], command, "D:\\BTQ\\BTQ.CFG", kSample);
+    ExpectRan(records[1], command, "D:\\BTQ\\BTQ.CFG", kSample);
     // Found again when typed the same way.
     if (row.menu) {
       const Outcome outcome =
@@ -514,12 +513,12 @@ TEST_F(DosBoxE2eTest, TheDrivesOfTheEmulatorsOwnConfigurationThroughALink) {
                  ModuleDir());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, note);
-  run = RunProgram(ProgramPath(), kConfigureNightOwl, ModuleDir(),
+  run = RunProgram(ProgramPath(), kConfigureSample, ModuleDir(),
                    {"BTQCFG_DOSBOX_CONF=" + links.File("dosbox.conf")});
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(List(), kOtherModule + std::string("D:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n") + kTitleLine);
   std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}}, {}, mount_lines);
-  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", kNightOwl);
+  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", kSample);
 
   // The menu, with the configuration from the environment.
   bbs_.Write("Vorn/3rdparty.dat", kOtherModule);
@@ -529,7 +528,7 @@ TEST_F(DosBoxE2eTest, TheDrivesOfTheEmulatorsOwnConfigurationThroughALink) {
                   .environment = {"BTQCFG_DOSBOX_CONF=" + links.File("dosbox.conf")}});
   ASSERT_EQ(outcome.status, 0) << outcome.text;
   records = RunLaunches({{"D:\\VORN\\", kModuleTitle}}, {}, mount_lines);
-  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * d:\\vorn\\", "D:\\BTQ\\BTQ.CFG", kNightOwl);
+  ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * d:\\vorn\\", "D:\\BTQ\\BTQ.CFG", kSample);
 }
 
 TEST_F(DosBoxE2eTest, AnInstallWritesTheListOfTheFolderTheConfigurationLeavesMounted) {
@@ -574,9 +573,13 @@ TEST_F(DosBoxE2eTest, TheModuleReadsItsSettingsByteForByteInItsCodePage) {
     std::vector<std::string> before;  // options before the command
     std::string bbs_name;             // as given, in UTF-8
     std::string stored;               // as the module reads it
+    std::string shown = bbs_name;     // as show gives it back, where that is not as given
   };
   const Row rows[] = {
       {"437 by default", {}, "Caf\xc3\xa9 Nord", "Caf\x82 Nord"},
+      // Every page shows its byte 0x7F as a house; show gives the byte back as DEL.
+      {"the house, in 437", {}, "\xe2\x8c\x82 Nord", "\x7f Nord", "\x7f Nord"},
+      {"the house, in 866", {"--code-page", "866"}, "\xe2\x8c\x82", "\x7f", "\x7f"},
       {"858",
        {"--code-page", "858"},
        "\xe2\x82\xac"
@@ -591,10 +594,12 @@ TEST_F(DosBoxE2eTest, TheModuleReadsItsSettingsByteForByteInItsCodePage) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<std::string> arguments = row.before;
-    for (const std::string& argument : kConfigureNightOwl) arguments.push_back(argument);
-    arguments[row.before.size() + 2] = row.bbs_name;
+    for (const std::string& argument :
+         SampleSettings().With(&SettingsRecord::BbsName, row.bbs_name).ConfigureCommand()) {
+      arguments.push_back(argument);
+    }
     Succeed(arguments);
-    const std::string settings = row.stored + "\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+    const std::string settings = SampleSettings().With(&SettingsRecord::BbsName, row.stored).File();
     const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
     ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG", settings);
     // And back into UTF-8 for the terminal.
@@ -603,21 +608,20 @@ TEST_F(DosBoxE2eTest, TheModuleReadsItsSettingsByteForByteInItsCodePage) {
     std::vector<std::string> all = {"--drive", Drive()};
     all.insert(all.end(), show.begin(), show.end());
     const ProgramRun shown = RunProgram(ProgramPath(), all, ModuleDir());
-    EXPECT_TRUE(shown.out.starts_with("--bbs-name '" + row.bbs_name + "'\n")) << shown.out;
+    EXPECT_TRUE(shown.out.starts_with("--bbs-name '" + row.shown + "'\n")) << shown.out;
   }
   // Typed in the menu on a UTF-8 terminal.
   PtySession session(ProgramPath(), {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});
   ASSERT_TRUE(session.WaitFor(kMenuPrompt));
   session.Type("3");
-  for (const char* answer : {"Caf\xc3\xa9\r", "Sal\r", "25\r", "Eastside\r"}) session.Type(answer);
-  ASSERT_TRUE(session.WaitFor("Save this? (y/N) -> "));
-  session.Type("y");
+  ASSERT_TRUE(AnswerEach(
+      session, SampleSettings().With(&SettingsRecord::BbsName, "Caf\xc3\xa9").Answers("y")));
   ASSERT_TRUE(session.WaitFor(kPause));
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
   const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
   ExpectRan(records[0], "D:\\BTQ\\BTQ.EXE * D:\\VORN\\", "D:\\BTQ\\BTQ.CFG",
-            "Caf\x82\r\nSal\r\n25\r\n0\r\nEastside\r\n");
+            SampleSettings().With(&SettingsRecord::BbsName, "Caf\x82").File());
 }
 
 }  // namespace

@@ -22,14 +22,16 @@
 
 #include "e2e.h"
 #include "support/program_run.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
+#include "support/traced_run.h"
 
 namespace btq::testing {
 namespace {
 
 constexpr char kTryHelp[] = "Try 'btqcfg --help' for more information.\n";
-constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+const std::string kSample = SampleSettings().File();
 constexpr char kModuleProgram[] = "MZ";
 
 // The names in a directory.
@@ -89,9 +91,12 @@ class CommandLineE2eTest : public ::testing::Test {
   }
   std::string List() const { return game_dir_.Read("3rdparty.dat"); }
 
+  // configure with every setting: the sample's, but for the name of the BBS and the turns.
   static std::vector<std::string> Configure(const std::string& bbs_name, const std::string& turns) {
-    return {"configure",   "--bbs-name", bbs_name,        "--pawn-shop-owner", "Sal",
-            "--max-turns", turns,        "--ghetto-name", "Eastside"};
+    return SampleSettings()
+        .With(&SettingsRecord::BbsName, bbs_name)
+        .With(&SettingsRecord::MaxTurns, turns)
+        .ConfigureCommand();
   }
 
   ScratchDir program_dir_;
@@ -105,7 +110,7 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: btqcfg\n", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("btqcfg [-C DIR] install [--force] [--wait[=SECONDS]] [--dry-run]\n"
-                           "                 [--json] GAME_DIR\n"),
+                           "                 [--in-place] [--json] GAME_DIR\n"),
               std::string::npos);
     EXPECT_EQ(run.out.find('\r'), std::string::npos);
     EXPECT_EQ(run.err, "");
@@ -120,16 +125,43 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
 }
 
+// Help and version that cannot be written end with 1, the cause on standard error. Taken by a
+// reader that leaves after their first line, as `| head -1` in a script with pipefail, they end
+// with 0: they go out in one write, so that no later write can find the reader gone.
 TEST_F(CommandLineE2eTest, HelpAndVersionThatCannotBeWrittenAre1WithTheErrorOnStandardError) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
-  for (const char* option : {"--help", "-h", "--version"}) {
-    SCOPED_TRACE(option);
-    // The shell puts the full device in place of standard output, then becomes the program.
+  const std::string full = "No space left on device";
+  // strace holds back every write after the first, so that the reader has surely gone by then,
+  // where the program would write more than once; without strace the rows run unheld.
+  const bool held = StraceCanTrace();
+  if (!held) std::printf("strace cannot trace here: the rows with head run unheld\n");
+  const std::string hold =
+      held ? "strace -f -qq -o /dev/null -e trace=write -e inject=write:delay_enter=200000:when=2+ "
+           : "";
+  struct Row {
+    std::string option;
+    std::string shell;  // how bash runs the program ("$0") with the option ("$1")
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"--help", "exec \"$0\" \"$1\" >/dev/full", 1, "", "btqcfg: write error: " + full + "\n"},
+      {"-h", "exec \"$0\" \"$1\" >/dev/full", 1, "", "btqcfg: write error: " + full + "\n"},
+      {"--version", "exec \"$0\" \"$1\" >/dev/full", 1, "", "btqcfg: write error: " + full + "\n"},
+      {"--version", "set -o pipefail; " + hold + "\"$0\" \"$1\" | head -1", 0,
+       std::string("btqcfg ") + BTQCFG_VERSION + "\n", ""},
+      {"--help", "set -o pipefail; " + hold + "\"$0\" \"$1\" | head -1", 0, "Usage: btqcfg\n", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.option + ": " + row.shell);
+    // LeakSanitizer cannot work under a tracer.
     const ProgramRun run =
-        RunProgram("/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", ProgramPath(), option},
-                   program_dir_.path().string());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "btqcfg: write error: No space left on device\n");
+        RunProgram("/bin/bash", {"-c", row.shell, ProgramPath(), row.option},
+                   program_dir_.path().string(), {"ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err, row.err);
   }
   EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
 }
@@ -146,15 +178,15 @@ TEST_F(CommandLineE2eTest, AReportThatCannotBeWrittenIs74AndTheWorkStands) {
     std::string settings_after;
   };
   const Row rows[] = {
-      {{"install", GameDir()}, other, other + Entry(), kNightOwl},
-      {{"uninstall", GameDir()}, other + Entry(), other, kNightOwl},
-      {{"status", GameDir()}, other + Entry(), other + Entry(), kNightOwl},
-      {{"status", GameDir()}, other, other, kNightOwl},
-      {{"show"}, other, other, kNightOwl},
+      {{"install", GameDir()}, other, other + Entry(), kSample},
+      {{"uninstall", GameDir()}, other + Entry(), other, kSample},
+      {{"status", GameDir()}, other + Entry(), other + Entry(), kSample},
+      {{"status", GameDir()}, other, other, kSample},
+      {{"show"}, other, other, kSample},
       {{"configure", "--max-turns", "26"},
        other,
        other,
-       "Night Owl BBS\r\nSal\r\n26\r\n0\r\nEastside\r\n"},
+       SampleSettings().With(&SettingsRecord::MaxTurns, "26").File()},
   };
   struct Sink {
     const char* name;
@@ -171,7 +203,7 @@ TEST_F(CommandLineE2eTest, AReportThatCannotBeWrittenIs74AndTheWorkStands) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(sink.name) + ": " + row.arguments[0]);
       game_dir_.Write("3rdparty.dat", row.list_before);
-      program_dir_.Write("BTQ.CFG", kNightOwl);
+      program_dir_.Write("BTQ.CFG", kSample);
       std::vector<std::string> shell = {"-c", sink.shell, ProgramPath()};
       shell.insert(shell.end(), row.arguments.begin(), row.arguments.end());
       const ProgramRun run =
@@ -315,14 +347,17 @@ TEST_F(CommandLineE2eTest, InstallOnAFullDiskIs101AndLeavesTheList) {
 }
 
 TEST_F(CommandLineE2eTest, ConfigureWritesTheSettingsWithoutAsking) {
-  const ProgramRun run = Run(Configure("Night Owl BBS", "25"));
+  const ProgramRun run = Run(SampleSettings().ConfigureCommand());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, OutLine(kSavedLine));
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kSample);
   // Saving again replaces the file; a value in hexadecimal is read as at the prompt.
   EXPECT_EQ(Run(Configure("Other", "$1F")).status, 0);
-  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), "Other\r\nSal\r\n31\r\n0\r\nEastside\r\n");
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), SampleSettings()
+                                              .With(&SettingsRecord::BbsName, "Other")
+                                              .With(&SettingsRecord::MaxTurns, "31")
+                                              .File());
   EXPECT_EQ(Names(program_dir_.path()), (std::set<std::string>{"BTQ.CFG", "BTQ.EXE"}));
 }
 
@@ -348,9 +383,9 @@ TEST_F(CommandLineE2eTest, BadSettingsAre64AndWriteNothing) {
     EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
   }
   // An earlier file is left as it was.
-  program_dir_.Write("BTQ.CFG", kNightOwl);
+  program_dir_.Write("BTQ.CFG", kSample);
   EXPECT_EQ(Run(Configure("B", "0")).status, 64);
-  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kSample);
 }
 
 TEST_F(CommandLineE2eTest, ModuleDirActsAsIfRunFromThere) {
@@ -380,10 +415,10 @@ TEST_F(CommandLineE2eTest, ModuleDirActsAsIfRunFromThere) {
   }
   // The game directory is named in its one absolute spelling.
   EXPECT_EQ(List(), Entry());
-  std::vector<std::string> configure = Configure("Night Owl BBS", "25");
+  std::vector<std::string> configure = SampleSettings().ConfigureCommand();
   configure.insert(configure.begin(), {"-C", module_dir});
   EXPECT_EQ(RunProgram(ProgramPath(), configure, elsewhere.path().string()).status, 0);
-  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kSample);
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
 
@@ -408,7 +443,7 @@ TEST_F(CommandLineE2eTest, BreakDuringACommandIsNoticedBeforeTheReport) {
        {"uninstall", GameDir()},
        kRenameCalls,
        "SIGTERM"},
-      {"SIGHUP while configure renames the settings", Configure("Night Owl BBS", "25"),
+      {"SIGHUP while configure renames the settings", SampleSettings().ConfigureCommand(),
        kRenameCalls, "SIGHUP"},
   };
   for (const Row& row : rows) {
@@ -430,7 +465,7 @@ TEST_F(CommandLineE2eTest, BreakDuringACommandIsNoticedBeforeTheReport) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "^C\n");
     if (row.arguments[0] == "configure") {
-      EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+      EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kSample);
     } else {
       EXPECT_EQ(List(), row.arguments[0] == "install" ? Entry() : "");
     }
@@ -443,7 +478,7 @@ TEST_F(CommandLineE2eTest, ClosedOutputNeverReachesTheFiles) {
   const std::string other = "SOME.EXE\r\n";
   game_dir_.Write("3rdparty.dat", other);
   const std::vector<std::vector<std::string>> commands = {
-      {"install", GameDir()}, Configure("Night Owl BBS", "25"), {"uninstall", GameDir()}};
+      {"install", GameDir()}, SampleSettings().ConfigureCommand(), {"uninstall", GameDir()}};
   const std::string after[] = {other + Entry(), other + Entry(), other};
   for (std::size_t i = 0; i < commands.size(); ++i) {
     SCOPED_TRACE(commands[i][0]);
@@ -452,7 +487,7 @@ TEST_F(CommandLineE2eTest, ClosedOutputNeverReachesTheFiles) {
     EXPECT_EQ(RunProgram("/bin/sh", shell, program_dir_.path().string()).status, 0);
     EXPECT_EQ(List(), after[i]);
   }
-  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kSample);
 }
 
 TEST_F(CommandLineE2eTest, MissingModuleDirIsRuntimeError3) {
@@ -540,26 +575,25 @@ TEST_F(CommandLineE2eTest, OneGameDirectoryIsOneEntryHoweverItIsTyped) {
 }
 
 TEST_F(CommandLineE2eTest, ShowPrintsTheSettingsAsConfiguresOptions) {
-  const std::vector<std::string> configure = {"configure",
-                                              "--bbs-name",
-                                              "Night Owl's \"BBS\"",
-                                              "--pawn-shop-owner",
-                                              "S$al `x` \\",
-                                              "--max-turns",
-                                              "25",
-                                              "--ghetto-name",
-                                              "\xc3\x89"
-                                              "ast side "};
-  ASSERT_EQ(Run(configure).status, 0);
+  const SampleSettings given = SampleSettings()
+                                   .With(&SettingsRecord::BbsName, "Night Owl's \"BBS\"")
+                                   .With(&SettingsRecord::PawnShopOwner, "S$al `x` \\")
+                                   .With(&SettingsRecord::MaxTurns, "25")
+                                   .With(&SettingsRecord::GhettoName,
+                                         "\xc3\x89"
+                                         "ast side ");
+  ASSERT_EQ(Run(given.ConfigureCommand()).status, 0);
   const ProgramRun show = Run({"show"});
   EXPECT_EQ(show.status, 0);
   EXPECT_EQ(show.err, "");
-  EXPECT_EQ(show.out,
-            "--bbs-name 'Night Owl'\\''s \"BBS\"'\n"
-            "--pawn-shop-owner 'S$al `x` \\'\n"
-            "--max-turns 25\n"
-            "--ghetto-name '\xc3\x89"
-            "ast side '\n");
+  EXPECT_EQ(show.out, given.ShowLines({
+                          {"--bbs-name", "--bbs-name 'Night Owl'\\''s \"BBS\"'"},
+                          {"--pawn-shop-owner", "--pawn-shop-owner 'S$al `x` \\'"},
+                          {"--max-turns", "--max-turns 25"},
+                          {"--ghetto-name",
+                           "--ghetto-name '\xc3\x89"
+                           "ast side '"},
+                      }));
   // Read back into configure by a shell, as a script would, two ways: the same settings.
   const std::string settings = program_dir_.File("BTQ.CFG");
   const std::string saved = program_dir_.Read("BTQ.CFG");
@@ -580,25 +614,27 @@ TEST_F(CommandLineE2eTest, ShowPrintsTheSettingsAsConfiguresOptions) {
 TEST_F(CommandLineE2eTest, ShowNeedsASettingsFileAsConfigureWritesIt) {
   struct Row {
     const char* name;
-    const char* bytes;  // nullptr: no settings file
+    std::optional<std::string> bytes;  // none: no settings file
     int status;
     std::string err;
   };
   const std::string settings = RealDir(program_dir_.path()) + "BTQ.CFG";
+  const std::vector<std::string> lines = SampleSettings().FileLines();
   const Row rows[] = {
-      {"no settings file", nullptr, 1, "no such file"},
-      {"four lines", "B\r\nS\r\n2\r\n0\r\n", 65, "holds 4 lines, not five"},
-      {"turns out of range", "B\r\nS\r\n0\r\n0\r\nG\r\n", 65,
+      {"no settings file", std::nullopt, 1, "no such file"},
+      {"four lines", lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n" + lines[3] + "\r\n",
+       65, "holds 4 lines, not five"},
+      {"turns out of range", SampleSettings().With(&SettingsRecord::MaxTurns, "0").File(), 65,
        "line 3 (the maximum number of turns) is '0', not a whole number from 1 to 32767"},
-      {"LF line ends, as an editor or a template writes them", "B\nS\n2\n0\nG\n", 65,
+      {"LF line ends, as an editor or a template writes them", SampleSettings().File("\n"), 65,
        "line 1 ends with LF alone; the module needs CR LF"},
-      {"no number of turns", "B\r\nS\r\nmany\r\n0\r\nG\r\n", 65,
+      {"no number of turns", SampleSettings().With(&SettingsRecord::MaxTurns, "many").File(), 65,
        "line 3 (the maximum number of turns) is 'many', not a whole number from 1 to 32767"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::filesystem::remove(settings);
-    if (row.bytes != nullptr) program_dir_.Write("BTQ.CFG", row.bytes);
+    if (row.bytes) program_dir_.Write("BTQ.CFG", *row.bytes);
     const ProgramRun run = Run({"show"});
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.out, "");
@@ -611,16 +647,21 @@ TEST_F(CommandLineE2eTest, ConfigureKeepsTheSettingsItIsNotGiven) {
     std::vector<std::string> arguments;
     std::string bytes;
   };
+  const SampleSettings sample;
   const Row rows[] = {
-      {{"configure", "--bbs-name", "Day Owl"}, "Day Owl\r\nSal\r\n25\r\n0\r\nEastside\r\n"},
-      {{"configure", "--pawn-shop-owner="}, "Night Owl BBS\r\n\r\n25\r\n0\r\nEastside\r\n"},
-      {{"configure", "--max-turns", "$7FFF"}, "Night Owl BBS\r\nSal\r\n32767\r\n0\r\nEastside\r\n"},
+      {{"configure", "--bbs-name", "Day Owl"},
+       sample.With(&SettingsRecord::BbsName, "Day Owl").File()},
+      {{"configure", "--pawn-shop-owner="}, sample.With(&SettingsRecord::PawnShopOwner, "").File()},
+      {{"configure", "--max-turns", "$7FFF"},
+       sample.With(&SettingsRecord::MaxTurns, "32767").File()},
       {{"configure", "--ghetto-name", "West", "--max-turns", "3"},
-       "Night Owl BBS\r\nSal\r\n3\r\n0\r\nWest\r\n"},
+       sample.With(&SettingsRecord::GhettoName, "West")
+           .With(&SettingsRecord::MaxTurns, "3")
+           .File()},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arguments[1]);
-    program_dir_.Write("BTQ.CFG", kNightOwl);
+    program_dir_.Write("BTQ.CFG", kSample);
     const ProgramRun run = Run(row.arguments);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, OutLine(kSavedLine));
@@ -630,13 +671,14 @@ TEST_F(CommandLineE2eTest, ConfigureKeepsTheSettingsItIsNotGiven) {
 
 TEST_F(CommandLineE2eTest, TheSameSettingsAgainLeaveTheFileAlone) {
   const std::string settings = program_dir_.File("BTQ.CFG");
-  ASSERT_EQ(Run(Configure("Night Owl BBS", "25")).status, 0);
+  ASSERT_EQ(Run(SampleSettings().ConfigureCommand()).status, 0);
   const auto stamp = Stamp(settings);
+  const SettingsRecord sample = SampleSettings().Record();
   const std::vector<std::string> same[] = {
-      Configure("Night Owl BBS", "25"),
-      Configure("Night Owl BBS", "$19"),  // the same number
-      {"configure", "--bbs-name", "Night Owl BBS"},
-      {"configure", "--max-turns=25", "--ghetto-name", "Eastside"},
+      Configure(sample.BbsName, "25"),
+      Configure(sample.BbsName, "$19"),  // the same number
+      {"configure", "--bbs-name", sample.BbsName},
+      {"configure", "--max-turns=25", "--ghetto-name", sample.GhettoName},
   };
   for (const std::vector<std::string>& arguments : same) {
     SCOPED_TRACE(arguments[1] + " " + arguments[2]);
@@ -647,9 +689,9 @@ TEST_F(CommandLineE2eTest, TheSameSettingsAgainLeaveTheFileAlone) {
     EXPECT_EQ(Stamp(settings), stamp);
   }
   // The same settings in a file Configure did not write byte for byte: written anew.
-  program_dir_.Write("BTQ.CFG", "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside");
+  program_dir_.Write("BTQ.CFG", kSample.substr(0, kSample.size() - 2));
   EXPECT_EQ(Run({"configure", "--max-turns", "25"}).out, OutLine(kSavedLine));
-  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kSample);
 }
 
 TEST_F(CommandLineE2eTest, SomeSettingsNeedASettingsFileAsConfigureWritesIt) {
@@ -658,29 +700,32 @@ TEST_F(CommandLineE2eTest, SomeSettingsNeedASettingsFileAsConfigureWritesIt) {
                    "without a settings file configure needs all four options; "
                    "'--pawn-shop-owner', '--max-turns' not given");
   EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
-  constexpr char kBad[] = "B\r\nS\r\n25\r\n7\r\nG\r\n";
-  program_dir_.Write("BTQ.CFG", kBad);
+  std::vector<std::string> lines = SampleSettings().FileLines();
+  lines[3] = "7";
+  std::string bad;
+  for (const std::string& line : lines) bad += line + "\r\n";
+  program_dir_.Write("BTQ.CFG", bad);
   const ProgramRun run = Run(partial);
   EXPECT_EQ(run.status, 65);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "btqcfg: " + RealDir(program_dir_.path()) + "BTQ.CFG: line 4 (always 0) is '7'\n");
-  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kBad);
-  // All four settings need nothing from the file and replace it.
-  EXPECT_EQ(Run(Configure("Night Owl BBS", "25")).status, 0);
-  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), bad);
+  // Every setting given needs nothing from the file and replaces it.
+  EXPECT_EQ(Run(SampleSettings().ConfigureCommand()).status, 0);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kSample);
 
-  // A file with LF line ends, as an editor or a template writes it, is named in words; all four
-  // settings replace it with CR LF lines.
-  constexpr char kLf[] = "Night Owl BBS\nSal\n25\n0\nEastside\n";
+  // A file with LF line ends, as an editor or a template writes it, is named in words; every
+  // setting given replaces it with CR LF lines.
+  const std::string kLf = SampleSettings().File("\n");
   program_dir_.Write("BTQ.CFG", kLf);
   const ProgramRun lf = Run({"configure", "--max-turns", "30"});
   EXPECT_EQ(lf.status, 65);
   EXPECT_EQ(lf.err, "btqcfg: " + RealDir(program_dir_.path()) +
                         "BTQ.CFG: line 1 ends with LF alone; the module needs CR LF\n");
   EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kLf);
-  EXPECT_EQ(Run(Configure("Night Owl BBS", "25")).status, 0);
-  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(Run(SampleSettings().ConfigureCommand()).status, 0);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kSample);
 }
 
 TEST_F(CommandLineE2eTest, WithoutTheModulesProgramNothingIsWrittenUnlessForced) {
@@ -696,7 +741,7 @@ TEST_F(CommandLineE2eTest, WithoutTheModulesProgramNothingIsWrittenUnlessForced)
   const Row rows[] = {
       {{"install", GameDir()}, other, OutLine(kInstalled), other + Entry()},
       {{"uninstall", GameDir()}, other + Entry(), OutLine(kRemoved), other},
-      {Configure("Night Owl BBS", "25"), other, OutLine(kSavedLine), other},
+      {SampleSettings().ConfigureCommand(), other, OutLine(kSavedLine), other},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arguments[0]);
@@ -714,12 +759,10 @@ TEST_F(CommandLineE2eTest, WithoutTheModulesProgramNothingIsWrittenUnlessForced)
     EXPECT_EQ(run.out, row.forced_out);
     EXPECT_EQ(List(), row.list_forced);
   }
-  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kSample);
   // Asking writes nothing and needs no program.
   EXPECT_EQ(Run({"status", GameDir()}).status, 1);
-  EXPECT_EQ(Run({"show"}).out,
-            std::string("--bbs-name 'Night Owl BBS'\n--pawn-shop-owner 'Sal'\n") +
-                "--max-turns 25\n--ghetto-name 'Eastside'\n");
+  EXPECT_EQ(Run({"show"}).out, SampleSettings().ShowLines());
 }
 
 // A list's name taken by what is no regular file is no list a script may take for a missing one:
@@ -843,7 +886,7 @@ TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
        list + ": has more than one name; share it by a symbolic link"},
       {"a settings file that is a directory",
        [&] { std::filesystem::create_directory(program_dir_.File("BTQ.CFG")); },
-       Configure("Night Owl BBS", "25"), 5,
+       SampleSettings().ConfigureCommand(), 5,
        RealDir(program_dir_.path()) + "BTQ.CFG: not a regular file"},
   };
   for (const Row& row : rows) {
@@ -938,7 +981,7 @@ TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingTo
     std::string out;
     std::string err = "";
   };
-  std::vector<std::string> configure_same = Configure("Night Owl BBS", "25");
+  std::vector<std::string> configure_same = SampleSettings().ConfigureCommand();
   configure_same.insert(configure_same.begin() + 1, "--dry-run");
   std::vector<std::string> configure_other = Configure("Other BBS", "25");
   configure_other.insert(configure_other.begin() + 1, "-n");
@@ -948,44 +991,44 @@ TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingTo
       {"install where it is not",
        {"install", "--dry-run", GameDir()},
        other.c_str(),
-       kNightOwl,
+       kSample.c_str(),
        10,
        "dry run: " + OutLine(kInstalled)},
       {"install where it is",
        {"install", "-n", GameDir()},
        with_entry.c_str(),
-       kNightOwl,
+       kSample.c_str(),
        0,
        "dry run: " + OutLine(kAlreadyInstalled)},
       {"install without a list",
        {"install", GameDir(), "--dry-run"},
        nullptr,
-       kNightOwl,
+       kSample.c_str(),
        1,
        "dry run: " + OutLine(kInstallNoList),
        "btqcfg: " + list + ": no such file\n"},
       {"uninstall where it is",
        {"uninstall", "--dry-run", GameDir()},
        with_entry.c_str(),
-       kNightOwl,
+       kSample.c_str(),
        10,
        "dry run: " + OutLine(kRemoved)},
       {"uninstall where it is not",
        {"uninstall", "--dry-run", "--wait=1", GameDir()},
        other.c_str(),
-       kNightOwl,
+       kSample.c_str(),
        0,
        "dry run: " + OutLine(kNotInstalled)},
-      {"configure as the file is", configure_same, other.c_str(), kNightOwl, 0,
+      {"configure as the file is", configure_same, other.c_str(), kSample.c_str(), 0,
        "dry run: " + OutLine(kUnchangedLine)},
-      {"configure otherwise", configure_other, other.c_str(), kNightOwl, 10,
+      {"configure otherwise", configure_other, other.c_str(), kSample.c_str(), 10,
        "dry run: " + OutLine(kSavedLine)},
       {"configure without a file", configure_other, other.c_str(), nullptr, 10,
        "dry run: " + OutLine(kSavedLine)},
       {"configure one setting as the file is",
        {"configure", "--max-turns", "25", "-n"},
        other.c_str(),
-       kNightOwl,
+       kSample.c_str(),
        0,
        "dry run: " + OutLine(kUnchangedLine)},
   };
@@ -1026,12 +1069,12 @@ TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingTo
              list + ": has more than one name; share it by a symbolic link");
   std::filesystem::remove(game_dir_.File("second-name"));
   // The save's own checks too: a settings file the user protected is refused as without it.
-  program_dir_.Write("BTQ.CFG", kNightOwl);
+  program_dir_.Write("BTQ.CFG", kSample);
   const std::string settings_file = program_dir_.File("BTQ.CFG");
   chmod(settings_file.c_str(), 0444);
   ExpectStop(Run({"configure", "--dry-run", "--max-turns", "30"}), 5,
              RealDir(program_dir_.path()) + "BTQ.CFG: read-only");
-  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kSample);
   chmod(settings_file.c_str(), 0644);
   std::filesystem::remove(settings_file);
   std::filesystem::remove(program_dir_.File("BTQ.EXE"));
@@ -1074,7 +1117,7 @@ class UnchangeableLayout {
     module_ = RealDir(module_mounted ? mount_->dir().path() : module_dir_.path());
     game_ = RealDir(mounted && !module_mounted ? mount_->dir().path() : game_dir_.path());
     WriteFile(module_ + "BTQ.EXE", kModuleProgram);
-    if (row.settings_before) WriteFile(module_ + "BTQ.CFG", kNightOwl);
+    if (row.settings_before) WriteFile(module_ + "BTQ.CFG", kSample);
     const std::string entry = module_ + "BTQ.EXE * " + game_ + "\r\n" + kTitleLine;
     WriteFile(List(),
               std::string("SOME.EXE\r\n") + (row.command == std::string("uninstall") ? entry : ""));
@@ -1103,12 +1146,10 @@ class UnchangeableLayout {
   const std::string& game() const { return game_; }
   std::string List() const { return game_ + "3rdparty.dat"; }
   std::vector<std::string> Arguments(bool dry_run) const {
-    std::vector<std::string> arguments = {row_.command};
+    std::vector<std::string> arguments = {row_.command, game_};
     if (row_.command == std::string("configure")) {
-      arguments.insert(arguments.end(), {"--bbs-name", "Other BBS", "--pawn-shop-owner", "Sal",
-                                         "--max-turns", "25", "--ghetto-name", "Eastside"});
-    } else {
-      arguments.push_back(game_);
+      // Every setting, so that a missing settings file is no usage error.
+      arguments = SampleSettings().With(&SettingsRecord::BbsName, "Other BBS").ConfigureCommand();
     }
     if (dry_run) arguments.push_back("--dry-run");
     return arguments;
@@ -1238,12 +1279,14 @@ TEST_F(CommandLineE2eTest, ADryRunInADirectoryTheUserMayNotWriteStopsAsTheRealRu
 TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
   const std::string other = "SOME.EXE\r\n";
   const std::string list = game_dir_.File("3rdparty.dat");
-  const std::string head_of_game_dir = "\"game_dir\":\"" + GameDir() + "\",\"entry\":[\"" +
-                                       RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
-                                       "\",\"`0Beyond The Quarry\"]";
-  const std::string night_owl =
-      "\"settings\":{\"bbs_name\":\"Night Owl BBS\",\"pawn_shop_owner\":\"Sal\",\"max_turns\":25,"
-      "\"ghetto_name\":\"Eastside\"}";
+  const std::string entry = "[\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
+                            "\",\"`0Beyond The Quarry\"]";
+  const std::string head_of_game_dir = "\"game_dir\":\"" + GameDir() + "\",\"entry\":" + entry;
+  const std::string entry_added = ",\"before\":[],\"after\":" + entry;
+  const std::string entry_kept = ",\"before\":" + entry + ",\"after\":" + entry;
+  const std::string entry_removed = ",\"before\":" + entry + ",\"after\":[]";
+  const std::string settings_object = SampleSettings().Json();
+  const std::string night_owl = "\"settings\":" + settings_object;
   struct Row {
     const char* name;
     std::vector<std::string> arguments;
@@ -1251,7 +1294,7 @@ TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
     int status;
     std::string out;
   };
-  std::vector<std::string> configure = Configure("Night Owl BBS", "25");
+  std::vector<std::string> configure = SampleSettings().ConfigureCommand();
   configure.push_back("--json");
   const Row rows[] = {
       {"install",
@@ -1259,25 +1302,25 @@ TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
        other,
        0,
        "{\"command\":\"install\",\"changed\":true,\"outcome\":\"installed\"," + head_of_game_dir +
-           "}\n"},
+           entry_added + "}\n"},
       {"install again",
        {"install", GameDir(), "--json"},
        other + Entry(),
        0,
        "{\"command\":\"install\",\"changed\":false,\"outcome\":\"already-installed\"," +
-           head_of_game_dir + "}\n"},
+           head_of_game_dir + entry_kept + "}\n"},
       {"a dry run of uninstall",
        {"uninstall", "--json", "--dry-run", GameDir()},
        other + Entry(),
        10,
        "{\"command\":\"uninstall\",\"changed\":true,\"outcome\":\"removed\"," + head_of_game_dir +
-           "}\n"},
+           entry_removed + "}\n"},
       {"uninstall where it is not",
        {"uninstall", "--json", GameDir()},
        other,
        0,
        "{\"command\":\"uninstall\",\"changed\":false,\"outcome\":\"not-installed\"," +
-           head_of_game_dir + "}\n"},
+           head_of_game_dir + ",\"before\":[],\"after\":[]}\n"},
       {"status",
        {"status", "--json", GameDir()},
        other + Entry(),
@@ -1292,10 +1335,11 @@ TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
            head_of_game_dir + ",\"error\":{\"code\":1,\"path\":\"" + list +
            "\",\"reason\":\"no such file\"}}\n"},
       {"configure", configure, other, 0,
-       "{\"command\":\"configure\",\"changed\":true,\"outcome\":\"saved\"," + night_owl + "}\n"},
+       "{\"command\":\"configure\",\"changed\":true,\"outcome\":\"saved\"," + night_owl +
+           ",\"before\":null,\"after\":" + settings_object + "}\n"},
       {"configure again", configure, other, 0,
        "{\"command\":\"configure\",\"changed\":false,\"outcome\":\"unchanged\"," + night_owl +
-           "}\n"},
+           ",\"before\":" + settings_object + ",\"after\":" + settings_object + "}\n"},
       {"show",
        {"show", "--json"},
        other,
@@ -1336,6 +1380,121 @@ TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
                    "'--pawn-shop-owner', '--ghetto-name' not given");
 }
 
+// install, uninstall and configure tell what they changed, or under --dry-run would change, for
+// a diff: the entry as the list held it and as the command left it, the settings likewise. A
+// refusal tells neither, as it changes nothing.
+TEST_F(CommandLineE2eTest, JsonTellsWhatWasBeforeAndAfter) {
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
+  const std::string entry = "[\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
+                            "\",\"`0Beyond The Quarry\"]";
+  const SampleSettings sample;
+  const std::string night_owl = sample.Json();
+  const std::string thirty_turns = sample.With(&SettingsRecord::MaxTurns, "30").Json();
+  // A file that is not what configure writes: its first line alone.
+  const std::string first_line = sample.FileLines().front() + "\r\n";
+  // A text in the file's DOS code page, 0x82 'é' in code page 437, and in the JSON's UTF-8.
+  const std::string in_code_page = sample.With(&SettingsRecord::BbsName, "Caf\x82").File();
+  const SampleSettings in_utf8 = sample.With(&SettingsRecord::BbsName, "Caf\xc3\xa9");
+  std::vector<std::string> configure_all = sample.ConfigureCommand();
+  configure_all.push_back("--json");
+  struct Row {
+    const char* name;
+    std::string list;  // none where empty
+    std::string settings_file;
+    std::vector<std::string> arguments;
+    int status;
+    std::string before_and_after;  // the members, or none where empty
+  };
+  const Row rows[] = {
+      {"install",
+       other,
+       "",
+       {"install", "--json", GameDir()},
+       0,
+       "\"before\":[],\"after\":" + entry},
+      {"a dry run of install",
+       other,
+       "",
+       {"install", "--json", "-n", GameDir()},
+       10,
+       "\"before\":[],\"after\":" + entry},
+      {"install where it is",
+       other + Entry(),
+       "",
+       {"install", "--json", GameDir()},
+       0,
+       "\"before\":" + entry + ",\"after\":" + entry},
+      {"uninstall",
+       Entry() + other,
+       "",
+       {"uninstall", "--json", GameDir()},
+       0,
+       "\"before\":" + entry + ",\"after\":[]"},
+      {"a dry run of uninstall of two copies",
+       Entry() + other + Entry(),
+       "",
+       {"uninstall", "--json", "--dry-run", GameDir()},
+       10,
+       "\"before\":" + entry + ",\"after\":[]"},
+      {"uninstall where it is not",
+       other,
+       "",
+       {"uninstall", "--json", GameDir()},
+       0,
+       "\"before\":[],\"after\":[]"},
+      {"install without a list", "", "", {"install", "--json", GameDir()}, 1, ""},
+      {"uninstall without a list", "", "", {"uninstall", "--json", GameDir()}, 1, ""},
+      {"configure without BTQ.CFG", other, "", configure_all, 0,
+       "\"before\":null,\"after\":" + night_owl},
+      {"configure of one setting",
+       other,
+       sample.File(),
+       {"configure", "--json", "--max-turns", "30"},
+       0,
+       "\"before\":" + night_owl + ",\"after\":" + thirty_turns},
+      {"a dry run of configure",
+       other,
+       sample.File(),
+       {"configure", "--json", "--dry-run", "--max-turns", "30"},
+       10,
+       "\"before\":" + night_owl + ",\"after\":" + thirty_turns},
+      {"configure as it is", other, sample.File(), configure_all, 0,
+       "\"before\":" + night_owl + ",\"after\":" + night_owl},
+      {"configure of every setting over a BTQ.CFG not as written", other, first_line, configure_all,
+       0, "\"before\":null,\"after\":" + night_owl},
+      {"configure of one over a BTQ.CFG not as written",
+       other,
+       first_line,
+       {"configure", "--json", "--max-turns", "30"},
+       65,
+       ""},
+      {"configure of one over texts in the code page",
+       other,
+       in_code_page,
+       {"configure", "--json", "--max-turns", "30"},
+       0,
+       "\"before\":" + in_utf8.Json() +
+           ",\"after\":" + in_utf8.With(&SettingsRecord::MaxTurns, "30").Json()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(game_dir_.File("3rdparty.dat"));
+    std::filesystem::remove(program_dir_.File("BTQ.CFG"));
+    if (!row.list.empty()) game_dir_.Write("3rdparty.dat", row.list);
+    if (!row.settings_file.empty()) program_dir_.Write("BTQ.CFG", row.settings_file);
+    const ProgramRun run = Run(row.arguments);
+    EXPECT_EQ(run.status, row.status) << run.err;
+    const std::size_t before = run.out.find("\"before\":");
+    if (row.before_and_after.empty()) {
+      EXPECT_EQ(before, std::string::npos) << run.out;
+      continue;
+    }
+    // The last members of the object.
+    ASSERT_NE(before, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(before), row.before_and_after + "}\n");
+  }
+}
+
 // check's object lists what it found amiss, by line and in its words; none is an empty list.
 TEST_F(CommandLineE2eTest, JsonOfCheckListsTheProblems) {
   const std::string head = "{\"command\":\"check\",\"changed\":false,\"outcome\":";
@@ -1359,13 +1518,22 @@ TEST_F(CommandLineE2eTest, JsonOfCheckListsTheProblems) {
 // holds UTF-8 whatever the bytes.
 TEST_F(CommandLineE2eTest, JsonEscapesQuotesBackslashesAndBytesThatAreNotUtf8) {
   // A code page's byte (0x82, é in code page 437) and what UTF-8 of é is there, side by side.
-  program_dir_.Write("BTQ.CFG", "Say \"hi\" \\ caf\xc3\xa9\r\ncaf\x82\r\n25\r\n0\r\n\x7f\r\n");
+  const SampleSettings stored = SampleSettings()
+                                    .With(&SettingsRecord::BbsName, "Say \"hi\" \\ caf\xc3\xa9")
+                                    .With(&SettingsRecord::PawnShopOwner, "caf\x82")
+                                    .With(&SettingsRecord::MaxTurns, "25")
+                                    .With(&SettingsRecord::GhettoName, "\x7f");
+  program_dir_.Write("BTQ.CFG", stored.File());
   const ProgramRun run = Run({"show", "--json"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "{\"command\":\"show\",\"changed\":false,\"outcome\":\"shown\",\"settings\":{"
-            "\"bbs_name\":\"Say \\\"hi\\\" \\\\ caf\xe2\x94\x9c\xe2\x8c\x90\",\"pawn_shop_owner\":"
-            "\"caf\xc3\xa9\",\"max_turns\":25,\"ghetto_name\":\"\x7f\"}}\n");
+  EXPECT_EQ(run.out, "{\"command\":\"show\",\"changed\":false,\"outcome\":\"shown\",\"settings\":" +
+                         stored.Json({
+                             {"--bbs-name", "\"Say \\\"hi\\\" \\\\ caf\xe2\x94\x9c\xe2\x8c\x90\""},
+                             {"--pawn-shop-owner", "\"caf\xc3\xa9\""},
+                             {"--max-turns", "25"},
+                             {"--ghetto-name", "\"\x7f\""},
+                         }) +
+                         "}\n");
   // A game directory with a byte that is no UTF-8 and a quote in its name.
   const std::string odd = game_dir_.File("v\xe9\"rn");
   std::filesystem::create_directory(odd);
@@ -1480,13 +1648,13 @@ TEST_F(CommandLineE2eTest, ModuleDirAloneOpensTheMenuThere) {
     session.Type("y");
     // Configure writes the settings there.
     ASSERT_TRUE(session.WaitFor(kMenuPrompt));
-    session.Type("3Night Owl BBS\rSal\r25\rEastside\ry");
+    session.Type("3" + SampleSettings().Keys("y"));
     EXPECT_TRUE(session.WaitFor(kSavedLine));
     ASSERT_TRUE(session.WaitFor(kPause));
     session.Type("5");
     EXPECT_EQ(session.WaitForExit(), 0);
     EXPECT_EQ(List(), RealDir(program_dir_.path()) + "BTQ.EXE * ../" + name + "/\r\n" + kTitleLine);
-    EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+    EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kSample);
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
     game_dir_.Write("3rdparty.dat", "");
   }
@@ -1554,7 +1722,7 @@ TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
        list + ": permission denied"},
       {"show of a settings file the user may not read",
        [&] {
-         program_dir_.Write("BTQ.CFG", kNightOwl);
+         program_dir_.Write("BTQ.CFG", kSample);
          chmod(settings.c_str(), 0);
        },
        {"show"},
@@ -1562,7 +1730,7 @@ TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
        settings + ": permission denied"},
       {"configure with one setting, the others in a settings file the user may not read",
        [&] {
-         program_dir_.Write("BTQ.CFG", kNightOwl);
+         program_dir_.Write("BTQ.CFG", kSample);
          chmod(settings.c_str(), 0);
        },
        {"configure", "--max-turns", "30"},
@@ -1637,7 +1805,7 @@ TEST_F(CommandLineE2eTest, AReadOnlyFileSystemIsNamed) {
   mount.dir().Write("BTQ.EXE", kModuleProgram);
   ASSERT_TRUE(mount.SetReadOnly(true));
   const std::string module_dir = RealDir(mount.dir().path());
-  std::vector<std::string> configure = Configure("Night Owl BBS", "25");
+  std::vector<std::string> configure = SampleSettings().ConfigureCommand();
   configure.insert(configure.begin(), {"-C", module_dir});
   // The place that cannot take the temporary file beside the settings file is named before the
   // file is made.

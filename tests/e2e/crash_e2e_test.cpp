@@ -23,6 +23,7 @@
 #include "e2e.h"
 #include "support/bind_mount.h"
 #include "support/program_run.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
 #include "support/traced_run.h"
@@ -222,10 +223,10 @@ const Scenario kUninstallLarge = {"uninstall of a list larger than the buffers",
 const Scenario kConfigure = {
     "configure over an earlier settings file",
     [](const Directories& dirs) {
-      WriteFile(dirs.program + "BTQ.CFG", "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n");
+      WriteFile(dirs.program + "BTQ.CFG", SampleSettings::Earlier().File());
     },
-    [](const Directories&) -> std::string { return "3Night Owl BBS\nSal\n25\nEastside\ny5"; },
-    "BTQ.CFG", false};
+    [](const Directories&) { return "3" + SampleSettings().Keys("y", "\n") + "5"; }, "BTQ.CFG",
+    false};
 
 std::string InstallKeys(const Directories& dirs) { return "1" + dirs.game + "\n5"; }
 

@@ -9,13 +9,13 @@
 #include "e2e.h"
 #include "support/program_run.h"
 #include "support/pty_session.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 
 namespace btq::testing {
 namespace {
 
 constexpr char kOtherModule[] = "D:\\MODS\\SOME.EXE * D:\\VORN\\\r\n`0Some Module\r\n";
-constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
 constexpr char kModuleProgram[] = "MZ";
 
 // The two entry lines for the module in D:\BTQ\ and the game directory as the entry holds it.
@@ -393,13 +393,14 @@ TEST_F(DriveMapE2eTest, TheMapAndTheModuleDirectoryWithoutACommandOpenTheMenuThe
 TEST_F(DriveMapE2eTest, ConfigureReplacesTheSettingsFileTheModuleReads) {
   // Written under the emulator, the module's settings file may carry a lower-case name.
   bbs_.Write("btq/btq.cfg", "old\r\n");
-  const ProgramRun run =
-      Run({"--drive", Drive(), "configure", "--bbs-name", "Night Owl BBS", "--pawn-shop-owner",
-           "Sal", "--max-turns", "25", "--ghetto-name", "Eastside"});
+  std::vector<std::string> configure = SampleSettings().ConfigureCommand();
+  configure.insert(configure.begin(), {"--drive", Drive()});
+  const ProgramRun run = Run(configure);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "Configuration file saved.\n");
-  EXPECT_EQ(ScratchDir::ListDirectory(ModuleDir()),
-            (ScratchDir::Listing{{"BTQ.EXE", kModuleProgram}, {"btq.cfg", kNightOwl}}));
+  EXPECT_EQ(
+      ScratchDir::ListDirectory(ModuleDir()),
+      (ScratchDir::Listing{{"BTQ.EXE", kModuleProgram}, {"btq.cfg", SampleSettings().File()}}));
 }
 
 }  // namespace

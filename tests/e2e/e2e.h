@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/pty_session.h"
+#include "support/sample_settings.h"
 
 namespace btq::testing {
 
@@ -76,6 +77,16 @@ inline int Occurrences(const std::string& text, const std::string& what) {
 inline constexpr char kF1[] = "\x1bOP";
 inline constexpr char kUp[] = "\x1b[A";
 inline constexpr char kEnter[] = "\r";
+
+// Types each answer once its prompt shows, the whole prompt, so that a prompt no answer is meant
+// for gets none; false when a prompt did not show.
+inline bool AnswerEach(PtySession& session, const Dialogue& dialogue) {
+  for (const Answer& answer : dialogue) {
+    if (!session.WaitFor(answer.prompt)) return false;
+    session.Type(answer.keys);
+  }
+  return true;
+}
 
 // How a command run from the menu ended.
 struct Outcome {

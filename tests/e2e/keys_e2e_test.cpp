@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 
 namespace btq::testing {
@@ -25,21 +27,18 @@ class KeysTest : public ::testing::Test {
   }
 
   // Picks Configure, types `bbs_keys` as they are at the first prompt (they end the line
-  // themselves), answers the rest plainly and saves. Returns the first line of the settings
-  // file, the name of the BBS as stored, and leaves what the screen showed in `*shown`.
+  // themselves), gives the sample's answers to the rest and saves. Returns the first line of the
+  // settings file, the name of the BBS as stored, and leaves what the screen showed in `*shown`.
   std::string StoredBbsName(const std::string& bbs_keys, std::string* shown = nullptr,
                             const std::vector<std::string>& arguments = {},
                             const std::vector<std::string>& environment = {}) {
     PtySession session = Start(arguments, environment);
     EXPECT_TRUE(session.WaitFor(kMenuPrompt));
     session.Type("3");
-    EXPECT_TRUE(session.WaitFor(kBbsPrompt));
-    session.Type(bbs_keys);
-    for (const char* prompt : {"Pawn Shop Owner's name? -> ", "Max turns in game? -> ",
-                               "Name the Ghetto -> ", "Save this? (y/N) -> "}) {
-      EXPECT_TRUE(session.WaitFor(prompt)) << prompt;
-      session.Type(std::string(prompt[0] == 'S' ? "y" : prompt[0] == 'M' ? "25\r" : "z\r"));
-    }
+    Dialogue dialogue = SampleSettings().Answers();
+    EXPECT_EQ(dialogue.front().prompt, kBbsPrompt);
+    dialogue.front().keys = bbs_keys;
+    EXPECT_TRUE(AnswerEach(session, dialogue)) << session.text();
     EXPECT_TRUE(session.WaitFor(kPause));
     session.Type("5");
     EXPECT_EQ(session.WaitForExit(), 0);
@@ -128,6 +127,79 @@ TEST_F(KeysTest, ACharacterTakesOneByteOfTheLineInTheCodePage) {
   // 125 bytes leave room for one more byte: "é" in code page 437, not the "b" after it.
   EXPECT_EQ(StoredBbsName(std::string(125, 'a') + "\xc3\xa9" + "b\r"),
             std::string(125, 'a') + "\x82");
+}
+
+// Ctrl-F in a path line takes the line typed before back by characters: "a" typed over the first
+// of three e acutes leaves two whole ones to take back, not a byte of the first.
+TEST_F(KeysTest, AGameDirectoryIsTakenBackByCharacters) {
+  const std::string e_acute = "\xc3\xa9";
+  std::filesystem::create_directory(scratch_.File("a" + e_acute + e_acute));
+  scratch_.Write("a" + e_acute + e_acute + "/3rdparty.dat", "SOME.EXE\r\n");
+  PtySession session = Start();
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("1");
+  ASSERT_TRUE(session.WaitFor(kInstallPrompt));
+  session.Type(e_acute + e_acute + e_acute + "\r");
+  ASSERT_TRUE(session.WaitFor(kInstallNoList));
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type("x");
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("1");
+  ASSERT_TRUE(session.WaitFor(kInstallPrompt));
+  session.Type("a\x06\r");
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_NE(session.output().find(std::string(kInstallPrompt) + "a" + e_acute + e_acute + "\r\n"),
+            std::string::npos);
+  EXPECT_NE(session.text().find(kInstalled), std::string::npos) << session.text();
+  EXPECT_NE(scratch_.Read("a" + e_acute + e_acute + "/3rdparty.dat").find(kTitleLine),
+            std::string::npos);
+}
+
+// Every line takes back from the one line buffer: a text of BTQ.CFG, kept in the code page, takes
+// back a game directory typed before, up to a character the page has not, and a game directory a
+// text in the page typed before.
+TEST_F(KeysTest, TheSettingsAndTheGameDirectoryShareTheLineBuffer) {
+  const std::string o_umlaut = "\xc3\xb6", euro = "\xe2\x82\xac";
+  PtySession session = Start();
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("1");
+  ASSERT_TRUE(session.WaitFor(kInstallPrompt));
+  session.Type("v" + o_umlaut + "rn" + euro + "x\r");
+  ASSERT_TRUE(session.WaitFor(kInstallNoList));
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type("x");
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("3");
+  ASSERT_TRUE(session.WaitFor(kBbsPrompt));
+  // Taken back up to the euro sign, which code page 437 has not; a Ctrl-D there takes nothing.
+  session.Type("\x06\x04\r");
+  ASSERT_TRUE(session.WaitFor("Pawn Shop Owner's name? -> "));
+  session.Type("Sal\r");
+  ASSERT_TRUE(session.WaitFor("Max turns in game? -> "));
+  session.Type("25\r");
+  ASSERT_TRUE(session.WaitFor("Name the Ghetto -> "));
+  session.Type("\xe2\x8c\x82\r");
+  ASSERT_TRUE(session.WaitFor("Save this? (y/N) -> "));
+  session.Type("y");
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type("x");
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("1");
+  ASSERT_TRUE(session.WaitFor(kInstallPrompt));
+  session.Type("A\x06\r");
+  ASSERT_TRUE(session.WaitFor(kInstallNoList));
+  ASSERT_TRUE(session.WaitFor(kPause));
+  session.Type("5");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  // The house, which every page shows at 0x7F, is that byte.
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "v\x94rn\r\nSal\r\n25\r\n0\r\n\x7f\r\n");
+  EXPECT_NE(session.output().find(std::string(kBbsPrompt) + "v" + o_umlaut + "rn\r\n"),
+            std::string::npos);
+  EXPECT_NE(session.output().find("Name the Ghetto -> \xe2\x8c\x82\r\n"), std::string::npos);
+  // The last line typed was the house; "A" over it leaves nothing behind it.
+  EXPECT_NE(session.output().find(std::string(kInstallPrompt) + "A\r\n"), std::string::npos);
 }
 
 TEST_F(KeysTest, UnknownAndModifiedKeysAtTheMenuPassThePause) {

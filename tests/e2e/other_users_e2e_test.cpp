@@ -28,6 +28,7 @@
 #include "support/bind_mount.h"
 #include "support/file_locks.h"
 #include "support/program_run.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 #include "support/traced_run.h"
 
@@ -38,9 +39,9 @@ using namespace std::chrono_literals;
 
 constexpr char kListName[] = "3rdparty.dat";
 constexpr char kOthers[] = "SOME.EXE * /srv/vorn/\r\n`0Some Module\r\n";
-constexpr char kOldSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
-constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
-constexpr char kNightOwlKeys[] = "3Night Owl BBS\nSal\n25\nEastside\ny5";
+const std::string kOldSettings = SampleSettings::Earlier().File();
+const std::string kSample = SampleSettings().File();
+const std::string kSampleKeys = "3" + SampleSettings().Keys("y", "\n") + "5";
 
 // A user of the machine by number, with the groups it is in besides its own.
 struct User {
@@ -273,8 +274,8 @@ TEST_F(OtherUsersE2eTest, ConfiguresCopyIsForRootAloneFromItsMakingWhateverTheUm
   Own(module_dir_.File("BTQ.CFG"), 0, 0, 0600);
   UserShell member(kMember, module_dir_.path().string());
   const mode_t umask_before = umask(0);
-  auto run = StartAsRoot(kNightOwlKeys, {"-e", "trace=fchown,?fchown32", "-e",
-                                         "inject=fchown,?fchown32:delay_enter=1500000"});
+  auto run = StartAsRoot(kSampleKeys, {"-e", "trace=fchown,?fchown32", "-e",
+                                       "inject=fchown,?fchown32:delay_enter=1500000"});
   umask(umask_before);
   std::string copy;
   ASSERT_TRUE(WaitUntil([&] {
@@ -288,9 +289,9 @@ TEST_F(OtherUsersE2eTest, ConfiguresCopyIsForRootAloneFromItsMakingWhateverTheUm
   const int status = run->Wait();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0) << Shown();
-  EXPECT_EQ(module_dir_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(module_dir_.Read("BTQ.CFG"), kSample);
   member.Do("printf 'EVIL\\r\\n' >&3");
-  EXPECT_EQ(module_dir_.Read("BTQ.CFG"), kNightOwl) << "the member rewrote the settings file";
+  EXPECT_EQ(module_dir_.Read("BTQ.CFG"), kSample) << "the member rewrote the settings file";
   const struct stat settings = StatusOf(module_dir_.File("BTQ.CFG"));
   EXPECT_EQ(settings.st_uid, 0u);
   EXPECT_EQ(settings.st_mode & 07777, 0600u);
@@ -355,7 +356,7 @@ TEST_F(OtherUsersE2eTest, AMemberWhoIsNotTheSettingsOwnerKeepsItsGroupAndBitsOrI
   // The same for BTQ.CFG in a root:bbs 0775 module directory, with Configure from a script.
   Own(module_dir_.path().string(), 0, kBbs, 0775);
   const std::string settings_file = module_dir_.File("BTQ.CFG");
-  const std::string saved = "Old BBS\r\nOld Owner\r\n30\r\n0\r\nOld Ghetto\r\n";
+  const std::string saved = SampleSettings::Earlier().With(&SettingsRecord::MaxTurns, "30").File();
   for (const OwnerRow& row : kOwnerRows) {
     SCOPED_TRACE(row.name);
     module_dir_.Write("BTQ.CFG", kOldSettings);
@@ -493,10 +494,7 @@ TEST_F(OtherUsersE2eTest, RootsConfigureFollowsNoLinkAnotherUserPlantedInASticky
   UserShell member(kMember, module_dir_.path().string());
   ASSERT_EQ(member.Do("ln -s '" + secret.File("shadow") + "' BTQ.CFG"), 0);
   const ProgramRun run =
-      RunProgram(ProgramPath(),
-                 {"configure", "--bbs-name", "Night Owl BBS", "--pawn-shop-owner", "Sal",
-                  "--max-turns", "25", "--ghetto-name", "Eastside"},
-                 ModuleDir());
+      RunProgram(ProgramPath(), SampleSettings().ConfigureCommand(), ModuleDir());
   EXPECT_EQ(run.status, 5) << run.out;
   EXPECT_NE(run.err.find("symbolic link"), std::string::npos) << run.err;
   EXPECT_EQ(secret.Read("shadow"), "root only\n");

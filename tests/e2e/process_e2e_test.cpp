@@ -23,6 +23,7 @@
 
 #include "e2e.h"
 #include "support/program_run.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
 
@@ -31,7 +32,7 @@ namespace {
 
 constexpr char kSaved[] = "Configuration file saved.";
 constexpr char kOtherLines[] = "SOME.EXE * /srv/vorn/\r\n`0Some Module\r\n";
-constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+const std::string kSample = SampleSettings().File();
 constexpr char kDefaultForeground[] = "\x1b[39m";
 constexpr char kGreen[] = "\x1b[22;32m";
 constexpr uid_t kNobody = 65534;
@@ -46,18 +47,6 @@ bool WaitUntil(const std::function<bool()>& done) {
   return true;
 }
 
-// The prompts of a dialogue, each with the keys typed once it shows.
-using Dialogue = std::vector<std::pair<std::string, std::string>>;
-
-// Types each answer once its prompt shows; false when a prompt did not show.
-bool Answer(PtySession& session, const Dialogue& dialogue) {
-  for (const auto& [prompt, keys] : dialogue) {
-    if (!session.WaitFor(prompt)) return false;
-    session.Type(keys);
-  }
-  return true;
-}
-
 Dialogue InstallDialogue(const std::string& game_dir) {
   return {{kMenuPrompt, "1"}, {kInstallPrompt, game_dir + kEnter}};
 }
@@ -65,12 +54,9 @@ Dialogue UninstallDialogue(const std::string& game_dir) {
   return {{kMenuPrompt, "2"}, {kUninstallPrompt, game_dir + kEnter}};
 }
 Dialogue ConfigureDialogue() {
-  return {{kMenuPrompt, "3"},
-          {"Name of BBS? -> ", std::string("Night Owl BBS") + kEnter},
-          {"Pawn Shop Owner's name? -> ", std::string("Sal") + kEnter},
-          {"Max turns in game? -> ", std::string("25") + kEnter},
-          {"Name the Ghetto -> ", std::string("Eastside") + kEnter},
-          {"Save this? (y/N) -> ", "y"}};
+  Dialogue dialogue = {{kMenuPrompt, "3"}};
+  for (const Answer& answer : SampleSettings().Answers("y")) dialogue.push_back(answer);
+  return dialogue;
 }
 
 // Whether the terminal is back in the modes it had before the program started.
@@ -213,7 +199,7 @@ TEST_F(ProcessE2eTest, FileSizeLimitIsADiskFullError) {
       setrlimit(RLIMIT_FSIZE, &limit);
     };
     PtySession session(ProgramPath(), options);
-    ASSERT_TRUE(Answer(session, row.dialogue));
+    ASSERT_TRUE(AnswerEach(session, row.dialogue));
     EXPECT_EQ(session.WaitForExit(), 101);
     EXPECT_TRUE(EndsWithRuntimeError(session.text(), 101)) << session.text();
     EXPECT_EQ(session.text().find(row.success), std::string::npos);
@@ -243,7 +229,7 @@ struct OutOfMemoryRun {
 // no temporary file anywhere: a copy that exists when memory runs out is removed first.
 void SweepOutOfMemory(const OutOfMemoryRun& run, const ScratchDir& program_dir,
                       const ScratchDir& game_dir) {
-  constexpr char kOldSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
+  const std::string kOldSettings = SampleSettings::Earlier().File();
   bool finished = false;
   for (int fail_from = 1; fail_from < 1000 && !finished; ++fail_from) {
     SCOPED_TRACE(std::string(run.name) + ", out of memory from allocation " +
@@ -274,7 +260,7 @@ void SweepOutOfMemory(const OutOfMemoryRun& run, const ScratchDir& program_dir,
       EXPECT_EQ(list, run.new_list);
     }
     const std::string settings = program_dir.Read("BTQ.CFG");
-    EXPECT_TRUE(settings == kOldSettings || settings == kNightOwl) << settings;
+    EXPECT_TRUE(settings == kOldSettings || settings == kSample) << settings;
     EXPECT_EQ(Names(program_dir.path()), std::set<std::string>{"BTQ.CFG"});
     EXPECT_EQ(Names(game_dir.path()), std::set<std::string>{"3rdparty.dat"});
   }
@@ -290,7 +276,7 @@ TEST_F(ProcessE2eTest, RunningOutOfMemoryAnywhereIsError203) {
   const OutOfMemoryRun runs[] = {
       {"install", "1" + GameDir() + kEnter + "5", kOtherLines, kOtherLines + entry},
       {"uninstall", "2" + GameDir() + kEnter + "5", kOtherLines + entry, kOtherLines},
-      {"configure", "3Night Owl BBS\rSal\r25\rEastside\ry5", kOtherLines, kOtherLines},
+      {"configure", "3" + SampleSettings().Keys("y") + "5", kOtherLines, kOtherLines},
   };
   for (const OutOfMemoryRun& run : runs) SweepOutOfMemory(run, program_dir_, game_dir_);
 #endif
@@ -310,13 +296,9 @@ TEST_F(ProcessE2eTest, RunningOutOfMemoryInAScriptedRunIsToldOnStandardError) {
   const Row rows[] = {
       {"install", {"install", GameDir()}, kOtherLines, kOtherLines + entry},
       {"uninstall", {"uninstall", GameDir()}, kOtherLines + entry, kOtherLines},
-      {"configure",
-       {"configure", "--bbs-name", "Night Owl BBS", "--pawn-shop-owner", "Sal", "--max-turns", "25",
-        "--ghetto-name", "Eastside"},
-       kOtherLines,
-       kOtherLines},
+      {"configure", SampleSettings().ConfigureCommand(), kOtherLines, kOtherLines},
   };
-  constexpr char kOldSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
+  const std::string kOldSettings = SampleSettings::Earlier().File();
   program_dir_.Write("BTQ.EXE", "MZ");  // the module's program, which the commands look for
   const std::regex stop("btqcfg: out of memory\nRuntime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
   for (const Row& row : rows) {
@@ -338,7 +320,7 @@ TEST_F(ProcessE2eTest, RunningOutOfMemoryInAScriptedRunIsToldOnStandardError) {
       const std::string list = List();
       EXPECT_TRUE(list == row.old_list || list == row.new_list) << list;
       const std::string settings = program_dir_.Read("BTQ.CFG");
-      EXPECT_TRUE(settings == kOldSettings || settings == kNightOwl) << settings;
+      EXPECT_TRUE(settings == kOldSettings || settings == kSample) << settings;
       EXPECT_EQ(Names(program_dir_.path()), (std::set<std::string>{"BTQ.CFG", "BTQ.EXE"}));
     }
     EXPECT_TRUE(finished) << row.name << " never ran to its end";
@@ -424,13 +406,13 @@ TEST_F(ProcessE2eTest, DirectoryThatCannotBeListedStillTakesTheFile) {
     PtySession::Options options = InProgramDir();
     options.as_unprivileged = true;
     PtySession session(ProgramPath(), options);
-    ASSERT_TRUE(Answer(session, row.dialogue));
+    ASSERT_TRUE(AnswerEach(session, row.dialogue));
     EXPECT_TRUE(session.WaitFor(std::string(row.success) + "\r\n\r\n" + kPause)) << session.text();
     session.Type("5");
     EXPECT_EQ(session.WaitForExit(), 0);
     chmod(unlisted.path().c_str(), 0700);
     if (row.success == kSaved) {
-      EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kNightOwl);
+      EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kSample);
       EXPECT_EQ(Names(program_dir_.path()), std::set<std::string>{"BTQ.CFG"});
     } else {
       EXPECT_EQ(List(), kOtherLines);
@@ -483,10 +465,10 @@ TEST_F(ProcessE2eTest, RemovedProgramDirectoryStopsCommandsWithError3) {
       ASSERT_TRUE(session.WaitFor(kPause));
       session.Type("y");
     } else {
-      session.Type(dialogue.front().second);  // the command's key at the menu already shown
+      session.Type(dialogue.front().keys);  // the command's key at the menu already shown
       dialogue.erase(dialogue.begin());
     }
-    ASSERT_TRUE(Answer(session, dialogue));
+    ASSERT_TRUE(AnswerEach(session, dialogue));
     EXPECT_EQ(session.WaitForExit(), 3);
     EXPECT_TRUE(EndsWithRuntimeError(session.text(), 3)) << session.text();
     ExpectModesAsFound(session);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
 
@@ -17,39 +18,30 @@ namespace btq::testing {
 namespace {
 
 constexpr char kTurnsPrompt[] = "Max turns in game? -> ";
-constexpr char kGhettoPrompt[] = "Name the Ghetto -> ";
-constexpr char kSavePrompt[] = "Save this? (y/N) -> ";
 // What follows the save question, up to the menu's pause.
 constexpr char kSaved[] = "\r\n\r\nConfiguration file saved.\r\n\r\n<hit a key>";
 constexpr char kNotSaved[] = "\r\n\r\nFile NOT saved.\r\n\r\n<hit a key>";
-constexpr char kEarlier[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
-constexpr char kNightOwl[] = "Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+const std::string kEarlier = SampleSettings::Earlier().File();
 constexpr uid_t kNobody = 65534;
-
-struct Answers {
-  std::string bbs = "Night Owl BBS";
-  std::string owner = "Sal";
-  std::string turns = "25";
-  std::string ghetto = "Eastside";
-  std::string save_key = "y";
-};
+const std::string kSample = SampleSettings().File();
 
 // Picks Configure at the menu and gives the answers, each when its prompt shows. False when a
 // prompt did not show.
-bool Configure(PtySession& session, const Answers& answers) {
-  const std::pair<const char*, std::string> steps[] = {
-      {kMenuPrompt, "3"},
-      {"Name of BBS? -> ", answers.bbs + kEnter},
-      {"Pawn Shop Owner's name? -> ", answers.owner + kEnter},
-      {kTurnsPrompt, answers.turns + kEnter},
-      {kGhettoPrompt, answers.ghetto + kEnter},
-      {kSavePrompt, answers.save_key},
-  };
-  for (const auto& [prompt, keys] : steps) {
-    if (!session.WaitFor(prompt)) return false;
-    session.Type(keys);
-  }
-  return true;
+bool Configure(PtySession& session, const SampleSettings& answers = {},
+               std::string_view save_key = "y") {
+  Dialogue dialogue = {{kMenuPrompt, "3"}};
+  for (const Answer& answer : answers.Answers(save_key)) dialogue.push_back(answer);
+  return AnswerEach(session, dialogue);
+}
+
+// The answers before the turns' prompt, and the prompt after it.
+Dialogue AnswersBeforeTheTurns() { return AnswersBefore(SampleSettings().Answers(), kTurnsPrompt); }
+std::string PromptAfterTheTurns() {
+  return AnswersAfter(SampleSettings().Answers(), kTurnsPrompt).front().prompt;
+}
+// The keys of the answers after the turns' prompt, with `save_key` at the end.
+std::string KeysAfterTheTurns(std::string_view save_key) {
+  return KeysOf(AnswersAfter(SampleSettings().Answers(save_key), kTurnsPrompt));
 }
 
 std::set<std::string> Names(const std::filesystem::path& directory) {
@@ -107,16 +99,13 @@ class SettingsTest : public ::testing::Test {
   ScratchDir scratch_;
 };
 
-TEST_F(SettingsTest, SavesTheAnswersAsFiveCrLfLines) {
+TEST_F(SettingsTest, SavesTheAnswersAsCrLfLines) {
   PtySession session = Start();
-  ASSERT_TRUE(Configure(session, {}));
+  ASSERT_TRUE(Configure(session));
   ASSERT_TRUE(session.WaitFor(kPause));
   EXPECT_NE(session.text().find("Pick one -> \r\n"
-                                "\r\n"
-                                "Name of BBS? -> Night Owl BBS\r\n"
-                                "Pawn Shop Owner's name? -> Sal\r\n"
-                                "Max turns in game? -> 25\r\n"
-                                "Name the Ghetto -> Eastside\r\n"
+                                "\r\n" +
+                                SampleSettings().Screen() +
                                 "Save this? (y/N) -> \r\n"
                                 "\r\n"
                                 "Configuration file saved.\r\n"
@@ -126,7 +115,7 @@ TEST_F(SettingsTest, SavesTheAnswersAsFiveCrLfLines) {
       << session.text();
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kSample);
   EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
 }
 
@@ -140,18 +129,20 @@ TEST_F(SettingsTest, TurnsOutsideOneTo32767AskAgain) {
   };
   PtySession session = Start();
   ASSERT_TRUE(session.WaitFor(kMenuPrompt));
-  session.Type("3B\rO\r");
+  session.Type("3");
+  ASSERT_TRUE(AnswerEach(session, AnswersBeforeTheTurns()));
   ASSERT_TRUE(session.WaitFor(kTurnsPrompt));
   for (const std::string& typed : asked_again) {
     SCOPED_TRACE("typed '" + typed + "'");
     session.Type(typed + kEnter);
     ASSERT_TRUE(session.WaitFor(typed + "\r\n" + kTurnsPrompt)) << session.text();
   }
-  session.Type("25\rG\ry");
+  session.Type("25\r" + KeysAfterTheTurns("y"));
   ASSERT_TRUE(Reports(session, kSaved));
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "B\r\nO\r\n25\r\n0\r\nG\r\n");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"),
+            SampleSettings().With(&SettingsRecord::MaxTurns, "25").File());
 }
 
 TEST_F(SettingsTest, TurnsInRangeAreTaken) {
@@ -165,27 +156,30 @@ TEST_F(SettingsTest, TurnsInRangeAreTaken) {
     ScratchDir directory;
     PtySession session = Start(directory.path().string());
     ASSERT_TRUE(session.WaitFor(kMenuPrompt));
-    session.Type("3B\rO\r" + row.typed + kEnter);
-    ASSERT_TRUE(session.WaitFor(kTurnsPrompt + row.typed + "\r\n" + kGhettoPrompt))
+    session.Type("3");
+    ASSERT_TRUE(AnswerEach(session, AnswersBeforeTheTurns()));
+    session.Type(row.typed + kEnter);
+    ASSERT_TRUE(session.WaitFor(kTurnsPrompt + row.typed + "\r\n" + PromptAfterTheTurns()))
         << session.text();
-    session.Type("G\ry");
+    session.Type(KeysAfterTheTurns("y"));
     ASSERT_TRUE(Reports(session, kSaved));
     session.Type("5");
     EXPECT_EQ(session.WaitForExit(), 0);
-    EXPECT_EQ(directory.Read("BTQ.CFG"), "B\r\nO\r\n" + row.stored + "\r\n0\r\nG\r\n");
+    EXPECT_EQ(directory.Read("BTQ.CFG"),
+              SampleSettings().With(&SettingsRecord::MaxTurns, row.stored).File());
   }
 }
 
 TEST_F(SettingsTest, EmptyLinesAtTheTurnsPromptArePassedOver) {
   PtySession session = Start();
   ASSERT_TRUE(session.WaitFor(kMenuPrompt));
-  session.Type("3B\rO\r");
+  session.Type("3");
+  ASSERT_TRUE(AnswerEach(session, AnswersBeforeTheTurns()));
   ASSERT_TRUE(session.WaitFor(kTurnsPrompt));
   session.Type("\r\r   \r");
   session.Type("25\r");
-  ASSERT_TRUE(session.WaitFor("\r\n\r\n   \r\n25\r\n" + std::string(kGhettoPrompt)))
-      << session.text();
-  session.Type("G\rn");
+  ASSERT_TRUE(session.WaitFor("\r\n\r\n   \r\n25\r\n" + PromptAfterTheTurns())) << session.text();
+  session.Type(KeysAfterTheTurns("n"));
   ASSERT_TRUE(Reports(session, kNotSaved));
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
@@ -199,7 +193,7 @@ TEST_F(SettingsTest, NotANumberEndsWithRuntimeError106AndTouchesNoFile) {
     if (with_earlier) directory.Write("BTQ.CFG", kEarlier);
     PtySession session = Start(directory.path().string());
     ASSERT_TRUE(session.WaitFor(kMenuPrompt));
-    session.Type("3B\rO\rabc\r");
+    session.Type("3" + KeysOf(AnswersBeforeTheTurns()) + "abc\r");
     EXPECT_EQ(session.WaitForExit(), 106);
     EXPECT_TRUE(ShowsRuntimeError(session.text(), "106")) << session.text();
     EXPECT_NE(session.text().find("Max turns in game? -> abc\r\nRuntime error 106 at "),
@@ -224,7 +218,7 @@ TEST_F(SettingsTest, AnyKeyButYAtTheSaveQuestionLeavesTheFile) {
     ScratchDir directory;
     directory.Write("BTQ.CFG", kEarlier);
     PtySession session = Start(directory.path().string());
-    ASSERT_TRUE(Configure(session, {.save_key = row.key}));
+    ASSERT_TRUE(Configure(session, {}, row.key));
     // The key is the command's own: even '5' leads to the pause, not out of the program.
     ASSERT_TRUE(Reports(session, kNotSaved)) << session.text();
     session.Type("x");
@@ -238,55 +232,68 @@ TEST_F(SettingsTest, AnyKeyButYAtTheSaveQuestionLeavesTheFile) {
 
 TEST_F(SettingsTest, UpperCaseYSavesToo) {
   PtySession session = Start();
-  ASSERT_TRUE(Configure(session, {.save_key = "Y"}));
+  ASSERT_TRUE(Configure(session, {}, "Y"));
   ASSERT_TRUE(Reports(session, kSaved));
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kSample);
 }
 
 TEST_F(SettingsTest, SavingTwiceLeavesOnlyTheSecondSet) {
   PtySession session = Start();
-  ASSERT_TRUE(Configure(session, {.bbs = "A much longer name of a board", .turns = "300"}));
+  ASSERT_TRUE(
+      Configure(session, SampleSettings()
+                             .With(&SettingsRecord::BbsName, "A much longer name of a board")
+                             .With(&SettingsRecord::MaxTurns, "300")));
   ASSERT_TRUE(Reports(session, kSaved));
   session.Type("x");
-  ASSERT_TRUE(Configure(session, {.bbs = "B", .owner = "S", .turns = "2", .ghetto = "E"}));
+  const SampleSettings second = SampleSettings()
+                                    .With(&SettingsRecord::BbsName, "B")
+                                    .With(&SettingsRecord::PawnShopOwner, "S")
+                                    .With(&SettingsRecord::MaxTurns, "2")
+                                    .With(&SettingsRecord::GhettoName, "E");
+  ASSERT_TRUE(Configure(session, second));
   ASSERT_TRUE(Reports(session, kSaved));
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "B\r\nS\r\n2\r\n0\r\nE\r\n");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), second.File());
   EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
 }
 
 TEST_F(SettingsTest, EmptyTextsGiveEmptyLines) {
   PtySession session = Start();
-  ASSERT_TRUE(Configure(session, {.bbs = "", .owner = "", .turns = "7", .ghetto = ""}));
+  const SampleSettings empty =
+      SampleSettings().WithEveryText("").With(&SettingsRecord::MaxTurns, "7");
+  ASSERT_TRUE(Configure(session, empty));
   ASSERT_TRUE(Reports(session, kSaved));
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "\r\n\r\n7\r\n0\r\n\r\n");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), empty.File());
 }
 
 TEST_F(SettingsTest, CtrlFAtTheSecondPromptRecallsTheFirstAnswer) {
   PtySession session = Start();
-  ASSERT_TRUE(Configure(session, {.owner = "\x06"}));
+  ASSERT_TRUE(Configure(session, SampleSettings().With(&SettingsRecord::PawnShopOwner, "\x06")));
   ASSERT_TRUE(Reports(session, kSaved));
-  EXPECT_NE(session.text().find("Pawn Shop Owner's name? -> Night Owl BBS\r\n"), std::string::npos)
+  const std::string bbs_name = SampleSettings().Record().BbsName;
+  EXPECT_NE(session.text().find("Pawn Shop Owner's name? -> " + bbs_name + "\r\n"),
+            std::string::npos)
       << session.text();
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "Night Owl BBS\r\nNight Owl BBS\r\n25\r\n0\r\nEastside\r\n");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"),
+            SampleSettings().With(&SettingsRecord::PawnShopOwner, bbs_name).File());
 }
 
 TEST_F(SettingsTest, KeepsThePermissionBitsOfTheEarlierFile) {
   scratch_.Write("BTQ.CFG", kEarlier);
   ASSERT_EQ(chmod(scratch_.File("BTQ.CFG").c_str(), 0640), 0);
   PtySession session = Start();
-  ASSERT_TRUE(Configure(session, {}));
+  ASSERT_TRUE(Configure(session));
   ASSERT_TRUE(Reports(session, kSaved));
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kNightOwl);
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kSample);
   struct stat info {};
   ASSERT_EQ(stat(scratch_.File("BTQ.CFG").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -296,7 +303,7 @@ TEST_F(SettingsTest, ReadOnlyEarlierFileEndsWithRuntimeError5) {
   scratch_.Write("BTQ.CFG", kEarlier);
   ASSERT_EQ(chmod(scratch_.File("BTQ.CFG").c_str(), 0444), 0);
   PtySession session = Start();
-  ASSERT_TRUE(Configure(session, {}));
+  ASSERT_TRUE(Configure(session));
   EXPECT_EQ(session.WaitForExit(), 5);
   EXPECT_TRUE(ShowsRuntimeError(session.text(), "005")) << session.text();
   EXPECT_EQ(scratch_.Read("BTQ.CFG"), kEarlier);
@@ -310,7 +317,7 @@ TEST_F(SettingsTest, FullDiskKeepsTheEarlierFile) {
   disk.Write("BTQ.CFG", kEarlier);
   FillUp(disk);
   PtySession session = Start(disk.path().string());
-  ASSERT_TRUE(Configure(session, {}));
+  ASSERT_TRUE(Configure(session));
   EXPECT_EQ(session.WaitForExit(), 101);
   EXPECT_TRUE(ShowsRuntimeError(session.text(), "101")) << session.text();
   EXPECT_EQ(session.text().find("Configuration file saved."), std::string::npos);
@@ -325,7 +332,7 @@ TEST_F(SettingsTest, ReadOnlyFileSystemKeepsTheEarlierFile) {
   disk.Write("BTQ.CFG", kEarlier);
   ASSERT_TRUE(mount.SetReadOnly(true));
   PtySession session = Start(disk.path().string());
-  ASSERT_TRUE(Configure(session, {}));
+  ASSERT_TRUE(Configure(session));
   EXPECT_EQ(session.WaitForExit(), 150);
   EXPECT_TRUE(ShowsRuntimeError(session.text(), "150")) << session.text();
   EXPECT_EQ(disk.Read("BTQ.CFG"), kEarlier);
@@ -356,7 +363,7 @@ TEST_F(SettingsTest, DirectoryTheUserCannotWriteKeepsTheEarlierFile) {
       }
     }
     PtySession session = Start(directory.path().string(), /*as_unprivileged=*/true);
-    ASSERT_TRUE(Configure(session, {})) << session.text();
+    ASSERT_TRUE(Configure(session)) << session.text();
     EXPECT_EQ(session.WaitForExit(), 5);
     EXPECT_TRUE(ShowsRuntimeError(session.text(), "005")) << session.text();
     if (row.earlier) {
@@ -382,11 +389,11 @@ void CheckConfigureThroughALink(const ScratchDir& shared, bool through_two_links
   }
   const std::set<std::string> node_names = Names(node.path());
   PtySession session(ProgramPath(), {.directory = node.path().string()});
-  ASSERT_TRUE(Configure(session, {}));
+  ASSERT_TRUE(Configure(session));
   ASSERT_TRUE(Reports(session, kSaved)) << session.text();
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
-  EXPECT_EQ(shared.Read("shared.cfg"), kNightOwl);
+  EXPECT_EQ(shared.Read("shared.cfg"), kSample);
   EXPECT_TRUE(std::filesystem::is_symlink(node.File("BTQ.CFG")));
   EXPECT_EQ(std::filesystem::read_symlink(node.File("BTQ.CFG")),
             through_two_links ? std::filesystem::path("middle.cfg")
@@ -439,7 +446,7 @@ TEST_F(SettingsTest, WhatIsNoSettingsFileEndsWithRuntimeError5AndCreatesNothing)
     row.plant(directory);
     const std::set<std::string> names = Names(directory.path());
     PtySession session = Start(directory.path().string());
-    ASSERT_TRUE(Configure(session, {}));
+    ASSERT_TRUE(Configure(session));
     EXPECT_EQ(session.WaitForExit(), 5);
     EXPECT_TRUE(ShowsRuntimeError(session.text(), "005")) << session.text();
     EXPECT_EQ(session.text().find("Configuration file saved."), std::string::npos);

@@ -1,48 +1,91 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack from a release build, checks it with lintian (no errors),
+# Makes the Debian package from a release build with the target deb, checks it with lintian,
 # unpacks it with dpkg-deb -x into a scratch folder and runs the unpacked program there: its
-# --version, a scripted install into a game's list, and its manual page (tests/man_page_check.sh).
-# With --no-build, the package is made from BUILD_DIR as it is, a Release build of any
-# architecture (a cross build's program runs through the emulator it names).
+# --version, a scripted install into a game's list, its manual page (tests/man_page_check.sh)
+# and its bash completion. With --no-build, the package is made from BUILD_DIR as it is, a
+# Release build of any architecture (a cross build's program runs through the emulator it
+# names). With --package, PACKAGE is checked as it is, one built for this machine (as
+# dpkg-buildpackage builds it).
 #   tests/package/check_deb.sh [--no-build] [BUILD_DIR]
+#   tests/package/check_deb.sh --package PACKAGE
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 rebuild=1
-if [ "${1:-}" = --no-build ]; then
-  rebuild=0
-  shift
-fi
+given=""
+case "${1:-}" in
+  --no-build)
+    rebuild=0
+    shift
+    ;;
+  --package)
+    given=$2
+    ;;
+esac
 build=${1:-build/package}
-
-version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
-if [ "$rebuild" -eq 1 ]; then
-  echo "== package build"
-  # As a packager builds it; warnings are the test builds' business.
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBTQCFG_WERROR=OFF \
-    >/dev/null
-  cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
+emulator=""
+if [ -n "$given" ]; then
+  deb=$given
+  version=$(dpkg-deb -f "$deb" Version)
+  arch=$(dpkg-deb -f "$deb" Architecture)
+else
+  if [ "$rebuild" -eq 1 ]; then
+    echo "== package build"
+    # As a packager builds it; warnings are the test builds' business.
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBTQCFG_WERROR=OFF \
+      >/dev/null
+    cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
+  fi
+  grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" ||
+    fail "$build is no Release build"
+  version=$(sed -n 's/^BTQCFG_BUILT_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
+  rm -f "$build"/btqcfg_*.deb
+  cmake --build "$build" --target deb >/dev/null
+  debs=("$build"/btqcfg_"${version}"_*.deb)
+  [ -f "${debs[0]}" ] && [ ${#debs[@]} -eq 1 ] ||
+    fail "the target deb made: $(ls "$build"/*.deb 2>/dev/null)"
+  deb=${debs[0]}
+  arch=$(dpkg-deb -f "$deb" Architecture)
+  emulator=$(sed -n 's/^BTQCFG_EMULATOR:INTERNAL=//p' "$build/CMakeCache.txt")
 fi
-grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" ||
-  fail "$build is no Release build"
-rm -f "$build"/btqcfg_*.deb
-cmake --build "$build" --target deb >/dev/null
-debs=("$build"/btqcfg_"${version}"_*.deb)
-[ -f "${debs[0]}" ] && [ ${#debs[@]} -eq 1 ] || fail "cpack made: $(ls "$build"/*.deb 2>/dev/null)"
-deb=${debs[0]}
-arch=$(dpkg-deb -f "$deb" Architecture)
 [ "$(basename "$deb")" = "btqcfg_${version}_${arch}.deb" ] ||
-  fail "$(basename "$deb") is not named for its architecture $arch"
-emulator=$(sed -n 's/^BTQCFG_EMULATOR:INTERNAL=//p' "$build/CMakeCache.txt")
+  fail "$(basename "$deb") is not named for its version $version and architecture $arch"
 
 echo "== lintian $deb"
-# Errors and warnings fail the check; notes (I:) are printed for the record.
-lintian --fail-on error,warning --tag-display-limit 0 "$deb" || fail "lintian reports errors or warnings"
+# Every tag fails the check, down to the pedantic ones, but for the notes of misspelt words in
+# the program: pieces of its own texts that the compiler keeps side by side, which read as one
+# word (doc/packaging.md). They are printed for the record.
+report=$(lintian -I --pedantic --tag-display-limit 0 "$deb" 2>&1) || fail "lintian failed: $report"
+tags=$(grep -E '^[EWIPX]: ' <<<"$report" || true)
+if [ -n "$tags" ]; then
+  echo "$tags"
+  ! grep -v '^I: btqcfg: spelling-error-in-binary ' <<<"$tags" >/dev/null ||
+    fail "lintian reports more than the misspelt words of the texts' pieces"
+fi
+
+echo "== fields"
+# A program with libstdc++ and libgcc in it says so in Built-Using, with the source packages of
+# the compiler's runtime; one without depends on the system's libstdc++6.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+dpkg-deb -x "$deb" "$scratch/root"
+program=$scratch/root/usr/bin/btqcfg
+depends=$(dpkg-deb -f "$deb" Depends)
+built_using=$(dpkg-deb -f "$deb" Built-Using)
+if readelf -d "$program" | grep -q 'NEEDED.*\[libstdc++\.so'; then
+  [[ "$depends" == *libstdc++6* ]] || fail "the program needs libstdc++, the package depends on $depends"
+  [ -z "$built_using" ] || fail "a program without the runtime in it is Built-Using $built_using"
+else
+  [[ "$built_using" =~ ^gcc-[0-9]+(-cross)?\ \(=\ [^\)]+\)$ ]] ||
+    fail "the program has the C++ runtime in it, and Built-Using says '$built_using'"
+fi
+# Stripped as Debian strips it: without the compiler's notes.
+! readelf -S "$program" | grep -q '\.comment' || fail "the program keeps its .comment section"
 
 echo "== contents"
 listing=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}')
@@ -56,13 +99,16 @@ for expected in \
   grep -qxF -- "$expected" <<<"$listing" || fail "the package lacks '$expected':
 $listing"
 done
-head -1 doc/changelog | grep -qF "btqcfg ($version)" ||
-  fail "the changelog's latest entry is not version $version"
+# The package's changelog is that of the source package, whose latest entry is the release the
+# version is, or comes after.
+zcat "$scratch/root/usr/share/doc/btqcfg/changelog.gz" | cmp -s - debian/changelog ||
+  fail "the package's changelog is not debian/changelog"
+released=$(sed -n '1s/^btqcfg (\([^)]*\)).*/\1/p' debian/changelog)
+case "$version" in
+  "$released" | "$released"+*) ;;
+  *) fail "the changelog's latest entry, $released, is not the release of version $version" ;;
+esac
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-dpkg-deb -x "$deb" "$scratch/root"
-program=$scratch/root/usr/bin/btqcfg
 # The program is built for the processor the package names.
 header=$(readelf -h "$program")
 case "$arch" in

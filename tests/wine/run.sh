@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the release btqcfg.exe with mingw-w64, and its zip with cpack, and runs its end-to-end
+# Builds the release btqcfg.exe with mingw-w64, and its zip, and runs its end-to-end
 # scenarios under wine: the real program in tmux (80x25), keys typed into it, the screen, its
 # colours, the exit status and the files on disk checked; the zip unpacked, its contents checked
 # and its program run. Prints "N passed, M failed, K skipped" and exits non-zero on any failure.
@@ -777,7 +777,7 @@ scenario_piped_input_gives_the_same_bytes_as_the_linux_build() {
 scenario_command_line_version_help_and_usage_error() {
   # Without a console: the lines are the Windows build's text lines, ending with CR LF.
   local version status
-  version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  version=$(sed -n 's/^BTQCFG_BUILT_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
   status=0
   (cd "$work" && wine "$program" --version >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") ||
     status=$?
@@ -807,7 +807,7 @@ There is NO WARRANTY, to the extent permitted by law.\r\n"
 scenario_the_exe_carries_its_version() {
   # The version resource, whose strings are UTF-16: the file's properties show them.
   local version strings
-  version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  version=$(sed -n 's/^BTQCFG_BUILT_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
   strings=$(strings -el "$program")
   grep -qxF FileVersion <<<"$strings" || fail "btqcfg.exe has no version resource"
   grep -A1 -xF FileVersion <<<"$strings" | tail -1 | grep -qxF "$version" ||
@@ -882,6 +882,31 @@ run_without_console() {
   status=0
   (cd "$directory" && wine "$program" "$@" >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") ||
     status=$?
+}
+
+# --in-place writes the list where it lies, through a marker, as on Linux: the list keeps its file
+# (its number, as Linux sees it under Z:), and nothing is left beside it.
+scenario_in_place_keeps_the_lists_file() {
+  local program_dir=$work/btq-in-place game_dir=$work/vorn-in-place
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  printf 'SOME.EXE\r\n`0Some Module\r\n' >"$game_dir/3rdparty.dat"
+  local number status row command want_out
+  number=$(stat -c %i "$game_dir/3rdparty.dat")
+  for row in "install|Beyond the quarry is now installed!" \
+    "uninstall|Beyond the Quarry has been removed!"; do
+    IFS='|' read -r command want_out <<<"$row"
+    status=0
+    (cd "$program_dir" && wine "$program" "$command" --in-place "$(winpath "$game_dir")" \
+      >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") || status=$?
+    [ "$status" -eq 0 ] || fail "$command --in-place: status $status: $(cat "$work/$scenario.stderr")"
+    expect_file "$work/$scenario.stdout" "$want_out\r\n"
+    [ "$(stat -c %i "$game_dir/3rdparty.dat")" = "$number" ] ||
+      fail "$command --in-place: the list is another file"
+    [ "$(ls -A "$game_dir")" = 3rdparty.dat ] ||
+      fail "$command --in-place left beside the list: $(ls -A "$game_dir")"
+  done
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some Module\r\n'
 }
 
 scenario_drive_map_writes_the_entry_the_game_reads() {
@@ -1129,8 +1154,7 @@ scenario_the_console_code_page_is_the_one_used() {
   # directory and a typed game directory in that page's characters work, spelt in that page,
   # and Backspace takes back a character of the page whole, as many bytes as it has.
   local base=$scenario scenario row page module game extra
-  for row in "866|модуль-866|игра-866|Ж" "932|モジュール-932|ゲーム-932|日" \
-    "65001|mödul-Жук-65001|vörn-日-65001|Ж"; do
+  for row in "866|модуль-866|игра-866|Ж" "932|モジュール-932|ゲーム-932|日"; do
     IFS='|' read -r page module game extra <<<"$row"
     scenario=$base-$page
     local program_dir=$work/$module game_dir=$work/$game
@@ -1150,6 +1174,93 @@ scenario_the_console_code_page_is_the_one_used() {
     expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
     tmux_ kill-session -t "$scenario" 2>/dev/null
   done
+}
+
+scenario_a_console_in_utf8_writes_the_oem_code_page() {
+  # Under chcp 65001 the game and the module still read their files in a DOS code page, the OEM
+  # one (437 here): the entry and BTQ.CFG are written in it, whether typed, piped or given, and
+  # what it cannot spell is refused as in any other page.
+  local program_dir=$work/mödul-65001 game_dir=$work/vörn-65001 cyrillic=$work/модуль-65001
+  mkdir -p "$program_dir" "$game_dir" "$cyrillic"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  printf 'MZ' >"$cyrillic/BTQ.EXE"
+  write_list "$game_dir/3rdparty.dat"
+  write_list "$work/$scenario.installed" 437 "$program_dir" "$game_dir"
+  start "$program_dir" wine cmd /c "chcp 65001 >NUL & $(winpath "$program")"
+  wait_for "$menu_prompt" || return
+  type_text 1
+  wait_for "Path to VORN? -> " || return
+  # A character typed and taken back whole: one byte in the page.
+  type_text "$(winpath "$game_dir")é"
+  type_keys BSpace Enter
+  wait_for "$pause" || return
+  expect_output "Beyond the quarry is now installed!"
+  type_text x
+  poll_until "no fresh menu after the pause" shows_twice "$menu_prompt" || return
+  sleep 0.3
+  type_text 3
+  wait_for "Name of BBS? -> " || return
+  type_text "vö”Жrn"
+  type_keys Enter
+  wait_for "Pawn Shop Owner's name? -> " || return
+  screen | grep -qxF "Name of BBS? -> vörn" || fail "the echo is not 'vörn': $(screen | grep BBS)"
+  type_text "Sal"
+  type_keys Enter
+  wait_for "Max turns in game? -> " || return
+  type_text "25"
+  type_keys Enter
+  save_as_eastside || return
+  wait_for "$pause" || return
+  type_text 5
+  expect_status 0
+  expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+  expect_file "$program_dir/BTQ.CFG" 'v\x94rn\r\nSal\r\n25\r\n0\r\nEastside\r\n'
+  # Piped: the bytes are UTF-8, the console's page, each character one key spelt in 437.
+  printf '3v\xc3\xb6\xc3\xa9\brn\rO\r25\rG\ry5' >"$work/$scenario.keys"
+  run_in_page 65001 "$program_dir" "<$(winpath "$work/$scenario.keys")"
+  [ "$status" -eq 0 ] || fail "piped: status $status"
+  expect_file "$program_dir/BTQ.CFG" 'v\x94rn\r\nO\r\n25\r\n0\r\nG\r\n'
+  # Given as arguments.
+  run_in_page 65001 "$program_dir" configure --bbs-name Grüße --pawn-shop-owner O --max-turns 25 \
+    --ghetto-name G
+  [ "$status" -eq 0 ] || fail "configure: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+  expect_file "$program_dir/BTQ.CFG" 'Gr\x81\xe1e\r\nO\r\n25\r\n0\r\nG\r\n'
+  run_in_page 65001 "$program_dir" configure --bbs-name Жук
+  [ "$status" -eq 64 ] || fail "configure --bbs-name Жук: status $status, wanted 64"
+  tr -d '\r' <"$work/$scenario.stderr" | head -1 |
+    grep -qxF "btqcfg: code page 437 cannot hold argument 3, '<U+0416><U+0443><U+043A>'" ||
+    fail "configure --bbs-name Жук: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+  expect_file "$program_dir/BTQ.CFG" 'Gr\x81\xe1e\r\nO\r\n25\r\n0\r\nG\r\n'
+  # A module directory the page cannot spell, which the entry would name.
+  run_in_page 65001 "$cyrillic" install "$(winpath "$game_dir")"
+  [ "$status" -eq 3 ] || fail "install from $cyrillic: status $status, wanted 3"
+  tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qF ": code page 437 cannot hold the name" ||
+    fail "install from $cyrillic: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+  expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
+}
+
+scenario_the_code_page_option_and_variable_are_usage_errors() {
+  # Every text is in the one code page of the DOS side: neither is taken, and neither is passed
+  # over in silence, for a command or for the menu.
+  local program_dir=$work/cp-usage
+  mkdir -p "$program_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  local why="is not taken on Windows, where every text is in the console's code page (the OEM \
+code page in place of UTF-8), as the game and the module read it"
+  local arguments
+  for arguments in "status $(winpath "$work")" ""; do
+    # shellcheck disable=SC2086
+    BTQCFG_CODE_PAGE=850 run_without_console "$program_dir" $arguments
+    [ "$status" -eq 64 ] || fail "BTQCFG_CODE_PAGE, '$arguments': status $status, wanted 64"
+    tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qxF "btqcfg: BTQCFG_CODE_PAGE $why" ||
+      fail "BTQCFG_CODE_PAGE, '$arguments': standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+    [ ! -s "$work/$scenario.stdout" ] || fail "BTQCFG_CODE_PAGE, '$arguments': wrote to standard output"
+  done
+  run_without_console "$program_dir" --code-page 850 status "$(winpath "$work")"
+  [ "$status" -eq 64 ] || fail "--code-page: status $status, wanted 64"
+  tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qxF "btqcfg: --code-page $why" ||
+    fail "--code-page: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+  [ "$(ls -A "$program_dir")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$program_dir")"
 }
 
 scenario_without_a_console_the_oem_code_page_is_used() {
@@ -1199,9 +1310,9 @@ scenario_the_echo_shows_the_typed_character_whatever_the_output_code_page() {
 
 scenario_zip_holds_the_stripped_program_and_its_documents() {
   local version zip unpacked
-  version=$(sed -n 's/^project(btqcfg VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  version=$(sed -n 's/^BTQCFG_BUILT_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
   zip=$build/btqcfg-$version-$zip_suffix.zip
-  [ -f "$zip" ] || { fail "cpack made no $(basename "$zip")"; return; }
+  [ -f "$zip" ] || { fail "the target zip made no $(basename "$zip")"; return; }
   unpacked=$work/$scenario
   mkdir -p "$unpacked"
   (cd "$unpacked" && cmake -E tar xf "$zip") || { fail "cannot unpack $zip"; return; }
@@ -1671,6 +1782,39 @@ scenario_two_byte_folders_ending_in_a_5c_trail_byte() {
     expect_status 0
     expect_file "$bbs/VORN/3rdparty.dat" 'SOME.EXE\r\nD:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
   done
+}
+
+scenario_json_strings_are_utf8() {
+  # JSON is UTF-8: a name of two-byte characters in code page 932, one of which ends in the byte
+  # of '\' (表 is 95 5C), and the texts of BTQ.CFG in 437, are their characters in UTF-8, not
+  # their bytes as \u00XX beside a lone '\'; on the console too.
+  local program_dir=$work/json-btq
+  mkdir -p "$program_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  printf 'Gr\x94\xe1e BBS\r\nO\r\n25\r\n0\r\nG\r\n' >"$program_dir/BTQ.CFG"
+  run_without_console "$program_dir" show --json
+  [ "$status" -eq 0 ] || fail "show --json: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+  tr -d '\r' <"$work/$scenario.stdout" | grep -qF '"settings":{"bbs_name":"Größe BBS","pawn_shop_owner":"O"' ||
+    fail "show --json wrote $(od -c "$work/$scenario.stdout" | head -4)"
+  tmux_ kill-session -t "$scenario" 2>/dev/null
+  rm -f "$work/$scenario.out"
+  start "$program_dir" wine "$build/btqcfg_output_code_page_launcher.exe" 1252 \
+    "$(winpath "$program")" show --json
+  expect_status 0
+  poll_until "did not show the object" shows_unwrapped '"bbs_name":"Größe BBS"' || return
+  if ! wine_has_page 932; then
+    echo "wine gives no console code page 932 here ($(output | tr -d '\r' | head -1))"
+    return
+  fi
+  local game_dir=$work/json-一覧表
+  mkdir -p "$game_dir"
+  write_list "$game_dir/3rdparty.dat"
+  local game_json
+  game_json=$(winpath "$game_dir" | sed 's/\\/\\\\/g')
+  run_in_page 932 "$program_dir" status --json "$(winpath "$game_dir")"
+  [ "$status" -eq 1 ] || fail "status --json: status $status, wanted 1 (not installed)"
+  tr -d '\r' <"$work/$scenario.stdout" | grep -qF "\"game_dir\":\"$game_json\\\\\",\"entry\"" ||
+    fail "status --json wrote $(tr -d '\r' <"$work/$scenario.stdout")"
 }
 
 scenario_a_map_folder_holds_only_the_folders_windows_takes_for_it() {

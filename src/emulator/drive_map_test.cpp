@@ -1,4 +1,4 @@
-#include "files/drive_map.h"
+#include "emulator/drive_map.h"
 
 #include <gtest/gtest.h>
 
@@ -90,87 +90,6 @@ TEST(DriveMapTest, AListGivesEachLetterOnce) {
   EXPECT_TRUE(empty.empty());
 }
 
-TEST(DosNameTest, NamesDosCannotHoldAreRefusedWithTheReason) {
-  struct Row {
-    std::string name;
-    std::optional<std::string> problem;  // after "'NAME' is no DOS name: "
-  };
-  const Row rows[] = {
-      {"VORN", std::nullopt},
-      {"vorn", std::nullopt},
-      {"BTQ.EXE", std::nullopt},
-      {"3rdparty.dat", std::nullopt},
-      {"ABCDEFGH.XYZ", std::nullopt},
-      {"A", std::nullopt},
-      {"A.B", std::nullopt},
-      {"!#$%&'()", std::nullopt},
-      {"-@^_`{}~", std::nullopt},
-      {"", "it is empty"},
-      {"ABCDEFGHI", "more than 8 characters"},
-      {"ABCDEFGHI.TXT", "more than 8 characters before the dot"},
-      {"A.TEXT", "more than 3 characters after the dot"},
-      {"A.B.C", "it holds two dots"},
-      {".profile", "it has nothing before the dot"},
-      {"VORN.", "it has nothing after the dot"},
-      {"VORN GM", "it holds a space"},
-      {std::string("VO\tRN"), "it holds a control character"},
-      {std::string("VO\x7fRN"), "it holds a control character"},
-      {"CAF\xc3\xa9", "it holds a character outside ASCII"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const std::optional<std::string> problem = DosNameProblem(row.name);
-    if (row.problem) {
-      EXPECT_EQ(problem, "'" + row.name + "' is no DOS name: " + *row.problem);
-    } else {
-      EXPECT_EQ(problem, std::nullopt);
-    }
-  }
-  for (char refused : std::string("\"*+,/:;<=>?[\\]|")) {
-    const std::string name = std::string("A") + refused + "B";
-    SCOPED_TRACE(name);
-    EXPECT_EQ(DosNameProblem(name),
-              "'" + name + "' is no DOS name: it holds the character '" + refused + "'");
-  }
-}
-
-TEST(DosNameTest, SameDosNameIgnoresOnlyTheCaseOfLetters) {
-  EXPECT_TRUE(SameDosName("3rdparty.dat", "3RDPARTY.DAT"));
-  EXPECT_TRUE(SameDosName("Vorn", "vORN"));
-  EXPECT_FALSE(SameDosName("VORN", "VORN."));
-  EXPECT_FALSE(SameDosName("[", "{"));  // 0x5B and 0x7B differ by the case bit, but are no letters
-  EXPECT_FALSE(SameDosName("\xc9", "\xe9"));
-}
-
-TEST(HostPathTest, AbsoluteHostDirTakesRelativeNamesFromTheCurrentDirectory) {
-  struct Row {
-    std::string path;
-    std::string current_dir;
-    const HostPaths* paths;
-    std::string dir;
-  };
-  const Row rows[] = {
-      {"/srv/bbs/vorn", "/srv/bbs/btq", &kPosixPaths, "/srv/bbs/vorn/"},
-      {"/srv/bbs/vorn/", "/", &kPosixPaths, "/srv/bbs/vorn/"},
-      {"../vorn", "/srv/bbs/btq", &kPosixPaths, "/srv/bbs/vorn/"},
-      {"vorn", "/srv/bbs/btq/", &kPosixPaths, "/srv/bbs/btq/vorn/"},
-      {"", "/srv/bbs/btq", &kPosixPaths, "/srv/bbs/btq/"},
-      {".", "/srv/bbs/btq", &kPosixPaths, "/srv/bbs/btq/"},
-      {"/../../x//y/./", "/", &kPosixPaths, "/x/y/"},
-      {"/", "/srv", &kPosixPaths, "/"},
-      {"C:\\BBS\\VORN", "C:\\BBS\\BTQ", &kWindowsPaths, "C:\\BBS\\VORN\\"},
-      {"c:/bbs/vorn/", "C:\\BBS\\BTQ", &kWindowsPaths, "C:\\bbs\\vorn\\"},
-      {"..\\VORN", "C:\\BBS\\BTQ", &kWindowsPaths, "C:\\BBS\\VORN\\"},
-      {"\\GAMES", "D:\\BBS", &kWindowsPaths, "D:\\GAMES\\"},
-      {"\\\\srv\\share\\vorn", "C:\\", &kWindowsPaths, "\\\\srv\\share\\vorn\\"},
-      {"\\\\\\x", "D:\\BBS", &kWindowsPaths, "D:\\x\\"},  // no server: from the root
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.path + " from " + row.current_dir);
-    EXPECT_EQ(AbsoluteHostDir(row.path, row.current_dir, *row.paths), row.dir);
-  }
-}
-
 TEST(HostPathTest, DosFormOfNamesTheDirectoryAsTheGameSeesIt) {
   const DriveMap map = MapOf({"D:=/srv/bbs", "E:=/srv/bbs/games", "F:=/srv/bbs", "C:=/srv/c"});
   struct Row {
@@ -210,32 +129,9 @@ TEST(HostPathTest, DosFormOnAHostThatIgnoresCase) {
             "'C:' is no DOS name: it holds the character ':'");
 }
 
-TEST(HostPathTest, TwoByteCharactersKeepTheirTrailBytes) {
-  // In code page 932 表 is 95 5C, 予 97 5C and ソ 83 5C; in 950 功 is A5 5C: the 5C is no
-  // separator. A DOS emulator on such a host shows these folders as drives.
-  struct Row {
-    const char* what;
-    const HostPaths* paths;
-    std::string path;
-    std::string current_dir;
-    std::string dir;
-  };
-  const Row rows[] = {
-      {"932: absolute", &kWindowsPathsIn<932>, "C:\\JP\\\x97\x5c\x92\xe8\x95\x5c", "C:\\BBS",
-       "C:\\JP\\\x97\x5c\x92\xe8\x95\x5c\\"},
-      {"932: relative, from a directory ending in one", &kWindowsPathsIn<932>, "..\\\x83\x5c",
-       "C:\\JP\\\x95\x5c", "C:\\JP\\\x83\x5c\\"},
-      {"932: a server named with one", &kWindowsPathsIn<932>, "\\\\\x95\x5c\\bbs\\vorn", "C:\\",
-       "\\\\\x95\x5c\\bbs\\vorn\\"},
-      {"950", &kWindowsPathsIn<950>, "\\\xa5\x5c\\\xb3\x5c", "D:\\BBS", "D:\\\xa5\x5c\\\xb3\x5c\\"},
-      // In a page of one byte each the 5C is a separator.
-      {"one byte each", &kWindowsPaths, "C:\\JP\\\x95\x5c", "C:\\", "C:\\JP\\\x95\\"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    EXPECT_EQ(AbsoluteHostDir(row.path, row.current_dir, *row.paths), row.dir);
-  }
-
+TEST(HostPathTest, AFolderOfTwoByteCharactersIsADrive) {
+  // In code page 932 予定表 is 97 5C 92 E8 95 5C: the 5Cs are no separators. A DOS emulator on
+  // such a host shows this folder as a drive.
   DriveMap map = MapOf({"D:=C:\\CP932\\\x97\x5c\x92\xe8\x95\x5c"}, kWindowsPathsIn<932>);
   ASSERT_EQ(map.drives().size(), 1u);
   EXPECT_EQ(map.drives()[0].folder, "C:\\CP932\\\x97\x5c\x92\xe8\x95\x5c\\");
@@ -308,12 +204,6 @@ TEST(DosPathTest, IsDosPathTellsTheGamesPathsFromTheHosts) {
   }
 }
 
-TEST(DosPathTest, WithDosSeparatorsTurnsEachSlashIntoABackslash) {
-  EXPECT_EQ(WithDosSeparators("d:/vorn/Data/"), "d:\\vorn\\Data\\");
-  EXPECT_EQ(WithDosSeparators("\\VORN/x"), "\\VORN\\x");
-  EXPECT_EQ(WithDosSeparators("D:\\VORN"), "D:\\VORN");
-}
-
 TEST(DosPathTest, ReadDosPathTakesItApartAsDosDoes) {
   const DriveMap map = MapOf({"D:=/srv/bbs", "E:=/srv/games"});
   struct Row {
@@ -361,25 +251,6 @@ TEST(DosPathTest, ReadDosPathTakesItApartAsDosDoes) {
     if (path) {
       EXPECT_EQ(path->drive, row.drive);
       EXPECT_EQ(path->parts, row.parts);
-    }
-  }
-}
-
-TEST(DosFileNameProblemTest, DosTakesFullNamesOfUpTo79Characters) {
-  struct Row {
-    std::size_t length;
-    bool taken;
-  };
-  const Row rows[] = {{17, true}, {78, true}, {79, true}, {80, false}, {81, false}, {255, false}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.length);
-    const std::string dir = "D:\\" + std::string(row.length - 16, 'A') + "\\";
-    const std::optional<std::string> problem = DosFileNameProblem(dir, "3rdparty.dat");
-    EXPECT_EQ(!problem, row.taken);
-    if (problem) {
-      EXPECT_EQ(*problem, "the full DOS name of 3rdparty.dat here has " +
-                              std::to_string(row.length) +
-                              " characters, more than the 79 DOS takes");
     }
   }
 }

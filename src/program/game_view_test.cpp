@@ -1,11 +1,11 @@
-#include "program/program.h"
+#include "program/game_view.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "program/program.h"
 #include "support/failure_stops.h"
-#include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/scripted_terminal.h"
 
@@ -17,7 +17,7 @@ class ProgramDirTest : public ::testing::Test {
   // A program run from `current_dir`, with the drive map `drives` ("D:=FOLDER;...").
   Program& RunFrom(const std::string& current_dir, const std::string& drives) {
     files_.ChangeDir(current_dir);
-    EXPECT_EQ(program_.Emulator.map.AddList(drives, kPosixPaths), std::nullopt);
+    EXPECT_EQ(program_.View.map.AddList(drives, kPosixPaths), std::nullopt);
     TakeProgramDir(program_);
     return program_;
   }
@@ -25,7 +25,7 @@ class ProgramDirTest : public ::testing::Test {
   MemoryFileSystem files_;
   ScriptedTerminal terminal_;
   Console console_{terminal_};
-  Program program_{console_, files_, {}, {}, {}};
+  Program program_{console_, files_, {}, {}};
 };
 
 TEST_F(ProgramDirTest, WithADriveMapTheProgramDirIsAsTheGameSeesIt) {
@@ -48,13 +48,13 @@ TEST_F(ProgramDirTest, WithADriveMapTheProgramDirIsAsTheGameSeesIt) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.current_dir + " with " + row.drives);
-    Program program{console_, files_, {}, {}, {}};
+    Program program{console_, files_, {}, {}};
     files_.ChangeDir(row.current_dir);
-    ASSERT_EQ(program.Emulator.map.AddList(row.drives, kPosixPaths), std::nullopt);
+    ASSERT_EQ(program.View.map.AddList(row.drives, kPosixPaths), std::nullopt);
     TakeProgramDir(program);
-    EXPECT_EQ(program.ProgramDir, row.program_dir);
-    EXPECT_EQ(HostProgramDir(program), row.host_dir);
-    EXPECT_EQ(program.Emulator.unseen_program_dir, row.unseen);
+    EXPECT_EQ(program.View.ProgramDir, row.program_dir);
+    EXPECT_EQ(program.View.module_dir, row.host_dir);
+    EXPECT_EQ(program.View.module_unseen, row.unseen);
   }
 }
 
@@ -75,14 +75,14 @@ TEST_F(ProgramDirTest, FilesAreFoundInTheHostDirWhateverTheCaseOfTheirNames) {
   files_.Put("/srv/bbs/btq/3rdparty.TMP", "");
   files_.Put("/srv/bbs/btq/3RDPARTY.tmp", "");
   Program& program = RunFrom("/srv/bbs/btq", "D:=/srv/bbs");
-  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "BTQ.CFG"), "/srv/bbs/btq/btq.cfg");
-  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "3rdparty.dat"),
+  EXPECT_EQ(HostFileName(program, program.View.module_dir, "BTQ.CFG"), "/srv/bbs/btq/btq.cfg");
+  EXPECT_EQ(HostFileName(program, program.View.module_dir, "3rdparty.dat"),
             "/srv/bbs/btq/3rdparty.dat");
   EXPECT_EXIT(
       {
         FailureToStderr stops;
         SetStopHandler(&stops);
-        HostFileName(program, HostProgramDir(program), "3rdparty.tmp");
+        HostFileName(program, program.View.module_dir, "3rdparty.tmp");
       },
       ::testing::ExitedWithCode(kPathNotFound),
       "^btqcfg: /srv/bbs/btq/3rdparty.tmp: the game cannot tell '3RDPARTY.tmp' from "
@@ -90,28 +90,25 @@ TEST_F(ProgramDirTest, FilesAreFoundInTheHostDirWhateverTheCaseOfTheirNames) {
 }
 
 TEST_F(ProgramDirTest, AFileIsFoundOnceForEachCommand) {
-  FaultyFileSystem files(files_);
-  Program program{console_, files, {}, {}, {}};
-  files_.ChangeDir("/srv/bbs/btq");
-  ASSERT_EQ(program.Emulator.map.Add("D:=/srv/bbs", kPosixPaths), std::nullopt);
-  files_.Put("/srv/bbs/btq/btq.cfg", "");
+  files_.Put("/srv/bbs/vorn/3rdparty.DAT", "");
+  Program& program = RunFrom("/srv/bbs/btq", "D:=/srv/bbs");
+  TakeGameDir(program, "D:\\VORN");
+  FindModuleList(program);
+  // Found once, the name stays in the view for the rest of the command, which opens, locks and
+  // replaces the list by it; the next command takes the view afresh and looks again.
+  EXPECT_EQ(program.View.list, "/srv/bbs/vorn/3rdparty.DAT");
+  files_.Rename("/srv/bbs/vorn/3rdparty.DAT", "/srv/bbs/vorn/3RDPARTY.dat");
   TakeProgramDir(program);
-  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "BTQ.CFG"), "/srv/bbs/btq/btq.cfg");
-  // Within the command the name stays, even when the directory can no longer be listed.
-  files.FailAt(1, kGeneralFailure, {FaultyFileSystem::Operation::kInspect});
-  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "BTQ.CFG"), "/srv/bbs/btq/btq.cfg");
-  EXPECT_FALSE(files.injected());
-  // The next command looks again.
-  files.FailAt(0, kIoOk);
-  files_.Rename("/srv/bbs/btq/btq.cfg", "/srv/bbs/btq/Btq.Cfg");
-  TakeProgramDir(program);
-  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "BTQ.CFG"), "/srv/bbs/btq/Btq.Cfg");
+  EXPECT_EQ(program.View.list, "");
+  TakeGameDir(program, "D:\\VORN");
+  FindModuleList(program);
+  EXPECT_EQ(program.View.list, "/srv/bbs/vorn/3RDPARTY.dat");
 }
 
 TEST_F(ProgramDirTest, WithoutADriveMapFileNamesAreJoinedAsGiven) {
   files_.Put("/srv/bbs/btq/btq.cfg", "");
   Program& program = RunFrom("/srv/bbs/btq", "");
-  EXPECT_EQ(HostFileName(program, HostProgramDir(program), "BTQ.CFG"), "/srv/bbs/btq/BTQ.CFG");
+  EXPECT_EQ(HostFileName(program, program.View.module_dir, "BTQ.CFG"), "/srv/bbs/btq/BTQ.CFG");
   CheckGameSeesProgramDir(program);  // nothing to stop for
 }
 

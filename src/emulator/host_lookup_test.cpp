@@ -1,4 +1,4 @@
-#include "files/host_lookup.h"
+#include "emulator/host_lookup.h"
 
 #include <gtest/gtest.h>
 

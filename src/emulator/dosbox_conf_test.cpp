@@ -1,4 +1,4 @@
-#include "files/dosbox_conf.h"
+#include "emulator/dosbox_conf.h"
 
 #include <gtest/gtest.h>
 

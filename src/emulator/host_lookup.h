@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "files/drive_map.h"
+#include "emulator/drive_map.h"
 #include "files/file_system.h"
 
 namespace btq {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/drive_map.h"
+#include "emulator/drive_map.h"
 
 namespace btq {
 

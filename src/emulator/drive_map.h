@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "emulator/dos_names.h"
 #include "files/host_paths.h"
 
 namespace btq {
@@ -34,25 +35,11 @@ class DriveMap {
   std::vector<MappedDrive> drives_;
 };
 
-// What keeps `name` from being a file or directory name of DOS, or nothing when it is one: one
-// to eight characters, then optionally a dot and one to three more; none of them a space, a
-// control character, a character above 126 (what it shows depends on the emulator's code page),
-// a dot elsewhere, or one of "*+,/:;<=>?[\]|.
-std::optional<std::string> DosNameProblem(std::string_view name);
-
-// Whether two names are the same to DOS: equal but for the case of the letters A to Z.
-bool SameDosName(std::string_view a, std::string_view b);
-
 // A directory, `absolute` (ending with the separator), or what keeps it from being one.
 struct DirResult {
   std::string dir;
   std::string problem;  // empty when `dir` holds the directory
 };
-
-// `path` as an absolute host directory ending with the separator, without "." or ".." parts and
-// doubled separators; a relative one is taken from `current_dir`. A ".." at the root stays there.
-std::string AbsoluteHostDir(std::string_view path, std::string_view current_dir,
-                            const HostPaths& paths = kHostPaths);
 
 // The host directory `host_dir` (absolute, as AbsoluteHostDir gives it) as the game sees it: the
 // drive whose folder holds it (the longest folder wins, the earlier letter between equals), a
@@ -62,38 +49,15 @@ std::string AbsoluteHostDir(std::string_view path, std::string_view current_dir,
 DirResult DosFormOf(const DriveMap& map, std::string_view host_dir,
                     const HostPaths& paths = kHostPaths);
 
-// The longest full file name that DOS takes ("D:\VORN\3rdparty.dat"): its MAXPATH of 80 with the
-// terminating NUL. DOSBox takes two more, which real DOS and DOSEMU2 do not.
-inline constexpr std::size_t kMaxDosFileName = 79;
-
-// What keeps the file `name` in the DOS directory `dos_dir` ("D:\VORN\", or as the entry spells
-// it) from having a full name that DOS takes, or nothing: its length.
-std::optional<std::string> DosFileNameProblem(std::string_view dos_dir, std::string_view name);
-
 // Whether the answer to "Path to VORN" is a DOS path rather than a host one: with a drive letter
 // and a colon (on a host with drive letters, only a mapped letter), or starting with one
 // backslash, the root of the current drive.
 bool IsDosPath(const DriveMap& map, std::string_view typed, const HostPaths& paths = kHostPaths);
-
-// A DOS path read: its drive and its directory parts from the root, "." and ".." taken out as DOS
-// does (".." at the root stays there).
-struct DosPath {
-  char drive = 0;
-  std::vector<std::string> parts;
-};
-
-// The path in its one form, as DOS itself names it: the drive, a colon, a backslash, and each part
-// in upper case followed by a backslash ("D:\VORN\").
-std::string DosSpelling(const DosPath& path);
 
 // Reads a DOS path, "D:\VORN" or "\VORN" on `current_drive`, with '/' taken as a separator too
 // ("D:/VORN"), as DOS takes it. A drive-relative path ("D:VORN"), a drive outside the map, an empty
 // part and a part that is no DOS name are problems.
 std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, char current_drive,
                                    std::string* problem);
-
-// `typed` with each '/' turned into '\': a DOS path as the game splits it, whatever DOS itself
-// takes.
-std::string WithDosSeparators(std::string_view typed);
 
 }  // namespace btq
