@@ -274,10 +274,10 @@ CommandResult Configure(const CommandLine& command_line, Program& program) {
 // The commands, in the order of the help.
 constexpr ScriptedCommand kScriptedCommands[] = {
     {"install", Request::kInstall,
-     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson,
+     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson | kTakesInPlace,
      "add the module's entry to GAME_DIR's list 3rdparty.dat", true, Install},
     {"uninstall", Request::kUninstall,
-     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson,
+     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson | kTakesInPlace,
      "remove the entry from that list again", true, Uninstall},
     {"status", Request::kStatus, kTakesGameDir | kTakesJson,
      "tell whether the entry is in that list", false, Status},

@@ -140,7 +140,10 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
     FindModuleList(program);
   }
   program.dry_run = command_line.dry_run;
-  return Report(command_line, command->run(command_line, program), output);
+  program.in_place = command_line.in_place;
+  const CommandResult result = command->run(command_line, program);
+  for (const std::string& note : program.notes) output.Err("btqcfg: " + note);
+  return Report(command_line, result, output);
 }
 
 }  // namespace btq

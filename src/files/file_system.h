@@ -48,6 +48,13 @@ struct FileIdentity {
   }
 };
 
+// What tells a file from one that took its number on its device after it was removed, as far as
+// the file system keeps it: its time of birth and its generation number.
+struct FileOrigin {
+  std::optional<std::int64_t> born;  // nanoseconds since 1970
+  std::optional<std::uint32_t> generation;
+};
+
 // How Create treats a file that is already there.
 enum class CreateMode {
   kReplace,          // empty it, following a symbolic link like any program would
@@ -103,6 +110,21 @@ class File {
   // `*held_elsewhere`, which tells it from a failure of the lock itself.
   virtual IoError Lock(bool* held_elsewhere) = 0;
   virtual IoError Identify(FileIdentity* identity) = 0;
+  // What tells the open file from a later one of its number (FileOrigin); nothing is known of a
+  // file system that keeps neither its birth nor its generation.
+  virtual IoError Origin(FileOrigin* origin) {
+    *origin = {};
+    return kIoOk;
+  }
+  // Makes room on the disk for the file to hold `length` bytes without changing its size, so that
+  // writing it up to there cannot run out of space, a quota or the process's file-size limit; a
+  // length beyond that limit is refused as a full disk. `*made` tells whether the room was made:
+  // not where the system cannot set room aside, which is no failure.
+  virtual IoError MakeRoom(std::uint64_t length, bool* made) {
+    static_cast<void>(length);
+    *made = false;
+    return kIoOk;
+  }
 
  protected:
   explicit File(std::string name) : name_(std::move(name)) {}

@@ -4,6 +4,7 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -228,6 +229,45 @@ class PosixFile final : public File {
     if (fstat(fd(), &status) != 0) return Failed(FileOperation::kOther);
     *identity = IdentityOf(status);
     return kIoOk;
+  }
+
+  IoError Origin(FileOrigin* origin) override {
+    *origin = {};
+    struct statx extended;
+    if (statx(fd(), "", AT_EMPTY_PATH, STATX_BTIME, &extended) != 0) {
+      if (errno != ENOSYS) return Failed(FileOperation::kOther);
+    } else if ((extended.stx_mask & STATX_BTIME) != 0) {
+      origin->born = static_cast<std::int64_t>(extended.stx_btime.tv_sec) * 1'000'000'000 +
+                     extended.stx_btime.tv_nsec;
+    }
+    // ext4, XFS and Btrfs give each new file a generation of its own; others have none to tell.
+    int generation = 0;
+    if (ioctl(fd(), FS_IOC_GETVERSION, &generation) == 0) {
+      origin->generation = static_cast<std::uint32_t>(generation);
+    }
+    return kIoOk;
+  }
+
+  // With the room kept past the file's end (FALLOC_FL_KEEP_SIZE), no reader sees it longer
+  // meanwhile. The file-size limit is checked here, as such room is not held to it.
+  IoError MakeRoom(std::uint64_t length, bool* made) override {
+    *made = false;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        length > limit.rlim_cur) {
+      return NoteFailure(ErrorNumberFromErrno(EFBIG, FileOperation::kWrite, ""), name(),
+                         "longer than the file-size limit (ulimit -f) allows");
+    }
+    if (length == 0) return kIoOk;
+    for (;;) {
+      if (fallocate(fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0) {
+        *made = true;
+        return kIoOk;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EOPNOTSUPP || errno == ENOSYS) return kIoOk;
+      return Failed(FileOperation::kWrite);
+    }
   }
 
  private:

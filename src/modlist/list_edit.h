@@ -36,9 +36,11 @@ struct ListEdit {
 // copy is there removes it before the program stops.
 //
 // A list mounted on its name (bind-mounted into a container) cannot be renamed over: its copy is
-// written over it where it lies (LandInPlace), by its owner or root only (anyone else is refused
-// with access denied at once), and a replace of it that a kill or a power cut left half done is
-// finished first (FinishCutInPlace), unless in a dry run.
+// written over it where it lies (WriteInPlace), by its owner or root only (anyone else is refused
+// with access denied at once), as is any list with `program.in_place` (--in-place, for the host's
+// side of such a mount). A replace in place that a kill or a power cut left half done beside the
+// list's name is finished first (FinishCutInPlace), whichever way this run lands, unless in a dry
+// run; what that found left over goes to `program.notes`.
 bool EditList(Program& program, LockedList& list, const ListEdit& edit);
 
 }  // namespace btq

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/dos_code_page.h"
 #include "console/console.h"
 #include "files/file_system.h"
@@ -34,6 +37,12 @@ struct Program {
   // A dry run from the command line: a command does everything up to the change (the checks,
   // the lock, the look for the entry) and writes nothing.
   bool dry_run = false;
+  // Install and Uninstall write the list where it lies, through a marker, as they write a list
+  // mounted on its name (--in-place: the host's side of a file bind-mounted into a container).
+  bool in_place = false;
+  // What a command tells besides its report, one line each (a leftover marker it found and why);
+  // a run from the command line writes them on standard error.
+  std::vector<std::string> notes = {};
 };
 
 }  // namespace btq

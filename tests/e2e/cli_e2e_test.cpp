@@ -109,7 +109,7 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: btqcfg\n", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("btqcfg [-C DIR] install [--force] [--wait[=SECONDS]] [--dry-run]\n"
-                           "                 [--json] GAME_DIR\n"),
+                           "                 [--in-place] [--json] GAME_DIR\n"),
               std::string::npos);
     EXPECT_EQ(run.out.find('\r'), std::string::npos);
     EXPECT_EQ(run.err, "");
@@ -154,8 +154,10 @@ TEST_F(CommandLineE2eTest, HelpAndVersionThatCannotBeWrittenAre1WithTheErrorOnSt
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.option + ": " + row.shell);
-    const ProgramRun run = RunProgram("/bin/bash", {"-c", row.shell, ProgramPath(), row.option},
-                                      program_dir_.path().string());
+    // LeakSanitizer cannot work under a tracer.
+    const ProgramRun run =
+        RunProgram("/bin/bash", {"-c", row.shell, ProgramPath(), row.option},
+                   program_dir_.path().string(), {"ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.out, row.out);
     EXPECT_EQ(run.err, row.err);

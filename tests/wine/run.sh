@@ -828,6 +828,31 @@ run_without_console() {
     status=$?
 }
 
+# --in-place writes the list where it lies, through a marker, as on Linux: the list keeps its file
+# (its number, as Linux sees it under Z:), and nothing is left beside it.
+scenario_in_place_keeps_the_lists_file() {
+  local program_dir=$work/btq-in-place game_dir=$work/vorn-in-place
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  printf 'SOME.EXE\r\n`0Some Module\r\n' >"$game_dir/3rdparty.dat"
+  local number status row command want_out
+  number=$(stat -c %i "$game_dir/3rdparty.dat")
+  for row in "install|Beyond the quarry is now installed!" \
+    "uninstall|Beyond the Quarry has been removed!"; do
+    IFS='|' read -r command want_out <<<"$row"
+    status=0
+    (cd "$program_dir" && wine "$program" "$command" --in-place "$(winpath "$game_dir")" \
+      >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") || status=$?
+    [ "$status" -eq 0 ] || fail "$command --in-place: status $status: $(cat "$work/$scenario.stderr")"
+    expect_file "$work/$scenario.stdout" "$want_out\r\n"
+    [ "$(stat -c %i "$game_dir/3rdparty.dat")" = "$number" ] ||
+      fail "$command --in-place: the list is another file"
+    [ "$(ls -A "$game_dir")" = 3rdparty.dat ] ||
+      fail "$command --in-place left beside the list: $(ls -A "$game_dir")"
+  done
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some Module\r\n'
+}
+
 scenario_drive_map_writes_the_entry_the_game_reads() {
   local bbs=$work/bbs-map outside=$work/outside-map
   make_bbs_folder "$bbs"
