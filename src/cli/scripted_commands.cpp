@@ -27,15 +27,16 @@ namespace {
 constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
 
 // The game's list is not there: stops if it is there all the same but cannot be opened, or is no
-// regular file; otherwise `report`, with the missing list named.
-CommandResult ListMissing(Program& program, std::string_view report) {
+// regular file; otherwise `report`, with the missing list named, and why it may be missing.
+CommandResult ListMissing(const CommandLine& command_line, Program& program,
+                          std::string_view report) {
   const std::string& list = program.View.list;
   StopIfThereButNotOpenable(program, list);
   return {.status = ExitStatus::kAnswerIsNo,
           .outcome = "list-missing",
           .report = {std::string(report)},
           .refused_path = list,
-          .refused_why = "no such file"};
+          .refused_why = MissingListReason(program.View, command_line.game_dir)};
 }
 
 // The module's entry as `before` and `after` give it: its two lines, as the entry member has
@@ -55,12 +56,12 @@ void AddBeforeAndAfter(CommandResult& result, JsonValue before, JsonValue after)
   result.answer.Add("after", std::move(after));
 }
 
-CommandResult Install(const CommandLine&, Program& program) {
+CommandResult Install(const CommandLine& command_line, Program& program) {
   const InstallOutcome outcome = InstallEntry(program);
   CommandResult result = {.report = {std::string(InstallMessage(outcome))}};
   switch (outcome) {
     case InstallOutcome::kListMissing:
-      return ListMissing(program, InstallMessage(outcome));
+      return ListMissing(command_line, program, InstallMessage(outcome));
     case InstallOutcome::kEntryTooLong:
       result.status = ExitStatus::kDataError;
       result.outcome = "entry-too-long";
@@ -81,10 +82,10 @@ CommandResult Install(const CommandLine&, Program& program) {
   return result;
 }
 
-CommandResult Uninstall(const CommandLine&, Program& program) {
+CommandResult Uninstall(const CommandLine& command_line, Program& program) {
   const UninstallOutcome outcome = RemoveEntry(program);
   if (outcome == UninstallOutcome::kListMissing) {
-    return ListMissing(program, UninstallMessage(outcome));
+    return ListMissing(command_line, program, UninstallMessage(outcome));
   }
   const bool removed = outcome == UninstallOutcome::kRemoved;
   CommandResult result = {.outcome = removed ? "removed" : "not-installed",
@@ -95,9 +96,9 @@ CommandResult Uninstall(const CommandLine&, Program& program) {
 }
 
 // Whether the list in the game directory holds the entry; writes nothing.
-CommandResult Status(const CommandLine&, Program& program) {
+CommandResult Status(const CommandLine& command_line, Program& program) {
   if (!FileExists(program, program.View.list)) {
-    return ListMissing(program, "3rdparty.dat file NOT found in that path.");
+    return ListMissing(command_line, program, "3rdparty.dat file NOT found in that path.");
   }
   TextFile list(program.files);
   IoCheck(list.OpenRead(program.View.list));
@@ -112,9 +113,9 @@ CommandResult Status(const CommandLine&, Program& program) {
 }
 
 // Reports, one line each, what the game would read amiss in the list; writes nothing.
-CommandResult Check(const CommandLine&, Program& program) {
+CommandResult Check(const CommandLine& command_line, Program& program) {
   if (!FileExists(program, program.View.list)) {
-    return ListMissing(program, "3rdparty.dat file NOT found in that path.");
+    return ListMissing(command_line, program, "3rdparty.dat file NOT found in that path.");
   }
   CommandResult result = {.outcome = "list-as-read"};
   JsonValue problems = JsonValue::Array();

@@ -66,7 +66,7 @@ void CheckModuleDirectory(Program& program) {
 // on standard output that scripts read.
 void NameRefusal(const CommandResult& result, LineOutput& output) {
   if (result.refused_path.empty()) return;
-  output.Err("btqcfg: " + result.refused_path + ": " + result.refused_why);
+  output.Err(FailureLine(result.refused_path, result.refused_why));
 }
 
 // Gathers a JSON object into one line.

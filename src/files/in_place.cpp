@@ -224,7 +224,7 @@ void RemoveEarlierFilesMarker(FileSystem& files, const std::string& marker_path,
   const bool copy_gone = !HeldElsewhere(files, copy_path) &&
                          (RemoveIfOurs(files, copy_path) || !FileThere(files, copy_path));
   const bool removed = copy_gone && RemoveIfOurs(files, marker_path);
-  notes->push_back(marker_path +
+  notes->push_back(NamedPath(marker_path) +
                    ": left by a cut replace of an earlier file of the list's number, not this "
                    "list; not finished" +
                    (removed ? ", and removed with its copy" : ", and left there"));

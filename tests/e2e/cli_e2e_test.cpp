@@ -314,6 +314,48 @@ TEST_F(CommandLineE2eTest, CheckReportsTheListAsTheGameReadsItAndWritesNothing) 
   }
 }
 
+TEST_F(CommandLineE2eTest, AMissingListIsNamedSoThatTheUserSeesWhatToDo) {
+  const std::string here = RealDir(program_dir_.path());
+  const std::string no_such_file = "no such file";
+  const std::string dos_path =
+      "no such file; the game directory looks like a DOS path: give the emulator's drives with "
+      "--drive D:=FOLDER or --dosbox-conf FILE";
+  std::string spaced = GameDir();
+  spaced.back() = ' ';
+  struct Row {
+    const char* name;
+    std::string typed;
+    std::string named;  // the list, as the line names it
+    std::string reason;
+  };
+  const Row rows[] = {
+      {"a host path", GameDir(), GameDir() + "3rdparty.dat", no_such_file},
+      // Without a drive map the game's name of a folder is one under the module directory.
+      {"a DOS path", "C:\\BBS\\VORN", here + "C:\\BBS\\VORN/3rdparty.dat", dos_path},
+      {"a relative DOS path", "..\\vorn", here + "..\\vorn/3rdparty.dat", dos_path},
+      {"a drive-relative DOS path", "c:vorn", here + "c:vorn/3rdparty.dat", dos_path},
+      // A space at the end of a folder's name would not show.
+      {"a trailing space", spaced, "'" + spaced + "/3rdparty.dat'", no_such_file},
+      {"a space within", GameDir() + "Vorn Game", GameDir() + "Vorn Game/3rdparty.dat",
+       no_such_file},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const char* command : {"install", "uninstall", "status", "check"}) {
+      SCOPED_TRACE(command);
+      const ProgramRun run = Run({command, row.typed});
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "btqcfg: " + row.named + ": " + row.reason + "\n");
+    }
+    // The JSON's reason is the words of that line.
+    const ProgramRun json = Run({"status", "--json", row.typed});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find(",\"reason\":\"" + row.reason + "\"}}\n"), std::string::npos)
+        << json.out;
+    EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
+  }
+}
+
 TEST_F(CommandLineE2eTest, GameDirWithoutSeparatorGivesTheMenusEntry) {
   game_dir_.Write("3rdparty.dat", "");
   std::string typed = GameDir();

@@ -947,6 +947,11 @@ scenario_drive_map_writes_the_entry_the_game_reads() {
   [ "$status" -eq 3 ] || fail "a spaced name: status $status, wanted 3"
   expect_reason_and_runtime_error "$work/$scenario.stderr" \
     "btqcfg: D:\\\\VORN GAME: 'VORN GAME' is no DOS name: it holds a space\r\n" 003
+  # A folder of the map that is not there is named where it leaves the module directory outside.
+  run_without_console "$bbs/btq" --drive "D:=$bbs_win\\bsb" install 'D:\VORN'
+  [ "$status" -eq 3 ] || fail "a mistyped folder: status $status, wanted 3"
+  expect_reason_and_runtime_error "$work/$scenario.stderr" \
+    "btqcfg: $(printf '%s' "$bbs_win" | sed 's/\\/\\\\/g')\\\\btq\\\\: outside every folder of the drive map; the folder $(printf '%s' "$bbs_win" | sed 's/\\/\\\\/g')\\\\bsb\\\\ of drive D: does not exist\r\n" 003
   run_without_console "$bbs/btq" --drive 'D:relative' install 'D:\VORN'
   [ "$status" -eq 64 ] || fail "a malformed map: status $status, wanted 64"
   expect_file "$bbs/Vorn/3rdparty.dat" "$other"
@@ -1926,17 +1931,20 @@ scenario_names_windows_trims_are_runtime_error_3() {
   local dir
   for dir in VORN VORN. "VORN "; do write_list "$top/$dir/3rdparty.dat"; done
   for dir in BTQ. BTQ btq-ok; do printf 'MZ' >"$top/$dir/BTQ.EXE"; done
-  local top_win row typed reason command
+  local top_win row typed named reason command
   top_win=$(winpath "$top")
   for row in "VORN.#'VORN.' ends with a dot, which the system takes off: it would open 'VORN'" \
     "VORN #'VORN ' ends with a space, which the system takes off: it would open 'VORN'" \
     "VORN. \\#'VORN. ' ends with a space, which the system takes off: it would open 'VORN'"; do
     typed="\\\\?\\$top_win\\${row%%#*}"
     reason=${row#*#}
+    # A space that ends a part would not show on the line: the name is quoted there.
+    named=$typed
+    case $typed in *" " | *" \\"*) named="'$typed'" ;; esac
     for command in install uninstall status; do
       run_without_console "$top/btq-ok" "$command" "$typed"
       [ "$status" -eq 3 ] || fail "$command '$typed': status $status, wanted 3"
-      tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qxF "btqcfg: $typed: $reason" ||
+      tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qxF "btqcfg: $named: $reason" ||
         fail "$command '$typed': standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
     done
     run_without_console "$top/btq-ok" --drive "D:=$top_win" install "$typed"
