@@ -27,15 +27,16 @@ namespace {
 constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
 
 // The game's list is not there: stops if it is there all the same but cannot be opened, or is no
-// regular file; otherwise `report`, with the missing list named.
-CommandResult ListMissing(Program& program, std::string_view report) {
+// regular file; otherwise `report`, with the missing list named, and why it may be missing.
+CommandResult ListMissing(const CommandLine& command_line, Program& program,
+                          std::string_view report) {
   const std::string& list = program.View.list;
   StopIfThereButNotOpenable(program, list);
   return {.status = ExitStatus::kAnswerIsNo,
           .outcome = "list-missing",
           .report = {std::string(report)},
           .refused_path = list,
-          .refused_why = "no such file"};
+          .refused_why = MissingListReason(program.View, command_line.game_dir)};
 }
 
 // Lines of the list as `before` and `after` give them: an array of strings.
@@ -61,12 +62,12 @@ void AddBeforeAndAfter(CommandResult& result, JsonValue before, JsonValue after)
   result.answer.Add("after", std::move(after));
 }
 
-CommandResult Install(const CommandLine&, Program& program) {
+CommandResult Install(const CommandLine& command_line, Program& program) {
   const InstallOutcome outcome = InstallEntry(program);
   CommandResult result = {.report = {std::string(InstallMessage(outcome))}};
   switch (outcome) {
     case InstallOutcome::kListMissing:
-      return ListMissing(program, InstallMessage(outcome));
+      return ListMissing(command_line, program, InstallMessage(outcome));
     case InstallOutcome::kEntryTooLong:
       result.status = ExitStatus::kDataError;
       result.outcome = "entry-too-long";
@@ -87,10 +88,10 @@ CommandResult Install(const CommandLine&, Program& program) {
   return result;
 }
 
-CommandResult Uninstall(const CommandLine&, Program& program) {
+CommandResult Uninstall(const CommandLine& command_line, Program& program) {
   const UninstallOutcome outcome = RemoveEntry(program);
   if (outcome == UninstallOutcome::kListMissing) {
-    return ListMissing(program, UninstallMessage(outcome));
+    return ListMissing(command_line, program, UninstallMessage(outcome));
   }
   const bool removed = outcome == UninstallOutcome::kRemoved;
   CommandResult result = {.outcome = removed ? "removed" : "not-installed",
@@ -102,9 +103,9 @@ CommandResult Uninstall(const CommandLine&, Program& program) {
 
 // Whether the list in the game directory holds the entry; writes nothing. An entry spelt otherwise
 // than the command forms it is named on standard error, and is the entry of the answer.
-CommandResult Status(const CommandLine&, Program& program) {
+CommandResult Status(const CommandLine& command_line, Program& program) {
   if (!FileExists(program, program.View.list)) {
-    return ListMissing(program, "3rdparty.dat file NOT found in that path.");
+    return ListMissing(command_line, program, "3rdparty.dat file NOT found in that path.");
   }
   TextFile list(program.files);
   IoCheck(list.OpenRead(program.View.list));
@@ -120,25 +121,25 @@ CommandResult Status(const CommandLine&, Program& program) {
                           .report = {"Beyond the Quarry is installed."}};
   const HeldEntry& found = held.front();
   if (found.lines.front() != EntryCommand(program.View)) {
-    result.notes.push_back(program.View.list + ": line " + std::to_string(found.line) +
-                           ": the entry is spelt " + Quoted(found.lines.front()));
+    program.notes.push_back(NamedPath(program.View.list) + ": line " + std::to_string(found.line) +
+                            ": the entry is spelt " + Quoted(found.lines.front()));
     result.entry_found.assign(found.lines.begin(), found.lines.end());
   }
   return result;
 }
 
 // Reports, one line each, what the game would read amiss in the list; writes nothing.
-CommandResult Check(const CommandLine&, Program& program) {
+CommandResult Check(const CommandLine& command_line, Program& program) {
   if (!FileExists(program, program.View.list)) {
-    return ListMissing(program, "3rdparty.dat file NOT found in that path.");
+    return ListMissing(command_line, program, "3rdparty.dat file NOT found in that path.");
   }
   CommandResult result = {.outcome = "list-as-read"};
   JsonValue problems = JsonValue::Array();
   for (const ListFinding& finding : CheckList(program)) {
     // What cannot be checked is said, and found amiss it is not.
     if (finding.unchecked) {
-      result.notes.push_back(std::string(kModuleListName) + ":" + std::to_string(finding.line) +
-                             ": " + finding.what);
+      program.notes.push_back(std::string(kModuleListName) + ":" + std::to_string(finding.line) +
+                              ": " + finding.what);
       continue;
     }
     result.report.push_back(std::string(kModuleListName) + ":" + std::to_string(finding.line) +
@@ -295,10 +296,10 @@ CommandResult Configure(const CommandLine& command_line, Program& program) {
 // The commands, in the order of the help.
 constexpr ScriptedCommand kScriptedCommands[] = {
     {"install", Request::kInstall,
-     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson,
+     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson | kTakesInPlace,
      "add the module's entry to GAME_DIR's list 3rdparty.dat", true, Install},
     {"uninstall", Request::kUninstall,
-     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson,
+     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson | kTakesInPlace,
      "remove the entry from that list again", true, Uninstall},
     {"status", Request::kStatus, kTakesGameDir | kTakesJson,
      "tell whether the entry is in that list", false, Status},

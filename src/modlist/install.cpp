@@ -36,6 +36,7 @@ void InstallModule(Program& program) {
   AskGameDir(program, "Path to VORN? -> ");
   const InstallOutcome outcome = InstallEntry(program);
   console.Say("");
+  if (outcome == InstallOutcome::kListMissing) SayWhyListMissing(program);
   console.Say(InstallMessage(outcome));
 }
 

@@ -5,6 +5,15 @@
 #include "files/text_file.h"
 
 namespace btq {
+namespace {
+
+// A game directory such as "C:\BBS\VORN" is the game's name for a folder of the host, which only
+// the emulator's drives tell.
+constexpr char kDosPathHint[] =
+    "; the game directory looks like a DOS path: give the emulator's drives with --drive "
+    "D:=FOLDER or --dosbox-conf FILE";
+
+}  // namespace
 
 bool FileExists(Program& program, const std::string& name) {
   TextFile file(program.files);
@@ -37,6 +46,19 @@ void StopIfThereButNotOpenable(Program& program, const std::string& name) {
   // a missing one.
   if (no_regular_file) StopWithRuntimeError(NoteFailure(kAccessDenied, name, "not a regular file"));
   if (there) StopWithRuntimeError(kAccessDenied);
+}
+
+std::string MissingListReason(const GameView& view, std::string_view typed, bool* hinted) {
+  const bool dos_path = view.map.empty() && LooksLikeDosPath(typed);
+  if (hinted != nullptr) *hinted = dos_path;
+  return std::string("no such file") + (dos_path ? kDosPathHint : "");
+}
+
+void SayWhyListMissing(Program& program) {
+  bool hinted = false;
+  // The menu's game directory is as typed, the separator added.
+  const std::string reason = MissingListReason(program.View, program.View.GameDir, &hinted);
+  if (hinted) program.console.Say(FailureLine(program.View.list, reason));
 }
 
 bool IsInstalled(Program& program, TextFile& list) {

@@ -23,6 +23,16 @@ bool FileExists(Program& program, const std::string& name);
 // nowhere is no file, as for the menu.
 void StopIfThereButNotOpenable(Program& program, const std::string& name);
 
+// Why the list is missing, as the line before its report names it: "no such file", and, where the
+// game directory `typed` was given without a drive map and looks like a DOS path
+// (LooksLikeDosPath), that the emulator's drives are wanted and how to give them. `*hinted` tells
+// whether it says that too: the menu names a missing list only then.
+std::string MissingListReason(const GameView& view, std::string_view typed, bool* hinted = nullptr);
+
+// The menu's line before the report of a missing list: what MissingListReason says of the game
+// directory as typed, where it says more than that there is no such file; nothing otherwise.
+void SayWhyListMissing(Program& program);
+
 // Whether a line of the list, read from where `list` stands, is this module's entry
 // (EntryMatch). Reads lines up to the first match or the end of the data (a Ctrl-Z ends it), and
 // at least one.

@@ -40,6 +40,7 @@ void UninstallModule(Program& program) {
   AskGameDir(program, "Path to VORN -> ");
   const UninstallOutcome outcome = RemoveEntry(program);
   console.Say("");
+  if (outcome == UninstallOutcome::kListMissing) SayWhyListMissing(program);
   console.Say(UninstallMessage(outcome));
 }
 

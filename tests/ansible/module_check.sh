@@ -169,6 +169,25 @@ for state in present absent; do
   fi
 done
 
+# ===== in_place =====
+
+# The list changed where it lies (its file kept, as a bind mount's must be), not renamed over.
+mkdir -p "$scratch/inplace/btq" "$scratch/inplace/vorn"
+printf 'MZ' >"$scratch/inplace/btq/BTQ.EXE"
+printf 'SOME.EXE * /srv/vorn/\r\n`0Some Module\r\n' >"$scratch/inplace/vorn/3rdparty.dat"
+number=$(stat -c %i "$scratch/inplace/vorn/3rdparty.dat")
+if ! output=$(ansible localhost -i localhost, -c local -m btqcfg -a \
+  "module_dir=$scratch/inplace/btq game_dir=$scratch/inplace/vorn in_place=true executable=$program" 2>&1); then
+  fault "in_place=true failed: $output"
+elif ! grep -q '"changed": true' <<<"$output"; then
+  fault "in_place=true changed nothing: $output"
+fi
+holds_entry inplace inplace/vorn || fault "in_place=true did not install the entry"
+[ "$(stat -c %i "$scratch/inplace/vorn/3rdparty.dat")" = "$number" ] ||
+  fault "in_place=true replaced the list's file instead of writing it where it lies"
+[ "$(ls "$scratch/inplace/vorn")" = 3rdparty.dat ] ||
+  fault "in_place=true left beside the list: $(ls "$scratch/inplace/vorn")"
+
 # ===== Diff mode =====
 
 # The entry going into a list (+) or out of it (-): its two lines, as the task shows them.

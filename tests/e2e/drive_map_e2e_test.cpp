@@ -321,6 +321,64 @@ TEST_F(DriveMapE2eTest, ScriptedRefusalsNameThePathAndWhyOnStandardError) {
   }
 }
 
+TEST_F(DriveMapE2eTest, AFolderOfTheMapThatIsNotThereIsNamedWhereADirectoryIsOutside) {
+  const std::string missing = Folder() + "bsb";
+  const std::string outside = ModuleDir() + "/: outside every folder of the drive map";
+  const std::string not_there = "; the folder " + missing + "/ of drive D: does not exist";
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    int status;
+    std::string err;  // the line before the runtime-error line, or all of standard error
+  };
+  const Row rows[] = {
+      {"a mistyped folder",
+       {"--drive", "D:=" + missing, "install", "D:\\VORN"},
+       {},
+       3,
+       outside + not_there},
+      {"a mistyped folder from the environment",
+       {"status", "../Vorn"},
+       {"BTQCFG_DRIVES=D:=" + missing},
+       3,
+       outside + not_there},
+      {"a file for a folder",
+       {"--drive", "D:=" + ModuleDir() + "/BTQ.EXE", "check", "D:\\VORN"},
+       {},
+       3,
+       outside + "; the folder " + ModuleDir() + "/BTQ.EXE/ of drive D: is not a folder"},
+      // A drive that is not there and holds neither directory changes nothing.
+      {"a drive not needed",
+       {"--drive", Drive(), "--drive", "E:=" + missing, "status", "D:\\VORN"},
+       {},
+       1,
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ProgramRun run = Run(row.arguments, row.environment);
+    EXPECT_EQ(run.status, row.status);
+    if (row.status == 3) {
+      EXPECT_TRUE(IsReasonAndRuntimeError(run.err, row.err, 3)) << run.err;
+    } else {
+      EXPECT_EQ(run.err, row.err);
+    }
+    EXPECT_EQ(List(), kOtherModule);
+    EXPECT_TRUE(ModuleDirEmpty());
+  }
+  // The menu names it on the screen before its runtime-error line, before it asks anything.
+  PtySession session(ProgramPath(),
+                     {.directory = ModuleDir(), .arguments = {"--drive", "D:=" + missing}});
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("1");
+  EXPECT_EQ(session.WaitForExit(), 3);
+  EXPECT_NE(session.text().find("\r\nbtqcfg: " + outside + not_there + "\r\nRuntime error"),
+            std::string::npos)
+      << session.text();
+  EXPECT_EQ(List(), kOtherModule);
+}
+
 TEST_F(DriveMapE2eTest, AMalformedMapIsAUsageErrorThatNamesIt) {
   struct Row {
     std::vector<std::string> arguments;

@@ -143,6 +143,37 @@ TEST_F(ModuleListE2eTest, InstallWithoutAListCreatesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
 }
 
+TEST_F(ModuleListE2eTest, AMissingListTypedAsADosPathSaysHowToGiveTheDrives) {
+  // Without a drive map the game's name of a folder is a host name under the module directory,
+  // which holds no list: the line before the report says what to give instead.
+  struct Row {
+    char key;
+    std::string typed;
+    std::string list;  // as the reason line names it
+  };
+  const Row rows[] = {
+      {'1', "C:\\BBS\\VORN", "C:\\BBS\\VORN/3rdparty.dat"},
+      // A backslash is no separator on the host: one is added all the same.
+      {'2', "C:\\BBS\\VORN\\", "C:\\BBS\\VORN\\/3rdparty.dat"},
+      {'1', "..\\vorn", "..\\vorn/3rdparty.dat"},
+      {'2', "d:vorn", "d:vorn/3rdparty.dat"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    const bool install = row.key == '1';
+    const Outcome outcome = install ? Install(row.typed) : Uninstall(row.typed);
+    EXPECT_EQ(outcome.status, 0);
+    const std::string reason = "btqcfg: " + row.list +
+                               ": no such file; the game directory looks like a DOS path: give "
+                               "the emulator's drives with --drive D:=FOLDER or --dosbox-conf FILE";
+    const std::string dialogue =
+        install ? InstallDialogue(row.typed, reason + "\r\n" + kInstallNoList)
+                : UninstallDialogue(row.typed, reason + "\r\n" + kUninstallNoList);
+    EXPECT_NE(outcome.text.find(dialogue), std::string::npos) << outcome.text;
+    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+  }
+}
+
 TEST_F(ModuleListE2eTest, UninstallRemovesTheEntryAndKeepsTheRest) {
   const std::string entry = Entry();
   const std::string command = entry.substr(0, entry.size() - sizeof kTitleLine + 1);
