@@ -108,12 +108,13 @@ class InPlaceE2eTest : public ::testing::Test {
   }
 
   // Runs `arguments` from `module` under strace, killed at the `number`-th call of `call`; the
-  // wait status.
+  // wait status. A 32-bit system makes the 64-bit call of that name (ftruncate64).
   static int RunKilledAt(const Module& module, const std::vector<std::string>& arguments,
                          const std::string& call, int number) {
+    const std::string calls = "/^" + call + "(64)?$";
     return TracedRun(ProgramPath(),
-                     {"-o", "/dev/null", "-e", "trace=" + call, "-e",
-                      "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(number)},
+                     {"-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                      "inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(number)},
                      module.Dir(), "", "/dev/null", WithModuleDir(module, arguments))
         .Wait();
   }
