@@ -74,8 +74,9 @@ IoError ReadHeldEntries(Program& program, TextFile& list, bool first_only,
   std::size_t line = 0;
   bool at_end = false;
   if (IoError error = list.AtEnd(&at_end)) return error;
+  // One buffer for every line's head: a list of a million lines is looked at line by line.
+  Text head;
   while (!at_end) {
-    Text head;
     if (IoError error = list.PeekLine(&head)) return error;
     if (IoError error = list.SkipLine()) return error;
     ++line;
