@@ -200,8 +200,13 @@ TEST_F(KeysTest, TheSettingsAndTheGameDirectoryShareTheLineBuffer) {
   EXPECT_NE(session.output().find(std::string(SettingOf(&SettingsRecord::GhettoName).prompt) +
                                   house + "\r\n"),
             std::string::npos);
-  // The last line typed was the house; "A" over it leaves nothing behind it.
-  EXPECT_NE(session.output().find(std::string(kInstallPrompt) + "A\r\n"), std::string::npos);
+  // "A" typed over the first character of the last line typed, the last setting's, takes back
+  // the rest of it: nothing behind the house, where that is the last.
+  const std::string last = typed.Of(std::end(kSettings)[-1]);
+  std::size_t first = 1;
+  while (first < last.size() && (static_cast<unsigned char>(last[first]) & 0xC0) == 0x80) ++first;
+  EXPECT_NE(session.output().find(std::string(kInstallPrompt) + "A" + last.substr(first) + "\r\n"),
+            std::string::npos);
 }
 
 TEST_F(KeysTest, UnknownAndModifiedKeysAtTheMenuPassThePause) {
