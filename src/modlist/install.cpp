@@ -1,22 +1,41 @@
 #include "modlist/install.h"
 
+#include <optional>
+#include <string>
+
 #include "base/failure_note.h"
 #include "base/stop.h"
 #include "files/text_file.h"
 #include "modlist/list_edit.h"
+#include "modlist/list_reading.h"
 #include "modlist/locked_list.h"
 #include "modlist/module_list.h"
 
 namespace btq {
 namespace {
 
-bool NotInstalled(Program& program, TextFile& list) { return !IsInstalled(program, list); }
+// Where the entry goes in the list, read from its start, which has been read once already.
+EntryPlace PlaceOfEntry(TextFile& list) {
+  EntryPlace place;
+  IoCheck(list.Restart());
+  IoCheck(FindEntryPlace(list, &place));
+  return place;
+}
 
-// The list as it is up to its first Ctrl-Z, byte for byte, and the entry after it on a line of
-// its own: a last line without a line end keeps its text and gets one.
+// Whether the list lacks the entry and the game would read one added to it in step.
+bool NotInstalledAndInStep(Program& program, TextFile& list) {
+  return !IsInstalled(program, list) && !PlaceOfEntry(list).misread;
+}
+
+// The list as it is up to its first Ctrl-Z, byte for byte, but for empty lines at its very end,
+// and the entry after it on a line of its own: a last line without a line end keeps its text and
+// gets one.
 IoError WriteListWithEntry(Program& program, TextFile& list, TextFile& copy) {
+  EntryPlace place;
+  if (IoError error = FindEntryPlace(list, &place)) return error;
+  if (IoError error = list.Restart()) return error;
   bool mid_line = false;
-  if (IoError error = list.CopyData(copy, &mid_line)) return error;
+  if (IoError error = list.CopyData(copy, place.data_kept, &mid_line)) return error;
   if (mid_line) {
     if (IoError error = copy.WriteLine("")) return error;
   }
@@ -24,28 +43,46 @@ IoError WriteListWithEntry(Program& program, TextFile& list, TextFile& copy) {
   return copy.WriteLine(EntryTitle());
 }
 
-constexpr ListEdit kAddEntry = {NotInstalled, WriteListWithEntry};
+constexpr ListEdit kAddEntry = {NotInstalledAndInStep, WriteListWithEntry};
+
+// What put the entry out of step, by its line, in check's words, and how to mend it.
+std::string OutOfStepReason(const LineMisread& misread) {
+  return "line " + std::to_string(misread.line) + ": " + MisreadWords(misread) + "; " +
+         std::string(HowToMend(misread.kind)) + ", then install again";
+}
 
 }  // namespace
 
 void InstallModule(Program& program) {
   Console& console = program.console;
   CheckGameSeesProgramDir(program);
+  CheckModuleDirectory(program);
   CheckEntryProgram(program);
   console.Say("");
   AskGameDir(program, "Path to VORN? -> ");
-  const InstallOutcome outcome = InstallEntry(program);
+  std::string why;
+  const InstallOutcome outcome = InstallEntry(program, &why);
   console.Say("");
+  if (!why.empty()) console.Say("btqcfg: " + program.View.list + ": " + why);
   console.Say(InstallMessage(outcome));
 }
 
-InstallOutcome InstallEntry(Program& program) {
+InstallOutcome InstallEntry(Program& program, std::string* why_out_of_step) {
   if (!FileExists(program, program.View.list)) return InstallOutcome::kListMissing;
   if (!EntryFits(program.View)) return InstallOutcome::kEntryTooLong;
   LockedList list(program);
-  const bool installed = EditList(program, list, kAddEntry);
+  InstallOutcome outcome = InstallOutcome::kInstalled;
+  if (!EditList(program, list, kAddEntry)) {
+    // The list as the edit last found it tells which of the two kept the entry out.
+    TextFile& found = list.file();
+    IoCheck(found.Restart());
+    const std::optional<LineMisread> misread =
+        IsInstalled(program, found) ? std::nullopt : PlaceOfEntry(found).misread;
+    outcome = misread ? InstallOutcome::kOutOfStep : InstallOutcome::kAlreadyInstalled;
+    if (misread && why_out_of_step) *why_out_of_step = OutOfStepReason(*misread);
+  }
   list.Release();
-  return installed ? InstallOutcome::kInstalled : InstallOutcome::kAlreadyInstalled;
+  return outcome;
 }
 
 std::string_view InstallMessage(InstallOutcome outcome) {
@@ -56,6 +93,8 @@ std::string_view InstallMessage(InstallOutcome outcome) {
       return "Beyond the Quarry is already installed!";
     case InstallOutcome::kEntryTooLong:
       return "Entry longer than 255 characters, igm NOT installed!";
+    case InstallOutcome::kOutOfStep:
+      return "Entry would be read out of step, igm NOT installed!";
     case InstallOutcome::kListMissing:
       break;
   }

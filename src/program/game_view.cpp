@@ -1,6 +1,9 @@
 #include "program/game_view.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
+#include <vector>
 
 #include "base/failure_note.h"
 #include "base/stop.h"
@@ -19,6 +22,16 @@ constexpr char kProgramDirGone[] = "the module directory is no longer there";
 }
 
 SeenDir ModuleDir(const GameView& view) { return {view.ProgramDir, view.module_dir}; }
+
+// Whether `name` is the module's program, whatever the case of its letters, as DOS and the
+// emulators find a program.
+bool IsModuleProgram(std::string_view name) {
+  const std::string_view wanted = kModuleProgramName;
+  return name.size() == wanted.size() &&
+         std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
+           return std::toupper(static_cast<unsigned char>(a)) == b;
+         });
+}
 
 }  // namespace
 
@@ -68,6 +81,26 @@ void CheckEntryProgram(Program& program) {
                                   &view.module_program);
   }
   if (unseen) Refuse(*unseen, std::source_location::current());
+}
+
+void CheckModuleDirectory(const Program& program, std::string_view way_past) {
+  const std::string& directory = program.View.module_dir;
+  // A directory the system could not tell stops the command where it would write.
+  if (directory.empty()) return;
+  std::vector<std::string> names;
+  IoCheck(program.files.ListDirectory(directory, &names));
+  bool no_program_file = false;
+  for (const std::string& name : names) {
+    if (!IsModuleProgram(name)) continue;
+    // A directory or a pipe of that name is no program that the game could start.
+    FileInfo info;
+    if (program.files.Inspect(directory + name, &info) == kIoOk && info.regular) return;
+    no_program_file = true;
+  }
+  StopWithRuntimeError(NoteRefusal(
+      kFileNotFound, directory,
+      std::string(no_program_file ? "BTQ.EXE here is not a regular file" : "no BTQ.EXE here") +
+          ", so this is not the module's directory" + std::string(way_past)));
 }
 
 void AskGameDir(Program& program, std::string_view prompt_text) {
