@@ -38,6 +38,7 @@ namespace {
 using Operation = FaultyFileSystem::Operation;
 
 constexpr char kListName[] = "3rdparty.dat";
+constexpr char kProgramName[] = "BTQ.EXE";
 constexpr char kCopyName[] = "3rdparty.tmp";
 constexpr char kSettingsName[] = "BTQ.CFG";
 constexpr char kTitle[] = "`0Beyond The Quarry";
@@ -294,9 +295,11 @@ class FaultSweep {
     }
   }
 
+  // The module's program is in the program directory, as the menu's Install and Configure want.
   void LayOut() {
     EmptyDirectory(dirs_.program);
     if (dirs_.game != dirs_.program) EmptyDirectory(dirs_.game);
+    WriteFile(dirs_.program + kProgramName, "MZ");
     scenario_.lay_out(dirs_);
   }
   Disk Snapshot() const {
@@ -391,7 +394,7 @@ const Scenario kInstallScenarios[] = {
      RunInstall, kInstalled},
     {"install after a last line without its end",
      [](const Directories& d) {
-       WriteFile(d.game + kListName, OtherModules(3) + "/srv/LAST.EXE * /srv/vorn/");
+       WriteFile(d.game + kListName, OtherModules(3) + "/srv/LAST.EXE * /srv/vorn/\r\n`0Last");
      },
      GameDirKeys, RunInstall, kInstalled},
     {"install where a Ctrl-Z stood",
@@ -409,6 +412,9 @@ const Scenario kInstallScenarios[] = {
        WriteFile(d.game + kListName, OtherModules(3));
        WriteFile(d.game + kCopyName, "left from a failed run\r\n");
      },
+     GameDirKeys, RunInstall, kInstalled},
+    {"install after empty lines at the end, which go",
+     [](const Directories& d) { WriteFile(d.game + kListName, OtherModules(3) + "\r\n\r\n"); },
      GameDirKeys, RunInstall, kInstalled},
     {"install into an empty list", [](const Directories& d) { WriteFile(d.game + kListName, ""); },
      GameDirKeys, RunInstall, kInstalled},

@@ -92,9 +92,12 @@ void CheckModuleDirectory(const Program& program, std::string_view way_past) {
   bool no_program_file = false;
   for (const std::string& name : names) {
     if (!IsModuleProgram(name)) continue;
-    // A directory or a pipe of that name is no program that the game could start.
+    // A directory or a pipe of that name is no program that the game could start, nor is a link
+    // that leads nowhere.
     FileInfo info;
-    if (program.files.Inspect(directory + name, &info) == kIoOk && info.regular) return;
+    const IoError inspected = program.files.Inspect(directory + name, &info);
+    if (inspected != kFileNotFound) IoCheck(inspected);
+    if (inspected == kIoOk && info.regular) return;
     no_program_file = true;
   }
   StopWithRuntimeError(NoteRefusal(
