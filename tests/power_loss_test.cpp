@@ -544,6 +544,8 @@ TEST_F(PowerLossTest, Install) {
       Install("where a Ctrl-Z stood", OtherModules(3) + "\x1a" + OtherModules(9, "junk"),
               OtherModules(3)),
       Install("into an empty list", "", ""),
+      Install("after empty lines at the end, which go", OtherModules(3) + "\r\n\r\n",
+              OtherModules(3)),
       // A copy written in several writes, each of which a cut may tear at any sector.
       Install("into a list larger than the buffers", OtherModules(1100), OtherModules(1100)),
   };

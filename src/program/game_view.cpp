@@ -23,6 +23,16 @@ constexpr char kProgramDirGone[] = "the module directory is no longer there";
 
 SeenDir ModuleDir(const GameView& view) { return {view.ProgramDir, view.module_dir}; }
 
+// Stops with path not found once the system cannot tell the current directory: the module
+// directory the command took is gone.
+void StopIfProgramDirGone(const Program& program, const std::source_location& where) {
+  if (program.files.CurrentDir()) return;
+  const GameView& view = program.View;
+  // A directory never told keeps the note of why the system could not tell it.
+  if (!view.ProgramDir.empty()) NoteFailure(kPathNotFound, view.ProgramDir, kProgramDirGone);
+  StopWithRuntimeError(kPathNotFound, where);
+}
+
 // Whether `name` is the module's program, whatever the case of its letters, as DOS and the
 // emulators find a program.
 bool IsModuleProgram(std::string_view name) {
@@ -85,10 +95,21 @@ void CheckEntryProgram(Program& program) {
 
 void CheckModuleDirectory(const Program& program, std::string_view way_past) {
   const std::string& directory = program.View.module_dir;
-  // A directory the system could not tell stops the command where it would write.
-  if (directory.empty()) return;
+  // Gone, or never told: what was noted then stands.
+  StopIfProgramDirGone(program, std::source_location::current());
+  if (directory.empty()) StopWithRuntimeError(kPathNotFound);
   std::vector<std::string> names;
-  IoCheck(program.files.ListDirectory(directory, &names));
+  const IoError listed = program.files.ListDirectory(directory, &names);
+  if (listed == kAccessDenied) {
+    // A directory that may be entered but not listed: the program by the name DOS gives it, or
+    // the failure to list.
+    const KeepFailureNote keep;
+    FileInfo info;
+    if (program.files.Inspect(directory + kModuleProgramName, &info) == kIoOk && info.regular) {
+      return;
+    }
+  }
+  IoCheck(listed);
   bool no_program_file = false;
   for (const std::string& name : names) {
     if (!IsModuleProgram(name)) continue;
@@ -129,13 +150,8 @@ void FindModuleList(Program& program) {
 }
 
 void CheckProgramDirStillThere(const Program& program, const std::source_location& where) {
-  const GameView& view = program.View;
-  if (!program.files.CurrentDir()) {
-    // A directory never told keeps the note of why the system could not tell it.
-    if (!view.ProgramDir.empty()) NoteFailure(kPathNotFound, view.ProgramDir, kProgramDirGone);
-    StopWithRuntimeError(kPathNotFound, where);
-  }
-  IoCheck(program.files.CheckSafeForRoot(view.module_dir), where);
+  StopIfProgramDirGone(program, where);
+  IoCheck(program.files.CheckSafeForRoot(program.View.module_dir), where);
 }
 
 std::string HostFileName(const Program& program, const std::string& host_dir, std::string_view name,

@@ -74,8 +74,8 @@ void CheckEntryProgram(Program& program);
 // asked or written, unless the module directory holds BTQ.EXE (its name in any case, as DOS and
 // the emulators find a program) as a regular file: Install would name a program that is not
 // there, and Configure write settings where the module never reads them. `way_past` ends the
-// reason: how to go on all the same, where there is a way. A module directory the system could
-// not tell is left to the stop where the command would write (CheckProgramDirStillThere).
+// reason: how to go on all the same, where there is a way. A module directory that is gone, or
+// that the system could not tell, stops it with path not found (3).
 void CheckModuleDirectory(const Program& program, std::string_view way_past = "");
 
 // Takes a typed name, or one from the command line, as the game directory, in both its forms

@@ -167,7 +167,7 @@ TEST_F(CommandLineE2eTest, HelpAndVersionThatCannotBeWrittenAre1WithTheErrorOnSt
 // error, while the command's work stands: a list or settings file replaced stays replaced.
 TEST_F(CommandLineE2eTest, AReportThatCannotBeWrittenIs74AndTheWorkStands) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   struct Row {
     std::vector<std::string> arguments;
     std::string list_before;
@@ -285,7 +285,8 @@ TEST_F(CommandLineE2eTest, CheckReportsTheListAsTheGameReadsItAndWritesNothing) 
       {"in step", true, other + Entry(), 0, ""},
       {"a missing list", false, "", 1, "3rdparty.dat file NOT found in that path.\n"},
       {"the entry twice after a bare LF", true, other + Entry() + "A.EXE\n`0A\r\n" + Entry(), 1,
-       "3rdparty.dat:5: a bare LF, which ends no line for the game\n"
+       "3rdparty.dat:5: a bare LF, which the game reads as a character of the line and other "
+       "readers may take for a line end\n"
        "3rdparty.dat:5: a line that is no command line before one that is: the entries are out "
        "of step from here\n"
        "3rdparty.dat:7: a command line without a title line after it\n"},
@@ -326,7 +327,7 @@ TEST_F(CommandLineE2eTest, InstallOnAFullDiskIs101AndLeavesTheList) {
   if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
   // A list that ends 20 bytes short of a block, on a disk with no room left: the copy with the
   // entry, beside the list, cannot be written.
-  const std::string list = std::string(4096 - 22, 'x') + "\r\n";
+  const std::string list = "A.EXE\r\n" + std::string(4096 - 29, 'x') + "\r\n";
   mount.dir().Write("3rdparty.dat", list);
   {
     std::ofstream filler(mount.dir().File("filler"), std::ios::binary);
@@ -472,7 +473,7 @@ TEST_F(CommandLineE2eTest, BreakDuringACommandIsNoticedBeforeTheReport) {
 TEST_F(CommandLineE2eTest, ClosedOutputNeverReachesTheFiles) {
   // With standard output and error closed, the list and the settings file could be opened on
   // their descriptors and get the report lines.
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   game_dir_.Write("3rdparty.dat", other);
   const std::vector<std::vector<std::string>> commands = {
       {"install", GameDir()}, SampleSettings().ConfigureCommand(), {"uninstall", GameDir()}};
@@ -727,7 +728,7 @@ TEST_F(CommandLineE2eTest, SomeSettingsNeedASettingsFileAsConfigureWritesIt) {
 
 TEST_F(CommandLineE2eTest, WithoutTheModulesProgramNothingIsWrittenUnlessForced) {
   std::filesystem::remove(program_dir_.File("BTQ.EXE"));
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   const std::string module_dir = RealDir(program_dir_.path());
   struct Row {
     std::vector<std::string> arguments;
@@ -843,7 +844,7 @@ class HeldLock {
 
 TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
   const std::string list = game_dir_.File("3rdparty.dat");
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   struct Row {
     const char* name;
     std::function<void()> lay_out;
@@ -904,7 +905,7 @@ TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
 }
 
 TEST_F(CommandLineE2eTest, ALockHeldForASecondIsWaitedForWithWait) {
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   struct Row {
     const char* name;
     std::vector<std::string> arguments;
@@ -949,7 +950,7 @@ TEST_F(CommandLineE2eTest, ALockHeldForASecondIsWaitedForWithWait) {
 
 TEST_F(CommandLineE2eTest, WithoutWaitALockIsRefusedAtOnce) {
   const std::string list = game_dir_.File("3rdparty.dat");
-  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n");
   HeldLock lock(list);
   ASSERT_TRUE(lock.held());
   // Held for the whole of each run; --wait=1 gives up after its second.
@@ -958,7 +959,7 @@ TEST_F(CommandLineE2eTest, WithoutWaitALockIsRefusedAtOnce) {
                                                     {"uninstall", "--wait=1", GameDir()}}) {
     SCOPED_TRACE(arguments[1]);
     ExpectStop(Run(arguments), 5, list + ": held by another run");
-    EXPECT_EQ(List(), "SOME.EXE\r\n");
+    EXPECT_EQ(List(), "SOME.EXE\r\n`0Some Module\r\n");
   }
 }
 
@@ -966,7 +967,7 @@ TEST_F(CommandLineE2eTest, WithoutWaitALockIsRefusedAtOnce) {
 // command would do, and its status whether there is something to do (10) or not (0); an error
 // ends it as it ends the command.
 TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingToDo) {
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   const std::string list = game_dir_.File("3rdparty.dat");
   const std::string settings = program_dir_.File("BTQ.CFG");
   struct Row {
@@ -1092,7 +1093,7 @@ TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingTo
 // With --json standard output holds one JSON object on one line instead of the report line; the
 // exit status is the command's, and a dry run's says whether there is something to do.
 TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   const std::string list = game_dir_.File("3rdparty.dat");
   const std::string entry = "[\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
                             "\",\"`0Beyond The Quarry\"]";
@@ -1324,8 +1325,9 @@ TEST_F(CommandLineE2eTest, JsonOfCheckListsTheProblems) {
   const ProgramRun amiss = Run({"check", "--json", GameDir()});
   EXPECT_EQ(amiss.status, 1);
   EXPECT_EQ(amiss.out, head + "\"list-read-amiss\"," + game_dir +
-                           ",\"problems\":[{\"line\":3,\"text\":\"a bare LF, which ends no line "
-                           "for the game\"},{\"line\":3,\"text\":\"a command line without a "
+                           ",\"problems\":[{\"line\":3,\"text\":\"a bare LF, which the game "
+                           "reads as a character of the line and other readers may take for a "
+                           "line end\"},{\"line\":3,\"text\":\"a command line without a "
                            "title line after it\"}]}\n");
 }
 
@@ -1362,7 +1364,7 @@ TEST_F(CommandLineE2eTest, JsonEscapesQuotesBackslashesAndBytesThatAreNotUtf8) {
 // node's game directory writes an entry for each into the one list, which is why a BBS with
 // several nodes installs once into the game directory they share, or gives each its own list.
 TEST_F(CommandLineE2eTest, NodesSharingOneListGetOneEntryEach) {
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   ScratchDir node2;
   game_dir_.Write("3rdparty.dat", other);
   std::filesystem::create_symlink(game_dir_.File("3rdparty.dat"), node2.File("3rdparty.dat"));
@@ -1376,7 +1378,7 @@ TEST_F(CommandLineE2eTest, NodesSharingOneListGetOneEntryEach) {
 
 TEST_F(CommandLineE2eTest, ABreakEndsTheWaitAtOnce) {
   const std::string list = game_dir_.File("3rdparty.dat");
-  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n");
   HeldLock lock(list);
   ASSERT_TRUE(lock.held());
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -1437,7 +1439,7 @@ TEST_F(CommandLineE2eTest, ABreakEndsTheWaitAtOnce) {
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
     EXPECT_EQ(program_dir_.Read("err"), "^C\n");
-    EXPECT_EQ(List(), "SOME.EXE\r\n");
+    EXPECT_EQ(List(), "SOME.EXE\r\n`0Some Module\r\n");
     EXPECT_TRUE(lock.held());
   }
 }
@@ -1492,7 +1494,7 @@ TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
   }
   const std::string list = game_dir_.File("3rdparty.dat");
   const std::string settings = RealDir(program_dir_.path()) + "BTQ.CFG";
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   const std::string no_list = OutLine(kInstallNoList);
   struct Row {
     const char* name;
