@@ -1066,11 +1066,14 @@ scenario_a_module_directory_the_code_page_cannot_spell_is_runtime_error_3() {
   printf 'MZ' >"$program_dir/BTQ.EXE"
   write_list "$game_dir/3rdparty.dat"
   cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
-  install_from "$program_dir" "$game_dir" || return
+  # The menu's Install looks into the module directory before its question, and stops there.
+  start "$program_dir"
+  wait_for "$menu_prompt" || return
+  type_text 1
   expect_status 3
   wait_for "Runtime error" || return
   expect_runtime_error 003
-  expect_no_output "installed!"
+  expect_no_output "Path to VORN? -> "
   expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.before"
   # Scripted: Install, Uninstall, and Configure, which would write BTQ.CFG there; the line on
   # standard error names the directory with the characters the page lacks as code points.
@@ -1943,18 +1946,16 @@ scenario_names_windows_trims_are_runtime_error_3() {
     tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qF ": $reason" ||
       fail "-C '$module' ${command%% *}: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
   done
+  # The menu's Install looks into the module directory before its question, and stops there.
   start "$top" wine "$program" -C "$module"
   wait_for "$menu_prompt" || return
   type_text 1
-  wait_for "Path to VORN? -> " || return
-  type_text "$top_win\\VORN"
-  type_keys Enter
   expect_status 3
   wait_for "Runtime error" || return
   expect_runtime_error 003
   output | tr -d '\r\n' | grep -qF ": ${reason}Runtime error 003" ||
     fail "menu: no reason line before the runtime error: $(output | tr -d '\r' | tail -3)"
-  expect_no_output "installed!"
+  expect_no_output "Path to VORN? -> "
   expect_file "$top/VORN/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
   [ "$(ls -A "$top/BTQ")" = BTQ.EXE ] || fail "written into the folder beside: $(ls -A "$top/BTQ")"
   [ "$(ls -A "$top/BTQ.")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$top/BTQ.")"
