@@ -45,6 +45,9 @@ if $want_tests; then
   command -v dh >/dev/null || packages+=(debhelper)
   command -v setfacl >/dev/null || packages+=(acl)
   command -v setfattr >/dev/null || packages+=(attr)
+  # A real ext4 on a loop device, for the tests of a list written where it lies.
+  command -v mkfs.ext4 >/dev/null || packages+=(e2fsprogs)
+  command -v losetup >/dev/null || packages+=(mount)
   command -v dosbox >/dev/null || packages+=(dosbox)
   command -v nasm >/dev/null || packages+=(nasm)
   command -v ansible-playbook >/dev/null || packages+=(ansible-core)

@@ -66,7 +66,7 @@ expect 'alpha\nbeta' -C alpha/ uninstall --force ''
 expect 'alpha\nbeta' status -- ''
 expect 'alpha\nbeta' check ''
 expect '' show ''
-expect '--force\n--wait\n--wait=\n-n\n--dry-run\n--json\n--' install -
+expect '--force\n--wait\n--wait=\n-n\n--dry-run\n--in-place\n--json\n--' install -
 expect '--dry-run ' uninstall --dry
 expect '--json ' status --j
 expect 'alpha\nbeta' check ''

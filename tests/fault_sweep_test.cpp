@@ -26,6 +26,7 @@
 #include "modlist/uninstall.h"
 #include "program/program.h"
 #include "settings/configure.h"
+#include "support/bind_mount.h"
 #include "support/faulty_file_system.h"
 #include "support/sample_settings.h"
 #include "support/scratch_dir.h"
@@ -53,8 +54,10 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void EmptyDirectory(const std::string& directory) {
+// Empties the directory, but for a file `kept` (a list mounted on its name, which cannot go).
+void EmptyDirectory(const std::string& directory, const std::string& kept = "") {
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (!kept.empty() && entry.path().filename() == kept) continue;
     std::filesystem::remove_all(entry.path());
   }
 }
@@ -96,6 +99,8 @@ struct Scenario {
   const char* success_message;
   // Whether the game's "3rdparty.dat" is a link to "shared.dat" beside it, which must stay.
   bool list_linked = false;
+  // Whether the game's "3rdparty.dat" is a file bind-mounted on its name, written where it lies.
+  bool list_mounted = false;
 };
 
 // The errors swept, as the system reports them; the program's number for each depends on the
@@ -170,12 +175,13 @@ std::vector<std::string> NamedByTheStop(const std::vector<FaultyFileSystem::Reco
   return names;
 }
 
-// Whether two names are the same but for the random part of a copy's name, which every run draws
-// afresh.
+// Whether two names are the same but for the random part of a copy's or a marker's name, which
+// every run draws afresh.
 bool SameName(std::string_view a, std::string_view b) {
   const auto random_part = [](std::string_view name) {
     const std::size_t at = name.rfind('/') + 1;
-    return IsCopyName(std::string(name.substr(at))) ? at + 3 : name.size();
+    const std::string last(name.substr(at));
+    return IsCopyName(last) || IsMarkerName(last) ? at + 3 : name.size();
   };
   const std::size_t at = random_part(a);
   return a.size() == b.size() && at == random_part(b) && a.substr(0, at) == b.substr(0, at);
@@ -268,7 +274,11 @@ class FaultSweep {
         EXPECT_NE(code, kNeverFailed);
         EXPECT_NE(code, kWrongNote) << "the stop did not name the failing file";
         EXPECT_EQ(code, expected) << "the exit status is not the failure's error number";
-        ExpectOldOrNew(disk);
+        if (scenario_.list_mounted) {
+          ExpectOldOrNewOrFinishedByTheNextRun(disk);
+        } else {
+          ExpectOldOrNew(disk);
+        }
       }
     }
     // One past the last operation: nothing fails and the command completes as before.
@@ -297,10 +307,32 @@ class FaultSweep {
 
   // The module's program is in the program directory, as the menu's Install and Configure want.
   void LayOut() {
-    EmptyDirectory(dirs_.program);
-    if (dirs_.game != dirs_.program) EmptyDirectory(dirs_.game);
+    const std::string kept = scenario_.list_mounted ? kListName : "";
+    EmptyDirectory(dirs_.program, kept);
+    if (dirs_.game != dirs_.program) EmptyDirectory(dirs_.game, kept);
     WriteFile(dirs_.program + kProgramName, "MZ");
     scenario_.lay_out(dirs_);
+  }
+
+  // A list mounted on its name is written where it lies: a failure once that began leaves it
+  // torn, with the marker and the copy that the next run finishes it from. Without a marker
+  // everything is old or new; with one, a run without a failure does the job and leaves nothing
+  // beside the list.
+  void ExpectOldOrNewOrFinishedByTheNextRun(const Disk& disk) {
+    bool marked = false;
+    for (const auto& [name, bytes] : disk.game) marked = marked || IsMarkerName(name);
+    if (!marked) ExpectOldOrNew(disk);
+    EXPECT_EXIT(
+        {
+          FaultyFileSystem files;
+          RunCommand(scenario_, dirs_, files);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "the run after the failure stopped";
+    ExpectSame(
+        Snapshot(), after_,
+        marked ? "after the run that finished the replace" : "after the run after the failure");
   }
   Disk Snapshot() const {
     return {ScratchDir::ListDirectory(dirs_.program), ScratchDir::ListDirectory(dirs_.game)};
@@ -510,6 +542,28 @@ const Scenario kConfigureScenarios[] = {
      },
      ConfigureKeys, RunConfigure, kSaved},
 };
+
+// A list bind-mounted on its name, as into a container, and written where it lies: a failure
+// before anything went over it leaves it as it was and nothing beside it; one after that leaves
+// the marker and the copy, from which the next run makes it the new list.
+TEST_F(FaultSweepTest, AListMountedOnItsName) {
+  const Scenario scenarios[] = {
+      {"install into a mounted list",
+       [](const Directories& d) { WriteFile(d.game + kListName, OtherModules(40)); }, GameDirKeys,
+       RunInstall, kInstalled, false, true},
+      {"uninstall from a mounted list",
+       [](const Directories& d) {
+         WriteFile(d.game + kListName, OtherModules(30) + Entry(d) + OtherModules(30));
+       },
+       GameDirKeys, RunUninstall, kRemoved, false, true},
+  };
+  const ScratchDir host;
+  host.Write(kListName, "");
+  game_dir_.Write(kListName, "");
+  const BindMountedFile bound(host.File(kListName), game_dir_.File(kListName));
+  if (!bound.Mounted()) GTEST_SKIP() << "a bind mount needs root (or CAP_SYS_ADMIN)";
+  for (const Scenario& scenario : scenarios) SweepAll(scenario, Separate());
+}
 
 TEST_F(FaultSweepTest, Configure) {
   for (const Scenario& scenario : kConfigureScenarios) SweepAll(scenario, Separate());

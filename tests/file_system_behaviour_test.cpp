@@ -193,6 +193,17 @@ TEST_P(FileSystemBehaviourTest, AnOverwriteWritesWhereTheFileLies) {
   EXPECT_EQ(names, std::vector<std::string>{"3rdparty.dat"});
 }
 
+// The commands look at the directory before they make a copy in it, also in a dry run: a place
+// that takes files must pass, or no fake could stand for a disk on which the commands do their
+// job, and the look must make nothing there.
+TEST_P(FileSystemBehaviourTest, ADirectoryThatTakesFilesMayHaveOneReplacedThere) {
+  ASSERT_EQ(Put(files(), Path("3rdparty.dat"), "old"), kIoOk);
+  EXPECT_EQ(files().CheckMayReplaceIn(disk_->Dir()), kIoOk);
+  std::vector<std::string> names;
+  ASSERT_EQ(files().ListDirectory(disk_->Dir(), &names), kIoOk);
+  EXPECT_EQ(names, std::vector<std::string>{"3rdparty.dat"});
+}
+
 TEST_P(FileSystemBehaviourTest, ALinkIsFollowedOnlyWhereAsked) {
   ASSERT_EQ(Put(files(), Path("real.dat"), "real"), kIoOk);
   if (!disk_->MakeLink("3rdparty.dat", Path("real.dat"))) {

@@ -164,7 +164,7 @@ std::string RunOn(const Scenario& scenario, FileSystem& files) {
 // does first under the list's lock, and nothing else: finished a replace a cut left half done.
 // What went wrong; empty when nothing did.
 std::string Recover(const Scenario& scenario, const PowerLossFileSystem::Image& image,
-                    PowerLossFileSystem::Image* recovered) {
+                    PowerLossFileSystem::Image* recovered, bool* finished_one = nullptr) {
   PowerLossFileSystem files(scenario.program_dir.substr(0, scenario.program_dir.size() - 1));
   files.KeepSnapshots(false);
   LayOut(scenario, image, files);
@@ -175,9 +175,11 @@ std::string Recover(const Scenario& scenario, const PowerLossFileSystem::Image& 
   FileInfo info;
   if (list.file().Describe(&info) != kIoOk || !info.mount_point) return "the list is not mounted";
   bool finished = false;
-  if (IoError error = FinishCutInPlace(files, ListFile(scenario), list.file(), &finished)) {
+  std::vector<std::string> notes;
+  if (IoError error = FinishCutInPlace(files, ListFile(scenario), list.file(), &finished, &notes)) {
     return "finishing the cut replace failed: error " + std::to_string(error);
   }
+  if (finished_one != nullptr) *finished_one = finished;
   *recovered = PowerLossFileSystem::AsWritten(files.Now());
   // A marker either stood for a replace, now finished, or was a leftover of this user's.
   const std::string marker = MarkerLeft(scenario, *recovered);
@@ -322,6 +324,21 @@ class LaterRuns {
   std::vector<std::pair<PowerLossFileSystem::Image, std::string>> batch_;
 };
 
+// Once a run on a list mounted on its name has ended, no cut may leave a replace beside the list
+// for the next run to finish: the run removed its copy and marker, and those of a replace it
+// finished, and made that durable before it ended.
+void ExpectNothingToFinish(const Scenario& scenario, const PowerLossFileSystem::State& ended) {
+  if (!scenario.mounted) return;
+  for (const PowerLossFileSystem::Image& image : PowerLossFileSystem::ImagesOf(ended)) {
+    PowerLossFileSystem::Image recovered;
+    bool finished = false;
+    const std::string wrong = Recover(scenario, image, &recovered, &finished);
+    EXPECT_EQ(wrong, "") << "after the run ended";
+    EXPECT_FALSE(finished) << "after the run ended, a cut leaves a replace to finish beside the "
+                              "list: its copy and marker were not removed for good";
+  }
+}
+
 // The disk holds the command's new list and settings file.
 void ExpectNew(const Scenario& scenario, const PowerLossFileSystem::Image& image) {
   auto list = image.files.find(ListFile(scenario));
@@ -353,6 +370,7 @@ class PowerLossTest : public ::testing::Test {
       EXPECT_EQ(wrong, "") << "after the command ended";
       ExpectNew(scenario, image);
     }
+    ExpectNothingToFinish(scenario, files.Now());
     Worst worst(scenario);
     Count first;
     {
@@ -371,6 +389,7 @@ class PowerLossTest : public ::testing::Test {
       PowerLossFileSystem after(scenario.program_dir.substr(0, scenario.program_dir.size() - 1));
       LayOut(scenario, image, after);
       RunOn(scenario, after);
+      ExpectNothingToFinish(scenario, after.Now());
       LaterRuns later(scenario);
       const Count count = CutEach(
           scenario, after, [&](const PowerLossFileSystem::Image& cut, const std::string& label) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/io_error.h"
@@ -35,6 +36,29 @@ std::optional<FailureNote> NotedFailure(IoError error);
 
 // The cause of a failure by its number alone, for a stop that no failing call noted.
 std::string_view CauseOfError(IoError error);
+
+// Takes a line piece by piece, so that writing one asks for no memory.
+class PieceSink {
+ public:
+  virtual void Write(std::string_view piece) = 0;
+
+ protected:
+  ~PieceSink() = default;
+};
+
+// Writes, without its line end, the line that names a failure or a refusal: "btqcfg: PATH:
+// cause", or "btqcfg: cause" for one about no file. The path is named as NamedPath names it.
+void WriteFailureLine(PieceSink& sink, std::string_view path, std::string_view cause);
+
+// The same line, gathered, where asking for memory is no harm.
+std::string FailureLine(std::string_view path, std::string_view cause);
+
+// A path as a line names it: as it is, unless a space at the start or the end of one of its
+// parts, or a control character in it, would not show ("/srv/vorn /3rdparty.dat"); then in
+// single quotes, as a POSIX shell reads it back: a quote within as '\'' and each control
+// character outside the quotes, as bash spells it ('vorn'$'\t''x').
+void WriteNamedPath(PieceSink& sink, std::string_view path);
+std::string NamedPath(std::string_view path);
 
 // Keeps the note of a first failure through the tidying-up after it, whose own failures are
 // neither reported nor noted.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/dos_code_page.h"
+
 namespace btq {
 namespace {
 
@@ -37,10 +39,46 @@ TEST(FailureNoteTest, TidyingUpKeepsTheFirstFailure) {
 
 TEST(FailureNoteTest, ALongPathIsCutToTheRoom) {
   const std::string path = "/" + std::string(10000, 'p');
-  NoteFailure(kPathNotFound, path, std::string(1000, 'c'));
+  NoteFailure(kPathNotFound, path, std::string(10000, 'c'));
   ASSERT_TRUE(NotedFailure(kPathNotFound));
   EXPECT_EQ(NotedFailure(kPathNotFound)->path, path.substr(0, 4096));
-  EXPECT_EQ(NotedFailure(kPathNotFound)->cause.size(), 128u);
+  // A cause may name one more path besides its few words.
+  EXPECT_EQ(NotedFailure(kPathNotFound)->cause.size(), 4096u + 256u);
+}
+
+TEST(FailureNoteTest, ALineQuotesAPathWhoseSpacesOrControlsWouldNotShow) {
+  struct Row {
+    const char* name;
+    std::string path;
+    std::string line;
+  };
+  const Row rows[] = {
+      {"a plain path", "/srv/vorn/3rdparty.dat", "btqcfg: /srv/vorn/3rdparty.dat: why"},
+      {"a space within a name", "/srv/my vorn/3rdparty.dat",
+       "btqcfg: /srv/my vorn/3rdparty.dat: why"},
+      {"a quote alone", "/srv/it's/3rdparty.dat", "btqcfg: /srv/it's/3rdparty.dat: why"},
+      {"a DOS path", "C:\\BBS\\VORN", "btqcfg: C:\\BBS\\VORN: why"},
+      {"a space at the end of a part", "/srv/vorn /3rdparty.dat",
+       "btqcfg: '/srv/vorn /3rdparty.dat': why"},
+      {"a space at the start of a part", "/srv/ vorn/", "btqcfg: '/srv/ vorn/': why"},
+      {"a space at the end", "/srv/vorn ", "btqcfg: '/srv/vorn ': why"},
+      {"a space at the start", " vorn", "btqcfg: ' vorn': why"},
+      {"a space beside a backslash", "C:\\VORN \\", "btqcfg: 'C:\\VORN \\': why"},
+      {"a quote in a quoted path", "/srv/it's /", "btqcfg: '/srv/it'\\''s /': why"},
+      {"a tab", "/srv/vo\trn/", "btqcfg: '/srv/vo'$'\\t''rn/': why"},
+      {"a line end at the end", "/srv/vorn\n", "btqcfg: '/srv/vorn'$'\\n': why"},
+      {"an escape at the start", "\x1b[2J/srv", "btqcfg: $'\\033''[2J/srv': why"},
+      {"a carriage return and a quote", "a\r'", "btqcfg: 'a'$'\\r'\\': why"},
+      {"no path", "", "btqcfg: why"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(FailureLine(row.path, "why"), row.line) << row.name;
+  }
+}
+
+TEST(FailureNoteTest, DelIsAControlWhereNamesAreUtf8) {
+  const std::string del = "/srv/vorn\x7f/";
+  EXPECT_EQ(NamedPath(del), kTextsInDosCodePage ? "'/srv/vorn'$'\\177''/'" : del);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ struct CommandLine {
   std::optional<int> wait_seconds;  // --wait: how long to wait for a lock another run holds
   bool dry_run = false;             // --dry-run: everything up to the change, nothing written
   bool json = false;                // --json: the result as one JSON object
+  bool in_place = false;            // --in-place: the list written where it lies
   std::string problem;              // kUsageError: one line that names what is wrong
 };
 

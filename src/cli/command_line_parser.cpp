@@ -186,6 +186,11 @@ bool TakeDryRun(ArgumentReader& reader, CommandLine& command_line,
   return TakeFlag(reader, "--dry-run", "-n", &command_line.dry_run, problem);
 }
 
+bool TakeInPlace(ArgumentReader& reader, CommandLine& command_line,
+                 std::optional<std::string>* problem) {
+  return TakeFlag(reader, "--in-place", "", &command_line.in_place, problem);
+}
+
 bool TakeJson(ArgumentReader& reader, CommandLine& command_line,
               std::optional<std::string>* problem) {
   return TakeFlag(reader, "--json", "", &command_line.json, problem);
@@ -297,6 +302,10 @@ constexpr OptionRow kOptions[] = {
     {"-n, --dry-run",
      "do all but the change and write nothing; the status\nis 10 when there is something to do",
      OptionPlace::kAfterCommand, kTakesDryRun, OptionValue::kNone, TakeDryRun},
+    {"--in-place",
+     "write the list where it lies, as for the host's side\nof a list bind-mounted into a "
+     "container",
+     OptionPlace::kAfterCommand, kTakesInPlace, OptionValue::kNone, TakeInPlace},
     {"--json", "print the result as one JSON object on one line", OptionPlace::kAfterCommand,
      kTakesJson, OptionValue::kNone, TakeJson},
     // One option for each setting, its label and help from kSettings.

@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "emulator/dosbox_conf.h"
 #include "files/file_system.h"
+#include "files/host_paths.h"
 #include "files/text_file.h"
 
 namespace btq {
@@ -17,7 +18,23 @@ void MakeUsageError(CommandLine& command_line, std::string problem) {
   command_line.problem = std::move(problem);
 }
 
-// Every folder of the map as the system resolves it.
+// What is at the folder of a drive the run was given. One the program may not look at is taken
+// for a folder: the emulator may see it.
+HostFolder FoundAtDriveFolder(FileSystem& files, const std::string& folder) {
+  const KeepFailureNote no_note;
+  std::vector<std::string> names;
+  if (files.ListDirectory(folder, &names) == kIoOk) return HostFolder::kFolder;
+  // A file is looked at by its own name, without the separator a folder of the map ends with.
+  std::string name = folder;
+  if (name.size() > 1 && EndsWithCharacter(name, kHostPaths.separator)) name.pop_back();
+  FileInfo info;
+  const IoError inspected = files.Inspect(name, &info);
+  if (inspected == kIoOk) return info.regular ? HostFolder::kNotAFolder : HostFolder::kFolder;
+  const bool missing = inspected == kFileNotFound || inspected == kPathNotFound;
+  return missing ? HostFolder::kMissing : HostFolder::kFolder;
+}
+
+// Every folder of the map as the system resolves it, and what is there.
 DriveMap Resolved(const DriveMap& map, FileSystem& files) {
   DriveMap resolved;
   for (const MappedDrive& drive : map.drives()) {
@@ -26,6 +43,7 @@ DriveMap Resolved(const DriveMap& map, FileSystem& files) {
     if (resolved.Add(std::string(1, drive.letter) + ":=" + folder)) {
       resolved.Add(std::string(1, drive.letter) + ":=" + drive.folder);
     }
+    resolved.Found(drive.letter, FoundAtDriveFolder(files, folder));
   }
   return resolved;
 }
@@ -58,13 +76,13 @@ void TakeDosBoxConf(CommandLine& command_line, FileSystem& files, std::vector<st
       return info.regular ? HostFolder::kNotAFolder : HostFolder::kFolder;
     };
     const DosBoxDrives drives = ReadDosBoxMounts(conf, command_line.home, look_up);
-    for (const std::string& note : drives.notes) notes->push_back(name + ": " + note);
+    for (const std::string& note : drives.notes) notes->push_back(NamedPath(name) + ": " + note);
     for (const DosBoxMount& mount : drives.mounts) {
       // --drive wins.
       if (command_line.drives.Find(mount.letter) != nullptr) continue;
       if (std::optional<std::string> problem =
               command_line.drives.Add(std::string(1, mount.letter) + ":=" + mount.folder)) {
-        notes->push_back(name + ": " + *problem);
+        notes->push_back(NamedPath(name) + ": " + *problem);
       }
     }
     if (drives.mounts.empty()) {

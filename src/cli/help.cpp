@@ -105,6 +105,7 @@ std::vector<std::string> CommandSynopsis(const ScriptedCommand& command) {
   if (command.takes & kTakesForce) pieces.push_back("[--force]");
   if (command.takes & kTakesWait) pieces.push_back("[--wait[=SECONDS]]");
   if (command.takes & kTakesDryRun) pieces.push_back("[--dry-run]");
+  if (command.takes & kTakesInPlace) pieces.push_back("[--in-place]");
   if (command.takes & kTakesJson) pieces.push_back("[--json]");
   if (command.takes & kTakesSettings) {
     for (const Setting& setting : kSettings) {

@@ -27,26 +27,33 @@ namespace {
 constexpr char kUnchangedMessage[] = "Configuration file unchanged.";
 
 // The game's list is not there: stops if it is there all the same but cannot be opened, or is no
-// regular file; otherwise `report`, with the missing list named.
-CommandResult ListMissing(Program& program, std::string_view report) {
+// regular file; otherwise `report`, with the missing list named, and why it may be missing.
+CommandResult ListMissing(const CommandLine& command_line, Program& program,
+                          std::string_view report) {
   const std::string& list = program.View.list;
   StopIfThereButNotOpenable(program, list);
   return {.status = ExitStatus::kAnswerIsNo,
           .outcome = "list-missing",
           .report = {std::string(report)},
           .refused_path = list,
-          .refused_why = "no such file"};
+          .refused_why = MissingListReason(program.View, command_line.game_dir)};
 }
 
-// The module's entry as `before` and `after` give it: its two lines, as the entry member has
-// them, where the list holds it (once or more), or none.
-JsonValue EntryLines(const Program& program, bool held) {
-  JsonValue lines = JsonValue::Array();
-  if (held) {
-    lines.Append(JsonValue::String(EntryCommand(program.View)));
-    lines.Append(JsonValue::String(EntryTitle()));
-  }
-  return lines;
+// Lines of the list as `before` and `after` give them: an array of strings.
+JsonValue LinesOf(const std::vector<std::string>& lines) {
+  JsonValue array = JsonValue::Array();
+  for (const std::string& line : lines) array.Append(JsonValue::String(line));
+  return array;
+}
+
+// The lines of this module's entries that the list held when the command looked, and those it
+// holds with the entry added.
+JsonValue EntriesHeld(const Program& program) { return LinesOf(program.entry_lines_held); }
+JsonValue EntriesWithOneAdded(const Program& program) {
+  std::vector<std::string> lines = program.entry_lines_held;
+  lines.push_back(EntryCommand(program.View));
+  lines.push_back(EntryTitle());
+  return LinesOf(lines);
 }
 
 // What the command found and what it left, or under --dry-run would leave, for a diff.
@@ -55,13 +62,13 @@ void AddBeforeAndAfter(CommandResult& result, JsonValue before, JsonValue after)
   result.answer.Add("after", std::move(after));
 }
 
-CommandResult Install(const CommandLine&, Program& program) {
+CommandResult Install(const CommandLine& command_line, Program& program) {
   std::string why_out_of_step;
   const InstallOutcome outcome = InstallEntry(program, &why_out_of_step);
   CommandResult result = {.report = {std::string(InstallMessage(outcome))}};
   switch (outcome) {
     case InstallOutcome::kListMissing:
-      return ListMissing(program, InstallMessage(outcome));
+      return ListMissing(command_line, program, InstallMessage(outcome));
     case InstallOutcome::kEntryTooLong:
       result.status = ExitStatus::kDataError;
       result.outcome = "entry-too-long";
@@ -78,44 +85,54 @@ CommandResult Install(const CommandLine&, Program& program) {
     case InstallOutcome::kInstalled:
       result.outcome = "installed";
       result.changed = true;
-      AddBeforeAndAfter(result, EntryLines(program, false), EntryLines(program, true));
+      AddBeforeAndAfter(result, EntriesHeld(program), EntriesWithOneAdded(program));
       return result;
     case InstallOutcome::kAlreadyInstalled:
       result.outcome = "already-installed";
-      AddBeforeAndAfter(result, EntryLines(program, true), EntryLines(program, true));
+      AddBeforeAndAfter(result, EntriesHeld(program), EntriesHeld(program));
       return result;
   }
   return result;
 }
 
-CommandResult Uninstall(const CommandLine&, Program& program) {
+CommandResult Uninstall(const CommandLine& command_line, Program& program) {
   const UninstallOutcome outcome = RemoveEntry(program);
   if (outcome == UninstallOutcome::kListMissing) {
-    return ListMissing(program, UninstallMessage(outcome));
+    return ListMissing(command_line, program, UninstallMessage(outcome));
   }
   const bool removed = outcome == UninstallOutcome::kRemoved;
   CommandResult result = {.outcome = removed ? "removed" : "not-installed",
                           .changed = removed,
                           .report = {std::string(UninstallMessage(outcome))}};
-  AddBeforeAndAfter(result, EntryLines(program, removed), EntryLines(program, false));
+  AddBeforeAndAfter(result, EntriesHeld(program), LinesOf({}));
   return result;
 }
 
-// Whether the list in the game directory holds the entry; writes nothing.
-CommandResult Status(const CommandLine&, Program& program) {
+// Whether the list in the game directory holds the entry; writes nothing. An entry spelt otherwise
+// than the command forms it is named on standard error, and is the entry of the answer.
+CommandResult Status(const CommandLine& command_line, Program& program) {
   if (!FileExists(program, program.View.list)) {
-    return ListMissing(program, "3rdparty.dat file NOT found in that path.");
+    return ListMissing(command_line, program, "3rdparty.dat file NOT found in that path.");
   }
   TextFile list(program.files);
   IoCheck(list.OpenRead(program.View.list));
-  const bool installed = IsInstalled(program, list);
+  std::vector<HeldEntry> held;
+  IoCheck(ReadHeldEntries(program, list, true, &held));
   IoCheck(list.Close());
-  if (!installed) {
+  if (held.empty()) {
     return {.status = ExitStatus::kAnswerIsNo,
             .outcome = "not-installed",
             .report = {"Beyond the Quarry is not installed."}};
   }
-  return {.outcome = "installed-found", .report = {"Beyond the Quarry is installed."}};
+  CommandResult result = {.outcome = "installed-found",
+                          .report = {"Beyond the Quarry is installed."}};
+  const HeldEntry& found = held.front();
+  if (found.lines.front() != EntryCommand(program.View)) {
+    program.notes.push_back(NamedPath(program.View.list) + ": line " + std::to_string(found.line) +
+                            ": the entry is spelt " + Quoted(found.lines.front()));
+    result.entry_found.assign(found.lines.begin(), found.lines.end());
+  }
+  return result;
 }
 
 // `text` with its control characters spelt out (\r, \n, \t, \x1B), so that bytes of the list in a
@@ -143,13 +160,19 @@ std::string ControlsSpelt(std::string_view text) {
 }
 
 // Reports, one line each, what the game would read amiss in the list; writes nothing.
-CommandResult Check(const CommandLine&, Program& program) {
+CommandResult Check(const CommandLine& command_line, Program& program) {
   if (!FileExists(program, program.View.list)) {
-    return ListMissing(program, "3rdparty.dat file NOT found in that path.");
+    return ListMissing(command_line, program, "3rdparty.dat file NOT found in that path.");
   }
   CommandResult result = {.outcome = "list-as-read"};
   JsonValue problems = JsonValue::Array();
   for (const ListFinding& finding : CheckList(program)) {
+    // What cannot be checked is said, and found amiss it is not.
+    if (finding.unchecked) {
+      program.notes.push_back(std::string(kModuleListName) + ":" + std::to_string(finding.line) +
+                              ": " + ControlsSpelt(finding.what));
+      continue;
+    }
     result.report.push_back(std::string(kModuleListName) + ":" + std::to_string(finding.line) +
                             ": " + ControlsSpelt(finding.what));
     problems.Append(JsonValue::Object()
@@ -308,10 +331,10 @@ CommandResult Configure(const CommandLine& command_line, Program& program) {
 // The commands, in the order of the help.
 constexpr ScriptedCommand kScriptedCommands[] = {
     {"install", Request::kInstall,
-     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson,
+     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson | kTakesInPlace,
      "add the module's entry to GAME_DIR's list 3rdparty.dat", true, Install},
     {"uninstall", Request::kUninstall,
-     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson,
+     kTakesGameDir | kTakesForce | kTakesWait | kTakesDryRun | kTakesJson | kTakesInPlace,
      "remove the entry from that list again", true, Uninstall},
     {"status", Request::kStatus, kTakesGameDir | kTakesJson,
      "tell whether the entry is in that list", false, Status},

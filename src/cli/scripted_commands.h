@@ -15,6 +15,7 @@ enum CommandTakes : unsigned {
   kTakesSettings = 1u << 3,  // configure's options, one for each setting
   kTakesDryRun = 1u << 4,    // -n, --dry-run
   kTakesJson = 1u << 5,      // --json
+  kTakesInPlace = 1u << 6,   // --in-place
 };
 
 struct Program;

@@ -33,7 +33,7 @@ int ReportUsageError(const std::string& problem, LineOutput& output) {
 // on standard output that scripts read.
 void NameRefusal(const CommandResult& result, LineOutput& output) {
   if (result.refused_path.empty()) return;
-  output.Err("btqcfg: " + result.refused_path + ": " + result.refused_why);
+  output.Err(FailureLine(result.refused_path, result.refused_why));
 }
 
 // Gathers a JSON object into one line.
@@ -109,7 +109,10 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
     FindModuleList(program);
   }
   program.dry_run = command_line.dry_run;
-  return Report(command_line, command->run(command_line, program), output);
+  program.in_place = command_line.in_place;
+  const CommandResult result = command->run(command_line, program);
+  for (const std::string& note : program.notes) output.Err("btqcfg: " + note);
+  return Report(command_line, result, output);
 }
 
 }  // namespace btq

@@ -38,18 +38,24 @@ void WriteStopObjectIfAsked(const std::optional<FailureNote>& failure,
   WritePlain(stdout, "\n");
 }
 
+// A line written straight to a stream, piece by piece.
+class PlainSink final : public PieceSink {
+ public:
+  explicit PlainSink(std::FILE* stream) : stream_(stream) {}
+  void Write(std::string_view piece) override { WritePlain(stream_, piece); }
+
+ private:
+  std::FILE* stream_;
+};
+
 class StandardErrorStops final : public StopHandler {
  public:
   void Shutdown(std::string_view last_words) override {
     const std::optional<FailureNote> failure = FailureOfThisStop();
     WriteStopObjectIfAsked(failure, last_words);
     if (failure) {
-      WritePlain(stderr, "btqcfg: ");
-      if (!failure->path.empty()) {
-        WritePlain(stderr, failure->path);
-        WritePlain(stderr, ": ");
-      }
-      WritePlain(stderr, failure->cause);
+      PlainSink err(stderr);
+      WriteFailureLine(err, failure->path, failure->cause);
       WritePlain(stderr, "\n");
     }
     WritePlain(stderr, last_words);

@@ -14,12 +14,12 @@ void Console::Shutdown(std::string_view last_words) {
     // In a run from the command line's words, which nothing else would show: the screen is the
     // menu's only output.
     if (!at_line_start_) WriteToTerminal("\r\n");
-    WriteToTerminal("btqcfg: ");
-    if (!failure->path.empty()) {
-      WriteToTerminal(failure->path);
-      WriteToTerminal(": ");
-    }
-    WriteToTerminal(failure->cause);
+    struct TerminalSink final : PieceSink {
+      explicit TerminalSink(Console& screen) : console(screen) {}
+      void Write(std::string_view piece) override { console.WriteToTerminal(piece); }
+      Console& console;
+    } screen(*this);
+    WriteFailureLine(screen, failure->path, failure->cause);
     WriteToTerminal("\r\n");
   }
   WriteToTerminal(last_words);

@@ -41,11 +41,13 @@ void LineEditor::Store(const Character& character, std::string* echo) {
   echo->append(character.Shown());
 }
 
-// Bytes that came as keys of their own but that the screen shows as one character with the last
-// few of the line (a lead byte, then its continuation) become that one character, so that it is
-// erased and taken back whole. It takes one place, and what the buffer holds after its pieces
+// Bytes that came as keys of their own, or as a character taken back, but that the screen shows
+// as one character with the last few of the line (a lead byte, then its continuation) become that
+// one character, so that it is erased and taken back whole. It takes one place, and what the
+// buffer holds after its pieces (and after the `recalled` places the bytes were taken back from)
 // moves up behind it, so that no piece is ever taken back alone.
-bool LineEditor::JoinsTheLastCharacters(std::string_view bytes, std::string* echo) {
+bool LineEditor::JoinsTheLastCharacters(std::string_view bytes, std::size_t recalled,
+                                        std::string* echo) {
   for (std::size_t count = std::min(length_, kMostCharacterBytes - 1); count > 0; --count) {
     std::string joined;
     std::size_t kept = 0;
@@ -61,14 +63,14 @@ bool LineEditor::JoinsTheLastCharacters(std::string_view bytes, std::string* ech
     if (!Keep(joined, &character) || bytes_ - kept + character.kept_size > kMaxLineLength) {
       return false;
     }
-    const std::size_t pieces_end = length_;
+    const std::size_t rest = length_ + recalled;
     length_ -= count;
     bytes_ -= kept;
     std::string shown;
     Store(character, &shown);
     echo->append(bytes);
-    std::copy(buffer_.begin() + pieces_end, buffer_.begin() + filled_, buffer_.begin() + length_);
-    filled_ -= pieces_end - length_;
+    std::copy(buffer_.begin() + rest, buffer_.begin() + filled_, buffer_.begin() + length_);
+    filled_ -= rest - length_;
     return true;
   }
   return false;
@@ -80,8 +82,11 @@ bool LineEditor::RecallOne(std::string* echo) {
   if (stored.shown_size == 0 || static_cast<std::uint8_t>(stored.shown[0]) < kFirstPrintable) {
     return false;
   }
+  // Copied, as a join moves the buffer's characters.
+  const std::string shown(stored.Shown());
+  if (page_ == nullptr && JoinsTheLastCharacters(shown, 1, echo)) return true;
   Character character;
-  if (!Keep(stored.Shown(), &character)) return false;
+  if (!Keep(shown, &character)) return false;
   if (bytes_ + character.kept_size > kMaxLineLength) return false;
   Store(character, echo);
   return true;
@@ -125,7 +130,7 @@ bool LineEditor::Apply(Key key, std::string* echo) {
   }
   if (key.code < kFirstPrintable) return false;
   const std::string bytes = key.Character();
-  if (page_ == nullptr && JoinsTheLastCharacters(bytes, echo)) return false;
+  if (page_ == nullptr && JoinsTheLastCharacters(bytes, 0, echo)) return false;
   Character character;
   if (!Keep(bytes, &character) || bytes_ + character.kept_size > kMaxLineLength) return false;
   Store(character, echo);

@@ -62,7 +62,7 @@ class LineEditor {
 
   // The character shown as `shown` as this line keeps it; false when it keeps no such character.
   bool Keep(std::string_view shown, Character* character) const;
-  bool JoinsTheLastCharacters(std::string_view bytes, std::string* echo);
+  bool JoinsTheLastCharacters(std::string_view bytes, std::size_t recalled, std::string* echo);
   void Store(const Character& character, std::string* echo);
   bool RecallOne(std::string* echo);
   void EraseOne(std::string* echo);

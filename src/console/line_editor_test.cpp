@@ -205,6 +205,9 @@ TEST(LineEditorTest, BytesThatCameAsKeysOfTheirOwn) {
        "cd\r\n"},
       {"and no piece taken back alone", "\xe2\x82\xac\r\xe2\x82\xac" + kCtrlA + kCtrlF + "\r",
        "\xe2\x82\xac", "\xe2\x82\xac" + kErase + "\xe2\x82\xac\r\n"},
+      {"a piece taken back behind the byte it continues is one character with it",
+       "x\xa9" + kEsc + "\xc3" + kCtrlD + kBackspace + "\r", "",
+       "x\xa9" + kErase + kErase + "\xc3\xa9" + kErase + "\r\n"},
   };
   for (const ByteRow& row : rows) {
     SCOPED_TRACE(row.name);

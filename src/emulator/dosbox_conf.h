@@ -9,12 +9,7 @@
 
 namespace btq {
 
-// What DOSBox finds at the host folder of a mount line when it runs the line.
-enum class HostFolder {
-  kFolder,
-  kMissing,     // nothing of that name that the system lets it see
-  kNotAFolder,  // a file
-};
+// What DOSBox finds at the host folder of a mount line when it runs the line (HostFolder).
 using LookUpFolder = std::function<HostFolder(const std::string& folder)>;
 
 // A drive that a DOSBox configuration mounts: its letter and the host folder, as written.

@@ -1,5 +1,6 @@
 #include "emulator/drive_map.h"
 
+#include "base/failure_note.h"
 #include "base/text.h"
 
 namespace btq {
@@ -7,6 +8,19 @@ namespace {
 
 // DOS takes '/' for a separator as well as '\'.
 constexpr char kDosSeparators[] = "\\/";
+
+// What keeps a directory meant to lie in a folder of the map outside of it: a folder given that is
+// not there, or is no folder.
+std::string FoldersNotThere(const DriveMap& map) {
+  std::string not_there;
+  for (const MappedDrive& drive : map.drives()) {
+    if (drive.found == HostFolder::kFolder) continue;
+    not_there += std::string("; the folder ") + NamedPath(drive.folder) + " of drive " +
+                 drive.letter + ":" +
+                 (drive.found == HostFolder::kMissing ? " does not exist" : " is not a folder");
+  }
+  return not_there;
+}
 
 }  // namespace
 
@@ -30,6 +44,12 @@ std::optional<std::string> DriveMap::Add(std::string_view mapping, const HostPat
   }
   drives_.push_back({letter, AbsoluteHostDir(folder, "", paths)});
   return std::nullopt;
+}
+
+void DriveMap::Found(char letter, HostFolder found) {
+  for (MappedDrive& drive : drives_) {
+    if (drive.letter == DosUpperCase(letter)) drive.found = found;
+  }
 }
 
 std::optional<std::string> DriveMap::AddList(std::string_view list, const HostPaths& paths) {
@@ -57,7 +77,8 @@ DirResult DosFormOf(const DriveMap& map, std::string_view host_dir, const HostPa
       held = in_folder;
     }
   }
-  if (holder == nullptr) return {"", "outside every folder of the drive map"};
+  if (holder == nullptr)
+    return {"", "outside every folder of the drive map" + FoldersNotThere(map)};
   DosPath dos{holder->letter, HostNameParts(host_dir.substr(held), paths)};
   for (const std::string& part : dos.parts) {
     if (std::optional<std::string> problem = DosNameProblem(part)) return {"", *problem};
@@ -71,6 +92,11 @@ bool IsDosPath(const DriveMap& map, std::string_view typed, const HostPaths& pat
   if (typed[0] != '\\') return false;  // on POSIX "/VORN" is the host's
   // On a host with drive letters "\\server\share" is the host's.
   return !paths.drive_letters || typed.size() < 2 || !IsHostSeparator(typed[1], paths);
+}
+
+bool LooksLikeDosPath(std::string_view typed, const HostPaths& paths) {
+  if (paths.drive_letters) return false;
+  return StartsWithDriveLetter(typed) || typed.find('\\') != std::string_view::npos;
 }
 
 std::optional<DosPath> ReadDosPath(const DriveMap& map, std::string_view typed, char current_drive,

@@ -204,6 +204,41 @@ TEST(DosPathTest, IsDosPathTellsTheGamesPathsFromTheHosts) {
   }
 }
 
+TEST(HostPathTest, OutsideEveryFolderNamesTheFoldersThatAreNotThere) {
+  DriveMap map = MapOf({"C:=/srv/c", "D:=/srv/bbs", "E:=/srv/games"});
+  map.Found('d', HostFolder::kMissing);
+  map.Found('E', HostFolder::kNotAFolder);
+  EXPECT_EQ(DosFormOf(map, "/srv/c/vorn/", kPosixPaths).dir, "C:\\VORN\\");
+  EXPECT_EQ(DosFormOf(map, "/srv/bbsx/", kPosixPaths).problem,
+            "outside every folder of the drive map; the folder /srv/bbs/ of drive D: does not "
+            "exist; the folder /srv/games/ of drive E: is not a folder");
+  // A folder the line would not show is quoted there as the path of the line is.
+  DriveMap spaced = MapOf({"D:=/srv/bbs "});
+  spaced.Found('D', HostFolder::kMissing);
+  EXPECT_EQ(DosFormOf(spaced, "/srv/bbs/", kPosixPaths).problem,
+            "outside every folder of the drive map; the folder '/srv/bbs /' of drive D: does not "
+            "exist");
+}
+
+TEST(DosPathTest, LooksLikeDosPathOnlyWhereTheHostNamesFoldersOtherwise) {
+  struct Row {
+    std::string typed;
+    bool on_posix;
+  };
+  const Row rows[] = {
+      {"C:\\BBS\\VORN", true}, {"..\\vorn", true},   {"c:vorn", true},
+      {"D:/VORN", true},       {"\\VORN", true},     {"/srv/bbs/vorn", false},
+      {"../vorn", false},      {"Vorn Game", false}, {"", false},
+      {"vorn:", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    EXPECT_EQ(LooksLikeDosPath(row.typed, kPosixPaths), row.on_posix);
+    // On Windows each is a path of the host's own.
+    EXPECT_FALSE(LooksLikeDosPath(row.typed, kWindowsPaths));
+  }
+}
+
 TEST(DosPathTest, ReadDosPathTakesItApartAsDosDoes) {
   const DriveMap map = MapOf({"D:=/srv/bbs", "E:=/srv/games"});
   struct Row {

@@ -48,6 +48,13 @@ struct FileIdentity {
   }
 };
 
+// What tells a file from one that took its number on its device after it was removed, as far as
+// the file system keeps it: its time of birth and its generation number.
+struct FileOrigin {
+  std::optional<std::int64_t> born;  // nanoseconds since 1970
+  std::optional<std::uint32_t> generation;
+};
+
 // How Create treats a file that is already there.
 enum class CreateMode {
   kReplace,          // empty it, following a symbolic link like any program would
@@ -103,6 +110,21 @@ class File {
   // `*held_elsewhere`, which tells it from a failure of the lock itself.
   virtual IoError Lock(bool* held_elsewhere) = 0;
   virtual IoError Identify(FileIdentity* identity) = 0;
+  // What tells the open file from a later one of its number (FileOrigin); nothing is known of a
+  // file system that keeps neither its birth nor its generation.
+  virtual IoError Origin(FileOrigin* origin) {
+    *origin = {};
+    return kIoOk;
+  }
+  // Makes room on the disk for the file to hold `length` bytes without changing its size, so that
+  // writing it up to there cannot run out of space, a quota or the process's file-size limit; a
+  // length beyond that limit is refused as a full disk. `*made` tells whether the room was made:
+  // not where the system cannot set room aside, which is no failure.
+  virtual IoError MakeRoom(std::uint64_t length, bool* made) {
+    static_cast<void>(length);
+    *made = false;
+    return kIoOk;
+  }
 
  protected:
   explicit File(std::string name) : name_(std::move(name)) {}
@@ -155,6 +177,15 @@ class FileSystem {
   // one that stands for a directory, is held to both as a link at its end is, and so is every
   // link on the way to the directory that ChangeDir enters.
   virtual IoError CheckSafeForRoot(const std::string&) { return kIoOk; }
+  // Whether a file in `directory` may be replaced through a copy made beside it, as far as the
+  // system tells without making a file there: the copy made, renamed over the file, or removed
+  // after a failure. If not, the error the making or the rename of the copy would meet, noted
+  // with the directory and the reason: a file system mounted read-only (write-protected); a
+  // directory marked immutable, in which no name may be added, or append-only, from which none
+  // may be removed or renamed away (chattr +i, +a; root included), or one the user may not write
+  // (access denied). What the system does not tell, or a directory that cannot be looked at,
+  // passes, and is reported by what is done there.
+  virtual IoError CheckMayReplaceIn(const std::string& directory) = 0;
   // The names in a directory, "." and ".." left out, in no particular order.
   virtual IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) = 0;
   // Makes the names in a directory durable after a rename.

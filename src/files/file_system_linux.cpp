@@ -4,7 +4,9 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -230,6 +232,45 @@ class PosixFile final : public File {
     return kIoOk;
   }
 
+  IoError Origin(FileOrigin* origin) override {
+    *origin = {};
+    struct statx extended;
+    if (statx(fd(), "", AT_EMPTY_PATH, STATX_BTIME, &extended) != 0) {
+      if (errno != ENOSYS) return Failed(FileOperation::kOther);
+    } else if ((extended.stx_mask & STATX_BTIME) != 0) {
+      origin->born = static_cast<std::int64_t>(extended.stx_btime.tv_sec) * 1'000'000'000 +
+                     extended.stx_btime.tv_nsec;
+    }
+    // ext4, XFS and Btrfs give each new file a generation of its own; others have none to tell.
+    int generation = 0;
+    if (ioctl(fd(), FS_IOC_GETVERSION, &generation) == 0) {
+      origin->generation = static_cast<std::uint32_t>(generation);
+    }
+    return kIoOk;
+  }
+
+  // With the room kept past the file's end (FALLOC_FL_KEEP_SIZE), no reader sees it longer
+  // meanwhile. The file-size limit is checked here, as such room is not held to it.
+  IoError MakeRoom(std::uint64_t length, bool* made) override {
+    *made = false;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        length > limit.rlim_cur) {
+      return NoteFailure(ErrorNumberFromErrno(EFBIG, FileOperation::kWrite, ""), name(),
+                         "longer than the file-size limit (ulimit -f) allows");
+    }
+    if (length == 0) return kIoOk;
+    for (;;) {
+      if (fallocate(fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0) {
+        *made = true;
+        return kIoOk;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EOPNOTSUPP || errno == ENOSYS) return kIoOk;
+      return Failed(FileOperation::kWrite);
+    }
+  }
+
  private:
   // The failure of a call on the open file: its number as for a call about no name, noted with
   // the file's name.
@@ -381,6 +422,7 @@ class PosixFileSystem final : public FileSystem {
     struct stat status;
     if (stat(path.c_str(), &status) != 0) return Failure(FileOperation::kOther, path);
     *info = InfoOf(status, path.c_str());
+    TakeMarks(path.c_str(), info);
     return kIoOk;
   }
 
@@ -444,6 +486,27 @@ class PosixFileSystem final : public FileSystem {
                     "users other than root may write to it, and it has no sticky bit");
     }
     return NoteRefusal(kAccessDenied, WithSeparator(directory), cause);
+  }
+
+  // In the order the system meets them when the copy is made: the mount, the directory's own
+  // flags, its permission bits and access list; an append-only directory lets the copy be made,
+  // but not renamed away or removed, so that it would stay.
+  IoError CheckMayReplaceIn(const std::string& directory) override {
+    const std::string named = WithSeparator(directory);
+    struct statvfs volume;
+    if (statvfs(directory.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
+      return NoteFailure(ErrorNumberFromErrno(EROFS, FileOperation::kOther, named), named,
+                         CauseOfErrno(EROFS));
+    }
+    FileInfo marks;
+    TakeMarks(directory.c_str(), &marks);
+    if (marks.immutable) return Unchangeable(named, "immutable (chattr +i)");
+    if (marks.append_only) return Unchangeable(named, "append-only (chattr +a)");
+    if (access(directory.c_str(), W_OK | X_OK) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      return Failure(FileOperation::kOther, named);
+    }
+    return kIoOk;
   }
 
   IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
@@ -520,6 +583,23 @@ class PosixFileSystem final : public FileSystem {
     }
     *file = std::make_unique<PosixFile>(path, fd.release());
     return kIoOk;
+  }
+
+  // The marks that keep even root from replacing a file or changing a directory's names (chattr
+  // +i, +a), from the name, without opening it, where the file system reports them.
+  static void TakeMarks(const char* name, FileInfo* info) {
+    struct statx extended;
+    if (statx(AT_FDCWD, name, AT_STATX_SYNC_AS_STAT, STATX_TYPE, &extended) != 0) return;
+    const std::uint64_t marks = extended.stx_attributes_mask & extended.stx_attributes;
+    info->immutable = (marks & STATX_ATTR_IMMUTABLE) != 0;
+    info->append_only = (marks & STATX_ATTR_APPEND) != 0;
+  }
+
+  // A directory whose flags keep even root from changing its names: refused as the system
+  // refuses it.
+  static IoError Unchangeable(const std::string& directory, std::string_view cause) {
+    return NoteFailure(ErrorNumberFromErrno(EPERM, FileOperation::kOther, directory), directory,
+                       cause);
   }
 
   // A directory, a pipe or a device where a file is wanted: refused, as writing to it would be.

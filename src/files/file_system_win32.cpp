@@ -404,6 +404,30 @@ class Win32FileSystem final : public FileSystem {
     return ProgramName(final_name, resolved);
   }
 
+  // The directory opened for adding a file, which asks the system's access check for it without
+  // making one, and its volume's flags. A name the system cannot take is reported by what is
+  // done with it.
+  IoError CheckMayReplaceIn(const std::string& directory) override {
+    const std::string named = WithSeparator(directory);
+    std::wstring name;
+    if (SystemName(directory, &name) != kIoOk) return kIoOk;
+    const ScopedHandle handle(CreateFileW(name.c_str(), FILE_ADD_FILE, kShareAll, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.is_valid()) {
+      const DWORD code = GetLastError();
+      if (code != ERROR_ACCESS_DENIED && code != ERROR_WRITE_PROTECT) return kIoOk;
+      return NoteFailure(ErrorNumberFromWin32(code), named, CauseOfWin32(code));
+    }
+    DWORD flags = 0;
+    if (GetVolumeInformationByHandleW(handle.get(), nullptr, 0, nullptr, nullptr, &flags, nullptr,
+                                      0) &&
+        (flags & FILE_READ_ONLY_VOLUME) != 0) {
+      return NoteFailure(ErrorNumberFromWin32(ERROR_WRITE_PROTECT), named,
+                         CauseOfWin32(ERROR_WRITE_PROTECT));
+    }
+    return kIoOk;
+  }
+
   // A name that the program's code page cannot spell is left out: no name the program looks for
   // is one.
   IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/io_error.h"
 #include "files/file_system.h"
@@ -14,11 +15,16 @@ namespace btq {
 // goes through a marker, which the next run finds and finishes:
 // 1. the copy is written and synced as for a rename, but stays its maker's only: the target
 //    keeps its own owner, access list and permissions;
-// 2. the target is opened to be written over, so that one the run cannot write leaves no marker;
-//    then a marker beside the copy, named after it (BTQ?????.MRK), holds the target's device and
-//    number and the copy's length and checksum; it is synced, and the directory after it;
-// 3. the copy's bytes are written over the target from its start, the target is cut to their
-//    length and synced;
+// 2. the target is opened to be written over, so that one the run cannot write leaves no marker,
+//    and room is made on the disk for the copy's length, so that a full disk, a quota or the
+//    file-size limit leaves none either; then a marker beside the copy, named after it
+//    (BTQ?????.MRK), holds the target's device and number, its birth and generation where its
+//    file system keeps them, and the copy's length and checksum; it is synced, and the
+//    directory after it;
+// 3. where no room could be set aside, the part of the copy past the target's end is written
+//    first (a failure there cuts the target back and takes the marker away); then the copy's
+//    bytes are written over the target from its start, the target is cut to their length and
+//    synced;
 // 4. the copy is removed, then the marker, and the directory synced.
 // A cut during 3 leaves the target torn until the next run on it has finished the replace.
 
@@ -45,7 +51,15 @@ IoError WriteInPlace(FileSystem& files, OwnCopy& copy, const std::string& target
 // owner or root, and the copy must have the marker's length and checksum. A marker that names the
 // target but whose copy does not meet that is a leftover, and removed, as is one with no line end
 // at all (its line never written) whose copy no live run holds; any other marker is left alone.
-// `*finished` tells whether a replace was finished.
-IoError FinishCutInPlace(FileSystem& files, const std::string& target, File& held, bool* finished);
+//
+// The marker names the target by the birth and generation that it and the target both tell,
+// whatever the device's number (a file system mounted anew may be numbered afresh), and by the
+// device and number where they tell neither. A marker of the target's number whose birth or
+// generation is another's was left for an earlier file of that number: it is not finished, and it
+// and its copy are leftovers, removed as above, which `notes` tells. A marker of the earlier
+// format, which names the device and number alone, is finished on those, as before. `*finished`
+// tells whether a replace was finished.
+IoError FinishCutInPlace(FileSystem& files, const std::string& target, File& held, bool* finished,
+                         std::vector<std::string>* notes);
 
 }  // namespace btq

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "files/own_copy.h"
 #include "support/child_process.h"
@@ -49,6 +53,27 @@ std::string MarkerLine(std::uint64_t device, std::uint64_t inode, std::uint64_t 
   std::snprintf(line, sizeof line, "%" PRIu64 " %" PRIu64 " %" PRIu64 " %08" PRIX32 "\n", device,
                 inode, length, crc);
   return line;
+}
+
+// The last two words of a marker as the system tells them of `path`: its birth time in
+// nanoseconds and its generation, each "-" where its file system keeps none.
+std::string OriginWords(const std::string& path) {
+  std::string words;
+  struct statx extended {};
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &extended) == 0 &&
+      (extended.stx_mask & STATX_BTIME) != 0) {
+    words +=
+        " " + std::to_string(static_cast<std::int64_t>(extended.stx_btime.tv_sec) * 1'000'000'000 +
+                             extended.stx_btime.tv_nsec);
+  } else {
+    words += " -";
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int generation = 0;
+  const bool known = fd >= 0 && ioctl(fd, FS_IOC_GETVERSION, &generation) == 0;
+  if (fd >= 0) close(fd);
+  words += known ? " " + std::to_string(static_cast<std::uint32_t>(generation)) : " -";
+  return words;
 }
 
 struct stat StatOf(const std::string& path) {
@@ -173,10 +198,14 @@ TEST(InPlaceTest, AFailureAtEachStepLeavesTheOldTargetOrOneTheNextRunFinishes) {
     const char* name;
     std::string old_bytes;
     std::string new_bytes;
+    bool room_made;
   };
   const Row rows[] = {
-      {"longer", "old\r\n", "the new list\r\nof two lines\r\n"},
-      {"shorter", "the old list\r\nof two lines\r\n", "new\r\n"},
+      {"longer", "old\r\n", "the new list\r\nof two lines\r\n", true},
+      {"shorter", "the old list\r\nof two lines\r\n", "new\r\n", true},
+      // The part past the old end is written first, and a failure there cuts it off again.
+      {"longer, where no room can be set aside", "old\r\n", "the new list\r\nof two lines\r\n",
+       false},
   };
   for (const Row& row : rows) {
     int steps = 0;
@@ -186,6 +215,7 @@ TEST(InPlaceTest, AFailureAtEachStepLeavesTheOldTargetOrOneTheNextRunFinishes) {
       const std::string target = dir.File(kTarget);
       dir.Write(kTarget, row.old_bytes);
       FaultyFileSystem files;
+      files.SetRoomMade(row.room_made);
       TextFile copy(files);
       ASSERT_EQ(MakeOwnCopy(files, copy, dir.Dir(), [] { return std::string(kCopy); }), kIoOk);
       ASSERT_EQ(copy.file().Write(row.new_bytes.data(), row.new_bytes.size()), kIoOk);
@@ -217,15 +247,18 @@ TEST(InPlaceTest, AFailureAtEachStepLeavesTheOldTargetOrOneTheNextRunFinishes) {
       // only, beside the copy.
       if (dir.Exists(kCopy)) {
         const struct stat list = StatOf(target);
-        EXPECT_EQ(dir.Read(kMarker),
-                  MarkerLine(list.st_dev, list.st_ino, row.new_bytes.size(), Crc32(row.new_bytes)));
+        std::string line =
+            MarkerLine(list.st_dev, list.st_ino, row.new_bytes.size(), Crc32(row.new_bytes));
+        line.insert(line.size() - 1, OriginWords(target));
+        EXPECT_EQ(dir.Read(kMarker), line);
         EXPECT_EQ(StatOf(dir.File(kMarker)).st_mode & 07777, 0600u);
         EXPECT_EQ(StatOf(dir.File(kCopy)).st_mode & 07777, 0600u);
       }
       std::unique_ptr<File> next;
       ASSERT_EQ(SystemFileSystem().OpenRead(target, &next), kIoOk);
       bool finished = false;
-      EXPECT_EQ(FinishCutInPlace(SystemFileSystem(), target, *next, &finished), kIoOk);
+      std::vector<std::string> notes;
+      EXPECT_EQ(FinishCutInPlace(SystemFileSystem(), target, *next, &finished, &notes), kIoOk);
       EXPECT_EQ(dir.Read(kTarget), row.new_bytes);
       EXPECT_FALSE(dir.Exists(kMarker));
     }
@@ -330,7 +363,8 @@ TEST(InPlaceTest, OnlyAMarkerAndACopyToTrustFinishAReplace) {
     std::unique_ptr<File> held;
     ASSERT_EQ(SystemFileSystem().OpenRead(target, &held), kIoOk);
     bool finished = !row.finished;
-    EXPECT_EQ(FinishCutInPlace(SystemFileSystem(), target, *held, &finished), kIoOk);
+    std::vector<std::string> notes;
+    EXPECT_EQ(FinishCutInPlace(SystemFileSystem(), target, *held, &finished, &notes), kIoOk);
     EXPECT_EQ(finished, row.finished);
     EXPECT_EQ(dir.Read(kTarget), row.finished ? new_bytes : old_bytes);
     EXPECT_EQ(StatOf(target).st_ino, list.st_ino);
@@ -360,7 +394,8 @@ TEST(InPlaceTest, ARunThatMayNotReadTheCopyLeavesTheMarkerAndGoesOn) {
     std::unique_ptr<File> held;
     if (SystemFileSystem().OpenRead(target, &held) != kIoOk) return 1;
     bool finished = true;
-    if (FinishCutInPlace(SystemFileSystem(), target, *held, &finished) != kIoOk) return 2;
+    std::vector<std::string> notes;
+    if (FinishCutInPlace(SystemFileSystem(), target, *held, &finished, &notes) != kIoOk) return 2;
     return finished ? 3 : 0;
   });
   ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
@@ -408,7 +443,8 @@ TEST(InPlaceTest, AMarkerWhoseLineWasNeverWrittenIsALeftoverUnlessItsCopyIsHeld)
     std::unique_ptr<File> held;
     ASSERT_EQ(SystemFileSystem().OpenRead(target, &held), kIoOk);
     bool finished = true;
-    EXPECT_EQ(FinishCutInPlace(SystemFileSystem(), target, *held, &finished), kIoOk);
+    std::vector<std::string> notes;
+    EXPECT_EQ(FinishCutInPlace(SystemFileSystem(), target, *held, &finished, &notes), kIoOk);
     close(held_copy);
     EXPECT_FALSE(finished);
     EXPECT_EQ(dir.Read(kTarget), "old list\r\n");
@@ -416,6 +452,140 @@ TEST(InPlaceTest, AMarkerWhoseLineWasNeverWrittenIsALeftoverUnlessItsCopyIsHeld)
     std::set<std::string> expected = {kTarget, kCopy};
     if (row.marker_left) expected.insert(kMarker);
     EXPECT_EQ(Names(dir), expected);
+  }
+}
+
+// No room for the copy's length, for want of space, over a quota or past the file-size limit:
+// the landing stops before the marker is made and before anything goes over the target.
+TEST(InPlaceTest, NoRoomForTheCopysLengthLeavesTheTargetAndNoMarker) {
+  struct Row {
+    const char* name;
+    int errno_value;
+  };
+  const Row rows[] = {{"no space", ENOSPC}, {"over a quota", EDQUOT}, {"too large", EFBIG}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    const std::string target = dir.File(kTarget);
+    dir.Write(kTarget, "old\r\n");
+    FaultyFileSystem files;
+    TextFile copy(files);
+    ASSERT_EQ(MakeOwnCopy(files, copy, dir.Dir(), [] { return std::string(kCopy); }), kIoOk);
+    const std::string new_bytes = "the new list\r\nof two lines\r\n";
+    ASSERT_EQ(copy.file().Write(new_bytes.data(), new_bytes.size()), kIoOk);
+    ASSERT_EQ(copy.Sync(), kIoOk);
+    std::unique_ptr<File> held;
+    ASSERT_EQ(files.OpenRead(target, &held), kIoOk);
+    files.FailAtWithErrno(1, row.errno_value, {FaultyFileSystem::Operation::kAllocate});
+    bool begun = true;
+    EXPECT_EQ(LandInPlace(files, copy, target, *held, &begun), kDiskWriteError);
+    EXPECT_TRUE(files.injected());
+    EXPECT_FALSE(begun);
+    EXPECT_EQ(copy.Close(), kIoOk);
+    EXPECT_EQ(dir.Read(kTarget), "old\r\n");
+    EXPECT_EQ(Names(dir), (std::set<std::string>{kTarget, kCopy})) << "the caller's copy";
+  }
+}
+
+// The copy is read back by its name for the write over the target: a file put under that name
+// meanwhile is refused before anything of it goes over the target.
+TEST(InPlaceTest, ACopyReadBackThatIsNotTheFileWrittenIsRefused) {
+  ScratchDir dir;
+  const std::string target = dir.File(kTarget);
+  dir.Write(kTarget, "old\r\n");
+  dir.Write("planted", "planted lines\r\n");
+  FaultyFileSystem files;
+  TextFile copy(files);
+  ASSERT_EQ(MakeOwnCopy(files, copy, dir.Dir(), [] { return std::string(kCopy); }), kIoOk);
+  const std::string new_bytes = "the new list\r\n";
+  ASSERT_EQ(copy.file().Write(new_bytes.data(), new_bytes.size()), kIoOk);
+  ASSERT_EQ(copy.Sync(), kIoOk);
+  std::unique_ptr<File> held;
+  ASSERT_EQ(files.OpenRead(target, &held), kIoOk);
+  files.DoBefore(FaultyFileSystem::Operation::kOpen, 1, [&] {
+    ASSERT_EQ(rename(dir.File("planted").c_str(), dir.File(kCopy).c_str()), 0);
+  });
+  bool begun = true;
+  EXPECT_EQ(LandInPlace(files, copy, target, *held, &begun), kAccessDenied);
+  EXPECT_FALSE(begun);
+  EXPECT_EQ(copy.Close(), kIoOk);
+  EXPECT_EQ(dir.Read(kTarget), "old\r\n");
+  EXPECT_EQ(Names(dir), (std::set<std::string>{kTarget, kCopy}));
+}
+
+// A marker names the target by its birth and generation where the file system keeps them: one
+// that tells another birth or generation was left for an earlier file of the target's number. It
+// is not finished, and it and its copy go, with a note; one of the earlier format, which names the
+// device and the number alone, is finished on those as before.
+TEST(InPlaceTest, TheBirthAndGenerationOfTheTargetDecideWhichFileAMarkerNames) {
+  struct Row {
+    const char* name;
+    // The marker's last two words, from the target's own ("" for the earlier format).
+    std::string (*words)(const std::string& born, const std::string& generation);
+    bool other_device;
+    bool finished;
+    bool noted;
+  };
+  const Row rows[] = {
+      {"the target's own", [](const std::string& b, const std::string& g) { return b + " " + g; },
+       false, true, false},
+      {"the target's own on another device",
+       [](const std::string& b, const std::string& g) { return b + " " + g; }, true, true, false},
+      {"another birth",
+       [](const std::string& b, const std::string& g) {
+         return std::to_string(std::stoll(b) - 1) + " " + g;
+       },
+       false, false, true},
+      {"another generation",
+       [](const std::string& b, const std::string& g) {
+         return b + " " + std::to_string(std::stoul(g) + 1);
+       },
+       false, false, true},
+      {"neither known, the device's",
+       [](const std::string&, const std::string&) { return std::string("- -"); }, false, true,
+       false},
+      {"neither known, another device",
+       [](const std::string&, const std::string&) { return std::string("- -"); }, true, false,
+       false},
+      {"the earlier format", [](const std::string&, const std::string&) { return std::string(); },
+       false, true, false},
+      {"the earlier format, another device",
+       [](const std::string&, const std::string&) { return std::string(); }, true, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    const std::string target = dir.File(kTarget);
+    const std::string new_bytes = "the new list\r\n";
+    dir.Write(kTarget, "old\r\n");
+    dir.Write(kCopy, new_bytes);
+    const std::string origin = OriginWords(target);
+    const std::size_t space = origin.find(' ', 1);
+    const std::string born = origin.substr(1, space - 1);
+    const std::string generation = origin.substr(space + 1);
+    if (born == "-" || generation == "-") {
+      GTEST_SKIP() << "the scratch directory's file system keeps no birth time or generation";
+    }
+    const struct stat list = StatOf(target);
+    std::string line = MarkerLine(list.st_dev + (row.other_device ? 1 : 0), list.st_ino,
+                                  new_bytes.size(), Crc32(new_bytes));
+    const std::string words = row.words(born, generation);
+    if (!words.empty()) line.insert(line.size() - 1, " " + words);
+    dir.Write(kMarker, line);
+    ASSERT_EQ(chmod(dir.File(kMarker).c_str(), 0600), 0);
+    ASSERT_EQ(chmod(dir.File(kCopy).c_str(), 0600), 0);
+
+    std::unique_ptr<File> held;
+    ASSERT_EQ(SystemFileSystem().OpenRead(target, &held), kIoOk);
+    bool finished = !row.finished;
+    std::vector<std::string> notes;
+    EXPECT_EQ(FinishCutInPlace(SystemFileSystem(), target, *held, &finished, &notes), kIoOk);
+    EXPECT_EQ(finished, row.finished);
+    EXPECT_EQ(dir.Read(kTarget), row.finished ? new_bytes : "old\r\n");
+    EXPECT_EQ(notes.size(), row.noted ? 1u : 0u) << ::testing::PrintToString(notes);
+    std::set<std::string> left = {kTarget};
+    if (!row.finished && !row.noted) left = {kTarget, kCopy, kMarker};
+    EXPECT_EQ(Names(dir), left);
   }
 }
 

@@ -139,8 +139,8 @@ OwnCopy::~OwnCopy() {
   static_cast<void>(Close());
 }
 
-IoError OwnCopy::Make(const std::string& directory, const CopyNameSource& names) {
-  return MakeOwnCopy(files_, *this, directory, names);
+IoError OwnCopy::Make(const std::string& directory, const CopyNameSource& names, CreateMode mode) {
+  return MakeOwnCopy(files_, *this, directory, names, mode);
 }
 
 void OwnCopy::Landed() {

@@ -38,8 +38,8 @@ IoError MakeOwnCopy(FileSystem& files, TextFile& copy, const std::string& direct
                     const CopyNameSource& names = RandomCopyName,
                     CreateMode mode = CreateMode::kExclusiveOwnerOnly);
 
-// The run's own copy of a file it replaces, from its making to its landing (RenameOver, or
-// WriteInPlace for a file mounted on its name): made, written and synced by its caller, then
+// The run's own copy of a file it replaces or makes, from its making to its landing (RenameOver,
+// or WriteInPlace for a file mounted on its name): made, written and synced by its caller, then
 // landed. It is held open, and so locked, all the while: closed before it lands, the finished copy
 // could be taken for a leftover and removed by another run. While it exists the program does not
 // stop for want of memory, which would leave it behind. One that goes without having landed (after
@@ -51,8 +51,9 @@ class OwnCopy : public TextFile {
   explicit OwnCopy(FileSystem& files);
   ~OwnCopy();
 
-  // Makes it in `directory` (MakeOwnCopy), for its owner only.
-  IoError Make(const std::string& directory, const CopyNameSource& names = RandomCopyName);
+  // Makes it in `directory` (MakeOwnCopy, which tells the modes).
+  IoError Make(const std::string& directory, const CopyNameSource& names = RandomCopyName,
+               CreateMode mode = CreateMode::kExclusiveOwnerOnly);
   // It has replaced its target: it stays, and the program may stop for memory again.
   void Landed();
   // Part of it went over its target, which the next run mends from it: it stays.

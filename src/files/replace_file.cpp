@@ -40,30 +40,4 @@ IoError RenameOver(FileSystem& files, OwnCopy& copy, const std::string& target) 
   return copy.Close();
 }
 
-CopyClosedBeforeRename::CopyClosedBeforeRename(FileSystem& files) : TextFile(files), files_(files) {
-  hold_.emplace();
-}
-
-CopyClosedBeforeRename::~CopyClosedBeforeRename() {
-  if (landed_ || !(IsOpen() || closed_)) return;
-  const KeepFailureNote keep;
-  const std::string copy = name();
-  Abandon();
-  static_cast<void>(files_.Remove(copy));
-}
-
-IoError CopyClosedBeforeRename::Make(const std::string& directory, const CopyNameSource& names,
-                                     CreateMode mode) {
-  return MakeOwnCopy(files_, *this, directory, names, mode);
-}
-
-IoError CopyClosedBeforeRename::CloseAndRenameOver(const std::string& target) {
-  closed_ = true;
-  if (IoError error = Close()) return error;
-  if (IoError error = files_.RenameFile(file(), target)) return error;
-  landed_ = true;
-  hold_.reset();
-  return files_.SyncDirectory(DirectoryOf(target));
-}
-
 }  // namespace btq

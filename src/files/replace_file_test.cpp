@@ -18,8 +18,9 @@ namespace {
 using testing::FaultyFileSystem;
 using Operation = FaultyFileSystem::Operation;
 
-// A replacement of "target" through "target.tmp", the copy kept open until it has replaced the
-// target or closed before its rename, as a row chooses.
+// A replacement of "target" through "target.tmp", the copy held open until it has replaced the
+// target, and made for its owner only or with the bits the process gives a new file, as a row
+// chooses.
 class ReplaceFileTest : public ::testing::Test {
  protected:
   ReplaceFileTest() {
@@ -29,35 +30,24 @@ class ReplaceFileTest : public ::testing::Test {
 
   // `*replaced` tells whether the copy replaced the target, not when it was no longer wanted once
   // written.
-  IoError Replace(FileSystem& files, bool keep_open, bool* replaced, bool still_wanted = true) {
-    const IoError error =
-        keep_open ? RenameKeptOpen(files, still_wanted) : RenameClosedFirst(files, still_wanted);
+  IoError Replace(FileSystem& files, CreateMode mode, bool* replaced, bool still_wanted = true) {
+    const IoError error = RenameKeptOpen(files, mode, still_wanted);
     *replaced = error == kIoOk && still_wanted;
     return error;
   }
 
-  template <typename Copy>
-  IoError MakeAndWrite(FileSystem& files, Copy& copy) {
-    if (IoError error = copy.Create(dir_.File("target.tmp"), CreateMode::kExclusiveOwnerOnly)) {
-      return error;
-    }
+  IoError MakeAndWrite(FileSystem& files, OwnCopy& copy, CreateMode mode) {
+    if (IoError error = copy.Create(dir_.File("target.tmp"), mode)) return error;
     if (IoError error = TakeAttributes(files, dir_.File("target"), copy.file())) return error;
     if (IoError error = copy.WriteLine("new")) return error;
     return copy.Sync();
   }
 
-  IoError RenameKeptOpen(FileSystem& files, bool still_wanted) {
+  IoError RenameKeptOpen(FileSystem& files, CreateMode mode, bool still_wanted) {
     OwnCopy copy(files);
-    if (IoError error = MakeAndWrite(files, copy)) return error;
+    if (IoError error = MakeAndWrite(files, copy, mode)) return error;
     if (!still_wanted) return kIoOk;
     return RenameOver(files, copy, dir_.File("target"));
-  }
-
-  IoError RenameClosedFirst(FileSystem& files, bool still_wanted) {
-    CopyClosedBeforeRename copy(files);
-    if (IoError error = MakeAndWrite(files, copy)) return error;
-    if (!still_wanted) return kIoOk;
-    return copy.CloseAndRenameOver(dir_.File("target"));
   }
 
   // The closes and removes of the copy after the first failure, in their order.
@@ -79,11 +69,12 @@ class ReplaceFileTest : public ::testing::Test {
 };
 
 TEST_F(ReplaceFileTest, ReplacesTheTargetWithACopyOfItsBits) {
-  for (bool keep_open : {true, false}) {
-    SCOPED_TRACE(keep_open ? "kept open" : "closed before the rename");
+  for (CreateMode mode : {CreateMode::kExclusiveOwnerOnly, CreateMode::kExclusive}) {
+    SCOPED_TRACE(mode == CreateMode::kExclusiveOwnerOnly ? "made for its owner only"
+                                                         : "made with the process's bits");
     dir_.Write("target", "old\r\n");
     bool replaced = false;
-    ASSERT_EQ(Replace(files_, keep_open, &replaced), kIoOk);
+    ASSERT_EQ(Replace(files_, mode, &replaced), kIoOk);
     EXPECT_TRUE(replaced);
     EXPECT_EQ(dir_.Read("target"), "new\r\n");
     EXPECT_FALSE(dir_.Exists("target.tmp"));
@@ -96,20 +87,24 @@ TEST_F(ReplaceFileTest, ReplacesTheTargetWithACopyOfItsBits) {
 TEST_F(ReplaceFileTest, AFailureRemovesTheCopyAndLeavesTheTarget) {
   struct Row {
     const char* name;
-    bool keep_open;
+    CreateMode mode;
     std::vector<std::string> tidy_up;
   };
+  // Removed while still open, and so locked, so that no other run takes it meanwhile.
   const Row rows[] = {
-      // Removed while still open, and so locked, so that no other run takes it meanwhile.
-      {"a copy kept open is removed, then closed", true, {"unlink", "close"}},
-      {"a copy closed before the rename is closed, then removed", false, {"close", "unlink"}},
+      {"a copy for its owner only is removed, then closed",
+       CreateMode::kExclusiveOwnerOnly,
+       {"unlink", "close"}},
+      {"a copy with the process's bits is removed, then closed",
+       CreateMode::kExclusive,
+       {"unlink", "close"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FaultyFileSystem files;
     files.FailAt(1, kDiskWriteError, {Operation::kWrite});
     bool replaced = true;
-    EXPECT_EQ(Replace(files, row.keep_open, &replaced), kDiskWriteError);
+    EXPECT_EQ(Replace(files, row.mode, &replaced), kDiskWriteError);
     EXPECT_FALSE(replaced);
     EXPECT_EQ(TidyUp(files), row.tidy_up);
     ASSERT_TRUE(NotedFailure(kDiskWriteError));
@@ -121,7 +116,8 @@ TEST_F(ReplaceFileTest, AFailureRemovesTheCopyAndLeavesTheTarget) {
 
 TEST_F(ReplaceFileTest, ACopyTheCheckNoLongerWantsIsRemoved) {
   bool replaced = true;
-  EXPECT_EQ(Replace(files_, true, &replaced, /*still_wanted=*/false), kIoOk);
+  EXPECT_EQ(Replace(files_, CreateMode::kExclusiveOwnerOnly, &replaced, /*still_wanted=*/false),
+            kIoOk);
   EXPECT_FALSE(replaced);
   EXPECT_EQ(dir_.Read("target"), "old\r\n");
   EXPECT_FALSE(dir_.Exists("target.tmp"));
@@ -134,7 +130,7 @@ TEST_F(ReplaceFileTest, AnotherFileRenamedOverTheTargetRightAfterTheRenameIsRefu
     ASSERT_EQ(std::rename(dir_.File("other").c_str(), dir_.File("target").c_str()), 0);
   });
   bool replaced = false;
-  EXPECT_EQ(Replace(files_, true, &replaced), kAccessDenied);
+  EXPECT_EQ(Replace(files_, CreateMode::kExclusiveOwnerOnly, &replaced), kAccessDenied);
   ASSERT_TRUE(NotedFailure(kAccessDenied));
   EXPECT_EQ(NotedFailure(kAccessDenied)->cause,
             "another file took its name right after the rename");

@@ -22,9 +22,10 @@ EntryPlace PlaceOfEntry(TextFile& list) {
   return place;
 }
 
-// Whether the list lacks the entry and the game would read one added to it in step.
+// Whether the list lacks an entry of this module (LookForEntries keeps those it holds) and the
+// game would read one added to it in step.
 bool NotInstalledAndInStep(Program& program, TextFile& list) {
-  return !IsInstalled(program, list) && !PlaceOfEntry(list).misread;
+  return !LookForEntries(program, list) && !PlaceOfEntry(list).misread;
 }
 
 // The list as it is up to its first Ctrl-Z, byte for byte, but for empty lines at its very end,
@@ -63,21 +64,22 @@ void InstallModule(Program& program) {
   std::string why;
   const InstallOutcome outcome = InstallEntry(program, &why);
   console.Say("");
-  if (!why.empty()) console.Say("btqcfg: " + program.View.list + ": " + why);
+  if (outcome == InstallOutcome::kListMissing) SayWhyListMissing(program);
+  if (!why.empty()) console.Say(FailureLine(program.View.list, why));
   console.Say(InstallMessage(outcome));
 }
 
 InstallOutcome InstallEntry(Program& program, std::string* why_out_of_step) {
+  program.entry_lines_held.clear();
   if (!FileExists(program, program.View.list)) return InstallOutcome::kListMissing;
   if (!EntryFits(program.View)) return InstallOutcome::kEntryTooLong;
   LockedList list(program);
   InstallOutcome outcome = InstallOutcome::kInstalled;
   if (!EditList(program, list, kAddEntry)) {
-    // The list as the edit last found it tells which of the two kept the entry out.
-    TextFile& found = list.file();
-    IoCheck(found.Restart());
+    // Kept out by an entry there, or else by what the list, as the edit last found it, would
+    // put out of step.
     const std::optional<LineMisread> misread =
-        IsInstalled(program, found) ? std::nullopt : PlaceOfEntry(found).misread;
+        program.entry_lines_held.empty() ? PlaceOfEntry(list.file()).misread : std::nullopt;
     outcome = misread ? InstallOutcome::kOutOfStep : InstallOutcome::kAlreadyInstalled;
     if (misread && why_out_of_step) *why_out_of_step = OutOfStepReason(*misread);
   }

@@ -18,25 +18,33 @@ constexpr int kCopyAttempts = 3;
 constexpr int kRenamedOverAttempts = 8;
 
 // The locked list as a copy of it begins: how it was seen, what it is, and whether it is written
-// where it lies, through a marker, as no rename can replace a list mounted on its name.
+// where it lies, through a marker, as no rename can replace a list mounted on its name, and as
+// --in-place asks.
 struct ListLook {
   FileIdentity seen;
   FileInfo info;
   bool in_place = false;
 };
 
-// For a list mounted on its name, which is written where it lies: refuses a user who is neither
-// its owner nor root, as a replace cut short there is finished by the next run only from a copy
-// of one of those; then finishes such a replace, unless in a dry run. Whether it did.
-bool FinishedCutReplace(Program& program, LockedList& list, const FileIdentity& seen) {
-  if (!seen.ours) {
-    StopWithRuntimeError(NoteRefusal(
-        kAccessDenied, list.path(),
-        "mounted on its name, so written where it lies, which only its owner or root may do"));
+// For a list written where it lies: refuses a user who is neither its owner nor root, as a
+// replace cut short there is finished by the next run only from a copy of one of those. Then, for
+// any list, finishes a replace in place that a kill or a power cut left beside this name, unless
+// in a dry run: so a list that another run wrote where it lies is whole again before it is read,
+// however this run lands its own change. Whether it did.
+bool FinishedCutReplace(Program& program, LockedList& list, const ListLook& look) {
+  if (look.in_place && !look.seen.ours) {
+    StopWithRuntimeError(
+        NoteRefusal(kAccessDenied, list.path(),
+                    look.info.mount_point
+                        ? "mounted on its name, so written where it lies, which only its owner "
+                          "or root may do"
+                        : "written where it lies (--in-place), which only its owner or root may "
+                          "do"));
   }
   bool finished = false;
   if (!program.dry_run) {
-    IoCheck(FinishCutInPlace(program.files, list.path(), list.file().file(), &finished));
+    IoCheck(FinishCutInPlace(program.files, list.path(), list.file().file(), &finished,
+                             &program.notes));
   }
   return finished;
 }
@@ -44,7 +52,7 @@ bool FinishedCutReplace(Program& program, LockedList& list, const FileIdentity& 
 // Looks at the locked list until the locked file has a name; first at the file the list's name
 // leads to now, if `relock`. `*renamed_over` counts, over the whole edit, the times another file
 // was renamed over the list right after its lock.
-ListLook LookAtList(LockedList& list, bool relock, int* renamed_over) {
+ListLook LookAtList(const Program& program, LockedList& list, bool relock, int* renamed_over) {
   for (;;) {
     if (relock || *renamed_over > 0) list.Relock();
     ListLook look;
@@ -59,7 +67,7 @@ ListLook LookAtList(LockedList& list, bool relock, int* renamed_over) {
       continue;
     }
     look.info = list.Describe();
-    look.in_place = look.info.mount_point;
+    look.in_place = look.info.mount_point || program.in_place;
     return look;
   }
 }
@@ -81,12 +89,15 @@ constexpr Refusal kRefusals[] = {
      "has more than one name; share it by a symbolic link"},
 };
 
-void RefuseUnchangeable(LockedList& list, const ListLook& look) {
+// Then the directory where the copy (and for a list written where it lies, the marker) would be
+// made: one that would refuse it stops the command now, and its dry run, naming the directory.
+void RefuseUnchangeable(FileSystem& files, LockedList& list, const ListLook& look) {
   for (const Refusal& refusal : kRefusals) {
     if (refusal.applies(look)) {
       StopWithRuntimeError(NoteFailure(kAccessDenied, list.path(), refusal.cause));
     }
   }
+  IoCheck(files.CheckMayReplaceIn(DirectoryOf(list.path())));
 }
 
 // The list as `edit` changes it, from the locked list as it was seen: what each way of landing
@@ -119,8 +130,8 @@ IoError RenameChangedCopy(FileSystem& files, const ChangedList& changed, bool* r
   return RenameOver(files, copy, list.path());
 }
 
-// Replaces the list, mounted on its name, by its changed copy written over it where it lies;
-// `*replaced` tells whether it did.
+// Replaces the list, mounted on its name or asked to be written so, by its changed copy written
+// over it where it lies; `*replaced` tells whether it did.
 IoError WriteChangedInPlace(FileSystem& files, const ChangedList& changed, bool* replaced) {
   LockedList& list = changed.list;
   const std::string directory = DirectoryOf(list.path());
@@ -149,13 +160,13 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
   int renamed_over = 0;
   for (int copies = 1;; ++copies) {
     // Each look after the first is at the file the list's name leads to now.
-    ListLook look = LookAtList(list, copies > 1, &renamed_over);
+    ListLook look = LookAtList(program, list, copies > 1, &renamed_over);
     // The list was mended: it is looked at anew.
-    while (look.in_place && FinishedCutReplace(program, list, look.seen)) {
-      look = LookAtList(list, copies > 1, &renamed_over);
+    while (FinishedCutReplace(program, list, look)) {
+      look = LookAtList(program, list, copies > 1, &renamed_over);
     }
     if (!edit.needed(program, list.ReadFromStart(look.seen.size))) return false;
-    RefuseUnchangeable(list, look);
+    RefuseUnchangeable(program.files, list, look);
     // Everything but the change has been done.
     if (program.dry_run) return true;
     if (ReplacedList(program, list, edit, look)) return true;

@@ -32,13 +32,16 @@ struct ListEdit {
 // looked at again; after three copies the program stops with access denied and leaves the list as
 // it is. After the rename the list's name must name the copy, or the program stops with access
 // denied. A read-only list, or one with more than one name (a hard link, which a rename would
-// split from it), is refused with access denied before anything is written. Any failure while the
-// copy is there removes it before the program stops.
+// split from it), is refused with access denied before anything is written, and so is a list in a
+// directory that would refuse the copy (CheckMayReplaceIn), with the error the system gives for
+// it, in a dry run too. Any failure while the copy is there removes it before the program stops.
 //
 // A list mounted on its name (bind-mounted into a container) cannot be renamed over: its copy is
-// written over it where it lies (LandInPlace), by its owner or root only (anyone else is refused
-// with access denied at once), and a replace of it that a kill or a power cut left half done is
-// finished first (FinishCutInPlace), unless in a dry run.
+// written over it where it lies (WriteInPlace), by its owner or root only (anyone else is refused
+// with access denied at once), as is any list with `program.in_place` (--in-place, for the host's
+// side of such a mount). A replace in place that a kill or a power cut left half done beside the
+// list's name is finished first (FinishCutInPlace), whichever way this run lands, unless in a dry
+// run; what that found left over goes to `program.notes`.
 bool EditList(Program& program, LockedList& list, const ListEdit& edit);
 
 }  // namespace btq

@@ -80,25 +80,41 @@ std::optional<std::string> TakeSettingsLine(std::size_t index, const std::string
   return std::nullopt;
 }
 
+// What keeps an earlier settings file from being replaced, each refused with access denied
+// before anything is written, in this order.
+struct Refusal {
+  bool (*applies)(const FileInfo& earlier);
+  const char* cause;
+};
+constexpr Refusal kRefusals[] = {
+    // A pipe or a device of that name is no settings file to replace.
+    {[](const FileInfo& earlier) { return !earlier.regular; }, "not a regular file"},
+    // The user protected the file; creating it anew would have been refused the same way.
+    {[](const FileInfo& earlier) { return earlier.read_only; }, "read-only"},
+    // Marked so that not even root may rename over it.
+    {[](const FileInfo& earlier) { return earlier.immutable; }, "immutable (chattr +i)"},
+    {[](const FileInfo& earlier) { return earlier.append_only; }, "append-only (chattr +a)"},
+};
+
 // Writes `settings` to a copy beside `target` and renames it over it; `replaces` tells whether
 // there is a file `target` to replace.
 IoError WriteSettingsFile(FileSystem& files, const std::string& target, bool replaces,
                           const SettingsRecord& settings, const CopyNameSource& names) {
-  CopyClosedBeforeRename temp(files);
+  OwnCopy copy(files);
   // A copy that replaces a settings file is for its owner alone until it has the old file's
   // permissions: with a wide umask anyone could otherwise open it for writing meanwhile, and keep
   // that handle on the new settings file. A new settings file takes the umask's bits.
   if (IoError error =
-          temp.Make(DirectoryOf(target), names,
+          copy.Make(DirectoryOf(target), names,
                     replaces ? CreateMode::kExclusiveOwnerOnly : CreateMode::kExclusive)) {
     return error;
   }
   if (replaces) {
-    if (IoError error = TakeAttributes(files, target, temp.file())) return error;
+    if (IoError error = TakeAttributes(files, target, copy.file())) return error;
   }
-  if (IoError error = WriteSettings(temp, settings)) return error;
-  if (IoError error = temp.Sync()) return error;
-  return temp.CloseAndRenameOver(target);
+  if (IoError error = WriteSettings(copy, settings)) return error;
+  if (IoError error = copy.Sync()) return error;
+  return RenameOver(files, copy, target);
 }
 
 }  // namespace
@@ -183,14 +199,14 @@ void SaveSettings(Program& program, const CopyNameSource& temp_names) {
   const IoError inspected = files.Inspect(target, &earlier);
   const bool replaces = inspected == kIoOk;
   if (inspected != kFileNotFound) IoCheck(inspected);
-  // The user protected the file; creating it anew would have been refused the same way. A pipe
-  // or a device of that name is no settings file to replace.
-  if (replaces && !earlier.regular) {
-    StopWithRuntimeError(NoteFailure(kAccessDenied, target, "not a regular file"));
+  for (const Refusal& refusal : kRefusals) {
+    if (replaces && refusal.applies(earlier)) {
+      StopWithRuntimeError(NoteFailure(kAccessDenied, target, refusal.cause));
+    }
   }
-  if (replaces && earlier.read_only) {
-    StopWithRuntimeError(NoteFailure(kAccessDenied, target, "read-only"));
-  }
+  // The copy is made beside the file: a directory that would refuse it is named now, also in a
+  // dry run.
+  IoCheck(files.CheckMayReplaceIn(DirectoryOf(target)));
   // Everything but the change has been done.
   if (program.dry_run) return;
 

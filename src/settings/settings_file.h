@@ -14,20 +14,23 @@ inline constexpr std::string_view kSettingsFileName = "BTQ.CFG";
 // Writes `program.Settings` to ProgramDir + "BTQ.CFG" as five lines, each ending with CR LF:
 // BbsName, PawnShopOwner, MaxTurns in decimal, "0", GhettoName.
 //
-// The lines go to a temporary file beside the settings file, the run's own copy (MakeOwnCopy: a
+// The lines go to a temporary file beside the settings file, the run's own copy (OwnCopy: a
 // random name of the pattern BTQ?????.TMP, created exclusively and locked, for its owner only when
-// it replaces a file), given the owner, group and permission bits of the file it replaces,
-// synced and renamed over "BTQ.CFG" in one step. Any failure removes the temporary file
+// it replaces a file, and held so until it has landed, so that another run never takes it for a
+// leftover), given the owner, group and permission bits of the file it replaces, synced and
+// renamed over "BTQ.CFG" in one step (RenameOver, which also stops with access denied when another
+// file took the name right after). Any failure before the rename removes the temporary file
 // and stops the program with its error number, leaving an earlier "BTQ.CFG" as it was. An
-// earlier "BTQ.CFG" that is read-only, or is no regular file, is not replaced: the program stops
-// with error 5 at once.
+// earlier "BTQ.CFG" that is read-only, marked immutable or append-only, or is no regular file, is
+// not replaced: the program stops with error 5 at once. So does a directory that would refuse the
+// temporary file (CheckMayReplaceIn), with the error the system gives for it, before it is made.
 //
 // A "BTQ.CFG" that is a symbolic link (or a chain of them) has the file it finally leads to
 // replaced, through a temporary file beside that file, and stays a link; a link that leads
 // nowhere, or a chain that loops, stops the program with error 5 and nothing is created.
 //
-// In a dry run (`program.dry_run`) it stops after the checks, before the temporary file, and
-// writes nothing.
+// In a dry run (`program.dry_run`) it stops after the checks, the directory's included, before
+// the temporary file, and writes nothing.
 void SaveSettings(Program& program);
 // The same, taking the temporary file's names from `temp_names`.
 void SaveSettings(Program& program, const CopyNameSource& temp_names);

@@ -84,6 +84,9 @@ class FailingFileSystem final : public FileSystem {
     if (fault_ == Fault::kRename) return error_;
     return real_.Rename(from, to);
   }
+  IoError CheckMayReplaceIn(const std::string& directory) override {
+    return real_.CheckMayReplaceIn(directory);
+  }
   IoError Inspect(const std::string& path, FileInfo* info) override {
     return real_.Inspect(path, info);
   }
@@ -319,6 +322,9 @@ TEST_F(SaveSettingsTest, FailuresLeaveTheEarlierFileAndNoTemporaryFile) {
     const char* name;
     Fault fault;
     IoError error;
+    // Without an earlier file, whether the failure comes once the new file is in place: the copy
+    // is closed after its rename, and only the earlier file's close comes before it.
+    bool new_file_in_place = false;
   };
   for (const Row& row : {
            Row{"create refused", Fault::kCreate, kDiskWriteProtected},
@@ -327,7 +333,7 @@ TEST_F(SaveSettingsTest, FailuresLeaveTheEarlierFileAndNoTemporaryFile) {
            Row{"write fails", Fault::kWrite, kWriteFault},
            Row{"disk fills up during the write", Fault::kShortWrite, kDiskWriteError},
            Row{"sync fails", Fault::kSync, kWriteFault},
-           Row{"close fails", Fault::kClose, kDiskWriteError},
+           Row{"close fails", Fault::kClose, kDiskWriteError, true},
            Row{"rename refused", Fault::kRename, kAccessDenied},
        }) {
     SCOPED_TRACE(row.name);
@@ -342,6 +348,9 @@ TEST_F(SaveSettingsTest, FailuresLeaveTheEarlierFileAndNoTemporaryFile) {
       EXPECT_EXIT(SaveSettings(program), ::testing::ExitedWithCode(row.error), "");
       if (with_earlier) {
         EXPECT_EQ(scratch_.Read("BTQ.CFG"), kEarlier);
+        EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
+      } else if (row.new_file_in_place) {
+        EXPECT_EQ(scratch_.Read("BTQ.CFG"), kSample);
         EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
       } else {
         EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{});

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -109,7 +110,7 @@ TEST_F(CommandLineE2eTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: btqcfg\n", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("btqcfg [-C DIR] install [--force] [--wait[=SECONDS]] [--dry-run]\n"
-                           "                 [--json] GAME_DIR\n"),
+                           "                 [--in-place] [--json] GAME_DIR\n"),
               std::string::npos);
     EXPECT_EQ(run.out.find('\r'), std::string::npos);
     EXPECT_EQ(run.err, "");
@@ -154,8 +155,10 @@ TEST_F(CommandLineE2eTest, HelpAndVersionThatCannotBeWrittenAre1WithTheErrorOnSt
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.option + ": " + row.shell);
-    const ProgramRun run = RunProgram("/bin/bash", {"-c", row.shell, ProgramPath(), row.option},
-                                      program_dir_.path().string());
+    // LeakSanitizer cannot work under a tracer.
+    const ProgramRun run =
+        RunProgram("/bin/bash", {"-c", row.shell, ProgramPath(), row.option},
+                   program_dir_.path().string(), {"ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.out, row.out);
     EXPECT_EQ(run.err, row.err);
@@ -309,6 +312,48 @@ TEST_F(CommandLineE2eTest, CheckReportsTheListAsTheGameReadsItAndWritesNothing) 
       EXPECT_EQ(List(), row.list);
     }
     EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+  }
+}
+
+TEST_F(CommandLineE2eTest, AMissingListIsNamedSoThatTheUserSeesWhatToDo) {
+  const std::string here = RealDir(program_dir_.path());
+  const std::string no_such_file = "no such file";
+  const std::string dos_path =
+      "no such file; the game directory looks like a DOS path: give the emulator's drives with "
+      "--drive D:=FOLDER or --dosbox-conf FILE";
+  std::string spaced = GameDir();
+  spaced.back() = ' ';
+  struct Row {
+    const char* name;
+    std::string typed;
+    std::string named;  // the list, as the line names it
+    std::string reason;
+  };
+  const Row rows[] = {
+      {"a host path", GameDir(), GameDir() + "3rdparty.dat", no_such_file},
+      // Without a drive map the game's name of a folder is one under the module directory.
+      {"a DOS path", "C:\\BBS\\VORN", here + "C:\\BBS\\VORN/3rdparty.dat", dos_path},
+      {"a relative DOS path", "..\\vorn", here + "..\\vorn/3rdparty.dat", dos_path},
+      {"a drive-relative DOS path", "c:vorn", here + "c:vorn/3rdparty.dat", dos_path},
+      // A space at the end of a folder's name would not show.
+      {"a trailing space", spaced, "'" + spaced + "/3rdparty.dat'", no_such_file},
+      {"a space within", GameDir() + "Vorn Game", GameDir() + "Vorn Game/3rdparty.dat",
+       no_such_file},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const char* command : {"install", "uninstall", "status", "check"}) {
+      SCOPED_TRACE(command);
+      const ProgramRun run = Run({command, row.typed});
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "btqcfg: " + row.named + ": " + row.reason + "\n");
+    }
+    // The JSON's reason is the words of that line.
+    const ProgramRun json = Run({"status", "--json", row.typed});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find(",\"reason\":\"" + row.reason + "\"}}\n"), std::string::npos)
+        << json.out;
+    EXPECT_EQ(Names(program_dir_.path()), kOnlyTheProgram);
   }
 }
 
@@ -563,13 +608,68 @@ TEST_F(CommandLineE2eTest, OneGameDirectoryIsOneEntryHoweverItIsTyped) {
   EXPECT_EQ(List(), Entry());
   EXPECT_EQ(Run({"uninstall", relative}).out, OutLine(kRemoved));
   EXPECT_EQ(List(), "");
-  // A link is not resolved: the directory keeps the name it was given.
+  // The entry keeps the name a link gives the directory, and is found through any other name.
   ScratchDir links;
   const std::filesystem::path link = links.path() / "vorn";
   std::filesystem::create_directory_symlink(game_dir_.path(), link);
   EXPECT_EQ(Run({"install", link.string() + "//"}).status, 0);
-  EXPECT_EQ(List(), RealDir(program_dir_.path()) + "BTQ.EXE * " + RealDir(links.path()) +
-                        "vorn/\r\n" + kTitleLine);
+  const std::string through_link = RealDir(program_dir_.path()) + "BTQ.EXE * " +
+                                   RealDir(links.path()) + "vorn/\r\n" + kTitleLine;
+  EXPECT_EQ(List(), through_link);
+  for (const std::string& typed : {relative, absolute}) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(Run({"install", typed}).out, OutLine(kAlreadyInstalled));
+  }
+  EXPECT_EQ(List(), through_link);
+  EXPECT_EQ(Run({"uninstall", absolute}).out, OutLine(kRemoved));
+  EXPECT_EQ(List(), "");
+}
+
+TEST_F(CommandLineE2eTest, TheMenusEntryForARelativeDirectoryIsFoundByEveryCommand) {
+  const std::string other = "SOME.EXE * X\r\n`0Some Module\r\n";
+  game_dir_.Write("3rdparty.dat", other);
+  // As the menu writes it for the directory typed from the module directory.
+  const std::string relative = "../" + game_dir_.path().filename().string();
+  const Outcome menu =
+      RunCommand('1', kInstallPrompt, relative, {.directory = program_dir_.path().string()});
+  ASSERT_EQ(menu.status, 0) << menu.text;
+  const std::string command = RealDir(program_dir_.path()) + "BTQ.EXE * " + relative + "/";
+  const std::string menus_entry = command + "\r\n" + kTitleLine;
+  ASSERT_EQ(List(), other + menus_entry);
+
+  // status says which spelling it found, on standard error and as the JSON's entry.
+  ProgramRun run = Run({"status", GameDir()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, OutLine(kStatusInstalled));
+  const std::string found =
+      "btqcfg: " + GameDir() + "3rdparty.dat: line 3: the entry is spelt '" + command + "'\n";
+  EXPECT_EQ(run.err, found);
+  run = Run({"status", "--json", GameDir()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "{\"command\":\"status\",\"changed\":false,\"outcome\":\"installed-found\","
+            "\"game_dir\":\"" +
+                GameDir() + "\",\"entry\":[\"" + command + "\",\"`0Beyond The Quarry\"]}\n");
+  EXPECT_EQ(run.err, found);
+  // However the directory is given.
+  run = Run({"status", relative});
+  EXPECT_EQ(run.err, found);
+
+  EXPECT_EQ(Run({"install", GameDir()}).out, OutLine(kAlreadyInstalled));
+  EXPECT_EQ(Run({"install", "--dry-run", GameDir()}).status, 0);
+  EXPECT_EQ(List(), other + menus_entry);
+  run = Run({"check", GameDir()});
+  EXPECT_EQ(run.status, 0) << run.out;
+
+  // A second entry of the directory, in the commands' form, is reported and removed with it.
+  game_dir_.Write("3rdparty.dat", other + menus_entry + Entry());
+  run = Run({"check", GameDir()});
+  EXPECT_EQ(run.out, "3rdparty.dat:5: another entry of this module; the first is on line 3\n");
+  run = Run({"status", GameDir()});
+  EXPECT_EQ(run.err, found);
+  EXPECT_EQ(Run({"uninstall", GameDir()}).out, OutLine(kRemoved));
+  EXPECT_EQ(List(), other);
+  EXPECT_EQ(Run({"status", GameDir()}).out, OutLine(kStatusNotInstalled));
 }
 
 TEST_F(CommandLineE2eTest, ShowPrintsTheSettingsAsConfiguresOptions) {
@@ -1090,6 +1190,188 @@ TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingTo
                    "option '--dry-run' given twice");
 }
 
+// A directory that will not take the copy, and the settings file's own marks, as a dry run must
+// meet them: what the real run meets, said the same way, the directory (or the file) named with
+// the reason, and no file made by either.
+enum class Where { kGameDir, kModuleDir, kSettingsFile };
+struct UnchangeableRow {
+  const char* name;
+  const char* command;  // install, uninstall or configure
+  Where where;
+  const char* flag;  // for chattr, "i" or "a"; none for the other faults
+  int status;
+  const char* reason;
+  bool settings_before = true;  // whether there is a BTQ.CFG to replace
+};
+
+// A module directory and a game directory laid out for a row, each on a small tmpfs of its own
+// when that is to be mounted read-only. The chattr marks are taken off again on every way out,
+// before the directories go.
+class UnchangeableLayout {
+ public:
+  UnchangeableLayout(const UnchangeableRow& row, bool mounted) : row_(row) {
+    if (mounted) mount_.emplace("64k");
+    const bool module_mounted = mounted && row.where == Where::kModuleDir;
+    module_ = RealDir(module_mounted ? mount_->dir().path() : module_dir_.path());
+    game_ = RealDir(mounted && !module_mounted ? mount_->dir().path() : game_dir_.path());
+    WriteFile(module_ + "BTQ.EXE", kModuleProgram);
+    if (row.settings_before) WriteFile(module_ + "BTQ.CFG", kSample);
+    const std::string entry = module_ + "BTQ.EXE * " + game_ + "\r\n" + kTitleLine;
+    WriteFile(List(), std::string("SOME.EXE\r\n`0Some Module\r\n") +
+                          (row.command == std::string("uninstall") ? entry : ""));
+  }
+  ~UnchangeableLayout() {
+    if (row_.flag != nullptr) Shell(std::string("chattr -") + row_.flag + " " + Named());
+  }
+
+  // Whether the tmpfs the row wants is mounted; the layout is then on it.
+  bool Mounted() const { return mount_ && mount_->Mounted(); }
+  bool MountReadOnly() { return mount_->SetReadOnly(true); }
+  bool Mark() { return Shell(std::string("chattr +") + row_.flag + " " + Named()); }
+  // The directory or file the row's fault is on, as the program names it.
+  std::string Named() const {
+    switch (row_.where) {
+      case Where::kGameDir:
+        return game_;
+      case Where::kModuleDir:
+        return module_;
+      case Where::kSettingsFile:
+        break;
+    }
+    return module_ + "BTQ.CFG";
+  }
+  const std::string& module() const { return module_; }
+  const std::string& game() const { return game_; }
+  std::string List() const { return game_ + "3rdparty.dat"; }
+  std::vector<std::string> Arguments(bool dry_run) const {
+    std::vector<std::string> arguments = {row_.command, game_};
+    if (row_.command == std::string("configure")) {
+      // Every setting, so that a missing settings file is no usage error.
+      arguments = SampleSettings().With(&SettingsRecord::BbsName, "Other BBS").ConfigureCommand();
+    }
+    if (dry_run) arguments.push_back("--dry-run");
+    return arguments;
+  }
+  // Both directories, every file with its bytes.
+  std::pair<ScratchDir::Listing, ScratchDir::Listing> Disk() const {
+    return {ScratchDir::ListDirectory(module_), ScratchDir::ListDirectory(game_)};
+  }
+
+ private:
+  static void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  const UnchangeableRow& row_;
+  ScratchDir module_dir_;
+  ScratchDir game_dir_;
+  std::optional<ScratchMount> mount_;
+  std::string module_;
+  std::string game_;
+};
+
+// Runs the row's command as a dry run and for real, both as `prefix` says (setpriv's words for
+// another user, or none): both stop alike with the row's status, naming the faulted place and the
+// reason, and the disk is as it was.
+void ExpectTheDryRunMeetsWhatTheRealRunMeets(const UnchangeableLayout& layout,
+                                             const UnchangeableRow& row,
+                                             const std::vector<std::string>& prefix = {}) {
+  const auto before = layout.Disk();
+  for (const bool dry_run : {true, false}) {
+    SCOPED_TRACE(dry_run ? "dry run" : "real run");
+    std::vector<std::string> words = prefix;
+    words.push_back(ProgramPath());
+    const std::vector<std::string> arguments = layout.Arguments(dry_run);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const std::string program = words.front();
+    words.erase(words.begin());
+    const ProgramRun run = RunProgram(program, words, layout.module());
+    ExpectStop(run, row.status, layout.Named() + ": " + row.reason);
+    EXPECT_EQ(layout.Disk(), before);
+  }
+}
+
+TEST_F(CommandLineE2eTest, ADryRunOnAReadOnlyMountStopsAsTheRealRunWith150) {
+  const UnchangeableRow rows[] = {
+      {"install", "install", Where::kGameDir, nullptr, 150, "read-only file system"},
+      {"uninstall", "uninstall", Where::kGameDir, nullptr, 150, "read-only file system"},
+      {"configure", "configure", Where::kModuleDir, nullptr, 150, "read-only file system"},
+      {"configure without a settings file", "configure", Where::kModuleDir, nullptr, 150,
+       "read-only file system", false},
+  };
+  for (const UnchangeableRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    UnchangeableLayout layout(row, /*mounted=*/true);
+    if (!layout.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
+    ASSERT_TRUE(layout.MountReadOnly());
+    ExpectTheDryRunMeetsWhatTheRealRunMeets(layout, row);
+  }
+}
+
+TEST_F(CommandLineE2eTest, ADryRunInAnImmutableOrAppendOnlyPlaceStopsAsTheRealRunWith5) {
+  if (!Shell("command -v chattr")) GTEST_SKIP() << "chattr is not installed (e2fsprogs)";
+  {
+    ScratchDir probe;
+    if (!Shell("chattr +i " + probe.Dir())) {
+      GTEST_SKIP() << "the scratch directory's file system keeps no such attributes, or this is "
+                      "not root";
+    }
+    Shell("chattr -i " + probe.Dir());
+  }
+  // An append-only directory takes the copy but lets it be neither renamed nor removed: it would
+  // stay there for good.
+  const UnchangeableRow rows[] = {
+      {"install, immutable", "install", Where::kGameDir, "i", 5, "immutable (chattr +i)"},
+      {"install, append-only", "install", Where::kGameDir, "a", 5, "append-only (chattr +a)"},
+      {"uninstall, immutable", "uninstall", Where::kGameDir, "i", 5, "immutable (chattr +i)"},
+      {"uninstall, append-only", "uninstall", Where::kGameDir, "a", 5, "append-only (chattr +a)"},
+      {"configure, immutable", "configure", Where::kModuleDir, "i", 5, "immutable (chattr +i)"},
+      {"configure, append-only", "configure", Where::kModuleDir, "a", 5, "append-only (chattr +a)"},
+      {"configure without a settings file, immutable", "configure", Where::kModuleDir, "i", 5,
+       "immutable (chattr +i)", false},
+      {"configure, the settings file immutable", "configure", Where::kSettingsFile, "i", 5,
+       "immutable (chattr +i)"},
+      {"configure, the settings file append-only", "configure", Where::kSettingsFile, "a", 5,
+       "append-only (chattr +a)"},
+  };
+  for (const UnchangeableRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    UnchangeableLayout layout(row, /*mounted=*/false);
+    ASSERT_TRUE(layout.Mark());
+    ExpectTheDryRunMeetsWhatTheRealRunMeets(layout, row);
+  }
+}
+
+TEST_F(CommandLineE2eTest, ADryRunInADirectoryTheUserMayNotWriteStopsAsTheRealRunWith5) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as the user nobody";
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (!std::filesystem::exists(setpriv)) {
+    GTEST_SKIP() << "setpriv (util-linux) is not installed, to run the program as nobody";
+  }
+  constexpr uid_t kNobody = 65534;
+  const UnchangeableRow rows[] = {
+      {"install", "install", Where::kGameDir, nullptr, 5, "permission denied"},
+      {"uninstall", "uninstall", Where::kGameDir, nullptr, 5, "permission denied"},
+      {"configure", "configure", Where::kModuleDir, nullptr, 5, "permission denied"},
+      {"configure without a settings file", "configure", Where::kModuleDir, nullptr, 5,
+       "permission denied", false},
+  };
+  for (const UnchangeableRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    UnchangeableLayout layout(row, /*mounted=*/false);
+    // Both directories are root's and others may only enter and read them; the files are the
+    // user's own, so that only the directory refuses.
+    for (const std::string& directory : {layout.module(), layout.game()}) {
+      ASSERT_EQ(chmod(directory.c_str(), 0555), 0);
+      for (const auto& file : std::filesystem::directory_iterator(directory)) {
+        ASSERT_EQ(chown(file.path().c_str(), kNobody, kNobody), 0);
+      }
+    }
+    ExpectTheDryRunMeetsWhatTheRealRunMeets(
+        layout, row, {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+}
+
 // With --json standard output holds one JSON object on one line instead of the report line; the
 // exit status is the command's, and a dry run's says whether there is something to do.
 TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
@@ -1201,8 +1483,14 @@ TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
 // refusal tells neither, as it changes nothing.
 TEST_F(CommandLineE2eTest, JsonTellsWhatWasBeforeAndAfter) {
   const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
-  const std::string entry = "[\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
-                            "\",\"`0Beyond The Quarry\"]";
+  const std::string lines =
+      "\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() + "\",\"`0Beyond The Quarry\"";
+  const std::string entry = "[" + lines + "]";
+  // The entry found with the game directory in another spelling, and with a title of its own.
+  const std::string other_spelling = RealDir(program_dir_.path()) + "BTQ.EXE * " +
+                                     game_dir_.path().string() + "//\r\n`0Old Title\r\n";
+  const std::string other_lines = "\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " +
+                                  game_dir_.path().string() + "//\",\"`0Old Title\"";
   const SampleSettings sample;
   const std::string night_owl = sample.Json();
   const std::string thirty_turns = sample.With(&SettingsRecord::MaxTurns, "30").Json();
@@ -1251,7 +1539,26 @@ TEST_F(CommandLineE2eTest, JsonTellsWhatWasBeforeAndAfter) {
        "",
        {"uninstall", "--json", "--dry-run", GameDir()},
        10,
-       "\"before\":" + entry + ",\"after\":[]"},
+       "\"before\":[" + lines + "," + lines + "],\"after\":[]"},
+      {"install where it is in another spelling",
+       other + other_spelling,
+       "",
+       {"install", "--json", GameDir()},
+       0,
+       "\"before\":[" + other_lines + "],\"after\":[" + other_lines + "]"},
+      {"uninstall of two spellings",
+       other_spelling + other + Entry(),
+       "",
+       {"uninstall", "--json", GameDir()},
+       0,
+       "\"before\":[" + other_lines + "," + lines + "],\"after\":[]"},
+      {"uninstall of an entry that is the last line",
+       other + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir(),
+       "",
+       {"uninstall", "--json", GameDir()},
+       0,
+       "\"before\":[\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
+           "\"],\"after\":[]"},
       {"uninstall where it is not",
        other,
        "",
@@ -1624,14 +1931,10 @@ TEST_F(CommandLineE2eTest, AReadOnlyFileSystemIsNamed) {
   const std::string module_dir = RealDir(mount.dir().path());
   std::vector<std::string> configure = SampleSettings().ConfigureCommand();
   configure.insert(configure.begin(), {"-C", module_dir});
-  // The file that cannot be made is the temporary file beside the settings file.
+  // The place that cannot take the temporary file beside the settings file is named before the
+  // file is made.
   const ProgramRun run = RunProgram(ProgramPath(), configure, "/");
-  EXPECT_EQ(run.status, 150);
-  EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(std::regex_search(
-      run.err,
-      std::regex("^btqcfg: " + module_dir + "BTQ[0-9A-F]{5}\\.TMP: " + "read-only file system\n")))
-      << run.err;
+  ExpectStop(run, 150, module_dir + ": read-only file system");
   EXPECT_EQ(Names(mount.dir().path()), kOnlyTheProgram);
 }
 

@@ -113,14 +113,25 @@ class ConcurrencyTest : public ::testing::Test {
   std::unique_ptr<TracedRun> Start(const ScratchDir& program_dir, char key,
                                    const ScratchDir& game_dir, const std::vector<std::string>& hold,
                                    const std::string& output) {
+    return StartTyped(program_dir, std::string(1, key) + RealDir(game_dir.path()) + "\n5", hold,
+                      output);
+  }
+  // Starts Configure from the menu in `program_dir`, saving `bbs` as the board's name, then quits.
+  std::unique_ptr<TracedRun> StartConfigure(const ScratchDir& program_dir, const std::string& bbs,
+                                            const std::vector<std::string>& hold,
+                                            const std::string& output) {
+    return StartTyped(program_dir, "3" + bbs + "\nSal\n25\nEastside\ny 5", hold, output);
+  }
+  std::unique_ptr<TracedRun> StartTyped(const ScratchDir& program_dir, const std::string& keys,
+                                        const std::vector<std::string>& hold,
+                                        const std::string& output) {
     std::vector<std::string> options = {"-o", "/dev/null"};
     if (hold.empty()) {
       options.insert(options.end(), {"-e", "trace=none"});
     } else {
       options.insert(options.end(), hold.begin(), hold.end());
     }
-    return std::make_unique<TracedRun>(ProgramPath(), options, program_dir.path().string(),
-                                       std::string(1, key) + RealDir(game_dir.path()) + "\n5",
+    return std::make_unique<TracedRun>(ProgramPath(), options, program_dir.path().string(), keys,
                                        output);
   }
 
@@ -140,6 +151,18 @@ class ConcurrencyTest : public ::testing::Test {
   static std::vector<std::string> HeldBeforeTheCopy() {
     return {"-e", "trace=lseek,?_llseek", "-e",
             std::string("inject=lseek,?_llseek:delay_exit=") + kHold + ":when=3"};
+  }
+
+  // Held at its first lock, the one of its fresh copy: made, but not yet held.
+  static std::vector<std::string> HeldBeforeTheCopyIsLocked() {
+    return {"-e", "trace=flock", "-e",
+            std::string("inject=flock:delay_enter=") + kHold + ":when=1"};
+  }
+  // Held at the rename of its copy, written, synced and still held. A system that renames only
+  // through renameat or renameat2 has no rename: "?" lets strace pass over it there.
+  static std::vector<std::string> HeldAtTheRename() {
+    return {"-e", "trace=?rename,?renameat,?renameat2", "-e",
+            std::string("inject=?rename,?renameat,?renameat2:delay_enter=") + kHold + ":when=1"};
   }
 
   // What a run showed, once it has ended with status 0 or 5.
@@ -470,6 +493,61 @@ TEST_F(ConcurrencyTest, OurInstallWhileAnotherInstallerHoldsItsHalfCopyLeavesItA
     ASSERT_TRUE(game_dir_.Exists(kListName)) << "no list is left";
     EXPECT_EQ(game_dir_.Read(kListName), theirs);
     ExpectOnlySeen(list.Stop(), {old_list, installed, theirs, ""});
+  }
+}
+
+TEST_F(ConcurrencyTest, TwoConfiguresInOneModuleDirectoryBothSaveAndTheLastRenameWins) {
+  // Configure A is held with its copy beside "BTQ.CFG" and Configure B of the same directory
+  // comes at moments of the hold. B's look for leftovers must leave A's copy alone once A holds
+  // it: both save, nothing is left beside the file, and A, which renames last, wins. Before A has
+  // locked its fresh copy, B may take it for a leftover and remove it; A then takes another name.
+  constexpr char kEarlierSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
+  constexpr char kHeldSettings[] = "Held BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+  constexpr char kOtherSettings[] = "Other BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+  struct Hold {
+    const char* name;
+    std::vector<std::string> options;
+    std::uintmax_t copy_size;  // what the held run's copy holds at the hold
+  };
+  const Hold holds[] = {
+      {"before its copy is locked", HeldBeforeTheCopyIsLocked(), 0},
+      {"at the sync of its copy", HeldBeforeTheRename(), sizeof kHeldSettings - 1},
+      {"at the rename of its copy", HeldAtTheRename(), sizeof kHeldSettings - 1},
+  };
+  program_dir_.Write("BTQ.EXE", "");
+  for (const Hold& hold : holds) {
+    for (const auto moment : {0ms, 1000ms}) {
+      SCOPED_TRACE(std::string("A held ") + hold.name + ", B " + std::to_string(moment.count()) +
+                   " ms into the hold");
+      program_dir_.Write("BTQ.CFG", kEarlierSettings);
+      Sampler settings(program_dir_.File("BTQ.CFG"));
+      auto held = StartConfigure(program_dir_, "Held BBS", hold.options, logs_.File("held"));
+      ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& file : std::filesystem::directory_iterator(program_dir_.path())) {
+          std::error_code none;
+          const std::string name = file.path().filename().string();
+          if (name.size() == 12 && name.rfind("BTQ", 0) == 0 && name.ends_with(".TMP") &&
+              std::filesystem::file_size(file, none) == hold.copy_size) {
+            return true;
+          }
+        }
+        return false;
+      })) << "the held run never reached its hold";
+      std::this_thread::sleep_for(moment);
+      auto other = StartConfigure(program_dir_, "Other BBS", {}, logs_.File("other"));
+      const std::string other_shown = Ended(*other, logs_.File("other"));
+      EXPECT_FALSE(held->Ended()) << "the held run ended before the other one";
+      const std::string held_shown = Ended(*held, logs_.File("held"));
+      EXPECT_TRUE(Shows(other_shown, "Configuration file saved.")) << other_shown;
+      EXPECT_TRUE(Shows(held_shown, "Configuration file saved.")) << held_shown;
+      EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kHeldSettings);
+      ExpectOnlySeen(settings.Stop(), {kEarlierSettings, kOtherSettings, kHeldSettings});
+      std::set<std::string> left;
+      for (const auto& file : std::filesystem::directory_iterator(program_dir_.path())) {
+        left.insert(file.path().filename().string());
+      }
+      EXPECT_EQ(left, (std::set<std::string>{"BTQ.CFG", "BTQ.EXE"}));
+    }
   }
 }
 

@@ -139,16 +139,21 @@ TEST_F(DriveMapE2eTest, AListNamedInAnotherCaseIsTheOneTheGameReads) {
   EXPECT_FALSE(bbs_.Exists("Vorn/3rdparty.dat"));
 }
 
-TEST_F(DriveMapE2eTest, TheEntryIsFoundOnlyInTheFormItWasTypedIn) {
-  // As the game's own DOS would have it: another spelling of the same directory is another entry.
+TEST_F(DriveMapE2eTest, TheEntryIsFoundInAnySpellingOfTheDirectoryAsDosReadsIt) {
+  // Written as typed, and found again however the directory is typed: DOS reads them all alike.
   ASSERT_EQ(MenuWithDrive('1', "D:\\VORN").status, 0);
-  const Outcome other_case = MenuWithDrive('2', "d:\\vorn");
-  EXPECT_NE(other_case.text.find(kNotInstalled), std::string::npos) << other_case.text;
-  EXPECT_EQ(List(), kOtherModule + DosEntry("D:\\VORN\\"));
-  // A host path becomes the upper-case DOS form, which is the typed one here.
-  const Outcome host = MenuWithDrive('2', Folder() + "Vorn");
-  EXPECT_NE(host.text.find(kRemoved), std::string::npos) << host.text;
+  for (const std::string& typed : {std::string("d:\\vorn"), std::string("\\Vorn/"),
+                                   Folder() + "Vorn", std::string("../Vorn")}) {
+    SCOPED_TRACE(typed);
+    const Outcome again = MenuWithDrive('1', typed);
+    EXPECT_NE(again.text.find(kAlreadyInstalled), std::string::npos) << again.text;
+    EXPECT_EQ(List(), kOtherModule + DosEntry("D:\\VORN\\"));
+  }
+  const Outcome other_case = MenuWithDrive('2', "d:/vorn/");
+  EXPECT_NE(other_case.text.find(kRemoved), std::string::npos) << other_case.text;
   EXPECT_EQ(List(), kOtherModule);
+  const Outcome none_left = MenuWithDrive('2', "D:\\VORN");
+  EXPECT_NE(none_left.text.find(kNotInstalled), std::string::npos) << none_left.text;
 }
 
 TEST_F(DriveMapE2eTest, MenuRefusesWhatTheGameCannotSeeAndWritesNothing) {
@@ -316,6 +321,64 @@ TEST_F(DriveMapE2eTest, ScriptedRefusalsNameThePathAndWhyOnStandardError) {
     EXPECT_EQ(ScratchDir::ListDirectory(outside.path().string()).size(), 1u);
     EXPECT_TRUE(ModuleDirEmpty());
   }
+}
+
+TEST_F(DriveMapE2eTest, AFolderOfTheMapThatIsNotThereIsNamedWhereADirectoryIsOutside) {
+  const std::string missing = Folder() + "bsb";
+  const std::string outside = ModuleDir() + "/: outside every folder of the drive map";
+  const std::string not_there = "; the folder " + missing + "/ of drive D: does not exist";
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    int status;
+    std::string err;  // the line before the runtime-error line, or all of standard error
+  };
+  const Row rows[] = {
+      {"a mistyped folder",
+       {"--drive", "D:=" + missing, "install", "D:\\VORN"},
+       {},
+       3,
+       outside + not_there},
+      {"a mistyped folder from the environment",
+       {"status", "../Vorn"},
+       {"BTQCFG_DRIVES=D:=" + missing},
+       3,
+       outside + not_there},
+      {"a file for a folder",
+       {"--drive", "D:=" + ModuleDir() + "/BTQ.EXE", "check", "D:\\VORN"},
+       {},
+       3,
+       outside + "; the folder " + ModuleDir() + "/BTQ.EXE/ of drive D: is not a folder"},
+      // A drive that is not there and holds neither directory changes nothing.
+      {"a drive not needed",
+       {"--drive", Drive(), "--drive", "E:=" + missing, "status", "D:\\VORN"},
+       {},
+       1,
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ProgramRun run = Run(row.arguments, row.environment);
+    EXPECT_EQ(run.status, row.status);
+    if (row.status == 3) {
+      EXPECT_TRUE(IsReasonAndRuntimeError(run.err, row.err, 3)) << run.err;
+    } else {
+      EXPECT_EQ(run.err, row.err);
+    }
+    EXPECT_EQ(List(), kOtherModule);
+    EXPECT_TRUE(ModuleDirEmpty());
+  }
+  // The menu names it on the screen before its runtime-error line, before it asks anything.
+  PtySession session(ProgramPath(),
+                     {.directory = ModuleDir(), .arguments = {"--drive", "D:=" + missing}});
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("1");
+  EXPECT_EQ(session.WaitForExit(), 3);
+  EXPECT_NE(session.text().find("\r\nbtqcfg: " + outside + not_there + "\r\nRuntime error"),
+            std::string::npos)
+      << session.text();
+  EXPECT_EQ(List(), kOtherModule);
 }
 
 TEST_F(DriveMapE2eTest, AMalformedMapIsAUsageErrorThatNamesIt) {

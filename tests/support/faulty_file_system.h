@@ -45,6 +45,7 @@ class FaultyFileSystem final : public FileSystem {
     kCopyAttributes,
     kSyncDirectory,
     kLock,
+    kAllocate,  // room made on the disk for a file's new length
   };
 
   struct Record {
@@ -58,7 +59,7 @@ class FaultyFileSystem final : public FileSystem {
     constexpr const char* kNames[] = {"open",           "create", "read",    "write",
                                       "sync",           "close",  "rename",  "unlink",
                                       "truncate",       "seek",   "inspect", "copy attributes",
-                                      "sync directory", "lock"};
+                                      "sync directory", "lock",   "allocate"};
     return kNames[static_cast<int>(operation)];
   }
 
@@ -75,6 +76,7 @@ class FaultyFileSystem final : public FileSystem {
       case Operation::kClose:
       case Operation::kTruncate:
       case Operation::kSyncDirectory:
+      case Operation::kAllocate:
         kind = FileOperation::kWrite;
         break;
       default:
@@ -117,6 +119,9 @@ class FaultyFileSystem final : public FileSystem {
 
   // Whether a failed write stores half of its bytes first (the default).
   void SetTornWrites(bool torn) { torn_writes_ = torn; }
+  // Whether room can be made for a file's new length, as the system allows (the default), or
+  // not at all, as on a file system that cannot set room aside.
+  void SetRoomMade(bool made) { room_made_ = made; }
 
   // Operations counted since FailAt (of the chosen kinds), and whether the failure happened.
   int count() const { return count_; }
@@ -162,6 +167,14 @@ class FaultyFileSystem final : public FileSystem {
   IoError ResolveLinks(const std::string& path, std::string* resolved) override {
     if (IoError error = Check(Operation::kInspect, path)) return error;
     return inner_.ResolveLinks(path, resolved);
+  }
+  // Cannot fail: a directory that cannot be resolved is given back as it is.
+  std::string ResolvedDirectory(const std::string& dir) override {
+    return inner_.ResolvedDirectory(dir);
+  }
+  IoError CheckMayReplaceIn(const std::string& directory) override {
+    if (IoError error = Check(Operation::kInspect, directory)) return error;
+    return inner_.CheckMayReplaceIn(directory);
   }
   IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
     if (IoError error = Check(Operation::kInspect, directory)) return error;
@@ -253,6 +266,16 @@ class FaultyFileSystem final : public FileSystem {
       if (IoError error = Check(Operation::kInspect)) return error;
       return inner_->Identify(identity);
     }
+    IoError Origin(FileOrigin* origin) override {
+      if (IoError error = Check(Operation::kInspect)) return error;
+      return inner_->Origin(origin);
+    }
+    IoError MakeRoom(std::uint64_t length, bool* made) override {
+      *made = false;
+      if (IoError error = Check(Operation::kAllocate)) return error;
+      if (!files_.room_made_) return kIoOk;
+      return inner_->MakeRoom(length, made);
+    }
 
    private:
     IoError Check(Operation operation) { return files_.Check(operation, path_, name()); }
@@ -298,6 +321,7 @@ class FaultyFileSystem final : public FileSystem {
   int errno_value_ = 0;
   std::set<Operation> only_;
   bool torn_writes_ = true;
+  bool room_made_ = true;
   int count_ = 0;
   bool injected_ = false;
   IoError injected_error_ = kIoOk;

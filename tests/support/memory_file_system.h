@@ -79,6 +79,8 @@ class MemoryFileSystem final : public FileSystem {
     *resolved = path;
     return kIoOk;
   }
+  // Without permissions or mounts, every directory takes new files.
+  IoError CheckMayReplaceIn(const std::string&) override { return kIoOk; }
   // The files whose names are the directory's name, a "/" and no other "/", and once each, the
   // directories that hold the others.
   IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {

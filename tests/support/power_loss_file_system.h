@@ -327,6 +327,10 @@ class PowerLossFileSystem final : public FileSystem {
     return ResolveLinksOf(path, resolved);
   }
 
+  // Every directory takes new files. It changes nothing, so a cut before it leaves what a cut
+  // before the next operation leaves, and it is no point of its own.
+  IoError CheckMayReplaceIn(const std::string&) override { return kIoOk; }
+
   IoError ListDirectory(const std::string& directory, std::vector<std::string>* names) override {
     Keep();
     auto found = state_.directories.find(WithSeparator(directory));

@@ -34,13 +34,14 @@ inline std::string FindOnPath(const std::string& command) {
 
 // The real program started under strace with `strace_options` (a fault or a delay injected at a
 // chosen call), in `directory`, its keys typed through a pipe, which it reads like a terminal but
-// with LF as a line end, and what it writes kept in `output` (a file's name). The run goes on in
-// the background until Wait.
+// with LF as a line end, and what it writes kept in `output` (a file's name); given `arguments`,
+// a run from the command line. The run goes on in the background until Wait.
 class TracedRun {
  public:
   TracedRun(const std::string& program, const std::vector<std::string>& strace_options,
             const std::string& directory, const std::string& keys,
-            const std::string& output = "/dev/null") {
+            const std::string& output = "/dev/null",
+            const std::vector<std::string>& arguments = {}) {
     // Everything the child needs is made before the fork: a test's other threads may hold the
     // allocator's lock at that moment, so the child asks for no memory before strace starts.
     const std::string strace = FindOnPath("strace");
@@ -48,6 +49,7 @@ class TracedRun {
     words.insert(words.end(), strace_options.begin(), strace_options.end());
     words.push_back("--");
     words.push_back(program);
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);

@@ -140,6 +140,7 @@ shows() { output | grep -qF -- "$1"; }
 shows_unwrapped() { output | tr -d '\r\n' | grep -qF -- "$1"; }
 has_ended() { [ -s "$work/$scenario.status" ]; }
 shows_twice() { [ "$(count_output "$1")" -ge 2 ]; }
+shows_thrice() { [ "$(count_output "$1")" -ge 3 ]; }
 
 # Waits until the program's output holds TEXT, then 0.3 seconds more so that the program is
 # waiting for keys again.
@@ -652,6 +653,62 @@ scenario_configure_saves_the_settings() {
     fail "left in the directory: $(ls -A "$program_dir")"
 }
 
+scenario_two_configures_at_once_leave_each_other_s_copy_alone() {
+  # Configure A, from the menu, is held at the sync of its copy by strace's delay injection
+  # (attached to A's process alone: wine's own processes outlive a run), and Configure B of the
+  # same directory saves meanwhile. B's look for leftovers must leave A's copy, which A holds
+  # locked until its rename, alone: both save, A, which renames last, wins, and nothing is left
+  # beside the file. (Wine renames in its server, which both runs share, so the hold is at the
+  # sync, the last call of A's own before the rename.)
+  command -v strace >/dev/null || { echo "strace is not installed"; return; }
+  strace -qq -o /dev/null true 2>/dev/null || {
+    echo "strace may not trace processes here (no ptrace)"
+    return
+  }
+  local dir=$work/cfg-two
+  mkdir -p "$dir"
+  printf 'MZ' >"$dir/BTQ.EXE"
+  printf 'Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n' >"$dir/BTQ.CFG"
+  local settings='Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n'
+  start "$dir"
+  wait_for "$menu_prompt" || return
+  # The process whose command line is the program's Windows name.
+  local pid="" proc want
+  want=$(winpath "$program")
+  for proc in /proc/[0-9]*; do
+    [ "$(tr -d '\0' 2>/dev/null <"$proc/cmdline")" = "$want" ] && pid=${proc#/proc/}
+  done
+  [ -n "$pid" ] || { fail "no process of the program"; return; }
+  strace -f -qq -o /dev/null -p "$pid" -e trace=fsync \
+    -e inject=fsync:delay_enter=4000000:when=1 2>/dev/null &
+  local tracer=$!
+  traced() { ! grep -q '^TracerPid:[[:space:]]*0$' "/proc/$pid/status"; }
+  poll_until "strace did not attach to the program" traced || return
+  configure_answers 25 || return
+  save_as_eastside || return
+  local copy_size
+  copy_size=$(printf "$settings" | wc -c)
+  copy_written() {
+    local copy
+    for copy in "$dir"/BTQ?????.TMP; do
+      [ -f "$copy" ] && [ "$(stat -c %s "$copy")" -eq "$copy_size" ] && return 0
+    done
+    return 1
+  }
+  poll_until "the held Configure never wrote its copy" copy_written || return
+  run_without_console "$dir" configure --bbs-name "Other BBS" --pawn-shop-owner Sal \
+    --max-turns 25 --ghetto-name Eastside
+  [ "$status" -eq 0 ] || fail "the other Configure: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
+  shows "Configuration file saved." && fail "the held Configure saved before the other one"
+  wait_for "$pause" || return
+  expect_output "Configuration file saved."
+  type_text 5
+  expect_status 0
+  wait "$tracer"
+  expect_file "$dir/BTQ.CFG" "$settings"
+  [ "$(ls -A "$dir" | tr '\n' ' ')" = "BTQ.CFG BTQ.EXE " ] || fail "left in the directory: $(ls -A "$dir")"
+}
+
 scenario_unreadable_number_is_runtime_error_106() {
   local program_dir=$work/cfg106
   make_module_dir "$program_dir"
@@ -890,6 +947,31 @@ run_without_console() {
     status=$?
 }
 
+# --in-place writes the list where it lies, through a marker, as on Linux: the list keeps its file
+# (its number, as Linux sees it under Z:), and nothing is left beside it.
+scenario_in_place_keeps_the_lists_file() {
+  local program_dir=$work/btq-in-place game_dir=$work/vorn-in-place
+  mkdir -p "$program_dir" "$game_dir"
+  printf 'MZ' >"$program_dir/BTQ.EXE"
+  printf 'SOME.EXE\r\n`0Some Module\r\n' >"$game_dir/3rdparty.dat"
+  local number status row command want_out
+  number=$(stat -c %i "$game_dir/3rdparty.dat")
+  for row in "install|Beyond the quarry is now installed!" \
+    "uninstall|Beyond the Quarry has been removed!"; do
+    IFS='|' read -r command want_out <<<"$row"
+    status=0
+    (cd "$program_dir" && wine "$program" "$command" --in-place "$(winpath "$game_dir")" \
+      >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") || status=$?
+    [ "$status" -eq 0 ] || fail "$command --in-place: status $status: $(cat "$work/$scenario.stderr")"
+    expect_file "$work/$scenario.stdout" "$want_out\r\n"
+    [ "$(stat -c %i "$game_dir/3rdparty.dat")" = "$number" ] ||
+      fail "$command --in-place: the list is another file"
+    [ "$(ls -A "$game_dir")" = 3rdparty.dat ] ||
+      fail "$command --in-place left beside the list: $(ls -A "$game_dir")"
+  done
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some Module\r\n'
+}
+
 scenario_drive_map_writes_the_entry_the_game_reads() {
   local bbs=$work/bbs-map outside=$work/outside-map
   make_bbs_folder "$bbs"
@@ -928,6 +1010,11 @@ scenario_drive_map_writes_the_entry_the_game_reads() {
   [ "$status" -eq 3 ] || fail "a spaced name: status $status, wanted 3"
   expect_reason_and_runtime_error "$work/$scenario.stderr" \
     "btqcfg: D:\\\\VORN GAME: 'VORN GAME' is no DOS name: it holds a space\r\n" 003
+  # A folder of the map that is not there is named where it leaves the module directory outside.
+  run_without_console "$bbs/btq" --drive "D:=$bbs_win\\bsb" install 'D:\VORN'
+  [ "$status" -eq 3 ] || fail "a mistyped folder: status $status, wanted 3"
+  expect_reason_and_runtime_error "$work/$scenario.stderr" \
+    "btqcfg: $(printf '%s' "$bbs_win" | sed 's/\\/\\\\/g')\\\\btq\\\\: outside every folder of the drive map; the folder $(printf '%s' "$bbs_win" | sed 's/\\/\\\\/g')\\\\bsb\\\\ of drive D: does not exist\r\n" 003
   run_without_console "$bbs/btq" --drive 'D:relative' install 'D:\VORN'
   [ "$status" -eq 64 ] || fail "a malformed map: status $status, wanted 64"
   expect_file "$bbs/Vorn/3rdparty.dat" "$other"
@@ -936,7 +1023,7 @@ scenario_drive_map_writes_the_entry_the_game_reads() {
 
 scenario_drive_map_on_the_hosts_own_letter_in_the_menu() {
   # As "--drive C:=C:\BBS": the drive letter the game sees is one the host has too, and a path
-  # with that letter is the game's.
+  # with that letter is the game's, found again in another case as DOS finds it.
   local bbs=$work/bbs-own-letter
   make_bbs_folder "$bbs"
   start "$bbs/btq" wine "$program" --drive "Z:=$(winpath "$bbs")"
@@ -954,11 +1041,47 @@ scenario_drive_map_on_the_hosts_own_letter_in_the_menu() {
   wait_for "Path to VORN -> " || return
   type_text 'z:\vorn'
   type_keys Enter
-  wait_for "Beyond the quarry was not installed!" || return
+  wait_for "Beyond the Quarry has been removed!" || return
   type_text 5
   expect_status 0
-  expect_file "$bbs/Vorn/3rdparty.dat" \
-    'SOME.EXE\r\n`0Some Module\r\nZ:\\BTQ\\BTQ.EXE * Z:\\VORN\\\r\n`0Beyond The Quarry\r\n'
+  expect_file "$bbs/Vorn/3rdparty.dat" 'SOME.EXE\r\n`0Some Module\r\n'
+}
+
+scenario_the_menus_entry_is_found_in_any_spelling_of_its_directory() {
+  # The menu writes the game directory as typed, relative to the module directory here, and
+  # finds that entry again however the directory is typed, as Windows compares names.
+  local bbs=$work/bbs-menu-spellings game_win
+  make_bbs_folder "$bbs"
+  game_win=$(winpath "$bbs/Vorn")
+  start "$bbs/btq"
+  wait_for "$menu_prompt" || return
+  type_text 1
+  wait_for "Path to VORN? -> " || return
+  type_text '..\Vorn'
+  type_keys Enter
+  wait_for "Beyond the quarry is now installed!" || return
+  wait_for "$pause" || return
+  type_text x
+  poll_until "no fresh menu after the pause" shows_twice "$menu_prompt" || return
+  sleep 0.3
+  type_text 1
+  poll_until "no second install prompt" shows_twice "Path to VORN? -> " || return
+  type_text "$(tr '[:lower:]' '[:upper:]' <<<"$game_win")"
+  type_keys Enter
+  wait_for "Beyond the Quarry is already installed!" || return
+  poll_until "no second pause" shows_twice "$pause" || return
+  sleep 0.3
+  type_text x
+  poll_until "no third menu after the pause" shows_thrice "$menu_prompt" || return
+  sleep 0.3
+  type_text 2
+  wait_for "Path to VORN -> " || return
+  type_text "${game_win//\\//}/"
+  type_keys Enter
+  wait_for "Beyond the Quarry has been removed!" || return
+  type_text 5
+  expect_status 0
+  expect_file "$bbs/Vorn/3rdparty.dat" 'SOME.EXE\r\n`0Some Module\r\n'
 }
 
 # ---- One code page from the keyboard to the disk
@@ -1912,17 +2035,20 @@ scenario_names_windows_trims_are_runtime_error_3() {
   local dir
   for dir in VORN VORN. "VORN "; do write_list "$top/$dir/3rdparty.dat"; done
   for dir in BTQ. BTQ btq-ok; do printf 'MZ' >"$top/$dir/BTQ.EXE"; done
-  local top_win row typed reason command
+  local top_win row typed named reason command
   top_win=$(winpath "$top")
   for row in "VORN.#'VORN.' ends with a dot, which the system takes off: it would open 'VORN'" \
     "VORN #'VORN ' ends with a space, which the system takes off: it would open 'VORN'" \
     "VORN. \\#'VORN. ' ends with a space, which the system takes off: it would open 'VORN'"; do
     typed="\\\\?\\$top_win\\${row%%#*}"
     reason=${row#*#}
+    # A space that ends a part would not show on the line: the name is quoted there.
+    named=$typed
+    case $typed in *" " | *" \\"*) named="'$typed'" ;; esac
     for command in install uninstall status; do
       run_without_console "$top/btq-ok" "$command" "$typed"
       [ "$status" -eq 3 ] || fail "$command '$typed': status $status, wanted 3"
-      tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qxF "btqcfg: $typed: $reason" ||
+      tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qxF "btqcfg: $named: $reason" ||
         fail "$command '$typed': standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
     done
     run_without_console "$top/btq-ok" --drive "D:=$top_win" install "$typed"
