@@ -63,8 +63,7 @@ void AddBeforeAndAfter(CommandResult& result, JsonValue before, JsonValue after)
 }
 
 CommandResult Install(const CommandLine& command_line, Program& program) {
-  std::string why_out_of_step;
-  const InstallOutcome outcome = InstallEntry(program, &why_out_of_step);
+  const InstallOutcome outcome = InstallEntry(program);
   CommandResult result = {.report = {std::string(InstallMessage(outcome))}};
   switch (outcome) {
     case InstallOutcome::kListMissing:
@@ -80,7 +79,7 @@ CommandResult Install(const CommandLine& command_line, Program& program) {
       result.status = ExitStatus::kDataError;
       result.outcome = "list-out-of-step";
       result.refused_path = program.View.list;
-      result.refused_why = why_out_of_step;
+      result.refused_why = program.entry_out_of_step;
       return result;
     case InstallOutcome::kInstalled:
       result.outcome = "installed";

@@ -150,6 +150,36 @@ IoError TextFile::ReadLine(std::string* line, std::size_t keep, LineShape* shape
       &shape->end);
 }
 
+IoError TextFile::ScanLines(LineVisitor& visitor) {
+  std::string head;
+  for (;;) {
+    // The lines that lie whole in the buffer, their end known.
+    while (read_begin_ < read_end_) {
+      const char* const start = read_buffer_.get() + read_begin_;
+      const std::size_t available = read_end_ - read_begin_;
+      const void* const found = std::memchr(start, kCr, available);
+      if (!found) break;
+      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+      // An LF may follow in the next read.
+      if (length + 1 == available && !data_ended_) break;
+      const bool lf_after = length + 1 < available && start[length + 1] == kLf;
+      const LineShape shape{length, std::memchr(start, kLf, length) != nullptr,
+                            lf_after ? LineEnd::kCrLf : LineEnd::kCr};
+      read_begin_ += length + (lf_after ? 2 : 1);
+      if (!visitor.Visit(std::string_view(start, std::min(length, kMaxTextLength)), shape)) {
+        return kIoOk;
+      }
+    }
+    bool at_end = false;
+    if (IoError error = AtEnd(&at_end)) return error;
+    if (at_end) return kIoOk;
+    // A line across the buffer's end, or the last one, without a line end.
+    LineShape shape;
+    if (IoError error = ReadLine(&head, kMaxTextLength, &shape)) return error;
+    if (!visitor.Visit(head, shape)) return kIoOk;
+  }
+}
+
 IoError TextFile::FillHead(std::size_t* length) {
   for (;;) {
     const std::size_t available = read_end_ - read_begin_;

@@ -23,6 +23,16 @@ struct LineShape {
   LineEnd end = LineEnd::kEndOfData;
 };
 
+// What ScanLines hands on of each line it reads.
+class LineVisitor {
+ public:
+  // The line by its first 255 characters, and its shape; whether the scan goes on.
+  virtual bool Visit(std::string_view head, const LineShape& shape) = 0;
+
+ protected:
+  ~LineVisitor() = default;
+};
+
 // A test of a line of a text file by its first 255 characters: whether a scan stops there.
 class LineTest {
  public:
@@ -73,6 +83,10 @@ class TextFile {
   IoError ReadLine(std::string* line, std::size_t keep);
   // The same, and how long the whole line is, whether it holds an LF and how it ended.
   IoError ReadLine(std::string* line, std::size_t keep, LineShape* shape);
+  // Reads the lines from where the file stands to the end of the data, handing each to
+  // `visitor` as ReadLine(line, 255, shape) would give it, until the visitor stops the scan.
+  // Lines that lie whole in the read buffer are handed on from there, not copied.
+  IoError ScanLines(LineVisitor& visitor);
   // The next line's first 255 characters, without passing over the line.
   IoError PeekLine(Text* head);
   // Passes over the next line and its end; nothing at the end of the data.

@@ -201,7 +201,7 @@ void PrintTo(const ShapedLine& line, std::ostream* out) {
                                       : " end");
 }
 
-TEST(TextFileTest, ReadLineTellsHowLongALineIsWhetherItHoldsAnLfAndHowItEnded) {
+TEST(TextFileTest, ReadLineAndScanLinesTellHowLongALineIsWhetherItHoldsAnLfAndHowItEnded) {
   struct Row {
     const char* name;
     std::string bytes;
@@ -241,8 +241,18 @@ TEST(TextFileTest, ReadLineTellsHowLongALineIsWhetherItHoldsAnLfAndHowItEnded) {
        Times(kReadBuffer, 'x') + "\n\r\n",
        {{Times(255, 'x'), kReadBuffer + 1, true, LineEnd::kCrLf}}},
   };
+  // Short lines that fill the read buffer, and one across its end.
+  Row across = {"short lines, then one across the read buffer's end", "", {}};
+  for (std::size_t i = 0; i < kReadBuffer / 4 - 1; ++i) {
+    across.bytes += "ab\r\n";
+    across.lines.push_back({"ab", 2, false, LineEnd::kCrLf});
+  }
+  across.bytes += "abcdef\r";
+  across.lines.push_back({"abcdef", 6, false, LineEnd::kCr});
   ScratchDir dir;
-  for (const Row& row : rows) {
+  std::vector<Row> all(std::begin(rows), std::end(rows));
+  all.push_back(across);
+  for (const Row& row : all) {
     SCOPED_TRACE(row.name);
     dir.Write("list.dat", row.bytes);
     TextFile file(SystemFileSystem());
@@ -255,6 +265,17 @@ TEST(TextFileTest, ReadLineTellsHowLongALineIsWhetherItHoldsAnLfAndHowItEnded) {
       lines.push_back({head, shape.length, shape.holds_lf, shape.end});
     }
     EXPECT_EQ(lines, row.lines);
+    // ScanLines gives the same, from the buffer where a line lies whole in it.
+    struct Gather final : LineVisitor {
+      bool Visit(std::string_view head, const LineShape& shape) override {
+        lines.push_back({std::string(head), shape.length, shape.holds_lf, shape.end});
+        return true;
+      }
+      std::vector<ShapedLine> lines;
+    } scanned;
+    ASSERT_EQ(file.Rewind(TextFile::kNoLimit), kIoOk);
+    EXPECT_EQ(file.ScanLines(scanned), kIoOk);
+    EXPECT_EQ(scanned.lines, row.lines);
     EXPECT_EQ(file.Close(), kIoOk);
   }
 }

@@ -1,6 +1,5 @@
 #include "modlist/install.h"
 
-#include <optional>
 #include <string>
 
 #include "base/failure_note.h"
@@ -14,29 +13,32 @@
 namespace btq {
 namespace {
 
-// Where the entry goes in the list, read from its start, which has been read once already.
-EntryPlace PlaceOfEntry(TextFile& list) {
-  EntryPlace place;
-  IoCheck(list.Restart());
-  IoCheck(FindEntryPlace(list, &place));
-  return place;
+// What puts the entry out of step, by its line, in check's words, and how to mend it.
+std::string OutOfStepReason(const LineMisread& misread) {
+  return "line " + std::to_string(misread.line) + ": " + MisreadWords(misread) + "; " +
+         std::string(HowToMend(misread.kind)) + ", then install again";
 }
 
 // Whether the list lacks an entry of this module (LookForEntries keeps those it holds) and the
-// game would read one added to it in step.
+// game would read one added to it in step. Where the entry goes, or why it would be out of step,
+// is kept for the write and the report.
 bool NotInstalledAndInStep(Program& program, TextFile& list) {
-  return !LookForEntries(program, list) && !PlaceOfEntry(list).misread;
+  program.entry_out_of_step.clear();
+  if (LookForEntries(program, list)) return false;
+  EntryPlace place;
+  IoCheck(list.Restart());
+  IoCheck(FindEntryPlace(list, &place));
+  program.entry_data_kept = place.data_kept;
+  if (place.misread) program.entry_out_of_step = OutOfStepReason(*place.misread);
+  return !place.misread;
 }
 
 // The list as it is up to its first Ctrl-Z, byte for byte, but for empty lines at its very end,
 // and the entry after it on a line of its own: a last line without a line end keeps its text and
 // gets one.
 IoError WriteListWithEntry(Program& program, TextFile& list, TextFile& copy) {
-  EntryPlace place;
-  if (IoError error = FindEntryPlace(list, &place)) return error;
-  if (IoError error = list.Restart()) return error;
   bool mid_line = false;
-  if (IoError error = list.CopyData(copy, place.data_kept, &mid_line)) return error;
+  if (IoError error = list.CopyData(copy, program.entry_data_kept, &mid_line)) return error;
   if (mid_line) {
     if (IoError error = copy.WriteLine("")) return error;
   }
@@ -45,12 +47,6 @@ IoError WriteListWithEntry(Program& program, TextFile& list, TextFile& copy) {
 }
 
 constexpr ListEdit kAddEntry = {NotInstalledAndInStep, WriteListWithEntry};
-
-// What put the entry out of step, by its line, in check's words, and how to mend it.
-std::string OutOfStepReason(const LineMisread& misread) {
-  return "line " + std::to_string(misread.line) + ": " + MisreadWords(misread) + "; " +
-         std::string(HowToMend(misread.kind)) + ", then install again";
-}
 
 }  // namespace
 
@@ -61,30 +57,26 @@ void InstallModule(Program& program) {
   CheckEntryProgram(program);
   console.Say("");
   AskGameDir(program, "Path to VORN? -> ");
-  std::string why;
-  const InstallOutcome outcome = InstallEntry(program, &why);
+  const InstallOutcome outcome = InstallEntry(program);
   console.Say("");
   if (outcome == InstallOutcome::kListMissing) SayWhyListMissing(program);
-  if (!why.empty()) console.Say(FailureLine(program.View.list, why));
+  if (outcome == InstallOutcome::kOutOfStep) {
+    console.Say(FailureLine(program.View.list, program.entry_out_of_step));
+  }
   console.Say(InstallMessage(outcome));
 }
 
-InstallOutcome InstallEntry(Program& program, std::string* why_out_of_step) {
+InstallOutcome InstallEntry(Program& program) {
   program.entry_lines_held.clear();
+  program.entry_out_of_step.clear();
   if (!FileExists(program, program.View.list)) return InstallOutcome::kListMissing;
   if (!EntryFits(program.View)) return InstallOutcome::kEntryTooLong;
   LockedList list(program);
-  InstallOutcome outcome = InstallOutcome::kInstalled;
-  if (!EditList(program, list, kAddEntry)) {
-    // Kept out by an entry there, or else by what the list, as the edit last found it, would
-    // put out of step.
-    const std::optional<LineMisread> misread =
-        program.entry_lines_held.empty() ? PlaceOfEntry(list.file()).misread : std::nullopt;
-    outcome = misread ? InstallOutcome::kOutOfStep : InstallOutcome::kAlreadyInstalled;
-    if (misread && why_out_of_step) *why_out_of_step = OutOfStepReason(*misread);
-  }
+  const bool installed = EditList(program, list, kAddEntry);
   list.Release();
-  return outcome;
+  if (installed) return InstallOutcome::kInstalled;
+  return program.entry_out_of_step.empty() ? InstallOutcome::kAlreadyInstalled
+                                           : InstallOutcome::kOutOfStep;
 }
 
 std::string_view InstallMessage(InstallOutcome outcome) {

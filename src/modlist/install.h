@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "program/program.h"
@@ -27,13 +26,13 @@ void InstallModule(Program& program);
 // missing (or is no regular file), the entry would not fit in 255 characters, the list already
 // holds an entry of this module for the game directory, however it spells it (EntryMatch; the
 // entries it holds are kept in `program.entry_lines_held`, LookForEntries), or the game would
-// read the entry out of step (FindEntryPlace; `*why_out_of_step` then names the line, what is
-// amiss there in check's words, and how to mend it). The list is locked against other runs from
-// before the entry is looked for (a list another run holds stops the program with access
-// denied), and replaced by a copy that holds its data up to the first Ctrl-Z, without the empty
-// lines at its very end, and the entry there, on a line of its own (a bare LF ends no line); see
-// EditList. The call returns only once the new list is on the disk.
-InstallOutcome InstallEntry(Program& program, std::string* why_out_of_step = nullptr);
+// read the entry out of step (FindEntryPlace; `program.entry_out_of_step` then names the line,
+// what is amiss there in check's words, and how to mend it). The list is locked against other
+// runs from before the entry is looked for (a list another run holds stops the program with
+// access denied), and replaced by a copy that holds its data up to the first Ctrl-Z, without the
+// empty lines at its very end, and the entry there, on a line of its own (a bare LF ends no line);
+// see EditList. The call returns only once the new list is on the disk.
+InstallOutcome InstallEntry(Program& program);
 
 // The line that reports the outcome.
 std::string_view InstallMessage(InstallOutcome outcome);

@@ -344,7 +344,6 @@ TEST_F(InstallTest, FailedInstallKeepsTheCtrlZTail) {
   const Row rows[] = {
       // The first two are the look for the entry and for where it goes.
       {"seek to the list's start for the copy", FaultyFileSystem::Operation::kSeek, 3},
-      {"seek back to the list's start within the copy", FaultyFileSystem::Operation::kSeek, 4},
       {"write of the copy", FaultyFileSystem::Operation::kWrite, 1},
       {"sync of the copy", FaultyFileSystem::Operation::kSync, 1},
       {"rename of the copy", FaultyFileSystem::Operation::kRename, 1},

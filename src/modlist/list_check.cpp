@@ -17,18 +17,34 @@ constexpr std::uint64_t kMostListBytes = std::uint64_t{1} << 26;
 
 }  // namespace
 
+namespace {
+
+// The scan of ReadListAsTheGame: every line to the pairing, each command line kept.
+class GameReadingScan final : public LineVisitor {
+ public:
+  GameReadingScan(ListPairing& pairing, ListReading& reading)
+      : pairing_(pairing), reading_(reading) {}
+
+  bool Visit(std::string_view head, const LineShape& shape) override {
+    if (pairing_.NextIsCommandLine()) {
+      reading_.commands.push_back({pairing_.NextLine(), std::string(head)});
+    }
+    pairing_.Take(head, shape);
+    return true;
+  }
+
+ private:
+  ListPairing& pairing_;
+  ListReading& reading_;
+};
+
+}  // namespace
+
 IoError ReadListAsTheGame(TextFile& list, ListReading* reading) {
   *reading = ListReading();
   ListPairing pairing;
-  Text head;
-  for (bool at_end = false;;) {
-    if (IoError error = list.AtEnd(&at_end)) return error;
-    if (at_end) break;
-    LineShape shape;
-    if (IoError error = list.ReadLine(&head, kMaxTextLength, &shape)) return error;
-    if (pairing.NextIsCommandLine()) reading->commands.push_back({pairing.NextLine(), head});
-    pairing.Take(head, shape);
-  }
+  GameReadingScan scan(pairing, *reading);
+  if (IoError error = list.ScanLines(scan)) return error;
   bool data_after_ctrl_z = false;
   if (IoError error = list.DataAfterCtrlZ(&data_after_ctrl_z)) return error;
   pairing.End(data_after_ctrl_z);

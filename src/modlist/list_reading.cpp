@@ -11,11 +11,13 @@ namespace {
 bool NamesAProgram(std::string_view line) {
   const std::string_view word = line.substr(0, line.find(' '));
   if (word.size() < 4) return false;
-  std::string end(word.substr(word.size() - 4));
-  for (char& c : end) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  char end[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    const char c = word[word.size() - 4 + i];
+    end[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  return end == ".EXE" || end == ".COM" || end == ".BAT";
+  const std::string_view ending(end, 4);
+  return ending == ".EXE" || ending == ".COM" || ending == ".BAT";
 }
 
 // The bytes of a line's end.
@@ -90,30 +92,28 @@ void ListPairing::Take(std::string_view head, const LineShape& shape) {
   const std::size_t number = ++lines_;
   const bool names_a_program = NamesAProgram(head);
   // A title where a command line should be, before a command line: out of step from here.
-  if (pending_ && pending_->command_line && pending_->names_no_program && names_a_program) {
-    pending_->found.push_back({pending_->number, Misreading::kStrayLine});
+  if (pending_taken_ && pending_.command_line && pending_.names_no_program && names_a_program) {
+    pending_.Add(Misreading::kStrayLine);
   }
   Settle();
-  Pending line{number, command_line, !head.empty() && !names_a_program, {}};
+  pending_.number = number;
+  pending_.command_line = command_line;
+  pending_.names_no_program = !head.empty() && !names_a_program;
+  pending_.found_count = 0;
+  pending_taken_ = true;
   if (shape.length == 0) {
-    line.found.push_back(
-        {number, last_ended_by_cr_alone_ ? Misreading::kEmptyLineOfCr : Misreading::kEmptyLine});
+    pending_.Add(last_ended_by_cr_alone_ ? Misreading::kEmptyLineOfCr : Misreading::kEmptyLine);
   }
-  if (shape.holds_lf) line.found.push_back({number, Misreading::kBareLf});
-  if (shape.length > kMaxTextLength) {
-    line.found.push_back({number, Misreading::kLongLine, shape.length});
-  }
+  if (shape.holds_lf) pending_.Add(Misreading::kBareLf);
+  if (shape.length > kMaxTextLength) pending_.Add(Misreading::kLongLine, shape.length);
   last_ended_by_cr_alone_ = shape.end == LineEnd::kCr;
   last_ended_ = shape.end != LineEnd::kEndOfData;
-  pending_ = std::move(line);
 }
 
 void ListPairing::End(bool data_after_ctrl_z) {
-  if (pending_ && pending_->command_line) {
-    pending_->found.push_back({pending_->number, Misreading::kNoTitle});
-  }
+  if (pending_taken_ && pending_.command_line) pending_.Add(Misreading::kNoTitle);
   Settle();
-  pending_.reset();
+  pending_taken_ = false;
   // On the line the Ctrl-Z stands in.
   if (data_after_ctrl_z) {
     found_.push_back({lines_ + (lines_ == 0 || last_ended_ ? 1 : 0), Misreading::kDataAfterCtrlZ});
@@ -121,51 +121,71 @@ void ListPairing::End(bool data_after_ctrl_z) {
 }
 
 void ListPairing::Settle() {
-  if (!pending_) return;
-  for (LineMisread& misread : pending_->found) found_.push_back(misread);
-  pending_->found.clear();
+  if (!pending_taken_) return;
+  found_.insert(found_.end(), pending_.found, pending_.found + pending_.found_count);
+  pending_.found_count = 0;
 }
 
-IoError FindEntryPlace(TextFile& list, EntryPlace* place) {
-  *place = EntryPlace();
-  ListPairing pairing;
-  // The empty lines read since the last line that is not, which the end of the data may drop.
-  std::size_t empty_run = 0;
-  LineShape first_empty;
-  std::uint64_t empty_run_bytes = 0;
-  auto out_of_step = [&pairing, place] {
-    for (const LineMisread& misread : pairing.found()) {
+namespace {
+
+// The scan of FindEntryPlace: the lines by the game's pairs, but for empty lines at the very end.
+class EntryPlaceScan final : public LineVisitor {
+ public:
+  explicit EntryPlaceScan(EntryPlace* place) : place_(place) {}
+
+  bool Visit(std::string_view head, const LineShape& shape) override {
+    const std::uint64_t bytes = shape.length + LineEndBytes(shape.end);
+    if (shape.length == 0) {
+      if (empty_run_++ == 0) first_empty_ = shape;
+      empty_run_bytes_ += bytes;
+      return true;
+    }
+    // Empty lines before this one: the first of them is what puts the pairs out of step.
+    if (empty_run_ > 0) pairing_.Take("", first_empty_);
+    pairing_.Take(head, shape);
+    if (OutOfStep()) return false;
+    place_->data_kept += empty_run_bytes_ + bytes;
+    empty_run_ = 0;
+    empty_run_bytes_ = 0;
+    return true;
+  }
+
+  // After the last line: whether the list holds what puts the entry out of step.
+  void End() {
+    if (place_->misread) return;
+    pairing_.End(false);
+    OutOfStep();
+  }
+
+ private:
+  // Whether what was found puts an added entry out of step; the rest is let go, so that a list
+  // of many long lines does not fill memory.
+  bool OutOfStep() {
+    for (const LineMisread& misread : pairing_.found()) {
       if (PutsAnAddedEntryOutOfStep(misread.kind)) {
-        place->misread = misread;
+        place_->misread = misread;
         return true;
       }
     }
-    pairing.found().clear();
+    pairing_.found().clear();
     return false;
-  };
-  Text head;
-  for (bool at_end = false;;) {
-    if (IoError error = list.AtEnd(&at_end)) return error;
-    if (at_end) break;
-    LineShape shape;
-    if (IoError error = list.ReadLine(&head, kMaxTextLength, &shape)) return error;
-    const std::uint64_t bytes = shape.length + LineEndBytes(shape.end);
-    if (shape.length == 0) {
-      if (empty_run++ == 0) first_empty = shape;
-      empty_run_bytes += bytes;
-      continue;
-    }
-    // Empty lines before this one: the first of them is what puts the pairs out of step.
-    if (empty_run > 0) pairing.Take("", first_empty);
-    pairing.Take(head, shape);
-    if (out_of_step()) return kIoOk;
-    place->data_kept += empty_run_bytes + bytes;
-    place->ends_mid_line = shape.end == LineEnd::kEndOfData;
-    empty_run = 0;
-    empty_run_bytes = 0;
   }
-  pairing.End(false);
-  out_of_step();
+
+  EntryPlace* place_;
+  ListPairing pairing_;
+  // The empty lines read since the last line that is not, which the end of the data may drop.
+  std::size_t empty_run_ = 0;
+  LineShape first_empty_;
+  std::uint64_t empty_run_bytes_ = 0;
+};
+
+}  // namespace
+
+IoError FindEntryPlace(TextFile& list, EntryPlace* place) {
+  *place = EntryPlace();
+  EntryPlaceScan scan(place);
+  if (IoError error = list.ScanLines(scan)) return error;
+  scan.End();
   return kIoOk;
 }
 

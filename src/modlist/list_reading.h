@@ -56,17 +56,22 @@ class ListPairing {
   std::vector<LineMisread>& found() { return found_; }
 
  private:
-  // The last line taken, whose findings may still grow.
+  // The last line taken, whose findings may still grow: at most one of each kind but the Ctrl-Z's.
   struct Pending {
     std::size_t number = 0;
     bool command_line = false;
     bool names_no_program = false;  // not empty, and its first word names no program
-    std::vector<LineMisread> found;
+    LineMisread found[5];
+    std::size_t found_count = 0;
+    void Add(Misreading kind, std::uint64_t length = 0) {
+      found[found_count++] = {number, kind, length};
+    }
   };
   void Settle();
 
   std::size_t lines_ = 0;
-  std::optional<Pending> pending_;
+  bool pending_taken_ = false;  // whether pending_ holds a line
+  Pending pending_;
   bool last_ended_by_cr_alone_ = false;
   bool last_ended_ = false;  // the last line taken has a line end
   std::vector<LineMisread> found_;
@@ -79,7 +84,6 @@ class ListPairing {
 struct EntryPlace {
   std::optional<LineMisread> misread;
   std::uint64_t data_kept = 0;  // the bytes of the data before the entry
-  bool ends_mid_line = false;   // the last of them ends no line
 };
 IoError FindEntryPlace(TextFile& list, EntryPlace* place);
 
