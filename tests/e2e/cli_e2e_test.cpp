@@ -367,6 +367,42 @@ TEST_F(CommandLineE2eTest, GameDirWithoutSeparatorGivesTheMenusEntry) {
   EXPECT_EQ(List(), "");
 }
 
+TEST_F(CommandLineE2eTest, AnEntryTheGameWouldReadOutOfStepIs65WithTheLineAndNothingWritten) {
+  // Lines ended by a bare LF: one line for the game, which would take the entry for its title.
+  const std::string list = "SOME.EXE\n`0Some Module\n";
+  const std::string why =
+      "line 1: a bare LF, which the game reads as a character of the line and other readers may "
+      "take for a line end; end every line with CR LF, as unix2dos does, then install again";
+  const std::string refused = "Entry would be read out of step, igm NOT installed!";
+  game_dir_.Write("3rdparty.dat", list);
+  for (const char* dry_run : {"", "--dry-run"}) {
+    SCOPED_TRACE(dry_run);
+    std::vector<std::string> arguments = {"install", GameDir()};
+    if (*dry_run != '\0') arguments.push_back(dry_run);
+    const ProgramRun run = Run(arguments);
+    EXPECT_EQ(run.status, 65);
+    EXPECT_EQ(run.out, std::string(*dry_run != '\0' ? "dry run: " : "") + refused + "\n");
+    EXPECT_EQ(run.err, "btqcfg: " + GameDir() + "3rdparty.dat: " + why + "\n");
+    EXPECT_EQ(List(), list);
+    EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
+  }
+  const ProgramRun json = Run({"install", "--json", GameDir()});
+  EXPECT_EQ(json.status, 65);
+  EXPECT_NE(json.out.find("\"changed\":false,\"outcome\":\"list-out-of-step\""), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"error\":{\"code\":65,\"path\":\"" + GameDir() +
+                          "3rdparty.dat\",\"reason\":\"" + why + "\"}}"),
+            std::string::npos)
+      << json.out;
+  EXPECT_EQ(json.out.find("\"before\""), std::string::npos) << json.out;
+  EXPECT_EQ(List(), list);
+  // Empty lines at the end go, and the entry follows the last pair.
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n\r\n\r\n");
+  const ProgramRun installed = Run({"install", GameDir()});
+  EXPECT_EQ(installed.status, 0) << installed.err;
+  EXPECT_EQ(List(), "SOME.EXE\r\n`0Some Module\r\n" + Entry());
+}
+
 TEST_F(CommandLineE2eTest, InstallOnAFullDiskIs101AndLeavesTheList) {
   ScratchMount mount("64k");
   if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
