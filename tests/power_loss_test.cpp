@@ -32,6 +32,7 @@
 #include "modlist/uninstall.h"
 #include "program/program.h"
 #include "settings/configure.h"
+#include "support/other_modules.h"
 #include "support/power_loss_file_system.h"
 #include "support/sample_settings.h"
 #include "support/scripted_terminal.h"
@@ -58,16 +59,6 @@ std::vector<std::string> LinesOf(const std::string& bytes) {
     if (cr == std::string::npos) break;
     at = cr + 1;
     if (at < data.size() && data[at] == '\n') ++at;
-  }
-  return lines;
-}
-
-// Other modules' lines: some 60 bytes each, so that a few of them make up a sector.
-std::string OtherModules(int count, const std::string& tag = "mod") {
-  std::string lines;
-  for (int i = 0; i < count; ++i) {
-    lines += "/srv/bbs/doors/" + tag + std::to_string(i) +
-             "/MOD.EXE * /srv/bbs/vorn/\r\n`0Module " + std::to_string(i) + "\r\n";
   }
   return lines;
 }

@@ -118,9 +118,9 @@ IoError ReadHeldEntries(Program& program, TextFile& list, bool first_only,
   }
 }
 
-bool LookForEntries(Program& program, TextFile& list) {
+bool LookForEntries(Program& program, TextFile& list, bool first_only) {
   std::vector<HeldEntry> held;
-  IoCheck(ReadHeldEntries(program, list, false, &held));
+  IoCheck(ReadHeldEntries(program, list, first_only, &held));
   program.entry_lines_held.clear();
   for (const HeldEntry& entry : held) {
     for (const Text& line : entry.lines) program.entry_lines_held.push_back(line);

@@ -26,6 +26,7 @@
 #include "e2e.h"
 #include "support/file_locks.h"
 #include "support/program_run.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 #include "support/traced_run.h"
 
@@ -120,7 +121,9 @@ class ConcurrencyTest : public ::testing::Test {
   std::unique_ptr<TracedRun> StartConfigure(const ScratchDir& program_dir, const std::string& bbs,
                                             const std::vector<std::string>& hold,
                                             const std::string& output) {
-    return StartTyped(program_dir, "3" + bbs + "\nSal\n25\nEastside\ny 5", hold, output);
+    // The sample's settings with `bbs` for the name of the BBS, saved; then the menu is left.
+    const SampleSettings settings = SampleSettings().With(&SettingsRecord::BbsName, bbs);
+    return StartTyped(program_dir, "3" + settings.Keys("y", "\n") + " 5", hold, output);
   }
   std::unique_ptr<TracedRun> StartTyped(const ScratchDir& program_dir, const std::string& keys,
                                         const std::vector<std::string>& hold,
@@ -501,9 +504,11 @@ TEST_F(ConcurrencyTest, TwoConfiguresInOneModuleDirectoryBothSaveAndTheLastRenam
   // comes at moments of the hold. B's look for leftovers must leave A's copy alone once A holds
   // it: both save, nothing is left beside the file, and A, which renames last, wins. Before A has
   // locked its fresh copy, B may take it for a leftover and remove it; A then takes another name.
-  constexpr char kEarlierSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
-  constexpr char kHeldSettings[] = "Held BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
-  constexpr char kOtherSettings[] = "Other BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+  const std::string earlier_settings = SampleSettings::Earlier().File();
+  const std::string held_settings =
+      SampleSettings().With(&SettingsRecord::BbsName, "Held BBS").File();
+  const std::string other_settings =
+      SampleSettings().With(&SettingsRecord::BbsName, "Other BBS").File();
   struct Hold {
     const char* name;
     std::vector<std::string> options;
@@ -511,15 +516,15 @@ TEST_F(ConcurrencyTest, TwoConfiguresInOneModuleDirectoryBothSaveAndTheLastRenam
   };
   const Hold holds[] = {
       {"before its copy is locked", HeldBeforeTheCopyIsLocked(), 0},
-      {"at the sync of its copy", HeldBeforeTheRename(), sizeof kHeldSettings - 1},
-      {"at the rename of its copy", HeldAtTheRename(), sizeof kHeldSettings - 1},
+      {"at the sync of its copy", HeldBeforeTheRename(), held_settings.size()},
+      {"at the rename of its copy", HeldAtTheRename(), held_settings.size()},
   };
   program_dir_.Write("BTQ.EXE", "");
   for (const Hold& hold : holds) {
     for (const auto moment : {0ms, 1000ms}) {
       SCOPED_TRACE(std::string("A held ") + hold.name + ", B " + std::to_string(moment.count()) +
                    " ms into the hold");
-      program_dir_.Write("BTQ.CFG", kEarlierSettings);
+      program_dir_.Write("BTQ.CFG", earlier_settings);
       Sampler settings(program_dir_.File("BTQ.CFG"));
       auto held = StartConfigure(program_dir_, "Held BBS", hold.options, logs_.File("held"));
       ASSERT_TRUE(WaitUntil([&] {
@@ -540,8 +545,8 @@ TEST_F(ConcurrencyTest, TwoConfiguresInOneModuleDirectoryBothSaveAndTheLastRenam
       const std::string held_shown = Ended(*held, logs_.File("held"));
       EXPECT_TRUE(Shows(other_shown, "Configuration file saved.")) << other_shown;
       EXPECT_TRUE(Shows(held_shown, "Configuration file saved.")) << held_shown;
-      EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kHeldSettings);
-      ExpectOnlySeen(settings.Stop(), {kEarlierSettings, kOtherSettings, kHeldSettings});
+      EXPECT_EQ(program_dir_.Read("BTQ.CFG"), held_settings);
+      ExpectOnlySeen(settings.Stop(), {earlier_settings, other_settings, held_settings});
       std::set<std::string> left;
       for (const auto& file : std::filesystem::directory_iterator(program_dir_.path())) {
         left.insert(file.path().filename().string());

@@ -19,6 +19,7 @@
 #include "e2e.h"
 #include "support/bind_mount.h"
 #include "support/loop_ext4.h"
+#include "support/other_modules.h"
 #include "support/program_run.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
@@ -28,15 +29,6 @@ namespace btq::testing {
 namespace {
 
 constexpr char kListName[] = "3rdparty.dat";
-
-std::string OtherModules(int count, const std::string& tag = "mod") {
-  std::string lines;
-  for (int i = 0; i < count; ++i) {
-    lines += "/srv/bbs/doors/" + tag + std::to_string(i) +
-             "/MOD.EXE * /srv/bbs/vorn/\r\n`0Module " + std::to_string(i) + "\r\n";
-  }
-  return lines;
-}
 
 // Writes a file as a program that saves by rename does: a new file, renamed over the name.
 void SaveByRename(const std::string& path, const std::string& bytes) {

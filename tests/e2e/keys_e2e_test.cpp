@@ -175,17 +175,15 @@ TEST_F(KeysTest, TheSettingsAndTheGameDirectoryShareTheLineBuffer) {
   session.Type("x");
   ASSERT_TRUE(session.WaitFor(kMenuPrompt));
   session.Type("3");
+  // The house for the ghetto's name; the BBS's name taken back up to the euro sign, which code
+  // page 437 has not, where a Ctrl-D takes nothing.
+  const std::string house = "\xe2\x8c\x82";
+  const SampleSettings typed = SampleSettings().With(&SettingsRecord::GhettoName, house);
+  const Dialogue answers = typed.Answers();
+  ASSERT_TRUE(AnswerEach(session, AnswersBefore(answers, kBbsPrompt)));
   ASSERT_TRUE(session.WaitFor(kBbsPrompt));
-  // Taken back up to the euro sign, which code page 437 has not; a Ctrl-D there takes nothing.
   session.Type("\x06\x04\r");
-  ASSERT_TRUE(session.WaitFor("Pawn Shop Owner's name? -> "));
-  session.Type("Sal\r");
-  ASSERT_TRUE(session.WaitFor("Max turns in game? -> "));
-  session.Type("25\r");
-  ASSERT_TRUE(session.WaitFor("Name the Ghetto -> "));
-  session.Type("\xe2\x8c\x82\r");
-  ASSERT_TRUE(session.WaitFor("Save this? (y/N) -> "));
-  session.Type("y");
+  ASSERT_TRUE(AnswerEach(session, AnswersAfter(answers, kBbsPrompt)));
   ASSERT_TRUE(session.WaitFor(kPause));
   session.Type("x");
   ASSERT_TRUE(session.WaitFor(kMenuPrompt));
@@ -197,10 +195,14 @@ TEST_F(KeysTest, TheSettingsAndTheGameDirectoryShareTheLineBuffer) {
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
   // The house, which every page shows at 0x7F, is that byte.
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "v\x94rn\r\nSal\r\n25\r\n0\r\n\x7f\r\n");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), typed.With(&SettingsRecord::BbsName, "v\x94rn")
+                                          .With(&SettingsRecord::GhettoName, "\x7f")
+                                          .File());
   EXPECT_NE(session.output().find(std::string(kBbsPrompt) + "v" + o_umlaut + "rn\r\n"),
             std::string::npos);
-  EXPECT_NE(session.output().find("Name the Ghetto -> \xe2\x8c\x82\r\n"), std::string::npos);
+  EXPECT_NE(session.output().find(std::string(SettingOf(&SettingsRecord::GhettoName).prompt) +
+                                  house + "\r\n"),
+            std::string::npos);
   // The last line typed was the house; "A" over it leaves nothing behind it.
   EXPECT_NE(session.output().find(std::string(kInstallPrompt) + "A\r\n"), std::string::npos);
 }

@@ -1156,14 +1156,10 @@ scenario_a_typed_path_names_the_directory_typed() {
   [ "$(ls -A "$program_dir")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$program_dir")"
 }
 
-scenario_keys_the_code_page_lacks_type_nothing() {
-  # A right quote would be '"' by best fit, and a Cyrillic letter "?"; neither is in code page
-  # 437, so neither enters the line. The echo shows what the line holds.
-  local program_dir=$work/cp-keys
-  make_module_dir "$program_dir"
-  start "$program_dir"
-  wait_for "$menu_prompt" || return
-  type_text 3
+# Configure's dialogue, with a right quote and a Cyrillic letter typed into the name of the BBS:
+# a right quote would be '"' by best fit, and the letter "?"; neither is in code page 437, so
+# neither enters the line, and the echo shows what it holds. Then saved, and the menu left.
+configure_with_keys_437_lacks() {
   wait_for "Name of BBS? -> " || return
   type_text "vö”Жrn"
   type_keys Enter
@@ -1178,6 +1174,15 @@ scenario_keys_the_code_page_lacks_type_nothing() {
   wait_for "$pause" || return
   type_text 5
   expect_status 0
+}
+
+scenario_keys_the_code_page_lacks_type_nothing() {
+  local program_dir=$work/cp-keys
+  make_module_dir "$program_dir"
+  start "$program_dir"
+  wait_for "$menu_prompt" || return
+  type_text 3
+  configure_with_keys_437_lacks || return
   expect_file "$program_dir/BTQ.CFG" 'v\x94rn\r\nSal\r\n25\r\n0\r\nEastside\r\n'
 }
 
@@ -1308,20 +1313,7 @@ scenario_a_console_in_utf8_writes_the_oem_code_page() {
   poll_until "no fresh menu after the pause" shows_twice "$menu_prompt" || return
   sleep 0.3
   type_text 3
-  wait_for "Name of BBS? -> " || return
-  type_text "vö”Жrn"
-  type_keys Enter
-  wait_for "Pawn Shop Owner's name? -> " || return
-  screen | grep -qxF "Name of BBS? -> vörn" || fail "the echo is not 'vörn': $(screen | grep BBS)"
-  type_text "Sal"
-  type_keys Enter
-  wait_for "Max turns in game? -> " || return
-  type_text "25"
-  type_keys Enter
-  save_as_eastside || return
-  wait_for "$pause" || return
-  type_text 5
-  expect_status 0
+  configure_with_keys_437_lacks || return
   expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
   expect_file "$program_dir/BTQ.CFG" 'v\x94rn\r\nSal\r\n25\r\n0\r\nEastside\r\n'
   # Piped: the bytes are UTF-8, the console's page, each character one key spelt in 437.
