@@ -101,9 +101,12 @@ void ExpectOnlySeen(const std::set<std::string>& seen, const std::set<std::strin
 
 class ConcurrencyTest : public ::testing::Test {
  protected:
+  // The program directories hold the module's program, as the menu's Install wants.
   void SetUp() override {
     if (!StraceAvailable()) GTEST_SKIP() << "strace is not installed";
     if (!StraceCanTrace()) GTEST_SKIP() << "strace may not trace processes here (no ptrace)";
+    program_dir_.Write("BTQ.EXE", "MZ");
+    other_program_dir_.Write("BTQ.EXE", "MZ");
   }
 
   // Starts the program in `program_dir` with the menu choice, the game directory and "5" typed,
@@ -145,11 +148,12 @@ class ConcurrencyTest : public ::testing::Test {
     return {"-e", "trace=fsync", "-e", std::string("inject=fsync:delay_enter=") + kHold};
   }
   // Held once it has looked for the entry and made its copy, before it reads the list into it
-  // (the second seek is the one that readies the new copy). A 32-bit program seeks with 64-bit
-  // offsets through _llseek, which other systems do not have: "?" lets strace pass over it there.
+  // (the third seek is the one that readies the new copy, after those of the looks for the entry
+  // and for where it goes). A 32-bit program seeks with 64-bit offsets through _llseek, which
+  // other systems do not have: "?" lets strace pass over it there.
   static std::vector<std::string> HeldBeforeTheCopy() {
     return {"-e", "trace=lseek,?_llseek", "-e",
-            std::string("inject=lseek,?_llseek:delay_exit=") + kHold + ":when=2"};
+            std::string("inject=lseek,?_llseek:delay_exit=") + kHold + ":when=3"};
   }
 
   // Held at its first lock, the one of its fresh copy: made, but not yet held.
@@ -399,10 +403,10 @@ TEST_F(ConcurrencyTest, AListThatKeepsChangingIsLeftAsItIsWithError5) {
 }
 
 TEST_F(ConcurrencyTest, ALineAnotherProgramAppendsDuringAnInstallIsKept) {
-  // Another program appends a line after Install has looked for the entry, before or while it
-  // copies the list: the list is copied again, and the entry comes after that line.
+  // Another program appends an entry after Install has looked for its own, before or while it
+  // copies the list: the list is copied again, and the entry comes after those lines.
   const std::string old_list = OtherModules("vorn", 3);
-  const std::string appended = "/srv/other/OTHER.EXE * /srv/vorn/\r\n";
+  const std::string appended = "/srv/other/OTHER.EXE * /srv/vorn/\r\n`0Other\r\n";
   const std::string entry = EntryLines(program_dir_, game_dir_);
   for (const auto moment : kMoments) {
     SCOPED_TRACE(std::to_string(moment.count()) + " ms into the hold");

@@ -183,7 +183,7 @@ TEST_F(InPlaceE2eTest, AMarkerOfAnEarlierFileOfTheListsNumberIsNotFinished) {
   // The host's own edits, each saved by rename.
   const std::string edited = OtherModules(1) + OtherModules(3).substr(OtherModules(2).size());
   SaveByRename(host_list, edited);
-  const std::string added = edited + "/srv/bbs/doors/late/LATE.EXE * /srv/bbs/vorn/\r\n";
+  const std::string added = edited + "/srv/bbs/doors/late/LATE.EXE * /srv/bbs/vorn/\r\n`0Late\r\n";
   SaveByRename(host_list, added);
   if (NumberOf(host_list) != number) {
     GTEST_SKIP() << "ext4 did not hand the list's number on to the second new file here";
@@ -271,7 +271,7 @@ TEST_F(InPlaceE2eTest, NoRoomForTheNewListStopsTheRunBeforeAnythingIsOverwritten
     const std::string game_dir = RealDir(game.path());
     const Module module;
     // Short of a page by less than the entry, so that the new list needs one more.
-    std::string before = OtherModules(60);
+    std::string before = OtherModules(60) + "X.EXE\r\n";
     before += std::string(4096 - 40 - before.size() % 4096, 'x') + "\r\n";
     host.Write(kListName, before);
     if (row.full_tmpfs) {

@@ -19,6 +19,9 @@ constexpr char kErase[] = "\b \b";
 
 class KeysTest : public ::testing::Test {
  protected:
+  // The directory the menu runs in holds the module's program, as its Install and Configure want.
+  KeysTest() { scratch_.Write("BTQ.EXE", "MZ"); }
+
   PtySession Start(const std::vector<std::string>& arguments = {},
                    const std::vector<std::string>& environment = {}) {
     return PtySession(ProgramPath(), {.directory = scratch_.path().string(),
@@ -134,7 +137,7 @@ TEST_F(KeysTest, ACharacterTakesOneByteOfTheLineInTheCodePage) {
 TEST_F(KeysTest, AGameDirectoryIsTakenBackByCharacters) {
   const std::string e_acute = "\xc3\xa9";
   std::filesystem::create_directory(scratch_.File("a" + e_acute + e_acute));
-  scratch_.Write("a" + e_acute + e_acute + "/3rdparty.dat", "SOME.EXE\r\n");
+  scratch_.Write("a" + e_acute + e_acute + "/3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n");
   PtySession session = Start();
   ASSERT_TRUE(session.WaitFor(kMenuPrompt));
   session.Type("1");
