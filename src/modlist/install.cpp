@@ -1,6 +1,7 @@
 #include "modlist/install.h"
 
 #include <string>
+#include <vector>
 
 #include "base/failure_note.h"
 #include "base/stop.h"
@@ -19,15 +20,38 @@ std::string OutOfStepReason(const LineMisread& misread) {
          std::string(HowToMend(misread.kind)) + ", then install again";
 }
 
-// Whether the list lacks an entry of this module (LookForEntries keeps those it holds) and the
-// game would read one added to it in step. Where the entry goes, or why it would be out of step,
-// is kept for the write and the report.
+// Hands each line to two scans, for as long as either wants more: the list is read once for
+// both, as it may hold a million lines.
+class BothScans final : public LineVisitor {
+ public:
+  BothScans(LineVisitor& first, LineVisitor& second) : first_(first), second_(second) {}
+  bool Visit(std::string_view head, const LineShape& shape) override {
+    if (first_wants_) first_wants_ = first_.Visit(head, shape);
+    if (second_wants_) second_wants_ = second_.Visit(head, shape);
+    return first_wants_ || second_wants_;
+  }
+
+ private:
+  LineVisitor& first_;
+  LineVisitor& second_;
+  bool first_wants_ = true;
+  bool second_wants_ = true;
+};
+
+// Whether the list lacks an entry of this module (those it holds are kept, as LookForEntries
+// keeps them) and the game would read one added to it in step. Where the entry goes, or why it
+// would be out of step, is kept for the write and the report.
 bool NotInstalledAndInStep(Program& program, TextFile& list) {
   program.entry_out_of_step.clear();
-  if (LookForEntries(program, list)) return false;
+  const EntryMatch entry(program.files, program.View);
+  std::vector<HeldEntry> held;
+  HeldEntriesScan entries(entry, false, &held);
   EntryPlace place;
-  IoCheck(list.Restart());
-  IoCheck(FindEntryPlace(list, &place));
+  EntryPlaceScan place_scan(&place);
+  BothScans both(entries, place_scan);
+  IoCheck(list.ScanLines(both));
+  if (KeepHeldLines(program, held)) return false;
+  place_scan.End();
   program.entry_data_kept = place.data_kept;
   if (place.misread) program.entry_out_of_step = OutOfStepReason(*place.misread);
   return !place.misread;

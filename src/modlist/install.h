@@ -25,8 +25,8 @@ void InstallModule(Program& program);
 // Adds this module's entry to the module list in the game directory (GameDir), unless the list is
 // missing (or is no regular file), the entry would not fit in 255 characters, the list already
 // holds an entry of this module for the game directory, however it spells it (EntryMatch; the
-// entries it holds are kept in `program.entry_lines_held`, LookForEntries), or the game would
-// read the entry out of step (FindEntryPlace; `program.entry_out_of_step` then names the line,
+// entries it holds are kept in `program.entry_lines_held`), or the game would read the entry
+// out of step (EntryPlaceScan; `program.entry_out_of_step` then names the line,
 // what is amiss there in check's words, and how to mend it). The list is locked against other
 // runs from before the entry is looked for (a list another run holds stops the program with
 // access denied), and replaced by a copy that holds its data up to the first Ctrl-Z, without the

@@ -342,8 +342,8 @@ TEST_F(InstallTest, FailedInstallKeepsTheCtrlZTail) {
     int n;  // which operation of that kind fails
   };
   const Row rows[] = {
-      // The first two are the look for the entry and for where it goes.
-      {"seek to the list's start for the copy", FaultyFileSystem::Operation::kSeek, 3},
+      // The first is the look for the entry and for where it goes.
+      {"seek to the list's start for the copy", FaultyFileSystem::Operation::kSeek, 2},
       {"write of the copy", FaultyFileSystem::Operation::kWrite, 1},
       {"sync of the copy", FaultyFileSystem::Operation::kSync, 1},
       {"rename of the copy", FaultyFileSystem::Operation::kRename, 1},

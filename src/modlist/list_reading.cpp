@@ -90,15 +90,16 @@ bool PutsAnAddedEntryOutOfStep(Misreading kind) {
 void ListPairing::Take(std::string_view head, const LineShape& shape) {
   const bool command_line = NextIsCommandLine();
   const std::size_t number = ++lines_;
-  const bool names_a_program = NamesAProgram(head);
-  // A title where a command line should be, before a command line: out of step from here.
-  if (pending_taken_ && pending_.command_line && pending_.names_no_program && names_a_program) {
-    pending_.Add(Misreading::kStrayLine);
-  }
+  // A title where a command line should be, before a command line: out of step from here. What a
+  // line names is looked at only where that can tell, as a list may hold a million lines.
+  const bool after_a_stray_title =
+      pending_taken_ && pending_.command_line && pending_.names_no_program;
+  const bool names_a_program = (command_line || after_a_stray_title) && NamesAProgram(head);
+  if (after_a_stray_title && names_a_program) pending_.Add(Misreading::kStrayLine);
   Settle();
   pending_.number = number;
   pending_.command_line = command_line;
-  pending_.names_no_program = !head.empty() && !names_a_program;
+  pending_.names_no_program = command_line && !head.empty() && !names_a_program;
   pending_.found_count = 0;
   pending_taken_ = true;
   if (shape.length == 0) {
@@ -126,67 +127,40 @@ void ListPairing::Settle() {
   pending_.found_count = 0;
 }
 
-namespace {
-
-// The scan of FindEntryPlace: the lines by the game's pairs, but for empty lines at the very end.
-class EntryPlaceScan final : public LineVisitor {
- public:
-  explicit EntryPlaceScan(EntryPlace* place) : place_(place) {}
-
-  bool Visit(std::string_view head, const LineShape& shape) override {
-    const std::uint64_t bytes = shape.length + LineEndBytes(shape.end);
-    if (shape.length == 0) {
-      if (empty_run_++ == 0) first_empty_ = shape;
-      empty_run_bytes_ += bytes;
-      return true;
-    }
-    // Empty lines before this one: the first of them is what puts the pairs out of step.
-    if (empty_run_ > 0) pairing_.Take("", first_empty_);
-    pairing_.Take(head, shape);
-    if (OutOfStep()) return false;
-    place_->data_kept += empty_run_bytes_ + bytes;
-    empty_run_ = 0;
-    empty_run_bytes_ = 0;
+bool EntryPlaceScan::Visit(std::string_view head, const LineShape& shape) {
+  const std::uint64_t bytes = shape.length + LineEndBytes(shape.end);
+  if (shape.length == 0) {
+    if (empty_run_++ == 0) first_empty_ = shape;
+    empty_run_bytes_ += bytes;
     return true;
   }
+  // Empty lines before this one: the first of them is what puts the pairs out of step.
+  if (empty_run_ > 0) pairing_.Take("", first_empty_);
+  pairing_.Take(head, shape);
+  if (OutOfStep()) return false;
+  place_->data_kept += empty_run_bytes_ + bytes;
+  empty_run_ = 0;
+  empty_run_bytes_ = 0;
+  return true;
+}
 
-  // After the last line: whether the list holds what puts the entry out of step.
-  void End() {
-    if (place_->misread) return;
-    pairing_.End(false);
-    OutOfStep();
-  }
+void EntryPlaceScan::End() {
+  if (place_->misread) return;
+  pairing_.End(false);
+  OutOfStep();
+}
 
- private:
-  // Whether what was found puts an added entry out of step; the rest is let go, so that a list
-  // of many long lines does not fill memory.
-  bool OutOfStep() {
-    for (const LineMisread& misread : pairing_.found()) {
-      if (PutsAnAddedEntryOutOfStep(misread.kind)) {
-        place_->misread = misread;
-        return true;
-      }
+// What was found is let go once it puts no added entry out of step, so that a list of many long
+// lines does not fill memory.
+bool EntryPlaceScan::OutOfStep() {
+  for (const LineMisread& misread : pairing_.found()) {
+    if (PutsAnAddedEntryOutOfStep(misread.kind)) {
+      place_->misread = misread;
+      return true;
     }
-    pairing_.found().clear();
-    return false;
   }
-
-  EntryPlace* place_;
-  ListPairing pairing_;
-  // The empty lines read since the last line that is not, which the end of the data may drop.
-  std::size_t empty_run_ = 0;
-  LineShape first_empty_;
-  std::uint64_t empty_run_bytes_ = 0;
-};
-
-}  // namespace
-
-IoError FindEntryPlace(TextFile& list, EntryPlace* place) {
-  *place = EntryPlace();
-  EntryPlaceScan scan(place);
-  if (IoError error = list.ScanLines(scan)) return error;
-  scan.End();
-  return kIoOk;
+  pairing_.found().clear();
+  return false;
 }
 
 }  // namespace btq

@@ -85,6 +85,26 @@ struct EntryPlace {
   std::optional<LineMisread> misread;
   std::uint64_t data_kept = 0;  // the bytes of the data before the entry
 };
-IoError FindEntryPlace(TextFile& list, EntryPlace* place);
+
+// Finds the EntryPlace from the lines of the list handed in one after another from where it was
+// read (TextFile::ScanLines): the lines by the game's pairs, but for empty lines at the very end;
+// it wants no more lines once one puts the entry out of step. End finishes it after the last
+// line.
+class EntryPlaceScan final : public LineVisitor {
+ public:
+  explicit EntryPlaceScan(EntryPlace* place) : place_(place) { *place_ = EntryPlace(); }
+  bool Visit(std::string_view head, const LineShape& shape) override;
+  void End();
+
+ private:
+  bool OutOfStep();
+
+  EntryPlace* place_;
+  ListPairing pairing_;
+  // The empty lines read since the last line that is not, which the end of the data may drop.
+  std::size_t empty_run_ = 0;
+  LineShape first_empty_;
+  std::uint64_t empty_run_bytes_ = 0;
+};
 
 }  // namespace btq

@@ -46,10 +46,30 @@ struct HeldEntry {
   std::vector<Text> lines;
 };
 
+// Takes this module's entries (EntryMatch) from the lines of a list handed in one after another
+// from where it was read (TextFile::ScanLines), into `*held`; the line after an entry is its
+// title, and no entry of its own. Wants no more lines after the first entry's where `first_only`.
+class HeldEntriesScan final : public LineVisitor {
+ public:
+  HeldEntriesScan(const EntryMatch& entry, bool first_only, std::vector<HeldEntry>* held)
+      : entry_(entry), first_only_(first_only), held_(held) {}
+  bool Visit(std::string_view head, const LineShape& shape) override;
+
+ private:
+  const EntryMatch& entry_;
+  const bool first_only_;
+  std::vector<HeldEntry>* held_;
+  std::size_t line_ = 0;
+  bool title_next_ = false;
+};
+
 // This module's entries (EntryMatch) in the list, read from where `list` stands to the end of the
 // data, or to the first where `first_only`.
 IoError ReadHeldEntries(Program& program, TextFile& list, bool first_only,
                         std::vector<HeldEntry>* held);
+
+// Keeps the lines of the entries `held` in `program.entry_lines_held`; whether there are any.
+bool KeepHeldLines(Program& program, const std::vector<HeldEntry>& held);
 
 // Whether the list, read from where `list` stands, holds this module's entry; keeps the lines of
 // every one it holds in `program.entry_lines_held`, or of the first where `first_only`.

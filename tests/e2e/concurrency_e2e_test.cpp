@@ -148,12 +148,11 @@ class ConcurrencyTest : public ::testing::Test {
     return {"-e", "trace=fsync", "-e", std::string("inject=fsync:delay_enter=") + kHold};
   }
   // Held once it has looked for the entry and made its copy, before it reads the list into it
-  // (the third seek is the one that readies the new copy, after those of the looks for the entry
-  // and for where it goes). A 32-bit program seeks with 64-bit offsets through _llseek, which
-  // other systems do not have: "?" lets strace pass over it there.
+  // (the second seek is the one that readies the new copy). A 32-bit program seeks with 64-bit
+  // offsets through _llseek, which other systems do not have: "?" lets strace pass over it there.
   static std::vector<std::string> HeldBeforeTheCopy() {
     return {"-e", "trace=lseek,?_llseek", "-e",
-            std::string("inject=lseek,?_llseek:delay_exit=") + kHold + ":when=3"};
+            std::string("inject=lseek,?_llseek:delay_exit=") + kHold + ":when=2"};
   }
 
   // Held at its first lock, the one of its fresh copy: made, but not yet held.
