@@ -101,11 +101,12 @@ options:
 notes:
   - In check mode each command runs with C(--dry-run), which writes nothing and reports what
     it would change.
-  - In diff mode the task shows the module's entry in the list and the settings in C(BTQ.CFG)
+  - In diff mode the task shows the module's entries in the list and the settings in C(BTQ.CFG)
     before and after, the settings one to a line (its name, a colon, its value), in check mode
     too; a C(btqcfg) that does not report them (one older than this module) gives no diff.
-  - Nodes that share one list share one game directory; give it once, or the list gets an
-    entry for each spelling.
+  - Nodes that share one list by a link to it have a game directory each, and the list gets
+    an entry for each; one directory under several names (a relative one, a link to it) has
+    one entry.
 requirements:
   - btqcfg on the managed host
 attributes:

@@ -29,6 +29,9 @@ struct CommandResult {
   std::string refused_why = {};
   // A usage error found by the command (64): the problem, on standard error as any usage error.
   std::string usage_problem = {};
+  // The entry as the list holds it, where status found it spelt otherwise than the command forms
+  // it: its lines, written as the entry member in place of the entry formed.
+  std::vector<std::string> entry_found = {};
 };
 
 }  // namespace btq

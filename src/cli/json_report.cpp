@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "cli/json_text.h"
 
@@ -51,8 +53,10 @@ class ObjectWriter {
   bool first_ = true;
 };
 
+// The entry member is the entry formed, or `entry_found` where the command found it spelt
+// otherwise.
 void WriteHead(ObjectWriter& object, const JsonCommand& command, bool changed,
-               std::string_view outcome) {
+               std::string_view outcome, const std::vector<std::string>& entry_found = {}) {
   object.String("command", command.command);
   object.Bool("changed", changed);
   object.String("outcome", outcome);
@@ -60,9 +64,15 @@ void WriteHead(ObjectWriter& object, const JsonCommand& command, bool changed,
   object.String("game_dir", command.game_dir);
   object.Key("entry");
   object.sink().Write("[");
-  WriteJsonString(object.sink(), command.entry_command);
-  object.sink().Write(",");
-  WriteJsonString(object.sink(), command.entry_title);
+  if (entry_found.empty()) {
+    WriteJsonString(object.sink(), command.entry_command);
+    object.sink().Write(",");
+    WriteJsonString(object.sink(), command.entry_title);
+  }
+  for (std::size_t index = 0; index < entry_found.size(); ++index) {
+    if (index > 0) object.sink().Write(",");
+    WriteJsonString(object.sink(), entry_found[index]);
+  }
   object.sink().Write("]");
 }
 
@@ -154,7 +164,7 @@ void WriteJsonValue(JsonSink& sink, const JsonValue& value) {
 
 void WriteResultObject(JsonSink& sink, const JsonCommand& command, const CommandResult& result) {
   ObjectWriter object(sink);
-  WriteHead(object, command, result.changed, result.outcome);
+  WriteHead(object, command, result.changed, result.outcome, result.entry_found);
   for (std::size_t index = 0; index < result.answer.values().size(); ++index) {
     object.Key(result.answer.keys()[index]);
     WriteJsonValue(sink, result.answer.values()[index]);

@@ -39,15 +39,21 @@ CommandResult ListMissing(const CommandLine& command_line, Program& program,
           .refused_why = MissingListReason(program.View, command_line.game_dir)};
 }
 
-// The module's entry as `before` and `after` give it: its two lines, as the entry member has
-// them, where the list holds it (once or more), or none.
-JsonValue EntryLines(const Program& program, bool held) {
-  JsonValue lines = JsonValue::Array();
-  if (held) {
-    lines.Append(JsonValue::String(EntryCommand(program.View)));
-    lines.Append(JsonValue::String(EntryTitle()));
-  }
-  return lines;
+// Lines of the list as `before` and `after` give them: an array of strings.
+JsonValue LinesOf(const std::vector<std::string>& lines) {
+  JsonValue array = JsonValue::Array();
+  for (const std::string& line : lines) array.Append(JsonValue::String(line));
+  return array;
+}
+
+// The lines of this module's entries that the list held when the command looked, and those it
+// holds with the entry added.
+JsonValue EntriesHeld(const Program& program) { return LinesOf(program.entry_lines_held); }
+JsonValue EntriesWithOneAdded(const Program& program) {
+  std::vector<std::string> lines = program.entry_lines_held;
+  lines.push_back(EntryCommand(program.View));
+  lines.push_back(EntryTitle());
+  return LinesOf(lines);
 }
 
 // What the command found and what it left, or under --dry-run would leave, for a diff.
@@ -72,11 +78,11 @@ CommandResult Install(const CommandLine& command_line, Program& program) {
     case InstallOutcome::kInstalled:
       result.outcome = "installed";
       result.changed = true;
-      AddBeforeAndAfter(result, EntryLines(program, false), EntryLines(program, true));
+      AddBeforeAndAfter(result, EntriesHeld(program), EntriesWithOneAdded(program));
       return result;
     case InstallOutcome::kAlreadyInstalled:
       result.outcome = "already-installed";
-      AddBeforeAndAfter(result, EntryLines(program, true), EntryLines(program, true));
+      AddBeforeAndAfter(result, EntriesHeld(program), EntriesHeld(program));
       return result;
   }
   return result;
@@ -91,25 +97,35 @@ CommandResult Uninstall(const CommandLine& command_line, Program& program) {
   CommandResult result = {.outcome = removed ? "removed" : "not-installed",
                           .changed = removed,
                           .report = {std::string(UninstallMessage(outcome))}};
-  AddBeforeAndAfter(result, EntryLines(program, removed), EntryLines(program, false));
+  AddBeforeAndAfter(result, EntriesHeld(program), LinesOf({}));
   return result;
 }
 
-// Whether the list in the game directory holds the entry; writes nothing.
+// Whether the list in the game directory holds the entry; writes nothing. An entry spelt otherwise
+// than the command forms it is named on standard error, and is the entry of the answer.
 CommandResult Status(const CommandLine& command_line, Program& program) {
   if (!FileExists(program, program.View.list)) {
     return ListMissing(command_line, program, "3rdparty.dat file NOT found in that path.");
   }
   TextFile list(program.files);
   IoCheck(list.OpenRead(program.View.list));
-  const bool installed = IsInstalled(program, list);
+  std::vector<HeldEntry> held;
+  IoCheck(ReadHeldEntries(program, list, true, &held));
   IoCheck(list.Close());
-  if (!installed) {
+  if (held.empty()) {
     return {.status = ExitStatus::kAnswerIsNo,
             .outcome = "not-installed",
             .report = {"Beyond the Quarry is not installed."}};
   }
-  return {.outcome = "installed-found", .report = {"Beyond the Quarry is installed."}};
+  CommandResult result = {.outcome = "installed-found",
+                          .report = {"Beyond the Quarry is installed."}};
+  const HeldEntry& found = held.front();
+  if (found.lines.front() != EntryCommand(program.View)) {
+    program.notes.push_back(NamedPath(program.View.list) + ": line " + std::to_string(found.line) +
+                            ": the entry is spelt " + Quoted(found.lines.front()));
+    result.entry_found.assign(found.lines.begin(), found.lines.end());
+  }
+  return result;
 }
 
 // Reports, one line each, what the game would read amiss in the list; writes nothing.
@@ -120,6 +136,12 @@ CommandResult Check(const CommandLine& command_line, Program& program) {
   CommandResult result = {.outcome = "list-as-read"};
   JsonValue problems = JsonValue::Array();
   for (const ListFinding& finding : CheckList(program)) {
+    // What cannot be checked is said, and found amiss it is not.
+    if (finding.unchecked) {
+      program.notes.push_back(std::string(kModuleListName) + ":" + std::to_string(finding.line) +
+                              ": " + finding.what);
+      continue;
+    }
     result.report.push_back(std::string(kModuleListName) + ":" + std::to_string(finding.line) +
                             ": " + finding.what);
     problems.Append(JsonValue::Object()

@@ -1,6 +1,9 @@
 #include "emulator/dos_names.h"
 
+#include <algorithm>
+
 #include "base/text.h"
+#include "files/host_paths.h"
 
 namespace btq {
 namespace {
@@ -51,6 +54,18 @@ bool SameDosName(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string DosCutName(std::string_view name) {
+  if (name == "." || name == "..") return std::string(name);
+  const std::size_t dot = name.find('.');
+  std::string cut(name.substr(0, std::min(dot, kMaxDosBaseName)));
+  if (dot == std::string_view::npos) return cut;
+  // A second dot makes no DOS name, and is left for DosNameProblem to find.
+  const std::string_view extension = name.substr(dot + 1);
+  if (extension.empty()) return cut;
+  const bool one_dot = extension.find('.') == std::string_view::npos;
+  return cut + "." + std::string(one_dot ? extension.substr(0, kMaxDosExtension) : extension);
+}
+
 std::optional<std::string> DosFileNameProblem(std::string_view dos_dir, std::string_view name) {
   const std::size_t length = dos_dir.size() + name.size();
   if (length <= kMaxDosFileName) return std::nullopt;
@@ -68,6 +83,31 @@ std::string DosSpelling(const DosPath& path) {
 }
 
 bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::optional<DosPath> ReadDosPathFrom(const DosPath& current, std::string_view path) {
+  DosPath read = current;
+  if (StartsWithDriveLetter(path)) {
+    read.drive = DosUpperCase(path[0]);
+    path.remove_prefix(2);
+    // A drive the program was not started on is at its root.
+    if (read.drive != current.drive) read.parts.clear();
+  }
+  if (!path.empty() && IsDosSeparator(path[0])) {
+    read.parts.clear();
+    path.remove_prefix(1);
+  }
+  while (!path.empty()) {
+    std::size_t end = 0;
+    while (end < path.size() && !IsDosSeparator(path[end])) ++end;
+    if (end == 0) return std::nullopt;
+    const std::string name = DosCutName(path.substr(0, end));
+    if (name != "." && name != ".." && DosNameProblem(name)) return std::nullopt;
+    read.parts.push_back(name);
+    path.remove_prefix(end == path.size() ? end : end + 1);
+  }
+  read.parts = WithoutDotParts(std::move(read.parts));
+  return read;
+}
 
 std::string WithDosSeparators(std::string_view typed) {
   std::string path(typed);

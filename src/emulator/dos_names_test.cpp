@@ -66,6 +66,65 @@ TEST(DosPathTest, WithDosSeparatorsTurnsEachSlashIntoABackslash) {
   EXPECT_EQ(WithDosSeparators("D:\\VORN"), "D:\\VORN");
 }
 
+TEST(DosNameTest, DosCutsANameToEightAndThreeCharacters) {
+  struct Row {
+    std::string name;
+    std::string cut;
+  };
+  const Row rows[] = {
+      {"OTHERPRO.EXE", "OTHERPRO.EXE"},
+      {"OTHERPROG.EXE", "OTHERPRO.EXE"},
+      {"OTHER.EXEC", "OTHER.EXE"},
+      {"othermodule", "othermod"},
+      {"VORN.", "VORN"},
+      {"VORN", "VORN"},
+      {".", "."},
+      {"..", ".."},
+      {"A.B.C", "A.B.C"},
+      {"LONGERNAME.B.C", "LONGERNA.B.C"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(DosCutName(row.name), row.cut);
+  }
+}
+
+TEST(DosPathTest, APathIsReadFromTheCurrentDirectoryAsDosReadsIt) {
+  const DosPath current{'D', {"VORN"}};
+  struct Row {
+    std::string path;
+    std::optional<std::string> read;  // its one form
+  };
+  const Row rows[] = {
+      {"", "D:\\VORN\\"},
+      {"D:\\OTHER\\", "D:\\OTHER\\"},
+      {"d:/other/", "D:\\OTHER\\"},
+      {"\\OTHER", "D:\\OTHER\\"},
+      {"..\\OTHER\\", "D:\\OTHER\\"},
+      {"DATA", "D:\\VORN\\DATA\\"},
+      {".\\DATA\\.", "D:\\VORN\\DATA\\"},
+      // The current directory of its own drive, and the root of any other.
+      {"D:", "D:\\VORN\\"},
+      {"D:..\\OTHER\\", "D:\\OTHER\\"},
+      {"d:data", "D:\\VORN\\DATA\\"},
+      {"E:", "E:\\"},
+      {"E:..\\OTHER", "E:\\OTHER\\"},
+      {"Z:", "Z:\\"},
+      {"\\..\\..", "D:\\"},
+      {"D:\\OTHERDIRX\\", "D:\\OTHERDIR\\"},
+      {"D:\\VORN.\\", "D:\\VORN\\"},
+      {"D:\\OTHER\\\\X", std::nullopt},
+      {"D:\\A B\\", std::nullopt},
+      {"D:\\A.B.C\\", std::nullopt},
+      {"D:\\A+B\\", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    const std::optional<DosPath> read = ReadDosPathFrom(current, row.path);
+    EXPECT_EQ(read ? std::optional<std::string>(DosSpelling(*read)) : std::nullopt, row.read);
+  }
+}
+
 TEST(DosFileNameProblemTest, DosTakesFullNamesOfUpTo79Characters) {
   struct Row {
     std::size_t length;

@@ -23,6 +23,14 @@ struct Unseen {
   std::string why;
 };
 
+// What is wrong with a program an entry names, or why it cannot be checked.
+struct ProgramDoubt {
+  std::string what;
+  // Whether it depends on a choice the emulator makes by its own rule, so that it cannot be
+  // checked here: a note, and no finding.
+  bool unchecked = false;
+};
+
 // How a directory is written into the entry.
 enum class EntryForm {
   kAsGiven,      // the menu: as typed, or as the system tells the current directory
@@ -73,20 +81,26 @@ class GameNames {
   // taken for '\'.
   virtual bool SameProgram(std::string_view named, std::string_view ours) const = 0;
 
-  // Whether the game directory an entry of the list names, `named`, is the game directory `game`
-  // as the entry names it: in its one spelling from the module directory `module` on the host;
-  // with a drive map as DOS reads it, relative to `game` unless it has a drive or a root, in its
-  // one form.
-  virtual bool SameGameDir(const DriveMap& map, std::string_view named, const SeenDir& module,
-                           const SeenDir& game) const = 0;
+  // Whether the game directory an entry of the list names, `named`, is the game directory `game`:
+  // on the host the same directory on the host, a relative name taken from the module directory
+  // `module` (where the menu opened it), each in its one spelling with every link on the way
+  // followed (FileSystem::ResolvedDirectory); with a drive map the same to DOS, each read as DOS
+  // reads it where the game runs, in `game` (ReadDosPathFrom): without regard to case, '/' taken
+  // for '\', relative to `game` unless it has a drive or a root.
+  virtual bool SameGameDir(FileSystem& files, const DriveMap& map, std::string_view named,
+                           const SeenDir& module, const SeenDir& game) const = 0;
 
   // With a drive map, what keeps the game from running the program an entry names, `program`,
-  // from the game directory `game`: not found through the map, a full DOS name longer than DOS
-  // takes, or names beside it the game cannot tell apart. Nothing on the host, where the list's
-  // other programs are not looked for.
-  virtual std::optional<std::string> ProgramProblem(FileSystem& files, const DriveMap& map,
-                                                    std::string_view program,
-                                                    const SeenDir& game) const = 0;
+  // read as DOS reads it where the game runs, in the game directory `game` (ReadDosPathFrom; on
+  // DOSBox's own drive Z:, where the map has no folder for it, one of DOSBox's programs): not
+  // found through the map, a full DOS name longer than DOS takes, or a name beside it the game
+  // cannot tell from it; or that it cannot be checked, as a short name of the emulator's choosing
+  // stands for a long host name (MayBeShortName). Nothing on the host, where the list's other
+  // programs are not looked for.
+  virtual std::optional<ProgramDoubt> ProgramProblem(FileSystem& files, const DriveMap& map,
+                                                     std::string_view program,
+                                                     const SeenDir& module,
+                                                     const SeenDir& game) const = 0;
 
  protected:
   ~GameNames() = default;

@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "emulator/dosbox_own_drive.h"
 #include "emulator/game_names.h"
 #include "emulator/host_lookup.h"
 #include "files/path.h"
@@ -13,20 +14,13 @@ std::pair<std::string_view, std::string_view> SplitFileName(std::string_view pat
   return {path.substr(0, separator + 1), path.substr(separator + 1)};
 }
 
-// The DOS directory `dir`, as an entry names it, in its one form from the root of its drive;
-// relative to the game directory `game_dir` (as the entry names it), where the game runs, unless
-// it has a drive or a root.
-std::optional<DosPath> ReadEntryDir(const DriveMap& map, std::string_view dir,
-                                    const std::string& game_dir) {
-  std::string full(dir);
-  const bool from_root = !full.empty() && (full[0] == '\\' || full[0] == '/');
-  const bool has_drive = full.size() >= 2 && full[1] == ':';
-  if (!from_root && !(has_drive && full.size() > 2)) {
-    const std::string rest = has_drive ? full.substr(2) : full;
-    full = game_dir + rest;
-  }
-  std::string problem;
-  return ReadDosPath(map, full, game_dir.empty() ? 'C' : game_dir.front(), &problem);
+// The game directory `game` (as the entry names it) as DOS reads it where the game runs: one from
+// the root of a drive lies on the drive of the module directory `module`, from which the game
+// directory was taken.
+std::optional<DosPath> WhereTheGameRuns(const SeenDir& module, const SeenDir& game) {
+  const std::optional<DosPath> module_dir = ReadDosPathFrom(DosPath{}, module.entry);
+  if (!module_dir) return std::nullopt;
+  return ReadDosPathFrom(*module_dir, game.entry);
 }
 
 // The game runs in a DOS emulator that shows it host folders as drives: it names directories
@@ -66,33 +60,56 @@ class EmulatorNames final : public GameNames {
     return SameDosName(WithDosSeparators(named), ours);
   }
 
-  bool SameGameDir(const DriveMap& map, std::string_view named, const SeenDir&,
+  bool SameGameDir(FileSystem&, const DriveMap&, std::string_view named, const SeenDir& module,
                    const SeenDir& game) const override {
-    const std::optional<DosPath> dos = ReadEntryDir(map, named, game.entry);
-    return dos && DosSpelling(*dos) == game.entry;
+    const std::optional<DosPath> where = WhereTheGameRuns(module, game);
+    if (!where) return false;
+    const std::optional<DosPath> dos = ReadDosPathFrom(*where, named);
+    return dos && DosSpelling(*dos) == DosSpelling(*where);
   }
 
-  std::optional<std::string> ProgramProblem(FileSystem& files, const DriveMap& map,
-                                            std::string_view program,
-                                            const SeenDir& game) const override {
-    const auto [dir, name] = SplitFileName(program);
-    const std::optional<DosPath> dos = ReadEntryDir(map, dir, game.entry);
-    const std::string not_found =
-        "the program " + Quoted(program) + " is not found through the drive map";
-    if (!dos || name.empty()) return not_found;
+  std::optional<ProgramDoubt> ProgramProblem(FileSystem& files, const DriveMap& map,
+                                             std::string_view program, const SeenDir& module,
+                                             const SeenDir& game) const override {
+    const ProgramDoubt not_found{"the program " + Quoted(program) +
+                                 " is not found through the drive map"};
+    const auto [dir, named] = SplitFileName(program);
+    const std::optional<DosPath> where = WhereTheGameRuns(module, game);
+    const std::optional<DosPath> dos = where ? ReadDosPathFrom(*where, dir) : std::nullopt;
+    const std::string name = DosCutName(named);
+    if (!dos || named.empty() || DosNameProblem(name)) return not_found;
     if (std::optional<std::string> long_name = DosFileNameProblem(DosSpelling(*dos), name)) {
-      return "the program " + Quoted(program) + ": " + *long_name;
+      return ProgramDoubt{"the program " + Quoted(program) + ": " + *long_name};
     }
-    const DirResult host = HostDirOf(files, map, *dos);
-    std::string twins;
-    const std::string found =
-        host.problem.empty() ? FindHostName(files, host.dir, std::string(name), &twins) : "";
-    FileInfo info;
-    if (!host.problem.empty() || !twins.empty() ||
-        files.Inspect(host.dir + found, &info) != kIoOk || !info.regular) {
+    const MappedDrive* drive = map.Find(dos->drive);
+    if (drive == nullptr) {
+      if (dos->drive == kDosBoxOwnDrive && OnDosBoxOwnDrive(*dos, name)) return std::nullopt;
       return not_found;
     }
-    return std::nullopt;
+    // Each part found in turn as the emulator finds it, the program's name last.
+    std::vector<std::string> parts = dos->parts;
+    parts.push_back(name);
+    std::vector<std::string> host_dirs;  // where each part is looked for
+    std::string found = drive->folder;
+    for (const std::string& part : parts) {
+      if (!host_dirs.empty()) found.push_back(kHostPaths.separator);
+      host_dirs.push_back(found);
+      std::string twins;
+      found += FindHostName(files, host_dirs.back(), part, &twins);
+      if (!twins.empty()) return ProgramDoubt{"the program " + Quoted(program) + ": " + twins};
+    }
+    FileInfo info;
+    if (files.Inspect(found, &info) == kIoOk && info.regular) return std::nullopt;
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+      if (MayBeShortName(files, host_dirs[index], parts[index])) {
+        return ProgramDoubt{"the program " + Quoted(program) +
+                                " cannot be checked: " + Quoted(parts[index]) +
+                                " may be a short name that the emulator gives a long host name "
+                                "there by a rule of its own",
+                            true};
+      }
+    }
+    return not_found;
   }
 
  private:

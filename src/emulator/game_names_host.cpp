@@ -1,3 +1,4 @@
+#include "base/failure_note.h"
 #include "base/text.h"
 #include "emulator/game_names.h"
 #include "files/path.h"
@@ -48,14 +49,27 @@ class HostNames final : public GameNames {
     return named == ours;
   }
 
-  bool SameGameDir(const DriveMap&, std::string_view named, const SeenDir& module,
-                   const SeenDir& game) const override {
-    return DirectorySpelling(module.entry, named) == game.entry;
+  bool SameGameDir(FileSystem& files, const DriveMap&, std::string_view named,
+                   const SeenDir& module, const SeenDir& game) const override {
+    const std::string ours = DirectoryOnTheHost(files, module.entry, game.entry);
+    return !ours.empty() && DirectoryOnTheHost(files, module.entry, named) == ours;
   }
 
-  std::optional<std::string> ProgramProblem(FileSystem&, const DriveMap&, std::string_view,
-                                            const SeenDir&) const override {
+  std::optional<ProgramDoubt> ProgramProblem(FileSystem&, const DriveMap&, std::string_view,
+                                             const SeenDir&, const SeenDir&) const override {
     return std::nullopt;
+  }
+
+ private:
+  // The directory `dir` names, a relative one taken from `base`, in its one spelling with every
+  // link on the way followed; empty where it has no spelling. Only compared: a name the system
+  // cannot take is no failure of the command's.
+  static std::string DirectoryOnTheHost(FileSystem& files, std::string_view base,
+                                        std::string_view dir) {
+    const KeepFailureNote keep;
+    const std::string spelt = DirectorySpelling(base, dir);
+    if (spelt.empty()) return spelt;
+    return WithSeparator(files.ResolvedDirectory(spelt));
   }
 };
 

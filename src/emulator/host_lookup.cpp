@@ -22,6 +22,23 @@ std::string FindHostName(FileSystem& files, const std::string& host_dir, const s
   return name;
 }
 
+bool MayBeShortName(FileSystem& files, const std::string& host_dir, std::string_view name) {
+  const std::string_view base = name.substr(0, name.find('.'));
+  const std::size_t tilde = base.rfind('~');
+  if (tilde == std::string_view::npos || tilde == 0 || tilde + 1 == base.size()) return false;
+  for (const char c : base.substr(tilde + 1)) {
+    if (c < '0' || c > '9') return false;
+  }
+  std::vector<std::string> names;
+  if (files.ListDirectory(host_dir, &names) != kIoOk) return false;
+  bool long_name = false;
+  for (const std::string& there : names) {
+    if (SameDosName(there, name)) return false;
+    long_name = long_name || DosNameProblem(there);
+  }
+  return long_name;
+}
+
 DirResult HostDirOf(FileSystem& files, const DriveMap& map, const DosPath& path,
                     const HostPaths& paths) {
   const MappedDrive* drive = map.Find(path.drive);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "emulator/drive_map.h"
 #include "files/file_system.h"
@@ -15,6 +16,12 @@ namespace btq {
 // emulator's choice.
 std::string FindHostName(FileSystem& files, const std::string& host_dir, const std::string& name,
                          std::string* problem, const HostPaths& paths = kHostPaths);
+
+// Whether `name` may be the short name that an emulator shows for a long host name in the host
+// directory `host_dir` ("OTHERM~1" for "othermodule"): a '~' and digits end it before its dot,
+// and the directory holds no name that is `name` to DOS but one that is no DOS name. Which long
+// name it stands for, if any, is the emulator's own choice.
+bool MayBeShortName(FileSystem& files, const std::string& host_dir, std::string_view name);
 
 // The host directory, ending with the separator, that a DOS path names: the folder of its drive
 // and each part found there in turn by FindHostName; a part that is not there is taken as given,

@@ -10,7 +10,7 @@
 namespace btq {
 namespace {
 
-bool NotInstalled(Program& program, TextFile& list) { return !IsInstalled(program, list); }
+bool NotInstalled(Program& program, TextFile& list) { return !LookForEntries(program, list); }
 
 // The list as it is up to its first Ctrl-Z, byte for byte, and the entry after it on a line of
 // its own: a last line without a line end keeps its text and gets one.
@@ -41,6 +41,7 @@ void InstallModule(Program& program) {
 }
 
 InstallOutcome InstallEntry(Program& program) {
+  program.entry_lines_held.clear();
   if (!FileExists(program, program.View.list)) return InstallOutcome::kListMissing;
   if (!EntryFits(program.View)) return InstallOutcome::kEntryTooLong;
   LockedList list(program);

@@ -21,10 +21,12 @@ void InstallModule(Program& program);
 
 // Adds this module's entry to the module list in the game directory (GameDir), unless the list is
 // missing (or is no regular file), the entry would not fit in 255 characters, or the list already
-// holds it. The list is locked against other runs from before the entry is looked for (a list
-// another run holds stops the program with access denied), and replaced by a copy that holds its
-// data up to the first Ctrl-Z and the entry there, on a line of its own (a bare LF ends no line);
-// see EditList. The call returns only once the new list is on the disk.
+// holds an entry of this module for the game directory, however it spells it (EntryMatch); the
+// entries it holds are kept in `program.entry_lines_held` (LookForEntries). The list is locked
+// against other runs from before the entry is looked for (a list another run holds stops the
+// program with access denied), and replaced by a copy that holds its data up to the first Ctrl-Z
+// and the entry there, on a line of its own (a bare LF ends no line); see EditList. The call
+// returns only once the new list is on the disk.
 InstallOutcome InstallEntry(Program& program);
 
 // The line that reports the outcome.

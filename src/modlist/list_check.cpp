@@ -78,7 +78,8 @@ std::vector<ListFinding> CheckEntries(const Program& program,
                                       const std::vector<ListCommand>& commands) {
   std::vector<ListFinding> findings;
   const GameView& view = program.View;
-  const EntryMatch entry(view);
+  const EntryMatch entry(program.files, view);
+  const SeenDir module{view.ProgramDir, view.module_dir};
   const SeenDir game{view.GameDir, view.game_dir};
   std::optional<std::size_t> first;
   for (const ListCommand& command : commands) {
@@ -94,9 +95,9 @@ std::vector<ListFinding> CheckEntries(const Program& program,
         findings.push_back({command.line, "an entry of this module for another game directory"});
       }
     }
-    if (std::optional<std::string> problem =
-            view.names->ProgramProblem(program.files, view.map, ProgramOf(command.text), game)) {
-      findings.push_back({command.line, *problem});
+    if (std::optional<ProgramDoubt> doubt = view.names->ProgramProblem(
+            program.files, view.map, ProgramOf(command.text), module, game)) {
+      findings.push_back({command.line, std::move(doubt->what), doubt->unchecked});
     }
   }
   return findings;

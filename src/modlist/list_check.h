@@ -13,6 +13,9 @@ namespace btq {
 struct ListFinding {
   std::size_t line;
   std::string what;
+  // What cannot be checked here, as the emulator decides it by a rule of its own: a note, and no
+  // finding.
+  bool unchecked = false;
   bool operator==(const ListFinding&) const = default;
 };
 
@@ -36,8 +39,10 @@ ListReading ReadListAsTheGame(std::string_view bytes);
 
 // What else is found in the list about its entries: each entry of this module (a command line
 // whose program is ProgramDir's BTQ.EXE, compared as the commands compare the entry) after the
-// first, and one whose game directory is not GameDir; with a drive map also an entry whose
-// program is not found through the map, or whose full DOS name is longer than DOS takes.
+// first, and one whose game directory is not GameDir (however it spells it); with a drive map also
+// an entry whose program, read as DOS reads it, is not found through the map, has a full DOS name
+// longer than DOS takes or a name beside it that the game cannot tell from it, and, unchecked, one
+// whose program the emulator's own choice of short names decides (GameNames::ProgramProblem).
 std::vector<ListFinding> CheckEntries(const Program& program,
                                       const std::vector<ListCommand>& commands);
 

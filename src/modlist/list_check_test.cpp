@@ -12,7 +12,7 @@
 namespace btq {
 
 void PrintTo(const ListFinding& finding, std::ostream* out) {
-  *out << finding.line << ": " << finding.what;
+  *out << finding.line << ": " << finding.what << (finding.unchecked ? " (unchecked)" : "");
 }
 
 namespace testing {
@@ -80,6 +80,10 @@ class CheckEntriesTest : public ::testing::Test {
     files_.Put("/srv/bbs/btq/BTQ.EXE", "");
     files_.Put("/srv/bbs/mods/SOME.EXE", "");
     files_.Put("/srv/bbs/vorn/3rdparty.dat", "");
+    files_.Put("/srv/bbs/mods/OTHERPRO.EXE", "");
+    files_.Put("/srv/bbs/othermodule/OTHER.EXE", "");
+    files_.Put("/srv/bbs/twin/OTHER.EXE", "");
+    files_.Put("/srv/bbs/twin/other.exe", "");
   }
 
   Findings Check(bool mapped, const std::vector<std::string>& lines) {
@@ -135,6 +139,51 @@ TEST_F(CheckEntriesTest, UnderAMapEntriesAreComparedAsDosDoesAndTheirProgramsLoo
                       {13, "the program '" + too_long +
                                "': the full DOS name of BTQ.EXE here has 81 characters, more "
                                "than the 79 DOS takes"}}));
+}
+
+TEST_F(CheckEntriesTest, UnderAMapProgramsAreFoundAsDosFindsThem) {
+  struct Row {
+    const char* name;
+    std::string program;  // of a command line for the game directory D:\VORN
+    std::string found;    // what is found, after "the program "; empty for nothing
+    bool unchecked = false;
+  };
+  const std::string not_found = " is not found through the drive map";
+  const std::string may_be_short =
+      " may be a short name that the emulator gives a long host name there by a rule of its own";
+  const Row rows[] = {
+      {"as written", "D:\\MODS\\SOME.EXE", ""},
+      {"a name DOS cuts to 8.3", "D:\\MODS\\OTHERPROG.EXE", ""},
+      {"an extension DOS cuts to 3", "D:\\MODS\\SOME.EXEC", ""},
+      {"a folder DOS cuts to 8", "D:\\LONGMODSX\\SOME.EXE", ""},
+      {"relative to the game directory", "..\\MODS\\SOME.EXE", ""},
+      {"from the root of the game's drive", "\\MODS\\SOME.EXE", ""},
+      {"from the current directory of the game's drive", "D:..\\MODS\\SOME.EXE", ""},
+      {"from the current directory of another drive", "E:SOME.EXE", "'E:SOME.EXE'" + not_found},
+      {"not there", "D:..\\MODS\\GONE.EXE", "'D:..\\MODS\\GONE.EXE'" + not_found},
+      {"DOSBox's own", "Z:\\COMMAND.COM", ""},
+      {"DOSBox's own, from the current directory of its drive", "z:mem.com", ""},
+      {"not DOSBox's own", "Z:\\NOPE.COM", "'Z:\\NOPE.COM'" + not_found},
+      {"below DOSBox's own drive", "Z:\\MODS\\COMMAND.COM", "'Z:\\MODS\\COMMAND.COM'" + not_found},
+      {"a short name for a long folder", "D:\\OTHERM~1\\OTHER.EXE",
+       "'D:\\OTHERM~1\\OTHER.EXE' cannot be checked: 'OTHERM~1'" + may_be_short, true},
+      {"a short name where no name is long", "D:\\MODS\\SOME~1.EXE",
+       "'D:\\MODS\\SOME~1.EXE'" + not_found},
+      {"a name like a short one, there", "D:\\MODS\\TILDE~1.EXE", ""},
+      {"case twins", "D:\\TWIN\\OTHER.EXE",
+       "'D:\\TWIN\\OTHER.EXE': the game cannot tell 'OTHER.EXE' from 'other.exe'"},
+      {"no DOS name", "D:\\MODS\\SO+ME.EXE", "'D:\\MODS\\SO+ME.EXE'" + not_found},
+      {"a folder that is a file", "D:\\MODS\\SOME.EXE\\SOME.EXE",
+       "'D:\\MODS\\SOME.EXE\\SOME.EXE'" + not_found},
+  };
+  files_.Put("/srv/bbs/mods/tilde~1.exe", "");
+  files_.Put("/srv/bbs/longmods/SOME.EXE", "");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Findings expected;
+    if (!row.found.empty()) expected.push_back({1, "the program " + row.found, row.unchecked});
+    EXPECT_EQ(Check(true, {row.program + " * D:\\VORN\\"}), expected);
+  }
 }
 
 }  // namespace

@@ -32,9 +32,12 @@ bool EntryFits(const GameView& view) { return WholeEntryCommand(view).size() <= 
 
 Text EntryTitle() { return kModuleTitle; }
 
-EntryMatch::EntryMatch(const GameView& view) : view_(view), command_(EntryCommand(view)) {}
+EntryMatch::EntryMatch(FileSystem& files, const GameView& view)
+    : files_(files), view_(view), command_(EntryCommand(view)) {}
 
-bool EntryMatch::Matches(std::string_view head) const { return head == command_; }
+bool EntryMatch::Matches(std::string_view head) const {
+  return head == command_ || (NamesThisModule(head) && NamesThisGame(head));
+}
 
 bool EntryMatch::NamesThisModule(std::string_view command) const {
   return view_.names->SameProgram(ProgramOf(command), EntryProgram(view_));
@@ -43,7 +46,7 @@ bool EntryMatch::NamesThisModule(std::string_view command) const {
 bool EntryMatch::NamesThisGame(std::string_view command) const {
   const std::string_view game_dir = LastWordOf(command);
   if (game_dir.empty() || game_dir == ProgramOf(command)) return false;
-  return view_.names->SameGameDir(view_.map, game_dir, {view_.ProgramDir, view_.module_dir},
+  return view_.names->SameGameDir(files_, view_.map, game_dir, {view_.ProgramDir, view_.module_dir},
                                   {view_.GameDir, view_.game_dir});
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "files/file_system.h"
 #include "files/text_file.h"
 #include "program/game_view.h"
 
@@ -18,14 +19,16 @@ bool EntryFits(const GameView& view);
 Text EntryTitle();
 
 // How a line of the list is told to be this module's entry, from the game's view: the one place
-// that decides it. Status, Install, Uninstall and the menu find the entry by Matches; check reads
-// the list's entries by NamesThisModule and NamesThisGame.
+// that decides it. Status, Install, Uninstall and the menu find the entries by Matches; check
+// reads the list's entries by NamesThisModule and NamesThisGame.
 class EntryMatch final : public LineTest {
  public:
-  explicit EntryMatch(const GameView& view);
+  EntryMatch(FileSystem& files, const GameView& view);
 
-  // Whether a line, by its first 255 characters, is the entry: equal to EntryCommand, byte for
-  // byte.
+  // Whether a line, by its first 255 characters, is an entry of this module for the game
+  // directory, however it spells it: one that names the module's program and the game directory
+  // (NamesThisModule and NamesThisGame), or one equal to EntryCommand, byte for byte, as a line
+  // cut at 255 characters is.
   bool Matches(std::string_view head) const override;
   // Whether a command line's program, its first word, is the module's, as the game's names
   // compare programs (GameNames::SameProgram).
@@ -35,6 +38,7 @@ class EntryMatch final : public LineTest {
   bool NamesThisGame(std::string_view command) const;
 
  private:
+  FileSystem& files_;
   const GameView& view_;
   const Text command_;
 };

@@ -63,8 +63,47 @@ void SayWhyListMissing(Program& program) {
 
 bool IsInstalled(Program& program, TextFile& list) {
   bool found = false;
-  IoCheck(list.FindLine(EntryMatch(program.View), &found));
+  IoCheck(list.FindLine(EntryMatch(program.files, program.View), &found));
   return found;
+}
+
+IoError ReadHeldEntries(Program& program, TextFile& list, bool first_only,
+                        std::vector<HeldEntry>* held) {
+  const EntryMatch entry(program.files, program.View);
+  held->clear();
+  std::size_t line = 0;
+  bool at_end = false;
+  if (IoError error = list.AtEnd(&at_end)) return error;
+  while (!at_end) {
+    Text head;
+    if (IoError error = list.PeekLine(&head)) return error;
+    if (IoError error = list.SkipLine()) return error;
+    ++line;
+    if (IoError error = list.AtEnd(&at_end)) return error;
+    if (!entry.Matches(head)) continue;
+    HeldEntry found{line, {head}};
+    // The line after it is its title, as Uninstall takes it, and no entry of its own.
+    if (!at_end) {
+      if (IoError error = list.PeekLine(&head)) return error;
+      if (IoError error = list.SkipLine()) return error;
+      ++line;
+      found.lines.push_back(head);
+      if (IoError error = list.AtEnd(&at_end)) return error;
+    }
+    held->push_back(std::move(found));
+    if (first_only) break;
+  }
+  return kIoOk;
+}
+
+bool LookForEntries(Program& program, TextFile& list) {
+  std::vector<HeldEntry> held;
+  IoCheck(ReadHeldEntries(program, list, false, &held));
+  program.entry_lines_held.clear();
+  for (const HeldEntry& entry : held) {
+    for (const Text& line : entry.lines) program.entry_lines_held.push_back(line);
+  }
+  return !held.empty();
 }
 
 }  // namespace btq

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/file_system.h"
 #include "files/text_file.h"
@@ -36,5 +37,22 @@ void SayWhyListMissing(Program& program);
 // (EntryMatch). Reads lines up to the first match or the end of the data (a Ctrl-Z ends it), and
 // at least one.
 bool IsInstalled(Program& program, TextFile& list);
+
+// One of this module's entries as the list holds it: the number of its line (from 1, counted from
+// where the list was read) and its lines by their first 255 characters, the command line and,
+// where a line follows it, that line, which is its title whatever it holds.
+struct HeldEntry {
+  std::size_t line;
+  std::vector<Text> lines;
+};
+
+// This module's entries (EntryMatch) in the list, read from where `list` stands to the end of the
+// data, or to the first where `first_only`.
+IoError ReadHeldEntries(Program& program, TextFile& list, bool first_only,
+                        std::vector<HeldEntry>* held);
+
+// Whether the list, read from where `list` stands, holds this module's entry; keeps the lines of
+// every one it holds in `program.entry_lines_held`.
+bool LookForEntries(Program& program, TextFile& list);
 
 }  // namespace btq

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 
 #include "modlist/modlist_test_setup.h"
@@ -101,6 +102,15 @@ TEST_F(ModuleListProbeTest, IsInstalledFollowsTheLineRules) {
   const std::string entry = program_.View.ProgramDir + "BTQ.EXE * " + game_dir_.Dir();
   std::string upper_game_dir = game_dir_.Dir();
   for (char& c : upper_game_dir) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The game directory through a link, and from the module directory, as the menu opened it.
+  const std::string link = program_dir_.File("game");
+  std::filesystem::create_directory_symlink(game_dir_.path(), link);
+  const std::string relative =
+      std::filesystem::path(game_dir_.path()).lexically_relative(program_dir_.path()).string();
+  ScratchDir other_dir;
+  auto entry_for = [this](const std::string& game_dir) {
+    return program_.View.ProgramDir + "BTQ.EXE * " + game_dir + "\r\n";
+  };
   struct Row {
     const char* name;
     std::string list;
@@ -116,9 +126,20 @@ TEST_F(ModuleListProbeTest, IsInstalledFollowsTheLineRules) {
       {"behind a Ctrl-Z", "a\r\n\x1a" + entry + "\r\n", false},
       {"after a bare LF is one line with it", "a\n" + entry + "\n", false},
       {"led by an LF", "a\r\n\n" + entry + "\r\n", false},
-      {"trailing space", entry + " \r\n", false},
-      {"other case", program_.View.ProgramDir + "BTQ.EXE * " + upper_game_dir + "\r\n", false},
-      {"game dir without separator", entry.substr(0, entry.size() - 1) + "\r\n", false},
+      // The same game directory, however the entry spells it.
+      {"trailing space", entry + " \r\n", true},
+      {"game dir without separator", entry.substr(0, entry.size() - 1) + "\r\n", true},
+      {"game dir with doubled separators and a dot", entry_for(game_dir_.path().string() + "//./"),
+       true},
+      {"game dir through a link", entry_for(link), true},
+      {"game dir from the module directory", entry_for(relative), true},
+      {"game dir from the module directory, with a dot", entry_for("./" + relative + "/"), true},
+      {"other case", entry_for(upper_game_dir), false},
+      {"another game dir", entry_for(other_dir.Dir()), false},
+      {"another module's program", "/srv/other/BTQ.EXE * " + game_dir_.Dir() + "\r\n", false},
+      {"the program in another case",
+       program_.View.ProgramDir + "btq.exe * " + game_dir_.Dir() + "\r\n", false},
+      {"the program alone", program_.View.ProgramDir + "BTQ.EXE\r\n", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

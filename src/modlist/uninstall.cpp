@@ -13,7 +13,7 @@ namespace {
 // grow with a line; only a line's first 255 characters are compared with the entry. A Ctrl-Z ends
 // the list.
 IoError WriteListWithoutEntry(Program& program, TextFile& list, TextFile& copy) {
-  const EntryMatch entry(program.View);
+  const EntryMatch entry(program.files, program.View);
   Text head;
   bool at_end = false;
   do {
@@ -29,7 +29,7 @@ IoError WriteListWithoutEntry(Program& program, TextFile& list, TextFile& copy) 
   return kIoOk;
 }
 
-constexpr ListEdit kRemoveEntry = {IsInstalled, WriteListWithoutEntry};
+constexpr ListEdit kRemoveEntry = {LookForEntries, WriteListWithoutEntry};
 
 }  // namespace
 
@@ -45,6 +45,7 @@ void UninstallModule(Program& program) {
 }
 
 UninstallOutcome RemoveEntry(Program& program) {
+  program.entry_lines_held.clear();
   if (!FileExists(program, program.View.list)) return UninstallOutcome::kListMissing;
   LockedList list(program);
   const bool removed = EditList(program, list, kRemoveEntry);

@@ -40,9 +40,14 @@ struct Program {
   // Install and Uninstall write the list where it lies, through a marker, as they write a list
   // mounted on its name (--in-place: the host's side of a file bind-mounted into a container).
   bool in_place = false;
-  // What a command tells besides its report, one line each (a leftover marker it found and why);
-  // a run from the command line writes them on standard error.
+  // What a command tells besides its report, one line each (a leftover marker it found and why,
+  // an entry status found spelt otherwise, a program check cannot check); a run from the command
+  // line writes them on standard error.
   std::vector<std::string> notes = {};
+  // The lines of this module's entries as the last look of Install or Uninstall found them in
+  // the list, each command line and its title, in the list's order: what a run from the command
+  // line reports the list held.
+  std::vector<std::string> entry_lines_held = {};
 };
 
 }  // namespace btq

@@ -8,7 +8,7 @@
 #   nothing), for state=present and then state=absent;
 # - diff mode on the same hosts: check mode and then a run show each entry and setting that
 #   changes, before and after, the same in both; a second run shows none; state=absent shows the
-#   entries going;
+#   entries going, also one the menu wrote for a relative game directory;
 # - failures.yml, each failure a task that fails with the program's status and reason.
 # Exits 77 (skipped) without ansible-playbook.
 #   module_check.sh CMAKE BUILD_DIR SOURCE_DIR
@@ -235,6 +235,26 @@ expected=$({
 } | diffs_of)
 play --diff -e state=absent
 showed_expected "state=absent with --diff"
+
+# node2's list with the entry as the menu writes it for the game directory typed from the module
+# directory: a run finds it and adds no second one, and state=absent shows that one going.
+menus_entry="$(realpath "$scratch/node2/btq")/BTQ.EXE * ../vorn/"
+printf 'SOME.EXE * /srv/vorn/\r\n%s\r\n`0Beyond The Quarry\r\n' "$menus_entry" \
+  >"$scratch/node2/vorn/3rdparty.dat"
+play --diff
+[ "$(grep -c 'Beyond The Quarry' "$scratch/node2/vorn/3rdparty.dat")" = 1 ] ||
+  fault "a run added a second entry to the menu's: $(od -c "$scratch/node2/vorn/3rdparty.dat")"
+expected=$({
+  entry_diff node1 node1/vorn-a -
+  entry_diff node1 node1/vorn-b -
+  printf -- '--- before: 3rdparty.dat in %s\n+++ after: 3rdparty.dat in %s\n' \
+    "$scratch/node2/vorn" "$scratch/node2/vorn"
+  printf '%s\n' '@@ -1,2 +0,0 @@' "-$menus_entry" '-`0Beyond The Quarry' ''
+} | diffs_of)
+play --diff -e state=absent
+showed_expected "state=absent with --diff over the menu's entry"
+! grep -qF "$menus_entry" "$scratch/node2/vorn/3rdparty.dat" ||
+  fault "state=absent left the menu's entry in node2's list"
 
 # ===== Each failure =====
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -491,6 +493,246 @@ TEST_F(DosBoxE2eTest, CheckReportsWhatTheLauncherReadsAmiss) {
     const std::vector<LaunchRecord> records = RunLaunches({{"D:\\VORN\\", kModuleTitle}});
     EXPECT_EQ(records[0].end, row.found ? "EXIT 00" : "NO ENTRY");
   }
+}
+
+TEST_F(DosBoxE2eTest, EveryCommandFindsTheEntryTheGameRunsHoweverItSpellsTheDirectory) {
+  auto entry = [](const std::string& command) { return command + "\r\n" + kTitleLine; };
+  struct Row {
+    const char* name;
+    std::string dir;                     // the game directory's folder, D:\ and it in upper case
+    std::string entries;                 // this module's entries in its list, after another's
+    std::vector<std::string> arguments;  // a scripted command, or the menu's key and the answer
+    int status;
+    std::string said;           // the report line
+    std::string err;            // of a scripted command
+    std::string entries_after;  // this module's entries then
+    std::string runs;           // what DOS runs for the module's title; empty for none
+    std::string read_dir = "";  // whose list the module then reads, where not the row's own
+  };
+  const std::string lower_g3 = "d:\\btq\\BTQ.EXE * d:\\g3\\";
+  const Row rows[] = {
+      {"install, the entry in lower case",
+       "g1",
+       entry("d:\\btq\\BTQ.EXE * d:\\g1\\"),
+       {"install", "D:\\G1"},
+       0,
+       kAlreadyInstalled,
+       "",
+       entry("d:\\btq\\BTQ.EXE * d:\\g1\\"),
+       "d:\\btq\\BTQ.EXE * d:\\g1\\"},
+      {"uninstall, the entry in lower case",
+       "g2",
+       entry("d:\\btq\\BTQ.EXE * d:\\g2\\"),
+       {"uninstall", "D:\\G2"},
+       0,
+       kRemoved,
+       "",
+       "",
+       ""},
+      {"status, the entry in lower case",
+       "g3",
+       entry(lower_g3),
+       {"status", "D:\\G3"},
+       0,
+       kStatusInstalled,
+       "btqcfg: " + Folder() + "g3/3rdparty.dat: line 3: the entry is spelt '" + lower_g3 + "'\n",
+       entry(lower_g3),
+       lower_g3},
+      {"install of the host path, the entry with slashes from the root",
+       "g4",
+       entry("D:/BTQ/BTQ.EXE * /G4/"),
+       {"install", Folder() + "g4"},
+       0,
+       kAlreadyInstalled,
+       "",
+       entry("D:/BTQ/BTQ.EXE * /G4/"),
+       "D:/BTQ/BTQ.EXE * /G4/"},
+      {"the menu's uninstall, typed in lower case",
+       "g5",
+       entry("D:\\BTQ\\BTQ.EXE * D:\\G5\\"),
+       {"2", "d:\\g5"},
+       0,
+       kRemoved,
+       "",
+       "",
+       ""},
+      {"the menu's install, typed from the root",
+       "g6",
+       entry("D:\\BTQ\\BTQ.EXE * D:\\G6\\"),
+       {"1", "\\g6"},
+       0,
+       kAlreadyInstalled,
+       "",
+       entry("D:\\BTQ\\BTQ.EXE * D:\\G6\\"),
+       "D:\\BTQ\\BTQ.EXE * D:\\G6\\"},
+      {"uninstall of two spellings",
+       "g7",
+       entry("d:\\btq\\btq.exe * d:\\g7\\") + entry("D:\\BTQ\\BTQ.EXE * D:\\G7\\"),
+       {"uninstall", "D:\\G7"},
+       0,
+       kRemoved,
+       "",
+       "",
+       ""},
+      {"check of two spellings",
+       "g8",
+       entry("d:\\btq\\BTQ.EXE * d:\\g8\\") + entry("D:\\BTQ\\BTQ.EXE * D:\\G8\\"),
+       {"check", "D:\\G8"},
+       1,
+       "3rdparty.dat:5: another entry of this module; the first is on line 3",
+       "",
+       entry("d:\\btq\\BTQ.EXE * d:\\g8\\") + entry("D:\\BTQ\\BTQ.EXE * D:\\G8\\"),
+       "d:\\btq\\BTQ.EXE * d:\\g8\\"},
+      {"uninstall, the entry for another directory",
+       "g9",
+       entry("D:\\BTQ\\BTQ.EXE * D:\\VORN\\"),
+       {"uninstall", "D:\\G9"},
+       0,
+       kNotInstalled,
+       "",
+       entry("D:\\BTQ\\BTQ.EXE * D:\\VORN\\"),
+       "D:\\BTQ\\BTQ.EXE * D:\\VORN\\",
+       "Vorn"},
+  };
+  std::vector<std::pair<std::string, std::string>> launches;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    mkdir(bbs_.File(row.dir).c_str(), 0755);
+    bbs_.Write(row.dir + "/3rdparty.dat", kOtherModule + row.entries);
+    const bool menu = row.arguments.front().size() == 1;
+    if (menu) {
+      const char key = row.arguments.front().front();
+      const Outcome outcome =
+          RunCommand(key, key == '1' ? kInstallPrompt : kUninstallPrompt, row.arguments.back(),
+                     {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});
+      EXPECT_EQ(outcome.status, row.status);
+      EXPECT_NE(outcome.text.find("\r\n" + row.said + "\r\n"), std::string::npos) << outcome.text;
+    } else {
+      std::vector<std::string> arguments = {"--drive", Drive()};
+      arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+      const ProgramRun run = RunProgram(ProgramPath(), arguments, ModuleDir());
+      EXPECT_EQ(run.status, row.status);
+      EXPECT_EQ(run.out, row.said + "\n");
+      EXPECT_EQ(run.err, row.err);
+    }
+    EXPECT_EQ(bbs_.Read(row.dir + "/3rdparty.dat"), kOtherModule + row.entries_after);
+    std::string dos_dir = row.dir;
+    for (char& c : dos_dir) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    launches.push_back({"D:\\" + dos_dir + "\\", kModuleTitle});
+  }
+  // What DOS then runs of each list, all in one start of the emulator.
+  const std::vector<LaunchRecord> records = RunLaunches(launches);
+  for (std::size_t index = 0; index < std::size(rows); ++index) {
+    const Row& row = rows[index];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(records[index].run, row.runs);
+    EXPECT_EQ(records[index].end, row.runs.empty() ? "NO ENTRY" : "EXIT 00");
+    if (!row.runs.empty()) {
+      EXPECT_EQ(records[index].list,
+                bbs_.Read((row.read_dir.empty() ? row.dir : row.read_dir) + "/3rdparty.dat"));
+    }
+  }
+}
+
+TEST_F(DosBoxE2eTest, CheckFindsTheProgramsOfTheListAsDosRunsThem) {
+  // Programs beside the module, under names DOS cuts, a long folder DOS shows by a short name of
+  // its own, and two names DOS cannot tell apart; E: is a drive of their folder.
+  for (const char* dir : {"OTHER", "othermodule", "TWIN", "OTHERDIR"}) {
+    mkdir(bbs_.File(dir).c_str(), 0755);
+  }
+  for (const char* program :
+       {"OTHER/OTHER.EXE", "OTHER/OTHERPRO.EXE", "OTHER/OTHERPROGRAM.EXE", "othermodule/OTHER.EXE",
+        "TWIN/OTHER.EXE", "TWIN/other.exe", "OTHERDIR/OTHER.EXE"}) {
+    bbs_.Write(program, module_);
+  }
+  const std::string e_drive = "E:=" + Folder() + "OTHER";
+  struct Row {
+    const char* name;
+    std::string program;  // with what else its command line holds before " * D:\VORN\"
+    std::string found;    // after "the program 'PROGRAM'" on standard output; none where empty
+    bool note = false;    // said on standard error instead, as it cannot be checked
+  };
+  const std::string not_found = " is not found through the drive map";
+  const std::string may_be_short =
+      "may be a short name that the emulator gives a long host name there by a rule of its own";
+  const Row rows[] = {
+      {"a name DOS cuts to 8.3", "D:\\OTHER\\OTHERPROG.EXE", ""},
+      {"an extension DOS cuts to 3", "D:\\OTHER\\OTHER.EXEC", ""},
+      {"a folder DOS cuts to 8", "D:\\OTHERDIRX\\OTHER.EXE", ""},
+      {"a folder with a dot at its end", "D:\\OTHER.\\OTHER.EXE", ""},
+      {"a long name DOS cuts to another there", "D:\\OTHER\\OTHERPROGRAM.EXE", ""},
+      {"from the current directory of the game's drive", "D:..\\OTHER\\OTHER.EXE", ""},
+      {"relative to the game directory", "..\\OTHER\\OTHER.EXE", ""},
+      {"from the root of the game's drive", "\\OTHER\\OTHER.EXE", ""},
+      {"in the game directory, from the current directory of its drive", "D:OTHER.EXE",
+       "'D:OTHER.EXE'" + not_found},
+      {"from the root of another drive, its current directory", "E:OTHER.EXE", ""},
+      {"above the root of another drive", "E:..\\OTHER.EXE", ""},
+      {"DOSBox's own", "Z:\\COMMAND.COM /C REM", ""},
+      {"DOSBox's own, from the current directory of its drive", "z:mem.com", ""},
+      {"not DOSBox's own", "Z:\\NOPE.COM", "'Z:\\NOPE.COM'" + not_found},
+      {"a short name of a long folder", "D:\\OTHERM~1\\OTHER.EXE",
+       "'D:\\OTHERM~1\\OTHER.EXE' cannot be checked: 'OTHERM~1' " + may_be_short, true},
+      {"a short name of a long program", "D:\\OTHER\\OTHERP~1.EXE",
+       "'D:\\OTHER\\OTHERP~1.EXE' cannot be checked: 'OTHERP~1.EXE' " + may_be_short, true},
+      {"case twins", "D:\\TWIN\\OTHER.EXE",
+       "'D:\\TWIN\\OTHER.EXE': the game cannot tell 'OTHER.EXE' from 'other.exe'"},
+      {"not there", "D:\\OTHER\\GONE.EXE", "'D:\\OTHER\\GONE.EXE'" + not_found},
+      {"without its extension", "D:\\OTHER\\OTHER", "'D:\\OTHER\\OTHER'" + not_found},
+  };
+  std::string list;
+  std::string out;
+  std::string err;
+  std::vector<std::pair<std::string, std::string>> launches;
+  for (std::size_t index = 0; index < std::size(rows); ++index) {
+    const Row& row = rows[index];
+    const std::string title = "T" + std::to_string(index);
+    list += row.program + " * D:\\VORN\\\r\n" + title + "\r\n";
+    launches.push_back({"D:\\VORN\\", title});
+    if (row.found.empty()) continue;
+    const std::string report =
+        "3rdparty.dat:" + std::to_string(2 * index + 1) + ": the program " + row.found + "\n";
+    (row.note ? err : out) += row.note ? "btqcfg: " + report : report;
+  }
+  bbs_.Write("Vorn/3rdparty.dat", list);
+  const ProgramRun run = RunProgram(
+      ProgramPath(), {"--drive", Drive(), "--drive", e_drive, "check", "D:\\VORN"}, ModuleDir());
+  EXPECT_EQ(run.out, out);
+  EXPECT_EQ(run.err, err);
+  EXPECT_EQ(run.status, out.empty() ? 0 : 1);
+
+  // DOS runs each program that check passes or cannot check, and none that it finds amiss but the
+  // case twins, of which DOSBox picks one. DOSBox's own drive shows what the program takes it to.
+  std::vector<std::string> lines = {"D:", "CD \\VORN", "DIR Z:\\ /B > R:\\Z.TXT"};
+  for (std::size_t index = 0; index < launches.size(); ++index) {
+    lines.push_back(
+        Launch(launches[index].first, launches[index].second, std::to_string(index) + ".TXT"));
+  }
+  const DosBox::Results results = DosBox::Run({{'D', Folder()}, {'E', Folder() + "OTHER"}}, lines);
+  for (std::size_t index = 0; index < std::size(rows); ++index) {
+    const Row& row = rows[index];
+    SCOPED_TRACE(row.name);
+    const auto found = results.find(std::to_string(index) + ".TXT");
+    const LaunchRecord record = ReadLaunchRecord(found == results.end() ? "" : found->second);
+    EXPECT_EQ(record.run, row.program + " * D:\\VORN\\");
+    const bool runs = row.found.empty() || row.note || std::string(row.name) == "case twins";
+    EXPECT_EQ(record.end, runs ? "EXIT 00" : "EXEC ERROR 02");
+  }
+  // Every file of DOSBox's own drive is one the program finds there.
+  const auto z_drive = results.find("Z.TXT");
+  ASSERT_NE(z_drive, results.end());
+  std::stringstream names(z_drive->second);
+  std::string z_list;
+  for (std::string name; std::getline(names, name);) {
+    if (!name.empty() && name.back() == '\r') name.pop_back();
+    if (!name.empty()) z_list += "Z:\\" + name + " * D:\\VORN\\\r\n`0Z\r\n";
+  }
+  EXPECT_NE(z_list.find("Z:\\COMMAND.COM"), std::string::npos) << z_drive->second;
+  bbs_.Write("Vorn/3rdparty.dat", z_list);
+  const ProgramRun z_check =
+      RunProgram(ProgramPath(), {"--drive", Drive(), "check", "D:\\VORN"}, ModuleDir());
+  EXPECT_EQ(z_check.out, "");
+  EXPECT_EQ(z_check.status, 0);
 }
 
 TEST_F(DosBoxE2eTest, TheDrivesOfTheEmulatorsOwnConfigurationThroughALink) {

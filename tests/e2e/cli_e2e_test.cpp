@@ -607,13 +607,68 @@ TEST_F(CommandLineE2eTest, OneGameDirectoryIsOneEntryHoweverItIsTyped) {
   EXPECT_EQ(List(), Entry());
   EXPECT_EQ(Run({"uninstall", relative}).out, OutLine(kRemoved));
   EXPECT_EQ(List(), "");
-  // A link is not resolved: the directory keeps the name it was given.
+  // The entry keeps the name a link gives the directory, and is found through any other name.
   ScratchDir links;
   const std::filesystem::path link = links.path() / "vorn";
   std::filesystem::create_directory_symlink(game_dir_.path(), link);
   EXPECT_EQ(Run({"install", link.string() + "//"}).status, 0);
-  EXPECT_EQ(List(), RealDir(program_dir_.path()) + "BTQ.EXE * " + RealDir(links.path()) +
-                        "vorn/\r\n" + kTitleLine);
+  const std::string through_link = RealDir(program_dir_.path()) + "BTQ.EXE * " +
+                                   RealDir(links.path()) + "vorn/\r\n" + kTitleLine;
+  EXPECT_EQ(List(), through_link);
+  for (const std::string& typed : {relative, absolute}) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(Run({"install", typed}).out, OutLine(kAlreadyInstalled));
+  }
+  EXPECT_EQ(List(), through_link);
+  EXPECT_EQ(Run({"uninstall", absolute}).out, OutLine(kRemoved));
+  EXPECT_EQ(List(), "");
+}
+
+TEST_F(CommandLineE2eTest, TheMenusEntryForARelativeDirectoryIsFoundByEveryCommand) {
+  const std::string other = "SOME.EXE * X\r\n`0Some Module\r\n";
+  game_dir_.Write("3rdparty.dat", other);
+  // As the menu writes it for the directory typed from the module directory.
+  const std::string relative = "../" + game_dir_.path().filename().string();
+  const Outcome menu =
+      RunCommand('1', kInstallPrompt, relative, {.directory = program_dir_.path().string()});
+  ASSERT_EQ(menu.status, 0) << menu.text;
+  const std::string command = RealDir(program_dir_.path()) + "BTQ.EXE * " + relative + "/";
+  const std::string menus_entry = command + "\r\n" + kTitleLine;
+  ASSERT_EQ(List(), other + menus_entry);
+
+  // status says which spelling it found, on standard error and as the JSON's entry.
+  ProgramRun run = Run({"status", GameDir()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, OutLine(kStatusInstalled));
+  const std::string found =
+      "btqcfg: " + GameDir() + "3rdparty.dat: line 3: the entry is spelt '" + command + "'\n";
+  EXPECT_EQ(run.err, found);
+  run = Run({"status", "--json", GameDir()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "{\"command\":\"status\",\"changed\":false,\"outcome\":\"installed-found\","
+            "\"game_dir\":\"" +
+                GameDir() + "\",\"entry\":[\"" + command + "\",\"`0Beyond The Quarry\"]}\n");
+  EXPECT_EQ(run.err, found);
+  // However the directory is given.
+  run = Run({"status", relative});
+  EXPECT_EQ(run.err, found);
+
+  EXPECT_EQ(Run({"install", GameDir()}).out, OutLine(kAlreadyInstalled));
+  EXPECT_EQ(Run({"install", "--dry-run", GameDir()}).status, 0);
+  EXPECT_EQ(List(), other + menus_entry);
+  run = Run({"check", GameDir()});
+  EXPECT_EQ(run.status, 0) << run.out;
+
+  // A second entry of the directory, in the commands' form, is reported and removed with it.
+  game_dir_.Write("3rdparty.dat", other + menus_entry + Entry());
+  run = Run({"check", GameDir()});
+  EXPECT_EQ(run.out, "3rdparty.dat:5: another entry of this module; the first is on line 3\n");
+  run = Run({"status", GameDir()});
+  EXPECT_EQ(run.err, found);
+  EXPECT_EQ(Run({"uninstall", GameDir()}).out, OutLine(kRemoved));
+  EXPECT_EQ(List(), other);
+  EXPECT_EQ(Run({"status", GameDir()}).out, OutLine(kStatusNotInstalled));
 }
 
 TEST_F(CommandLineE2eTest, ShowPrintsTheSettingsAsConfiguresOptions) {
@@ -1427,8 +1482,14 @@ TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
 // refusal tells neither, as it changes nothing.
 TEST_F(CommandLineE2eTest, JsonTellsWhatWasBeforeAndAfter) {
   const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
-  const std::string entry = "[\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
-                            "\",\"`0Beyond The Quarry\"]";
+  const std::string lines =
+      "\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() + "\",\"`0Beyond The Quarry\"";
+  const std::string entry = "[" + lines + "]";
+  // The entry found with the game directory in another spelling, and with a title of its own.
+  const std::string other_spelling = RealDir(program_dir_.path()) + "BTQ.EXE * " +
+                                     game_dir_.path().string() + "//\r\n`0Old Title\r\n";
+  const std::string other_lines = "\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " +
+                                  game_dir_.path().string() + "//\",\"`0Old Title\"";
   const SampleSettings sample;
   const std::string night_owl = sample.Json();
   const std::string thirty_turns = sample.With(&SettingsRecord::MaxTurns, "30").Json();
@@ -1477,7 +1538,26 @@ TEST_F(CommandLineE2eTest, JsonTellsWhatWasBeforeAndAfter) {
        "",
        {"uninstall", "--json", "--dry-run", GameDir()},
        10,
-       "\"before\":" + entry + ",\"after\":[]"},
+       "\"before\":[" + lines + "," + lines + "],\"after\":[]"},
+      {"install where it is in another spelling",
+       other + other_spelling,
+       "",
+       {"install", "--json", GameDir()},
+       0,
+       "\"before\":[" + other_lines + "],\"after\":[" + other_lines + "]"},
+      {"uninstall of two spellings",
+       other_spelling + other + Entry(),
+       "",
+       {"uninstall", "--json", GameDir()},
+       0,
+       "\"before\":[" + other_lines + "," + lines + "],\"after\":[]"},
+      {"uninstall of an entry that is the last line",
+       other + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir(),
+       "",
+       {"uninstall", "--json", GameDir()},
+       0,
+       "\"before\":[\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
+           "\"],\"after\":[]"},
       {"uninstall where it is not",
        other,
        "",

@@ -137,16 +137,21 @@ TEST_F(DriveMapE2eTest, AListNamedInAnotherCaseIsTheOneTheGameReads) {
   EXPECT_FALSE(bbs_.Exists("Vorn/3rdparty.dat"));
 }
 
-TEST_F(DriveMapE2eTest, TheEntryIsFoundOnlyInTheFormItWasTypedIn) {
-  // As the game's own DOS would have it: another spelling of the same directory is another entry.
+TEST_F(DriveMapE2eTest, TheEntryIsFoundInAnySpellingOfTheDirectoryAsDosReadsIt) {
+  // Written as typed, and found again however the directory is typed: DOS reads them all alike.
   ASSERT_EQ(MenuWithDrive('1', "D:\\VORN").status, 0);
-  const Outcome other_case = MenuWithDrive('2', "d:\\vorn");
-  EXPECT_NE(other_case.text.find(kNotInstalled), std::string::npos) << other_case.text;
-  EXPECT_EQ(List(), kOtherModule + DosEntry("D:\\VORN\\"));
-  // A host path becomes the upper-case DOS form, which is the typed one here.
-  const Outcome host = MenuWithDrive('2', Folder() + "Vorn");
-  EXPECT_NE(host.text.find(kRemoved), std::string::npos) << host.text;
+  for (const std::string& typed : {std::string("d:\\vorn"), std::string("\\Vorn/"),
+                                   Folder() + "Vorn", std::string("../Vorn")}) {
+    SCOPED_TRACE(typed);
+    const Outcome again = MenuWithDrive('1', typed);
+    EXPECT_NE(again.text.find(kAlreadyInstalled), std::string::npos) << again.text;
+    EXPECT_EQ(List(), kOtherModule + DosEntry("D:\\VORN\\"));
+  }
+  const Outcome other_case = MenuWithDrive('2', "d:/vorn/");
+  EXPECT_NE(other_case.text.find(kRemoved), std::string::npos) << other_case.text;
   EXPECT_EQ(List(), kOtherModule);
+  const Outcome none_left = MenuWithDrive('2', "D:\\VORN");
+  EXPECT_NE(none_left.text.find(kNotInstalled), std::string::npos) << none_left.text;
 }
 
 TEST_F(DriveMapE2eTest, MenuRefusesWhatTheGameCannotSeeAndWritesNothing) {

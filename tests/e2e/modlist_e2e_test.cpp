@@ -101,13 +101,33 @@ TEST_F(ModuleListE2eTest, InstallingTwiceReportsTheEntryAndLeavesTheBytes) {
   }
 }
 
-TEST_F(ModuleListE2eTest, GameDirTypedInAnotherCaseGivesASecondEntry) {
-  // One directory under two names that differ in case, as on a system that ignores case.
+TEST_F(ModuleListE2eTest, OneDirectoryUnderTwoNamesHasOneEntry) {
+  // One directory under two names that differ in case, as on a system that ignores case: the
+  // entry made through one is found through the other.
   std::filesystem::create_directory(game_dir_.path() / "vorn");
   std::filesystem::create_directory_symlink("vorn", game_dir_.path() / "VORN");
   const std::string lower = GameDir() + "vorn/";
   const std::string upper = GameDir() + "VORN/";
   std::ofstream(lower + "3rdparty.dat", std::ios::binary) << "";
+  ASSERT_EQ(Install(lower).status, 0);
+  const Outcome again = Install(upper);
+  EXPECT_NE(again.text.find(InstallDialogue(upper, kAlreadyInstalled)), std::string::npos)
+      << again.text;
+  EXPECT_EQ(ScratchDir::ReadFile(lower + "3rdparty.dat"), EntryLines(program_dir_.path(), lower));
+  const Outcome removed = Uninstall(upper);
+  EXPECT_NE(removed.text.find(UninstallDialogue(upper, kRemoved)), std::string::npos)
+      << removed.text;
+  EXPECT_EQ(ScratchDir::ReadFile(lower + "3rdparty.dat"), "");
+}
+
+TEST_F(ModuleListE2eTest, TwoDirectoriesWhoseNamesDifferInCaseHaveAnEntryEach) {
+  // Two directories to the system, whose lists share one file.
+  std::filesystem::create_directory(game_dir_.path() / "vorn");
+  std::filesystem::create_directory(game_dir_.path() / "VORN");
+  const std::string lower = GameDir() + "vorn/";
+  const std::string upper = GameDir() + "VORN/";
+  std::ofstream(lower + "3rdparty.dat", std::ios::binary) << "";
+  std::filesystem::create_symlink(lower + "3rdparty.dat", upper + "3rdparty.dat");
   ASSERT_EQ(Install(lower).status, 0);
   ASSERT_EQ(Install(upper).status, 0);
   EXPECT_EQ(ScratchDir::ReadFile(lower + "3rdparty.dat"),
@@ -237,12 +257,13 @@ TEST_F(ModuleListE2eTest, UninstallFromTheGameDirIsAPlainRename) {
 }
 
 TEST_F(ModuleListE2eTest, UninstallReportsWhatIsNotThereAndChangesNothing) {
-  // The same directory under its name in capitals, for the case test.
+  // Another directory under the name in capitals, which shares the list through a link.
   const std::filesystem::path real = std::filesystem::canonical(game_dir_.path());
   std::string upper_name = real.filename().string();
   for (char& c : upper_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::filesystem::path upper_path = real.parent_path() / upper_name;
-  std::filesystem::create_directory_symlink(real, upper_path);
+  std::filesystem::create_directory(upper_path);
+  std::filesystem::create_symlink(real / "3rdparty.dat", upper_path / "3rdparty.dat");
   const std::string upper = upper_path.string() + "/";
   struct Row {
     const char* name;
@@ -252,7 +273,7 @@ TEST_F(ModuleListE2eTest, UninstallReportsWhatIsNotThereAndChangesNothing) {
   };
   const Row rows[] = {
       {"no list", false, GameDir(), kUninstallNoList},
-      {"installed under another case", true, upper, kNotInstalled},
+      {"installed for the directory in another case", true, upper, kNotInstalled},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -268,7 +289,7 @@ TEST_F(ModuleListE2eTest, UninstallReportsWhatIsNotThereAndChangesNothing) {
     }
     EXPECT_EQ(CopyIn(game_dir_.path()), "");
   }
-  std::filesystem::remove(upper_path);
+  std::filesystem::remove_all(upper_path);
 }
 
 TEST_F(ModuleListE2eTest, UninstallFromAnotherFileSystem) {

@@ -168,6 +168,10 @@ class FaultyFileSystem final : public FileSystem {
     if (IoError error = Check(Operation::kInspect, path)) return error;
     return inner_.ResolveLinks(path, resolved);
   }
+  // Cannot fail: a directory that cannot be resolved is given back as it is.
+  std::string ResolvedDirectory(const std::string& dir) override {
+    return inner_.ResolvedDirectory(dir);
+  }
   IoError CheckMayReplaceIn(const std::string& directory) override {
     if (IoError error = Check(Operation::kInspect, directory)) return error;
     return inner_.CheckMayReplaceIn(directory);

@@ -133,6 +133,7 @@ shows() { output | grep -qF -- "$1"; }
 shows_unwrapped() { output | tr -d '\r\n' | grep -qF -- "$1"; }
 has_ended() { [ -s "$work/$scenario.status" ]; }
 shows_twice() { [ "$(count_output "$1")" -ge 2 ]; }
+shows_thrice() { [ "$(count_output "$1")" -ge 3 ]; }
 
 # Waits until the program's output holds TEXT, then 0.3 seconds more so that the program is
 # waiting for keys again.
@@ -960,7 +961,7 @@ scenario_drive_map_writes_the_entry_the_game_reads() {
 
 scenario_drive_map_on_the_hosts_own_letter_in_the_menu() {
   # As "--drive C:=C:\BBS": the drive letter the game sees is one the host has too, and a path
-  # with that letter is the game's.
+  # with that letter is the game's, found again in another case as DOS finds it.
   local bbs=$work/bbs-own-letter
   make_bbs_folder "$bbs"
   start "$bbs/btq" wine "$program" --drive "Z:=$(winpath "$bbs")"
@@ -978,11 +979,47 @@ scenario_drive_map_on_the_hosts_own_letter_in_the_menu() {
   wait_for "Path to VORN -> " || return
   type_text 'z:\vorn'
   type_keys Enter
-  wait_for "Beyond the quarry was not installed!" || return
+  wait_for "Beyond the Quarry has been removed!" || return
   type_text 5
   expect_status 0
-  expect_file "$bbs/Vorn/3rdparty.dat" \
-    'SOME.EXE\r\n`0Some Module\r\nZ:\\BTQ\\BTQ.EXE * Z:\\VORN\\\r\n`0Beyond The Quarry\r\n'
+  expect_file "$bbs/Vorn/3rdparty.dat" 'SOME.EXE\r\n`0Some Module\r\n'
+}
+
+scenario_the_menus_entry_is_found_in_any_spelling_of_its_directory() {
+  # The menu writes the game directory as typed, relative to the module directory here, and
+  # finds that entry again however the directory is typed, as Windows compares names.
+  local bbs=$work/bbs-menu-spellings game_win
+  make_bbs_folder "$bbs"
+  game_win=$(winpath "$bbs/Vorn")
+  start "$bbs/btq"
+  wait_for "$menu_prompt" || return
+  type_text 1
+  wait_for "Path to VORN? -> " || return
+  type_text '..\Vorn'
+  type_keys Enter
+  wait_for "Beyond the quarry is now installed!" || return
+  wait_for "$pause" || return
+  type_text x
+  poll_until "no fresh menu after the pause" shows_twice "$menu_prompt" || return
+  sleep 0.3
+  type_text 1
+  poll_until "no second install prompt" shows_twice "Path to VORN? -> " || return
+  type_text "$(tr '[:lower:]' '[:upper:]' <<<"$game_win")"
+  type_keys Enter
+  wait_for "Beyond the Quarry is already installed!" || return
+  poll_until "no second pause" shows_twice "$pause" || return
+  sleep 0.3
+  type_text x
+  poll_until "no third menu after the pause" shows_thrice "$menu_prompt" || return
+  sleep 0.3
+  type_text 2
+  wait_for "Path to VORN -> " || return
+  type_text "${game_win//\\//}/"
+  type_keys Enter
+  wait_for "Beyond the Quarry has been removed!" || return
+  type_text 5
+  expect_status 0
+  expect_file "$bbs/Vorn/3rdparty.dat" 'SOME.EXE\r\n`0Some Module\r\n'
 }
 
 # ---- One code page from the keyboard to the disk
