@@ -57,7 +57,8 @@ class EmulatorNames final : public GameNames {
   }
 
   bool SameProgram(std::string_view named, std::string_view ours) const override {
-    return SameDosName(WithDosSeparators(named), ours);
+    // Asked of every line of the list: most differ in length, which no separator changes.
+    return named.size() == ours.size() && SameDosName(WithDosSeparators(named), ours);
   }
 
   bool SameGameDir(FileSystem&, const DriveMap&, std::string_view named, const SeenDir& module,

@@ -33,14 +33,14 @@ bool EntryFits(const GameView& view) { return WholeEntryCommand(view).size() <= 
 Text EntryTitle() { return kModuleTitle; }
 
 EntryMatch::EntryMatch(FileSystem& files, const GameView& view)
-    : files_(files), view_(view), command_(EntryCommand(view)) {}
+    : files_(files), view_(view), command_(EntryCommand(view)), program_(EntryProgram(view)) {}
 
 bool EntryMatch::Matches(std::string_view head) const {
   return head == command_ || (NamesThisModule(head) && NamesThisGame(head));
 }
 
 bool EntryMatch::NamesThisModule(std::string_view command) const {
-  return view_.names->SameProgram(ProgramOf(command), EntryProgram(view_));
+  return view_.names->SameProgram(ProgramOf(command), program_);
 }
 
 bool EntryMatch::NamesThisGame(std::string_view command) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "base/text.h"
@@ -40,7 +41,9 @@ class EntryMatch final : public LineTest {
  private:
   FileSystem& files_;
   const GameView& view_;
+  // Made once, as every line of the list is held against them.
   const Text command_;
+  const std::string program_;
 };
 
 // The program of a command line of the list: its first word.

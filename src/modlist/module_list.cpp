@@ -67,38 +67,60 @@ bool IsInstalled(Program& program, TextFile& list) {
   return found;
 }
 
+namespace {
+
+// This module's entry test that counts the lines it is asked about: the list's scan asks it of
+// each line once, in order, up to the one it matches.
+class CountedEntryMatch final : public LineTest {
+ public:
+  explicit CountedEntryMatch(const EntryMatch& entry) : entry_(entry) {}
+  bool Matches(std::string_view head) const override {
+    ++looked_at_;
+    return entry_.Matches(head);
+  }
+  std::size_t looked_at() const { return looked_at_; }
+
+ private:
+  const EntryMatch& entry_;
+  mutable std::size_t looked_at_ = 0;
+};
+
+}  // namespace
+
 IoError ReadHeldEntries(Program& program, TextFile& list, bool first_only,
                         std::vector<HeldEntry>* held) {
   const EntryMatch entry(program.files, program.View);
+  // The lines between entries are passed over in the read buffer, as a list of a million lines
+  // is looked through at every Install and Uninstall; only an entry's own lines are taken out.
+  const CountedEntryMatch counted(entry);
+  std::size_t titles = 0;  // the lines taken as titles, which the scan is not asked about
   held->clear();
-  std::size_t line = 0;
-  bool at_end = false;
-  if (IoError error = list.AtEnd(&at_end)) return error;
-  while (!at_end) {
+  for (;;) {
+    bool found = false;
+    if (IoError error = list.FindLine(counted, &found)) return error;
+    if (!found) return kIoOk;
+    HeldEntry one{counted.looked_at() + titles, {}};
     Text head;
     if (IoError error = list.PeekLine(&head)) return error;
     if (IoError error = list.SkipLine()) return error;
-    ++line;
+    one.lines.push_back(head);
+    bool at_end = false;
     if (IoError error = list.AtEnd(&at_end)) return error;
-    if (!entry.Matches(head)) continue;
-    HeldEntry found{line, {head}};
     // The line after it is its title, as Uninstall takes it, and no entry of its own.
     if (!at_end) {
       if (IoError error = list.PeekLine(&head)) return error;
       if (IoError error = list.SkipLine()) return error;
-      ++line;
-      found.lines.push_back(head);
-      if (IoError error = list.AtEnd(&at_end)) return error;
+      ++titles;
+      one.lines.push_back(head);
     }
-    held->push_back(std::move(found));
-    if (first_only) break;
+    held->push_back(std::move(one));
+    if (first_only || at_end) return kIoOk;
   }
-  return kIoOk;
 }
 
-bool LookForEntries(Program& program, TextFile& list) {
+bool LookForEntries(Program& program, TextFile& list, bool first_only) {
   std::vector<HeldEntry> held;
-  IoCheck(ReadHeldEntries(program, list, false, &held));
+  IoCheck(ReadHeldEntries(program, list, first_only, &held));
   program.entry_lines_held.clear();
   for (const HeldEntry& entry : held) {
     for (const Text& line : entry.lines) program.entry_lines_held.push_back(line);

@@ -52,7 +52,7 @@ IoError ReadHeldEntries(Program& program, TextFile& list, bool first_only,
                         std::vector<HeldEntry>* held);
 
 // Whether the list, read from where `list` stands, holds this module's entry; keeps the lines of
-// every one it holds in `program.entry_lines_held`.
-bool LookForEntries(Program& program, TextFile& list);
+// every one it holds in `program.entry_lines_held`, or of the first where `first_only`.
+bool LookForEntries(Program& program, TextFile& list, bool first_only = false);
 
 }  // namespace btq

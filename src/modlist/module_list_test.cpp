@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "modlist/modlist_test_setup.h"
 
@@ -147,6 +148,63 @@ TEST_F(ModuleListProbeTest, IsInstalledFollowsTheLineRules) {
     EXPECT_EQ(IsInstalled(program_, game_dir_.File("3rdparty.dat")), row.installed);
   }
   EXPECT_EQ(Screen(), "");
+}
+
+// Every entry the list holds, with the number of its line, and its title, the line after it
+// whatever it holds: the one an entry's title takes is no entry of its own.
+TEST_F(ModuleListProbeTest, TheEntriesHeldAreNumberedByTheirLines) {
+  program_.View.GameDir = game_dir_.Dir();
+  const std::string entry = program_.View.ProgramDir + "BTQ.EXE * " + game_dir_.Dir();
+  const std::string title = "`0Beyond The Quarry";
+  const std::string other = "OTHER.EXE * " + game_dir_.Dir() + "\r\n`0Other\r\n";
+  struct Row {
+    const char* name;
+    std::string list;
+    bool first_only;
+    std::vector<std::size_t> lines;
+    std::vector<std::vector<Text>> held;
+  };
+  const Row rows[] = {
+      {"none", other + other, false, {}, {}},
+      {"after another module's",
+       other + entry + "\r\n" + title + "\r\n",
+       false,
+       {3},
+       {{entry, title}}},
+      {"two, with a module between",
+       other + entry + "\r\n" + title + "\r\n" + other + entry + "\r\n" + title + "\r\n",
+       false,
+       {3, 7},
+       {{entry, title}, {entry, title}}},
+      {"the first only",
+       entry + "\r\n" + title + "\r\n" + entry + "\r\n" + title + "\r\n",
+       true,
+       {1},
+       {{entry, title}}},
+      {"an entry as another's title",
+       entry + "\r\n" + entry + "\r\n" + entry + "\r\n",
+       false,
+       {1, 3},
+       {{entry, entry}, {entry}}},
+      {"the last line, without a title", other + entry, false, {3}, {{entry}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", row.list);
+    TextFile list(program_.files);
+    IoCheck(list.OpenRead(game_dir_.File("3rdparty.dat")));
+    std::vector<HeldEntry> held;
+    ASSERT_EQ(ReadHeldEntries(program_, list, row.first_only, &held), kIoOk);
+    IoCheck(list.Close());
+    std::vector<std::size_t> lines;
+    std::vector<std::vector<Text>> texts;
+    for (const HeldEntry& one : held) {
+      lines.push_back(one.line);
+      texts.push_back(one.lines);
+    }
+    EXPECT_EQ(lines, row.lines);
+    EXPECT_EQ(texts, row.held);
+  }
 }
 
 TEST_F(ModuleListProbeTest, IsInstalledComparesLongLinesAfterTheCut) {

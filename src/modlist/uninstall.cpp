@@ -9,18 +9,31 @@
 namespace btq {
 namespace {
 
-// The list without the entry's lines. Lines are copied whole, in pieces, so that memory does not
-// grow with a line; only a line's first 255 characters are compared with the entry. A Ctrl-Z ends
-// the list.
+// Whether the list holds an entry to remove. A run that removes them stops at the first, as the
+// copy that leaves them out keeps them all; a dry run, which makes no copy, keeps them all here.
+bool HoldsAnEntry(Program& program, TextFile& list) {
+  return LookForEntries(program, list, !program.dry_run);
+}
+
+// The list without the entry's lines, which are kept in `program.entry_lines_held`. Lines are
+// copied whole, in pieces, so that memory does not grow with a line; only a line's first 255
+// characters are compared with the entry. A Ctrl-Z ends the list.
 IoError WriteListWithoutEntry(Program& program, TextFile& list, TextFile& copy) {
   const EntryMatch entry(program.files, program.View);
+  program.entry_lines_held.clear();
   Text head;
   bool at_end = false;
   do {
     if (IoError error = list.PeekLine(&head)) return error;
     if (entry.Matches(head)) {
+      program.entry_lines_held.push_back(head);
       if (IoError error = list.SkipLine()) return error;
-      if (IoError error = list.SkipLine()) return error;  // the title, whatever it holds
+      if (IoError error = list.AtEnd(&at_end)) return error;
+      if (at_end) break;
+      // The title, whatever it holds.
+      if (IoError error = list.PeekLine(&head)) return error;
+      program.entry_lines_held.push_back(head);
+      if (IoError error = list.SkipLine()) return error;
     } else {
       if (IoError error = list.CopyLinesUpTo(copy, entry)) return error;
     }
@@ -29,7 +42,7 @@ IoError WriteListWithoutEntry(Program& program, TextFile& list, TextFile& copy) 
   return kIoOk;
 }
 
-constexpr ListEdit kRemoveEntry = {LookForEntries, WriteListWithoutEntry};
+constexpr ListEdit kRemoveEntry = {HoldsAnEntry, WriteListWithoutEntry};
 
 }  // namespace
 

@@ -18,7 +18,7 @@ void UninstallModule(Program& program);
 
 // Removes every entry of this module for the game directory (GameDir), however it spells it
 // (EntryMatch): its command line and the line after it, from the module list there, and keeps them
-// in `program.entry_lines_held` (LookForEntries). The other lines are copied whole into a copy
+// in `program.entry_lines_held`. The other lines are copied whole into a copy
 // beside the list, which replaces it (see EditList): the game has either its old list or the new
 // one at every moment, and the new list keeps the old one's owner, permissions, access list and
 // extended attributes. A list another run holds stops the program with access denied.
