@@ -170,9 +170,18 @@ DdResult DdOnce(const Layout& layout, const std::string& master, const std::stri
   return {Milliseconds(end - start), Milliseconds(removed - end)};
 }
 
+// A module's directory, with the module's program, which the commands look for there.
+void MakeModuleDir(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  std::FILE* program = std::fopen((dir / "BTQ.EXE").c_str(), "wb");
+  if (program == nullptr || std::fclose(program) != 0) {
+    throw std::runtime_error("cannot make " + (dir / "BTQ.EXE").string());
+  }
+}
+
 Layout MakeLayout(const std::filesystem::path& work) {
   const std::filesystem::path root = std::filesystem::canonical(work);
-  std::filesystem::create_directories(root / "btq");
+  MakeModuleDir(root / "btq");
   std::filesystem::create_directories(root / "vorn");
   Layout layout;
   layout.program_dir = (root / "btq").string() + "/";
@@ -336,11 +345,7 @@ std::vector<std::string> CrowdModuleDirs(const Settings& settings) {
     char name[16];
     std::snprintf(name, sizeof name, "btq-%02d", i);
     const std::filesystem::path dir = std::filesystem::canonical(settings.work) / "crowd" / name;
-    std::filesystem::create_directories(dir);
-    std::FILE* program = std::fopen((dir / "BTQ.EXE").c_str(), "wb");
-    if (program == nullptr || std::fclose(program) != 0) {
-      throw std::runtime_error("cannot make " + (dir / "BTQ.EXE").string());
-    }
+    MakeModuleDir(dir);
     dirs.push_back(dir.string() + "/");
   }
   return dirs;

@@ -36,7 +36,13 @@ void WriteLongLineList(const std::string& path, std::uint64_t bytes,
     list.write(block.data(), static_cast<std::streamsize>(take));
     left -= take;
   }
-  list << "\r\n" << entry_command << "\r\n" << kEntryTitle << "\r\n";
+  list << "\r\n";
+  // Without the entry, the long line's title: an entry added after it is read in step.
+  if (entry_command.empty()) {
+    list << "`0Add-on module with a long command line\r\n";
+  } else {
+    list << entry_command << "\r\n" << kEntryTitle << "\r\n";
+  }
   if (!list.flush()) throw std::runtime_error("cannot write " + path);
 }
 

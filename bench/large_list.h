@@ -14,7 +14,8 @@ inline constexpr std::string_view kEntryTitle = "`0Beyond The Quarry";
 void WriteLargeList(const std::string& path, long lines, const std::string& entry_command);
 
 // Writes a module list of one line of `bytes` bytes, CR LF ended, followed by this module's two
-// lines: every scan of the list goes through the long line.
+// lines, or with an empty `entry_command` by a title line: every scan of the list goes through
+// the long line.
 void WriteLongLineList(const std::string& path, std::uint64_t bytes,
                        const std::string& entry_command);
 

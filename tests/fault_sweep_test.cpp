@@ -39,6 +39,7 @@ namespace {
 using Operation = FaultyFileSystem::Operation;
 
 constexpr char kListName[] = "3rdparty.dat";
+constexpr char kProgramName[] = "BTQ.EXE";
 constexpr char kCopyName[] = "3rdparty.tmp";
 constexpr char kSettingsName[] = "BTQ.CFG";
 constexpr char kTitle[] = "`0Beyond The Quarry";
@@ -304,10 +305,12 @@ class FaultSweep {
     }
   }
 
+  // The module's program is in the program directory, as the menu's Install and Configure want.
   void LayOut() {
     const std::string kept = scenario_.list_mounted ? kListName : "";
     EmptyDirectory(dirs_.program, kept);
     if (dirs_.game != dirs_.program) EmptyDirectory(dirs_.game, kept);
+    WriteFile(dirs_.program + kProgramName, "MZ");
     scenario_.lay_out(dirs_);
   }
 
@@ -423,7 +426,7 @@ const Scenario kInstallScenarios[] = {
      RunInstall, kInstalled},
     {"install after a last line without its end",
      [](const Directories& d) {
-       WriteFile(d.game + kListName, OtherModules(3) + "/srv/LAST.EXE * /srv/vorn/");
+       WriteFile(d.game + kListName, OtherModules(3) + "/srv/LAST.EXE * /srv/vorn/\r\n`0Last");
      },
      GameDirKeys, RunInstall, kInstalled},
     {"install where a Ctrl-Z stood",
@@ -441,6 +444,9 @@ const Scenario kInstallScenarios[] = {
        WriteFile(d.game + kListName, OtherModules(3));
        WriteFile(d.game + kCopyName, "left from a failed run\r\n");
      },
+     GameDirKeys, RunInstall, kInstalled},
+    {"install after empty lines at the end, which go",
+     [](const Directories& d) { WriteFile(d.game + kListName, OtherModules(3) + "\r\n\r\n"); },
      GameDirKeys, RunInstall, kInstalled},
     {"install into an empty list", [](const Directories& d) { WriteFile(d.game + kListName, ""); },
      GameDirKeys, RunInstall, kInstalled},

@@ -32,6 +32,7 @@
 #include "modlist/uninstall.h"
 #include "program/program.h"
 #include "settings/configure.h"
+#include "support/other_modules.h"
 #include "support/power_loss_file_system.h"
 #include "support/sample_settings.h"
 #include "support/scripted_terminal.h"
@@ -58,16 +59,6 @@ std::vector<std::string> LinesOf(const std::string& bytes) {
     if (cr == std::string::npos) break;
     at = cr + 1;
     if (at < data.size() && data[at] == '\n') ++at;
-  }
-  return lines;
-}
-
-// Other modules' lines: some 60 bytes each, so that a few of them make up a sector.
-std::string OtherModules(int count, const std::string& tag = "mod") {
-  std::string lines;
-  for (int i = 0; i < count; ++i) {
-    lines += "/srv/bbs/doors/" + tag + std::to_string(i) +
-             "/MOD.EXE * /srv/bbs/vorn/\r\n`0Module " + std::to_string(i) + "\r\n";
   }
   return lines;
 }
@@ -103,9 +94,11 @@ std::string ListFile(const Scenario& scenario) {
   return scenario.link_target.empty() ? std::string(kGameDir) + kListName : scenario.link_target;
 }
 
-// Lays the scenario's disk out on `files`, all of it durable.
+// Lays the scenario's disk out on `files`, all of it durable; the program directory holds the
+// module's program, as the menu's Install and Configure want.
 void LayOut(const Scenario& scenario, PowerLossFileSystem& files) {
   files.AddDirectory(scenario.program_dir, scenario.program_device);
+  files.PutFile(scenario.program_dir + "BTQ.EXE", "MZ", kSettingsAttributes);
   files.AddDirectory(kGameDir);
   files.AddDirectory("/shared/");
   if (scenario.link_target.empty()) {
@@ -549,8 +542,9 @@ Scenario Uninstall(std::string name, const std::string& before, const std::strin
 }
 
 TEST_F(PowerLossTest, Install) {
-  // 500 bytes before the entry, so that the entry crosses the first sector boundary.
-  std::string before_a_boundary = OtherModules(7) + "/srv/x/LAST.EXE";
+  // 500 bytes before the entry, so that the entry crosses the first sector boundary; the last
+  // line, a title, without its line end.
+  std::string before_a_boundary = OtherModules(7) + "/srv/x/LAST.EXE\r\n`0Last";
   before_a_boundary += std::string(498 - before_a_boundary.size(), 'x');
   const Scenario scenarios[] = {
       Install("of a short entry", OtherModules(3), OtherModules(3)),
@@ -560,6 +554,8 @@ TEST_F(PowerLossTest, Install) {
       Install("where a Ctrl-Z stood", OtherModules(3) + "\x1a" + OtherModules(9, "junk"),
               OtherModules(3)),
       Install("into an empty list", "", ""),
+      Install("after empty lines at the end, which go", OtherModules(3) + "\r\n\r\n",
+              OtherModules(3)),
       // A copy written in several writes, each of which a cut may tear at any sector.
       Install("into a list larger than the buffers", OtherModules(1100), OtherModules(1100)),
   };

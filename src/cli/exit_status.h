@@ -18,8 +18,8 @@ enum class ExitStatus : int {
   kWouldChange = 10,
   // EX_USAGE of sysexits.h: the arguments are wrong.
   kUsage = 64,
-  // EX_DATAERR: a settings file that is not as configure writes it, or an entry that 255
-  // characters cannot hold.
+  // EX_DATAERR: a settings file that is not as configure writes it, an entry that 255
+  // characters cannot hold, or one that the game would read out of step with the list's lines.
   kDataError = 65,
   // EX_IOERR: a command's report that standard output did not take.
   kOutputError = 74,

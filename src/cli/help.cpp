@@ -56,10 +56,11 @@ constexpr std::string_view kHelpEnd[] = {
     "1 when the game's list is not there, status finds no entry or show no",
     "BTQ.CFG, 2 when the module directory holds no BTQ.EXE, 10 when a dry run",
     "finds something to do, 64 for bad usage, 65 for a BTQ.CFG that is not what",
-    "configure writes or an entry longer than 255 characters, 74 when the report",
-    "could not be written, 255 when broken off, and otherwise the number of the",
-    "runtime error shown. Errors go to standard error, after a line that names",
-    "the file and the cause. See btqcfg(1).",
+    "configure writes, an entry longer than 255 characters or one the game would",
+    "read out of step, 74 when the report could not be written, 255 when broken",
+    "off, and otherwise the number of the runtime error shown. Errors go to",
+    "standard error, after a line that names the file and the cause. See",
+    "btqcfg(1).",
 };
 
 // The help's lines are kept within 79 columns.

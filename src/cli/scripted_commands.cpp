@@ -75,6 +75,12 @@ CommandResult Install(const CommandLine& command_line, Program& program) {
       result.refused_why = "the entry would be longer than " + std::to_string(kMaxTextLength) +
                            " characters, as the module and game directories are too long together";
       return result;
+    case InstallOutcome::kOutOfStep:
+      result.status = ExitStatus::kDataError;
+      result.outcome = "list-out-of-step";
+      result.refused_path = program.View.list;
+      result.refused_why = program.entry_out_of_step;
+      return result;
     case InstallOutcome::kInstalled:
       result.outcome = "installed";
       result.changed = true;
@@ -128,6 +134,30 @@ CommandResult Status(const CommandLine& command_line, Program& program) {
   return result;
 }
 
+// `text` with its control characters spelt out (\r, \n, \t, \x1B), so that bytes of the list in a
+// report line neither break it nor reach the terminal.
+std::string ControlsSpelt(std::string_view text) {
+  std::string spelt;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      spelt.push_back(c);
+    } else if (c == '\r') {
+      spelt += "\\r";
+    } else if (c == '\n') {
+      spelt += "\\n";
+    } else if (c == '\t') {
+      spelt += "\\t";
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      spelt += "\\x";
+      spelt.push_back(kHex[byte >> 4]);
+      spelt.push_back(kHex[byte & 0xF]);
+    }
+  }
+  return spelt;
+}
+
 // Reports, one line each, what the game would read amiss in the list; writes nothing.
 CommandResult Check(const CommandLine& command_line, Program& program) {
   if (!FileExists(program, program.View.list)) {
@@ -139,11 +169,11 @@ CommandResult Check(const CommandLine& command_line, Program& program) {
     // What cannot be checked is said, and found amiss it is not.
     if (finding.unchecked) {
       program.notes.push_back(std::string(kModuleListName) + ":" + std::to_string(finding.line) +
-                              ": " + finding.what);
+                              ": " + ControlsSpelt(finding.what));
       continue;
     }
     result.report.push_back(std::string(kModuleListName) + ":" + std::to_string(finding.line) +
-                            ": " + finding.what);
+                            ": " + ControlsSpelt(finding.what));
     problems.Append(JsonValue::Object()
                         .Add("line", JsonValue::Number(finding.line))
                         .Add("text", JsonValue::String(finding.what)));
@@ -224,6 +254,8 @@ JsonValue SettingsAnswer(const SettingsRecord& settings) {
 
 // The settings as the options of configure, one to a line, quoted for a shell.
 CommandResult Show(const CommandLine&, Program& program) {
+  // A settings file the module could not open is no answer, whatever it holds.
+  CheckSettingsFileName(program);
   SettingsRecord settings;
   if (std::optional<CommandResult> ended =
           ReadSettingsFile(program, &settings, "settings-missing")) {
@@ -254,6 +286,8 @@ std::string MissingOptions(const GivenSettings& given) {
 // them is left alone. A dry run stops short of the save.
 CommandResult Configure(const CommandLine& command_line, Program& program) {
   const GivenSettings& given = command_line.given;
+  // Before the settings file is read: whatever it holds, the module could not open it.
+  CheckSettingsFileName(program);
   SettingsRecord settings;
   // The settings as the file holds them; none where there is no file, or one that all the
   // options given replace whatever it holds.

@@ -1,7 +1,5 @@
 #include "cli/scripted_run.h"
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,37 +27,6 @@ int ReportUsageError(const std::string& problem, LineOutput& output) {
   output.Err("btqcfg: " + problem);
   output.Err("Try 'btqcfg --help' for more information.");
   return ExitCode(ExitStatus::kUsage);
-}
-
-// Whether `name` is the module's program, whatever the case of its letters, as DOS and the
-// emulators find a program.
-bool IsModuleProgram(std::string_view name) {
-  const std::string_view wanted = kModuleProgramName;
-  return name.size() == wanted.size() &&
-         std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
-           return std::toupper(static_cast<unsigned char>(a)) == b;
-         });
-}
-
-// Stops with file not found unless the program directory holds the module's program: a command
-// run from another directory would name a program that is not there, or write the settings
-// where the module never reads them.
-void CheckModuleDirectory(Program& program) {
-  const std::string& directory = program.View.module_dir;
-  std::vector<std::string> names;
-  IoCheck(program.files.ListDirectory(directory, &names));
-  bool no_program_file = false;
-  for (const std::string& name : names) {
-    if (!IsModuleProgram(name)) continue;
-    // A directory or a pipe of that name is no program that the game could start.
-    FileInfo info;
-    if (program.files.Inspect(directory + name, &info) == kIoOk && info.regular) return;
-    no_program_file = true;
-  }
-  StopWithRuntimeError(NoteFailure(
-      kFileNotFound, directory,
-      std::string(no_program_file ? "BTQ.EXE here is not a regular file" : "no BTQ.EXE here") +
-          ", so this is not the module's directory (--force goes on all the same)"));
 }
 
 // A refusal or failure of a command that is no stop, named on standard error beside the report
@@ -128,7 +95,9 @@ int RunScripted(const CommandLine& command_line, Program& program, LineOutput& o
   // cannot tell it, or if the game cannot see it.
   TakeProgramDir(program, EntryForm::kOneSpelling);
   CheckProgramDir(program);
-  if (command->writes && !command_line.force) CheckModuleDirectory(program);
+  if (command->writes && !command_line.force) {
+    CheckModuleDirectory(program, " (--force goes on all the same)");
+  }
   if (!command_line.game_dir.empty()) {
     TakeGameDir(program, command_line.game_dir, EntryForm::kOneSpelling);
     CheckEntryProgram(program);

@@ -17,19 +17,21 @@ namespace btq {
 // unless forced. The game directory is taken in its one spelling (DirectorySpelling). Install and
 // Uninstall end with kDone when the list ends with or without the entry as asked, also when it
 // already did, and with kAnswerIsNo when the game's list is not there; Install with kDataError
-// when the entry would be longer than 255 characters, with nothing written; Status with kDone
-// when the entry is there and kAnswerIsNo when not. Show prints the settings file as Configure's
-// options; Configure keeps the settings not given from it, saves without asking, and leaves a
-// file that already holds the result alone ("Configuration file unchanged."). A settings file
-// that Show or Configure needs and is not there, or is not what Configure writes, ends the run
-// with its line on standard error (kAnswerIsNo for Show, kUsage for Configure; kDataError). Help
+// when the entry would be longer than 255 characters or read out of step, with nothing written;
+// Status with kDone when the entry is there and kAnswerIsNo when not. Show prints the settings
+// file as Configure's options; Configure keeps the settings not given from it, saves without
+// asking, and leaves a file that already holds the result alone ("Configuration file
+// unchanged."). Both first stop with path not found (3) when the settings file's full DOS name is
+// longer than DOS takes. A settings file that Show or Configure needs and is not there, or is not
+// what Configure writes, ends the run with its line on standard error (kAnswerIsNo for Show,
+// kUsage for Configure; kDataError). Help
 // and the version go to standard output with kDone, a usage error to standard error with kUsage.
 // A failure stops the program with its runtime error, as in the menu, its note naming the file
-// and the cause. A refusal that is no stop (a missing list, an entry too long, a settings file
-// not as written) is named on standard error too. With --dry-run a command does all but the
-// change, its report line behind "dry run: ", and ends with kWouldChange when it would change a
-// file; with --json its report is one JSON object (WriteResultObject), and a stop writes one as
-// well.
+// and the cause. A refusal that is no stop (a missing list, an entry too long or out of step, a
+// settings file not as written) is named on standard error too. With --dry-run a command does all
+// but the change, its report line behind "dry run: ", and ends with kWouldChange when it would
+// change a file; with --json its report is one JSON object (WriteResultObject), and a stop writes
+// one as well.
 int RunScripted(const CommandLine& command_line, Program& program, LineOutput& output);
 
 }  // namespace btq

@@ -60,8 +60,8 @@ TEST_F(ScriptedRunTest, ModuleListCommandsReportAndEndWithTheirStatus) {
   // A missing list is a refusal, named on standard error beside the report.
   const std::string no_list = std::string("btqcfg: ") + kList + ": no such file";
   const Row rows[] = {
-      {"install", "install", "A.EXE\r\n", 0, "Beyond the quarry is now installed!",
-       std::string("A.EXE\r\n") + kEntry},
+      {"install", "install", "A.EXE\r\n`0A\r\n", 0, "Beyond the quarry is now installed!",
+       std::string("A.EXE\r\n`0A\r\n") + kEntry},
       {"install again", "install", kEntry, 0, "Beyond the Quarry is already installed!", kEntry},
       {"install without a list", "install", nullptr, 1,
        "3rdplayer.dat file NOT found, igm NOT installed!", ""},
@@ -88,6 +88,39 @@ TEST_F(ScriptedRunTest, ModuleListCommandsReportAndEndWithTheirStatus) {
     EXPECT_EQ(files_.FileCount(), row.list != nullptr ? 2u : 1u);
   }
   EXPECT_TRUE(terminal_.screen().empty());
+}
+
+TEST_F(ScriptedRunTest, AnInstallTheGameWouldReadOutOfStepIsRefusedWith65) {
+  struct Row {
+    const char* name;
+    std::string list;
+    std::string why;
+  };
+  const Row rows[] = {
+      {"an empty line between entries", "A.EXE\r\n`0A\r\n\r\nB.EXE\r\n`0B\r\n",
+       "line 3: an empty line, which puts the entries after it out of step; delete that line"},
+      {"lines ended by a bare LF", "A.EXE\n`0A\n",
+       "line 1: a bare LF, which the game reads as a character of the line and other readers may "
+       "take for a line end; end every line with CR LF, as unix2dos does"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const char* dry_run : {"", "--dry-run"}) {
+      files_ = MemoryFileSystem("/srv/btq");
+      files_.Put(kProgram, "MZ");
+      files_.Put(kList, row.list);
+      std::vector<std::string> arguments = {"install", "/srv/vorn"};
+      if (*dry_run != '\0') arguments.push_back(dry_run);
+      EXPECT_EQ(Run(arguments), 65);
+      EXPECT_EQ(output_.out, std::vector<std::string>{std::string(*dry_run ? "dry run: " : "") +
+                                                      "Entry would be read out of step, igm NOT "
+                                                      "installed!"});
+      EXPECT_EQ(output_.err, std::vector<std::string>{std::string("btqcfg: ") + kList + ": " +
+                                                      row.why + ", then install again"});
+      EXPECT_EQ(files_.Get(kList), row.list);
+      EXPECT_EQ(files_.FileCount(), 2u);
+    }
+  }
 }
 
 TEST_F(ScriptedRunTest, ModuleDirectoryIsTheOneTheEntryNamesAndTheSettingsGoTo) {

@@ -21,6 +21,9 @@ void TextFile::Reset() {
   read_end_ = 0;
   data_ended_ = false;
   read_left_ = kNoLimit;
+  rewind_limit_ = kNoLimit;
+  ctrl_z_met_ = false;
+  read_after_ctrl_z_ = false;
   write_used_ = 0;
   written_since_write_out_ = 0;
 }
@@ -40,6 +43,9 @@ IoError TextFile::Rewind(std::uint64_t limit) {
   read_end_ = 0;
   data_ended_ = false;
   read_left_ = limit;
+  rewind_limit_ = limit;
+  ctrl_z_met_ = false;
+  read_after_ctrl_z_ = false;
   return file_->Seek(0);
 }
 
@@ -62,7 +68,11 @@ IoError TextFile::Fill() {
   if (got == 0) data_ended_ = true;
   // Nothing from a Ctrl-Z on is ever read, so the data simply ends there.
   if (const void* ctrl_z = std::memchr(buffer + kept, kCtrlZ, got)) {
-    got = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - (buffer + kept));
+    const std::size_t before =
+        static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - (buffer + kept));
+    ctrl_z_met_ = true;
+    read_after_ctrl_z_ = before + 1 < got;
+    got = before;
     data_ended_ = true;
   }
   read_end_ = kept + got;
@@ -70,10 +80,13 @@ IoError TextFile::Fill() {
 }
 
 template <typename Sink>
-IoError TextFile::TakeLine(Sink&& sink) {
+IoError TextFile::TakeLine(Sink&& sink, LineEnd* end) {
   for (;;) {
     if (read_begin_ == read_end_) {
-      if (data_ended_) return kIoOk;
+      if (data_ended_) {
+        if (end) *end = LineEnd::kEndOfData;
+        return kIoOk;
+      }
       if (IoError error = Fill()) return error;
       continue;
     }
@@ -86,16 +99,21 @@ IoError TextFile::TakeLine(Sink&& sink) {
     if (IoError error = sink(std::string_view(start, piece))) return error;
     if (cr) {
       ++read_begin_;
-      return PassOverLf();
+      bool lf = false;
+      if (IoError error = PassOverLf(&lf)) return error;
+      if (end) *end = lf ? LineEnd::kCrLf : LineEnd::kCr;
+      return kIoOk;
     }
   }
 }
 
-IoError TextFile::PassOverLf() {
+IoError TextFile::PassOverLf(bool* passed) {
   if (read_begin_ == read_end_ && !data_ended_) {
     if (IoError error = Fill()) return error;
   }
-  if (read_begin_ < read_end_ && read_buffer_[read_begin_] == kLf) ++read_begin_;
+  const bool lf = read_begin_ < read_end_ && read_buffer_[read_begin_] == kLf;
+  if (lf) ++read_begin_;
+  if (passed) *passed = lf;
   return kIoOk;
 }
 
@@ -117,6 +135,49 @@ IoError TextFile::ReadLine(std::string* line, std::size_t keep) {
     if (line->size() < keep) line->append(piece.substr(0, keep - line->size()));
     return kIoOk;
   });
+}
+
+IoError TextFile::ReadLine(std::string* line, std::size_t keep, LineShape* shape) {
+  line->clear();
+  *shape = LineShape();
+  return TakeLine(
+      [line, keep, shape](std::string_view piece) {
+        shape->length += piece.size();
+        if (!shape->holds_lf) shape->holds_lf = piece.find(kLf) != std::string_view::npos;
+        if (line->size() < keep) line->append(piece.substr(0, keep - line->size()));
+        return kIoOk;
+      },
+      &shape->end);
+}
+
+IoError TextFile::ScanLines(LineVisitor& visitor) {
+  std::string head;
+  for (;;) {
+    // The lines that lie whole in the buffer, their end known.
+    while (read_begin_ < read_end_) {
+      const char* const start = read_buffer_.get() + read_begin_;
+      const std::size_t available = read_end_ - read_begin_;
+      const void* const found = std::memchr(start, kCr, available);
+      if (!found) break;
+      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+      // An LF may follow in the next read.
+      if (length + 1 == available && !data_ended_) break;
+      const bool lf_after = length + 1 < available && start[length + 1] == kLf;
+      const LineShape shape{length, std::memchr(start, kLf, length) != nullptr,
+                            lf_after ? LineEnd::kCrLf : LineEnd::kCr};
+      read_begin_ += length + (lf_after ? 2 : 1);
+      if (!visitor.Visit(std::string_view(start, std::min(length, kMaxTextLength)), shape)) {
+        return kIoOk;
+      }
+    }
+    bool at_end = false;
+    if (IoError error = AtEnd(&at_end)) return error;
+    if (at_end) return kIoOk;
+    // A line across the buffer's end, or the last one, without a line end.
+    LineShape shape;
+    if (IoError error = ReadLine(&head, kMaxTextLength, &shape)) return error;
+    if (!visitor.Visit(head, shape)) return kIoOk;
+  }
 }
 
 IoError TextFile::FillHead(std::size_t* length) {
@@ -236,25 +297,40 @@ IoError TextFile::AtEnd(bool* at_end) {
   return kIoOk;
 }
 
-IoError TextFile::CopyData(TextFile& to, bool* ends_mid_line) {
+IoError TextFile::CopyData(TextFile& to, std::uint64_t most, bool* ends_mid_line) {
   // The last two bytes copied, as a line end may lie across two reads.
   char last = 0;
   char before_last = 0;
   bool copied = false;
-  for (;;) {
+  while (most > 0) {
     if (read_begin_ == read_end_) {
       if (data_ended_) break;
       if (IoError error = Fill()) return error;
       continue;
     }
-    const std::string_view bytes(read_buffer_.get() + read_begin_, read_end_ - read_begin_);
+    const std::size_t take =
+        static_cast<std::size_t>(std::min<std::uint64_t>(read_end_ - read_begin_, most));
+    const std::string_view bytes(read_buffer_.get() + read_begin_, take);
     before_last = bytes.size() > 1 ? bytes[bytes.size() - 2] : last;
     last = bytes.back();
     copied = true;
-    read_begin_ = read_end_;
+    read_begin_ += take;
+    most -= take;
     if (IoError error = to.WriteBytes(bytes)) return error;
   }
   *ends_mid_line = copied && last != kCr && !(last == kLf && before_last == kCr);
+  return kIoOk;
+}
+
+IoError TextFile::DataAfterCtrlZ(bool* found) {
+  *found = read_after_ctrl_z_;
+  if (!ctrl_z_met_ || read_after_ctrl_z_ || read_left_ == 0) return kIoOk;
+  // The Ctrl-Z was the last byte read: one more tells.
+  char byte = 0;
+  std::size_t got = 0;
+  if (IoError error = file_->Read(&byte, 1, &got)) return error;
+  read_left_ -= got;
+  read_after_ctrl_z_ = *found = got > 0;
   return kIoOk;
 }
 

@@ -11,6 +11,28 @@
 
 namespace btq {
 
+// How a line read ended: at a CR with an LF right after it, at a CR alone, or at the end of the
+// data.
+enum class LineEnd { kCrLf, kCr, kEndOfData };
+
+// What ReadLine tells of a line beyond the characters it keeps.
+struct LineShape {
+  std::uint64_t length = 0;  // all of its characters
+  // An LF among them, which ends no line here but which other readers may take for a line end.
+  bool holds_lf = false;
+  LineEnd end = LineEnd::kEndOfData;
+};
+
+// What ScanLines hands on of each line it reads.
+class LineVisitor {
+ public:
+  // The line by its first 255 characters, and its shape; whether the scan goes on.
+  virtual bool Visit(std::string_view head, const LineShape& shape) = 0;
+
+ protected:
+  ~LineVisitor() = default;
+};
+
 // A test of a line of a text file by its first 255 characters: whether a scan stops there.
 class LineTest {
  public:
@@ -52,11 +74,19 @@ class TextFile {
   // Goes back to the start of the file open for reading, from where at most `limit` bytes are
   // read: a file that grows meanwhile is read as far as it reached when this was called.
   IoError Rewind(std::uint64_t limit);
+  // Goes back to the start again, as far as the last Rewind's limit (none before one).
+  IoError Restart() { return Rewind(rewind_limit_); }
 
   // The next line, cut to 255 characters; the rest of it and its line end are passed over.
   IoError ReadLine(Text* line) { return ReadLine(line, kMaxTextLength); }
   // The next line with at most `keep` of its characters.
   IoError ReadLine(std::string* line, std::size_t keep);
+  // The same, and how long the whole line is, whether it holds an LF and how it ended.
+  IoError ReadLine(std::string* line, std::size_t keep, LineShape* shape);
+  // Reads the lines from where the file stands to the end of the data, handing each to
+  // `visitor` as ReadLine(line, 255, shape) would give it, until the visitor stops the scan.
+  // Lines that lie whole in the read buffer are handed on from there, not copied.
+  IoError ScanLines(LineVisitor& visitor);
   // The next line's first 255 characters, without passing over the line.
   IoError PeekLine(Text* head);
   // Passes over the next line and its end; nothing at the end of the data.
@@ -74,7 +104,13 @@ class TextFile {
   // Copies the rest of the data, up to the first Ctrl-Z, to `to` byte for byte, and tells whether
   // it ends inside a line: its last byte is neither a CR nor an LF right after a CR (a bare LF
   // ends no line).
-  IoError CopyData(TextFile& to, bool* ends_mid_line);
+  IoError CopyData(TextFile& to, bool* ends_mid_line) {
+    return CopyData(to, kNoLimit, ends_mid_line);
+  }
+  // The same with at most `most` bytes of the data.
+  IoError CopyData(TextFile& to, std::uint64_t most, bool* ends_mid_line);
+  // Once the data has ended: whether a Ctrl-Z ended it with bytes after it, which are never read.
+  IoError DataAfterCtrlZ(bool* found);
   // Right after OpenRead: the file's first `most` bytes, or all of them if it holds fewer, as
   // they are on the disk, line ends and Ctrl-Z included.
   IoError ReadBytes(std::string* bytes, std::size_t most);
@@ -101,11 +137,11 @@ class TextFile {
   // the physical end, or once a Ctrl-Z is among the bytes read, the data has ended.
   IoError Fill();
   // Passes over the rest of the next line and its end, handing each piece of it to `sink`
-  // (an IoError(std::string_view) callable).
+  // (an IoError(std::string_view) callable); `*end` tells how the line ended.
   template <typename Sink>
-  IoError TakeLine(Sink&& sink);
-  // After a CR: passes over an LF right behind it.
-  IoError PassOverLf();
+  IoError TakeLine(Sink&& sink, LineEnd* end = nullptr);
+  // After a CR: passes over an LF right behind it; `*passed` tells whether there was one.
+  IoError PassOverLf(bool* passed = nullptr);
   // Reads until the next line's first 255 characters are at hand; `*length` is their number.
   IoError FillHead(std::size_t* length);
   // Passes over lines up to the end of the data or up to one that `stop` matches (`*stopped`),
@@ -126,6 +162,10 @@ class TextFile {
   std::size_t read_end_ = 0;            // the end of what was read, or the Ctrl-Z
   bool data_ended_ = false;             // nothing more is to be read from the file
   std::uint64_t read_left_ = kNoLimit;  // how much more may be read from the file
+  std::uint64_t rewind_limit_ = kNoLimit;
+  // A Ctrl-Z ended the data, and whether bytes were read after it.
+  bool ctrl_z_met_ = false;
+  bool read_after_ctrl_z_ = false;
   std::unique_ptr<char[]> write_buffer_;
   std::size_t write_used_ = 0;
   std::uint64_t written_since_write_out_ = 0;

@@ -185,6 +185,132 @@ TEST(TextFileTest, ReadLineCanKeepTheWholeLine) {
   EXPECT_EQ(line, "next");
 }
 
+// A line as ReadLine(line, keep, shape) gives it: its first characters and its shape.
+struct ShapedLine {
+  std::string head;
+  std::uint64_t length;
+  bool holds_lf;
+  LineEnd end;
+  bool operator==(const ShapedLine&) const = default;
+};
+
+void PrintTo(const ShapedLine& line, std::ostream* out) {
+  *out << "'" << line.head.substr(0, 20) << "' " << line.length << (line.holds_lf ? " LF" : "")
+       << (line.end == LineEnd::kCrLf ? " CR LF"
+           : line.end == LineEnd::kCr ? " CR"
+                                      : " end");
+}
+
+TEST(TextFileTest, ReadLineAndScanLinesTellHowLongALineIsWhetherItHoldsAnLfAndHowItEnded) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::vector<ShapedLine> lines;
+  };
+  const Row rows[] = {
+      {"CR LF, a bare CR and the end",
+       "ab\r\ncd\ref",
+       {{"ab", 2, false, LineEnd::kCrLf},
+        {"cd", 2, false, LineEnd::kCr},
+        {"ef", 2, false, LineEnd::kEndOfData}}},
+      {"a CR CR LF makes an empty line",
+       "ab\r\r\ncd\r\n",
+       {{"ab", 2, false, LineEnd::kCr},
+        {"", 0, false, LineEnd::kCrLf},
+        {"cd", 2, false, LineEnd::kCrLf}}},
+      {"a bare LF is a character of the line", "a\nb\n\r\n", {{"a\nb\n", 4, true, LineEnd::kCrLf}}},
+      {"an LF after a line end begins the next line",
+       "a\r\n\nb",
+       {{"a", 1, false, LineEnd::kCrLf}, {"\nb", 2, true, LineEnd::kEndOfData}}},
+      {"a long line is measured whole",
+       Times(300, 'x') + "\n\r",
+       {{Times(255, 'x'), 301, true, LineEnd::kCr}}},
+      {"an LF past the characters kept",
+       Times(5000, 'x') + "\n" + Times(10, 'y') + "\r\n",
+       {{Times(255, 'x'), 5011, true, LineEnd::kCrLf}}},
+      {"a Ctrl-Z ends the data", "ab\r" + kCtrlZ + "\ncd", {{"ab", 2, false, LineEnd::kCr}}},
+      {"CR LF across the read buffer's end",
+       Times(kReadBuffer - 1, 'x') + "\r\nb",
+       {{Times(255, 'x'), kReadBuffer - 1, false, LineEnd::kCrLf},
+        {"b", 1, false, LineEnd::kEndOfData}}},
+      {"a bare CR at the read buffer's end",
+       Times(kReadBuffer - 1, 'x') + "\rb",
+       {{Times(255, 'x'), kReadBuffer - 1, false, LineEnd::kCr},
+        {"b", 1, false, LineEnd::kEndOfData}}},
+      {"a bare LF right after the read buffer",
+       Times(kReadBuffer, 'x') + "\n\r\n",
+       {{Times(255, 'x'), kReadBuffer + 1, true, LineEnd::kCrLf}}},
+  };
+  // Short lines that fill the read buffer, and one across its end.
+  Row across = {"short lines, then one across the read buffer's end", "", {}};
+  for (std::size_t i = 0; i < kReadBuffer / 4 - 1; ++i) {
+    across.bytes += "ab\r\n";
+    across.lines.push_back({"ab", 2, false, LineEnd::kCrLf});
+  }
+  across.bytes += "abcdef\r";
+  across.lines.push_back({"abcdef", 6, false, LineEnd::kCr});
+  ScratchDir dir;
+  std::vector<Row> all(std::begin(rows), std::end(rows));
+  all.push_back(across);
+  for (const Row& row : all) {
+    SCOPED_TRACE(row.name);
+    dir.Write("list.dat", row.bytes);
+    TextFile file(SystemFileSystem());
+    ASSERT_EQ(file.OpenRead(dir.File("list.dat")), kIoOk);
+    std::vector<ShapedLine> lines;
+    for (bool at_end = false; file.AtEnd(&at_end) == kIoOk && !at_end;) {
+      std::string head;
+      LineShape shape;
+      ASSERT_EQ(file.ReadLine(&head, kMaxTextLength, &shape), kIoOk);
+      lines.push_back({head, shape.length, shape.holds_lf, shape.end});
+    }
+    EXPECT_EQ(lines, row.lines);
+    // ScanLines gives the same, from the buffer where a line lies whole in it.
+    struct Gather final : LineVisitor {
+      bool Visit(std::string_view head, const LineShape& shape) override {
+        lines.push_back({std::string(head), shape.length, shape.holds_lf, shape.end});
+        return true;
+      }
+      std::vector<ShapedLine> lines;
+    } scanned;
+    ASSERT_EQ(file.Rewind(TextFile::kNoLimit), kIoOk);
+    EXPECT_EQ(file.ScanLines(scanned), kIoOk);
+    EXPECT_EQ(scanned.lines, row.lines);
+    EXPECT_EQ(file.Close(), kIoOk);
+  }
+}
+
+TEST(TextFileTest, DataAfterCtrlZTellsWhetherBytesFollowTheCtrlZThatEndedTheData) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool after;
+  };
+  const Row rows[] = {
+      {"no Ctrl-Z", "a\r\nb", false},
+      {"a Ctrl-Z last", "a\r\n" + kCtrlZ, false},
+      {"a byte after the Ctrl-Z", "a\r\n" + kCtrlZ + "b", true},
+      {"a Ctrl-Z after it", "a" + kCtrlZ + kCtrlZ, true},
+      {"a Ctrl-Z that fills the read buffer", Times(kReadBuffer - 1, 'x') + kCtrlZ, false},
+      {"a byte after a Ctrl-Z that fills the read buffer",
+       Times(kReadBuffer - 1, 'x') + kCtrlZ + "b", true},
+  };
+  ScratchDir dir;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    dir.Write("list.dat", row.bytes);
+    TextFile file(SystemFileSystem());
+    ASSERT_EQ(file.OpenRead(dir.File("list.dat")), kIoOk);
+    for (bool at_end = false; file.AtEnd(&at_end) == kIoOk && !at_end;) {
+      ASSERT_EQ(file.SkipLine(), kIoOk);
+    }
+    bool after = !row.after;
+    EXPECT_EQ(file.DataAfterCtrlZ(&after), kIoOk);
+    EXPECT_EQ(after, row.after);
+    EXPECT_EQ(file.Close(), kIoOk);
+  }
+}
+
 TEST(TextFileTest, SkipLine) {
   ScratchDir dir;
   dir.Write("list.dat", Times(5000, 'x') + "\r\ntwo\r\n");
@@ -326,6 +452,28 @@ TEST(TextFileTest, RewindReadsAgainFromTheStartAsFarAsTheLimit) {
   bool found = false;
   EXPECT_EQ(file.FindLine(testing::LineIs("late"), &found), kIoOk);
   EXPECT_TRUE(found);
+  EXPECT_EQ(file.Close(), kIoOk);
+}
+
+TEST(TextFileTest, RestartReadsFromTheStartAsFarAsTheLastRewindsLimitAndCopiesAsAsked) {
+  ScratchDir dir;
+  dir.Write("list.dat", "one\r\ntwo\r\nthree\r\n");
+  TextFile file(SystemFileSystem());
+  ASSERT_EQ(file.OpenRead(dir.File("list.dat")), kIoOk);
+  ASSERT_EQ(file.Rewind(8), kIoOk);
+  Text line;
+  ASSERT_EQ(file.ReadLine(&line), kIoOk);
+  ASSERT_EQ(file.Restart(), kIoOk);
+  TextFile copy(SystemFileSystem());
+  ASSERT_EQ(copy.Create(dir.File("copy.dat")), kIoOk);
+  // 5 bytes of the 8, which end no line; then the rest, which does.
+  bool mid_line = true;
+  EXPECT_EQ(file.CopyData(copy, 5, &mid_line), kIoOk);
+  EXPECT_FALSE(mid_line);
+  EXPECT_EQ(file.CopyData(copy, &mid_line), kIoOk);
+  EXPECT_TRUE(mid_line);
+  EXPECT_EQ(copy.Close(), kIoOk);
+  EXPECT_EQ(dir.Read("copy.dat"), "one\r\ntwo");
   EXPECT_EQ(file.Close(), kIoOk);
 }
 

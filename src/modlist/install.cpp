@@ -1,22 +1,44 @@
 #include "modlist/install.h"
 
+#include <string>
+
 #include "base/failure_note.h"
 #include "base/stop.h"
 #include "files/text_file.h"
 #include "modlist/list_edit.h"
+#include "modlist/list_reading.h"
 #include "modlist/locked_list.h"
 #include "modlist/module_list.h"
 
 namespace btq {
 namespace {
 
-bool NotInstalled(Program& program, TextFile& list) { return !LookForEntries(program, list); }
+// What puts the entry out of step, by its line, in check's words, and how to mend it.
+std::string OutOfStepReason(const LineMisread& misread) {
+  return "line " + std::to_string(misread.line) + ": " + MisreadWords(misread) + "; " +
+         std::string(HowToMend(misread.kind)) + ", then install again";
+}
 
-// The list as it is up to its first Ctrl-Z, byte for byte, and the entry after it on a line of
-// its own: a last line without a line end keeps its text and gets one.
+// Whether the list lacks an entry of this module (LookForEntries keeps those it holds) and the
+// game would read one added to it in step. Where the entry goes, or why it would be out of step,
+// is kept for the write and the report.
+bool NotInstalledAndInStep(Program& program, TextFile& list) {
+  program.entry_out_of_step.clear();
+  if (LookForEntries(program, list)) return false;
+  EntryPlace place;
+  IoCheck(list.Restart());
+  IoCheck(FindEntryPlace(list, &place));
+  program.entry_data_kept = place.data_kept;
+  if (place.misread) program.entry_out_of_step = OutOfStepReason(*place.misread);
+  return !place.misread;
+}
+
+// The list as it is up to its first Ctrl-Z, byte for byte, but for empty lines at its very end,
+// and the entry after it on a line of its own: a last line without a line end keeps its text and
+// gets one.
 IoError WriteListWithEntry(Program& program, TextFile& list, TextFile& copy) {
   bool mid_line = false;
-  if (IoError error = list.CopyData(copy, &mid_line)) return error;
+  if (IoError error = list.CopyData(copy, program.entry_data_kept, &mid_line)) return error;
   if (mid_line) {
     if (IoError error = copy.WriteLine("")) return error;
   }
@@ -24,30 +46,37 @@ IoError WriteListWithEntry(Program& program, TextFile& list, TextFile& copy) {
   return copy.WriteLine(EntryTitle());
 }
 
-constexpr ListEdit kAddEntry = {NotInstalled, WriteListWithEntry};
+constexpr ListEdit kAddEntry = {NotInstalledAndInStep, WriteListWithEntry};
 
 }  // namespace
 
 void InstallModule(Program& program) {
   Console& console = program.console;
   CheckGameSeesProgramDir(program);
+  CheckModuleDirectory(program);
   CheckEntryProgram(program);
   console.Say("");
   AskGameDir(program, "Path to VORN? -> ");
   const InstallOutcome outcome = InstallEntry(program);
   console.Say("");
   if (outcome == InstallOutcome::kListMissing) SayWhyListMissing(program);
+  if (outcome == InstallOutcome::kOutOfStep) {
+    console.Say(FailureLine(program.View.list, program.entry_out_of_step));
+  }
   console.Say(InstallMessage(outcome));
 }
 
 InstallOutcome InstallEntry(Program& program) {
   program.entry_lines_held.clear();
+  program.entry_out_of_step.clear();
   if (!FileExists(program, program.View.list)) return InstallOutcome::kListMissing;
   if (!EntryFits(program.View)) return InstallOutcome::kEntryTooLong;
   LockedList list(program);
   const bool installed = EditList(program, list, kAddEntry);
   list.Release();
-  return installed ? InstallOutcome::kInstalled : InstallOutcome::kAlreadyInstalled;
+  if (installed) return InstallOutcome::kInstalled;
+  return program.entry_out_of_step.empty() ? InstallOutcome::kAlreadyInstalled
+                                           : InstallOutcome::kOutOfStep;
 }
 
 std::string_view InstallMessage(InstallOutcome outcome) {
@@ -58,6 +87,8 @@ std::string_view InstallMessage(InstallOutcome outcome) {
       return "Beyond the Quarry is already installed!";
     case InstallOutcome::kEntryTooLong:
       return "Entry longer than 255 characters, igm NOT installed!";
+    case InstallOutcome::kOutOfStep:
+      return "Entry would be read out of step, igm NOT installed!";
     case InstallOutcome::kListMissing:
       break;
   }

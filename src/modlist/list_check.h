@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/text_file.h"
 #include "program/program.h"
 
 namespace btq {
@@ -25,17 +26,20 @@ struct ListCommand {
   std::string text;
 };
 
-// The list as the game reads it: its data up to the first Ctrl-Z, lines ended by CR LF, entries
-// as pairs of a command line and a title line.
+// The list as the game reads it: its data up to the first Ctrl-Z, lines by the text-file rules (a
+// CR ends a line, an LF right after it belongs to the line end), each by its first 255
+// characters, entries as pairs of a command line and a title line.
 struct ListReading {
   std::vector<ListFinding> findings;  // what the game would read amiss
   std::vector<ListCommand> commands;  // the first line of each pair
 };
 
-// Reads the bytes of a list as the game does, finding: an empty line, which puts the pairs after
-// it out of step; a command line without the title line after it at the end; a bare LF or a bare
-// CR, which ends no line; a line longer than 255 characters; and data after a Ctrl-Z.
-ListReading ReadListAsTheGame(std::string_view bytes);
+// Reads a list from where it stands as the game does (ListPairing), finding: an empty line
+// (also one that a CR alone before a CR LF makes), which puts the pairs after it out of step; a
+// line where a command line should be that is none, before one that is; a command line without
+// the title line after it at the end; a bare LF, a character of its line that other readers may
+// take for a line end; a line longer than 255 characters; and data after a Ctrl-Z.
+IoError ReadListAsTheGame(TextFile& list, ListReading* reading);
 
 // What else is found in the list about its entries: each entry of this module (a command line
 // whose program is ProgramDir's BTQ.EXE, compared as the commands compare the entry) after the

@@ -20,6 +20,23 @@ namespace {
 
 using Findings = std::vector<ListFinding>;
 
+// What ReadListAsTheGame finds in a list of `bytes`.
+Findings FindingsIn(const std::string& bytes) {
+  MemoryFileSystem files;
+  files.Put("/list.dat", bytes);
+  TextFile list(files);
+  EXPECT_EQ(list.OpenRead("/list.dat"), kIoOk);
+  ListReading reading;
+  EXPECT_EQ(ReadListAsTheGame(list, &reading), kIoOk);
+  return reading.findings;
+}
+
+constexpr char kEmptyLine[] = "an empty line, which puts the entries after it out of step";
+constexpr char kNoTitle[] = "a command line without a title line after it";
+constexpr char kBareLf[] =
+    "a bare LF, which the game reads as a character of the line and other readers may take for a "
+    "line end";
+
 TEST(ReadListAsTheGameTest, FindsWhatTheGameWouldReadAmiss) {
   const std::string entry = "D:\\MODS\\SOME.EXE * D:\\VORN\\\r\n`0Some Module\r\n";
   const std::string long_line(256, 'x');
@@ -33,42 +50,47 @@ TEST(ReadListAsTheGameTest, FindsWhatTheGameWouldReadAmiss) {
       {"entries in step", entry + entry, {}},
       {"a last line without a line end", entry + "D:\\X.EXE * D:\\VORN\\\r\n`0X", {}},
       {"a Ctrl-Z at the end", entry + "\x1A", {}},
-      {"a lone empty line at the end",
-       entry + "\r\n",
-       {{3, "an empty line, which puts the entries after it out of step"},
-        {3, "a command line without a title line after it"}}},
-      {"an empty line between entries",
-       entry + "\r\n" + entry,
-       {{3, "an empty line, which puts the entries after it out of step"},
-        {5, "a command line without a title line after it"}}},
+      {"a lone empty line at the end", entry + "\r\n", {{3, kEmptyLine}, {3, kNoTitle}}},
+      {"an empty line between entries", entry + "\r\n" + entry, {{3, kEmptyLine}, {5, kNoTitle}}},
       {"a stray title",
        "`0Stray\r\n" + entry,
        {{1,
          "a line that is no command line before one that is: the entries are out of step "
          "from here"},
-        {3, "a command line without a title line after it"}}},
-      {"a bare LF",
-       "D:\\A.EXE * D:\\VORN\\\n`0A\r\n",
-       {{1, "a bare LF, which ends no line for the game"},
-        {1, "a command line without a title line after it"}}},
-      {"a bare CR",
-       entry + "D:\\A.EXE * D:\\VORN\\\r`0A\r\n",
-       {{3, "a bare CR, which ends no line for the game"},
-        {3, "a command line without a title line after it"}}},
+        {3, kNoTitle}}},
+      {"a bare LF inside a line", "D:\\A.EXE * D:\\VORN\\\n`0A\r\n", {{1, kBareLf}, {1, kNoTitle}}},
+      {"lines ended by a bare LF",
+       "D:\\A.EXE * D:\\VORN\\\n`0A\nD:\\B.EXE\n`0B\n",
+       {{1, kBareLf}, {1, kNoTitle}}},
+      {"a bare CR ends a line", entry + "D:\\A.EXE * D:\\VORN\\\r`0A\r\n", {}},
+      {"every line ended by a bare CR", "D:\\A.EXE * D:\\VORN\\\r`0A\rD:\\B.EXE\r`0B\r", {}},
+      {"a CR CR LF after a title",
+       "D:\\A.EXE * D:\\VORN\\\r\n`0A\r\r\n" + entry,
+       {{3,
+         "an empty line, made by a CR alone at the end of the line before it, which puts the "
+         "entries after it out of step"},
+        {5, kNoTitle}}},
       {"a long title",
        entry + "D:\\A.EXE\r\n" + long_line + "\r\n",
        {{4, "a line of 256 characters, more than the 255 the game reads"}}},
       {"data after a Ctrl-Z",
        entry + "\x1A" + entry,
        {{3, "data after a Ctrl-Z, which the game does not read"}}},
+      {"data after a Ctrl-Z in the last line, ended by a bare CR",
+       entry + "D:\\A.EXE\r\x1Ax",
+       {{3, kNoTitle}, {4, "data after a Ctrl-Z, which the game does not read"}}},
       {"a Ctrl-Z inside a line",
        entry + "D:\\A.EXE\x1A * D:\\VORN\\\r\n",
-       {{3, "a command line without a title line after it"},
-        {3, "data after a Ctrl-Z, which the game does not read"}}},
+       {{3, kNoTitle}, {3, "data after a Ctrl-Z, which the game does not read"}}},
+      {"data after a Ctrl-Z past the read buffer",
+       std::string(TextFile::kReadBufferSize - 1, 'x') + "\x1A" + "y",
+       {{1, "a line of 65535 characters, more than the 255 the game reads"},
+        {1, kNoTitle},
+        {1, "data after a Ctrl-Z, which the game does not read"}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(ReadListAsTheGame(row.bytes).findings, row.findings);
+    EXPECT_EQ(FindingsIn(row.bytes), row.findings);
   }
 }
 

@@ -65,7 +65,7 @@ TEST_F(ListEditTest, AListWithSeveralNamesIsRefusedBeforeAnythingIsWritten) {
   for (const Command& command : kCommands) {
     SCOPED_TRACE(command.name);
     std::filesystem::remove(game_dir_.File("other.dat"));
-    const std::string list = ListFor(command, "a\r\n");
+    const std::string list = ListFor(command, "a\r\nb\r\n");
     game_dir_.Write("3rdparty.dat", list);
     ASSERT_EQ(link(game_dir_.File("3rdparty.dat").c_str(), game_dir_.File("other.dat").c_str()), 0);
     ExpectStop(command, kAccessDenied);
@@ -84,8 +84,8 @@ TEST_F(ListEditTest, ALinkRePointedDuringTheRunStartsItAgainOnTheNewTarget) {
       std::filesystem::remove(game_dir_.File(name));
     }
     std::filesystem::create_directory(game_dir_.File("elsewhere"));
-    const std::string old_list = ListFor(command, "old\r\n");
-    const std::string new_list = ListFor(command, "new\r\n");
+    const std::string old_list = ListFor(command, "old\r\n`0Old\r\n");
+    const std::string new_list = ListFor(command, "new\r\n`0New\r\n");
     game_dir_.Write("old.dat", old_list);
     game_dir_.Write("elsewhere/new.dat", new_list);
     std::filesystem::create_symlink("old.dat", game_dir_.File("3rdparty.dat"));
@@ -96,7 +96,7 @@ TEST_F(ListEditTest, ALinkRePointedDuringTheRunStartsItAgainOnTheNewTarget) {
     });
     EXPECT_NE(Run(command).find(command.done), std::string::npos);
     EXPECT_EQ(game_dir_.Read("old.dat"), old_list);
-    EXPECT_EQ(game_dir_.Read("elsewhere/new.dat"), Changed(command, "new\r\n"));
+    EXPECT_EQ(game_dir_.Read("elsewhere/new.dat"), Changed(command, "new\r\n`0New\r\n"));
     EXPECT_EQ(std::filesystem::read_symlink(link), "elsewhere/new.dat");
     EXPECT_TRUE(NoCopyIn(game_dir_));
     EXPECT_FALSE(game_dir_.Exists("elsewhere/3rdparty.tmp"));
@@ -109,7 +109,7 @@ TEST_F(ListEditTest, AFileRenamedOntoTheCopysNameIsNotReportedAsTheList) {
   // job.
   for (const Command& command : kCommands) {
     SCOPED_TRACE(command.name);
-    const std::string list = ListFor(command, "a\r\n");
+    const std::string list = ListFor(command, "a\r\nb\r\n");
     game_dir_.Write("3rdparty.dat", list);
     const std::string planted = game_dir_.File("planted");
     files_.DoBefore(Operation::kRename, 1, [&] {
@@ -121,13 +121,13 @@ TEST_F(ListEditTest, AFileRenamedOntoTheCopysNameIsNotReportedAsTheList) {
 }
 
 TEST_F(ListEditTest, AListThatKeepsGrowingIsCopiedOnlyAsFarAsItReachedAtEachStart) {
-  // Another program appends a line before every read of the list, faster than it is read: the
+  // Another program appends lines before every read of the list, faster than it is read: the
   // first copy holds the list as it was when that copy began, and after three copies the list
   // outran the run gives up and leaves the list as it is, every line appended included.
   constexpr int kWrongCopy = 3;
   for (const Command& command : kCommands) {
     SCOPED_TRACE(command.name);
-    const std::string others = std::string(3 * TextFile::kReadBufferSize, 'a') + "\r\n";
+    const std::string others = std::string(3 * TextFile::kReadBufferSize, 'a') + "\r\nb\r\n";
     const std::string list = ListFor(command, others);
     game_dir_.Write("3rdparty.dat", list);
     const std::string name = game_dir_.File("3rdparty.dat");
@@ -136,7 +136,8 @@ TEST_F(ListEditTest, AListThatKeepsGrowingIsCopiedOnlyAsFarAsItReachedAtEachStar
         {
           for (int read = 1; read <= 100; ++read) {
             files_.DoBefore(Operation::kRead, read, [&name] {
-              std::ofstream(name, std::ios::binary | std::ios::app) << "LINE\r\n";
+              // A pair, so that the entries stay in step.
+              std::ofstream(name, std::ios::binary | std::ios::app) << "LINE\r\nLINE\r\n";
             });
           }
           files_.DoBefore(Operation::kSync, 1, [&] {

@@ -19,7 +19,10 @@ namespace btq::testing {
 // services (with failures on demand), for running the module list commands.
 class ModuleListTest : public ::testing::Test {
  protected:
-  ModuleListTest() : program_{console_, files_, OnTheHost(program_dir_.Dir()), {}} {}
+  // The program directory holds the module's program, as the menu's Install wants.
+  ModuleListTest() : program_{console_, files_, OnTheHost(program_dir_.Dir()), {}} {
+    program_dir_.Write("BTQ.EXE", "MZ");
+  }
 
   // Everything the console has written; its output waits in the console until it is written out,
   // as it is before a key read or at the end of the program.

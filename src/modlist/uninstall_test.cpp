@@ -69,6 +69,16 @@ TEST_F(UninstallTest, DropsEveryEntryAndCopiesTheOtherLinesWhole) {
   }
 }
 
+TEST_F(UninstallTest, AStaleEntryIsRemovedWithoutTheModulesProgram) {
+  // The module's directory was emptied, or the program moved away: its entry still goes.
+  std::filesystem::remove(program_dir_.File("BTQ.EXE"));
+  game_dir_.Write("3rdparty.dat", "a\r\nb\r\n" + EntryLines());
+  TypeGameDir(game_dir_.Dir());
+  UninstallModule(program_);
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "a\r\nb\r\n");
+  EXPECT_EQ(Screen(), Dialogue("Beyond the Quarry has been removed!"));
+}
+
 TEST_F(UninstallTest, RenamesTheSyncedCopyOverTheListWithoutErasingIt) {
   game_dir_.Write("3rdparty.dat", "a\r\n" + EntryLines());
   TypeGameDir(game_dir_.Dir());
@@ -97,7 +107,8 @@ TEST_F(UninstallTest, TheCopyIsMadeBesideTheListAndNothingInTheProgramDirectory)
     EXPECT_NE(record.path.rfind(program_dir_.Dir(), 0), 0u)
         << FaultyFileSystem::NameOf(record.operation) << " " << record.path;
   }
-  EXPECT_TRUE(ScratchDir::ListDirectory(program_dir_.Dir()).empty());
+  EXPECT_EQ(ScratchDir::ListDirectory(program_dir_.Dir()),
+            (ScratchDir::Listing{{"BTQ.EXE", "MZ"}}));
   EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
   EXPECT_EQ(Screen(), Dialogue("Beyond the Quarry has been removed!"));
 }

@@ -1,6 +1,9 @@
 #include "program/game_view.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
+#include <vector>
 
 #include "base/failure_note.h"
 #include "base/stop.h"
@@ -19,6 +22,26 @@ constexpr char kProgramDirGone[] = "the module directory is no longer there";
 }
 
 SeenDir ModuleDir(const GameView& view) { return {view.ProgramDir, view.module_dir}; }
+
+// Stops with path not found once the system cannot tell the current directory: the module
+// directory the command took is gone.
+void StopIfProgramDirGone(const Program& program, const std::source_location& where) {
+  if (program.files.CurrentDir()) return;
+  const GameView& view = program.View;
+  // A directory never told keeps the note of why the system could not tell it.
+  if (!view.ProgramDir.empty()) NoteFailure(kPathNotFound, view.ProgramDir, kProgramDirGone);
+  StopWithRuntimeError(kPathNotFound, where);
+}
+
+// Whether `name` is the module's program, whatever the case of its letters, as DOS and the
+// emulators find a program.
+bool IsModuleProgram(std::string_view name) {
+  const std::string_view wanted = kModuleProgramName;
+  return name.size() == wanted.size() &&
+         std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
+           return std::toupper(static_cast<unsigned char>(a)) == b;
+         });
+}
 
 }  // namespace
 
@@ -70,6 +93,40 @@ void CheckEntryProgram(Program& program) {
   if (unseen) Refuse(*unseen, std::source_location::current());
 }
 
+void CheckModuleDirectory(const Program& program, std::string_view way_past) {
+  const std::string& directory = program.View.module_dir;
+  // Gone, or never told: what was noted then stands.
+  StopIfProgramDirGone(program, std::source_location::current());
+  if (directory.empty()) StopWithRuntimeError(kPathNotFound);
+  std::vector<std::string> names;
+  const IoError listed = program.files.ListDirectory(directory, &names);
+  if (listed == kAccessDenied) {
+    // A directory that may be entered but not listed: the program by the name DOS gives it, or
+    // the failure to list.
+    const KeepFailureNote keep;
+    FileInfo info;
+    if (program.files.Inspect(directory + kModuleProgramName, &info) == kIoOk && info.regular) {
+      return;
+    }
+  }
+  IoCheck(listed);
+  bool no_program_file = false;
+  for (const std::string& name : names) {
+    if (!IsModuleProgram(name)) continue;
+    // A directory or a pipe of that name is no program that the game could start, nor is a link
+    // that leads nowhere.
+    FileInfo info;
+    const IoError inspected = program.files.Inspect(directory + name, &info);
+    if (inspected != kFileNotFound) IoCheck(inspected);
+    if (inspected == kIoOk && info.regular) return;
+    no_program_file = true;
+  }
+  StopWithRuntimeError(NoteRefusal(
+      kFileNotFound, directory,
+      std::string(no_program_file ? "BTQ.EXE here is not a regular file" : "no BTQ.EXE here") +
+          ", so this is not the module's directory" + std::string(way_past)));
+}
+
 void AskGameDir(Program& program, std::string_view prompt_text) {
   program.console.Prompt(prompt_text);
   TakeGameDir(program, program.console.AskLine());
@@ -93,13 +150,8 @@ void FindModuleList(Program& program) {
 }
 
 void CheckProgramDirStillThere(const Program& program, const std::source_location& where) {
-  const GameView& view = program.View;
-  if (!program.files.CurrentDir()) {
-    // A directory never told keeps the note of why the system could not tell it.
-    if (!view.ProgramDir.empty()) NoteFailure(kPathNotFound, view.ProgramDir, kProgramDirGone);
-    StopWithRuntimeError(kPathNotFound, where);
-  }
-  IoCheck(program.files.CheckSafeForRoot(view.module_dir), where);
+  StopIfProgramDirGone(program, where);
+  IoCheck(program.files.CheckSafeForRoot(program.View.module_dir), where);
 }
 
 std::string HostFileName(const Program& program, const std::string& host_dir, std::string_view name,

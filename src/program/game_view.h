@@ -70,6 +70,14 @@ void CheckGameSeesProgramDir(const Program& program,
 // long for DOS, or a name beside it is the same to DOS. Once the game sees the module directory.
 void CheckEntryProgram(Program& program);
 
+// Stops with file not found (2), the module directory and the reason noted, before anything is
+// asked or written, unless the module directory holds BTQ.EXE (its name in any case, as DOS and
+// the emulators find a program) as a regular file: Install would name a program that is not
+// there, and Configure write settings where the module never reads them. `way_past` ends the
+// reason: how to go on all the same, where there is a way. A module directory that is gone, or
+// that the system could not tell, stops it with path not found (3).
+void CheckModuleDirectory(const Program& program, std::string_view way_past = "");
+
 // Takes a typed name, or one from the command line, as the game directory, in both its forms
 // (GameNames::GameDir). What the game cannot see stops the program with path not found (3), the
 // path and the reason noted, before anything is written; so do a part of the directory that has

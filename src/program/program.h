@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ struct Program {
   // the list, each command line and its title, in the list's order: what a run from the command
   // line reports the list held.
   std::vector<std::string> entry_lines_held = {};
+  // Where the last look of Install found the entry would go in the list: behind the first
+  // `entry_data_kept` bytes of its data, the empty lines at its end left out; or, where the game
+  // would read the entry out of step there, why (the line, what is amiss there in check's words,
+  // and how to mend it), and nothing is written.
+  std::uint64_t entry_data_kept = 0;
+  std::string entry_out_of_step = {};
 };
 
 }  // namespace btq

@@ -30,9 +30,12 @@ void AskSetting(Console& console, const Setting& setting, SettingsRecord& settin
 void ConfigureModule(Program& program) {
   Console& console = program.console;
   SettingsRecord& settings = program.Settings;
-  // Before the questions, what the module could not read.
+  // Before the questions, what the module could not read: settings outside its directory, under
+  // a name too long for DOS, or beside a name DOS cannot tell from it.
   CheckGameSeesProgramDir(program);
+  CheckModuleDirectory(program);
   CheckSettingsFileName(program);
+  SettingsPath(program);
 
   console.Say("");
   for (const Setting& setting : kSettings) {

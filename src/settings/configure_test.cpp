@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/stop.h"
 #include "console/console.h"
 #include "files/file_system.h"
 #include "support/sample_settings.h"
@@ -45,11 +46,14 @@ int Count(const std::string& text, const std::string& what) {
   return count;
 }
 
-// One run of the command in a scratch program directory, with the keys typed in advance.
+// One run of the command in a scratch program directory, which gets the module's program as the
+// menu's Configure wants, with the keys typed in advance.
 class ConfigureRun {
  public:
   explicit ConfigureRun(const ScratchDir& directory)
-      : program_{console_, SystemFileSystem(), OnTheHost(directory.Dir()), {}} {}
+      : program_{console_, SystemFileSystem(), OnTheHost(directory.Dir()), {}} {
+    directory.Write("BTQ.EXE", "MZ");
+  }
 
   // Runs the command over the keys and returns what it showed.
   std::string Run(std::string_view keys) {
@@ -83,6 +87,24 @@ TEST_F(ConfigureTest, AsksInOrderAndSavesOnY) {
                         "Configuration file saved.\r\n");
   EXPECT_EQ(scratch_.Read("BTQ.CFG"), sample.File());
   EXPECT_EQ(run.program().Settings, sample.Record());
+}
+
+TEST_F(ConfigureTest, WithoutTheModulesProgramItStopsBeforeTheFirstQuestion) {
+  // The settings would go where the module never reads them.
+  scratch_.Write("BTQ.CFG", kEarlier);
+  const auto configure = [this] {
+    ScriptedTerminal terminal;
+    terminal.MirrorScreenToStderr().Type(SampleSettings().Keys("y"));
+    Console console(terminal);
+    SetStopHandler(&console);
+    Program program{console, SystemFileSystem(), OnTheHost(scratch_.Dir()), {}};
+    ConfigureModule(program);
+  };
+  EXPECT_EXIT(
+      configure(), ::testing::ExitedWithCode(kFileNotFound),
+      "^btqcfg: " + scratch_.Dir() +
+          ": no BTQ.EXE here, so this is not the module's directory\r\nRuntime error 002 at ");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kEarlier);
 }
 
 TEST_F(ConfigureTest, TurnsOutsideOneTo32767AreAskedAgain) {

@@ -735,6 +735,145 @@ TEST_F(DosBoxE2eTest, CheckFindsTheProgramsOfTheListAsDosRunsThem) {
   EXPECT_EQ(z_check.status, 0);
 }
 
+// A game directory of its own for each row, "D:\<name>", holding a list of `bytes`.
+std::string RowGameDir(const ScratchDir& bbs, const std::string& name, const std::string& bytes) {
+  mkdir(bbs.File(name).c_str(), 0755);
+  bbs.Write(name + "/3rdparty.dat", bytes);
+  return "D:\\" + name + "\\";
+}
+
+TEST_F(DosBoxE2eTest, CheckReadsTheLinesAsTheLauncherDoes) {
+  // A CR ends a line, an LF right after it belongs to the line end, a bare LF is a character of
+  // the line: what check reports matches what the launcher finds, one row a game directory, all
+  // of them in one start of the emulator.
+  struct Row {
+    const char* name;
+    std::string dir;    // below the bbs folder
+    std::string other;  // another module's entry and what follows it, before this module's
+    std::string ends;   // the line end of this module's two lines
+    std::string out;    // check's report
+    bool found;         // whether the launcher finds and runs the module's entry
+  };
+  const std::string lf_words =
+      "a bare LF, which the game reads as a character of the line and other readers may take for "
+      "a line end";
+  const Row rows[] = {
+      {"every line ended by a bare CR", "BARECR", "D:\\MODS\\SOME.EXE * D:\\BARECR\\\r`0Some\r",
+       "\r", "", true},
+      {"a CR CR LF after a title", "CRCRLF", "D:\\MODS\\SOME.EXE * D:\\CRCRLF\\\r\n`0Some\r\r\n",
+       "\r\n",
+       "3rdparty.dat:3: an empty line, made by a CR alone at the end of the line before it, which "
+       "puts the entries after it out of step\n"
+       "3rdparty.dat:5: a command line without a title line after it\n"
+       "3rdparty.dat:5: the program '`0Beyond' is not found through the drive map\n",
+       false},
+      {"a bare LF inside a title", "LFTITLE",
+       "D:\\MODS\\SOME.EXE * D:\\LFTITLE\\\r\n`0Some\nModule\r\n", "\r\n",
+       "3rdparty.dat:2: " + lf_words + "\n", true},
+      {"lines ended by a bare LF", "LFLINES", "D:\\MODS\\SOME.EXE * D:\\LFLINES\\\n`0Some\n", "\n",
+       "3rdparty.dat:1: " + lf_words +
+           "\n3rdparty.dat:1: a command line without a title line after it\n",
+       false},
+      {"an ESC sequence in a program's name", "ESC",
+       "D:\\MODS\\\x1b[2J.EXE * D:\\ESC\\\r\n`0Gone\r\n", "\r\n",
+       "3rdparty.dat:1: the program 'D:\\MODS\\\\x1B[2J.EXE' is not found through the drive map\n",
+       true},
+  };
+  std::vector<std::pair<std::string, std::string>> launches;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string list =
+        row.other + "D:\\BTQ\\BTQ.EXE * D:\\" + row.dir + "\\" + row.ends + kModuleTitle + row.ends;
+    const std::string game_dir = RowGameDir(bbs_, row.dir, list);
+    const ProgramRun run =
+        RunProgram(ProgramPath(), {"--drive", Drive(), "check", game_dir}, ModuleDir());
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, row.out.empty() ? 0 : 1);
+    EXPECT_EQ(bbs_.Read(row.dir + "/3rdparty.dat"), list);
+    launches.push_back({game_dir, kModuleTitle});
+  }
+  const std::vector<LaunchRecord> records = RunLaunches(launches);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(records[i].end, rows[i].found ? "EXIT 00" : "NO ENTRY");
+    if (rows[i].found) {
+      EXPECT_EQ(records[i].run, "D:\\BTQ\\BTQ.EXE * D:\\" + rows[i].dir + "\\");
+    }
+  }
+}
+
+TEST_F(DosBoxE2eTest, InstallWritesNoEntryTheLauncherWouldReadOutOfStep) {
+  // Empty lines at the very end go, and the entry is read in step; a list whose pairs are out of
+  // step already, or whose lines end in a bare LF, is refused and left as it is. One row a game
+  // directory, all of them in one start of the emulator.
+  struct Row {
+    const char* name;
+    std::string dir;  // below the bbs folder
+    std::string list;
+    bool menu;
+    std::string kept;  // what stands before the entry afterwards
+    std::string why;   // the reason of a refusal, or empty
+  };
+  const std::string other = "D:\\MODS\\SOME.EXE * D:\\VORN\\\r\n`0Some Module\r\n";
+  const Row rows[] = {
+      {"an empty line at the end", "EMPTY", other + "\r\n", false, other, ""},
+      {"an empty line at the end, from the menu", "MENU", other + "\r\n", true, other, ""},
+      {"empty lines at the end, one made by a CR alone", "CREND",
+       "D:\\MODS\\SOME.EXE * D:\\VORN\\\r\n`0Some Module\r\r\n\r\n", false,
+       "D:\\MODS\\SOME.EXE * D:\\VORN\\\r\n`0Some Module\r", ""},
+      {"an empty line between entries", "BETWEEN", "\r\n" + other, false, "",
+       "line 1: an empty line, which puts the entries after it out of step; delete that line"},
+      {"lines ended by a bare LF", "LFLINES", "D:\\MODS\\SOME.EXE * D:\\VORN\\\n`0Some Module\n",
+       false, "",
+       "line 1: a bare LF, which the game reads as a character of the line and other readers may "
+       "take for a line end; end every line with CR LF, as unix2dos does"},
+      {"a command line without its title", "NOTITLE", other + "D:\\MODS\\SOME.EXE * D:\\VORN\\\r\n",
+       false, "",
+       "line 3: a command line without a title line after it; put the title line of its entry "
+       "after it, or delete it"},
+  };
+  Succeed(kConfigureSample);
+  std::vector<std::pair<std::string, std::string>> launches;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string game_dir = RowGameDir(bbs_, row.dir, row.list);
+    const std::string list_name = bbs_.File(row.dir + "/3rdparty.dat");
+    const std::string entry = "D:\\BTQ\\BTQ.EXE * " + game_dir + "\r\n" + kTitleLine;
+    if (row.menu) {
+      const Outcome outcome =
+          RunCommand('1', kInstallPrompt, game_dir,
+                     {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});
+      EXPECT_EQ(outcome.status, 0) << outcome.text;
+      EXPECT_NE(outcome.text.find(kInstalled), std::string::npos) << outcome.text;
+    } else {
+      const ProgramRun run =
+          RunProgram(ProgramPath(), {"--drive", Drive(), "install", game_dir}, ModuleDir());
+      if (row.why.empty()) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, std::string(kInstalled) + "\n");
+      } else {
+        EXPECT_EQ(run.status, 65);
+        EXPECT_EQ(run.out, "Entry would be read out of step, igm NOT installed!\n");
+        EXPECT_EQ(run.err, "btqcfg: " + list_name + ": " + row.why + ", then install again\n");
+      }
+    }
+    EXPECT_EQ(ScratchDir::ReadFile(list_name), row.why.empty() ? row.kept + entry : row.list);
+    launches.push_back({game_dir, kModuleTitle});
+  }
+  const std::vector<LaunchRecord> records = RunLaunches(launches);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    if (rows[i].why.empty()) {
+      EXPECT_EQ(records[i].run, "D:\\BTQ\\BTQ.EXE * D:\\" + rows[i].dir + "\\");
+      EXPECT_EQ(records[i].cfg, kSample);
+      EXPECT_EQ(records[i].end, "EXIT 00");
+    } else {
+      EXPECT_EQ(records[i].end, "NO ENTRY");
+    }
+  }
+}
+
 TEST_F(DosBoxE2eTest, TheDrivesOfTheEmulatorsOwnConfigurationThroughALink) {
   // The configuration DOSBox itself runs, its folder named through a link with a space.
   ScratchDir links;

@@ -1,9 +1,10 @@
 ; A stand-in for the game's launcher of add-on modules, for the tests run under a DOS emulator.
 ;   LAUNCH GAMEDIR TITLE
-; reads GAMEDIR\3RDPARTY.DAT as the game does: the data up to the first Ctrl-Z, lines ended by
-; CR LF, entries as pairs of a command line and a title line. It runs the command line of the
-; first entry whose title line is TITLE: the program up to the first space, the rest as its
-; command tail. Written to standard output, one line each:
+; reads GAMEDIR\3RDPARTY.DAT as the game does: the data up to the first Ctrl-Z, lines by the rules
+; of DOS text files (a CR ends a line, an LF right after it belongs to the line end, an LF anywhere
+; else is a character of the line), entries as pairs of a command line and a title line. It runs
+; the command line of the first entry whose title line is TITLE: the program up to the first
+; space, the rest as its command tail. Written to standard output, one line each:
 ;   RUN COMMAND LINE      the entry found, then what the program itself writes, then
 ;   EXIT NN               its exit status in hexadecimal, or
 ;   EXEC ERROR NN         the DOS error of the EXEC call;
@@ -116,24 +117,24 @@ start:
         jne     .pair
         jmp     run_entry
 
-; The line at SI: BX its start, CX its length; SI after its CR LF (or past the end of the data).
+; The line at SI: BX its start, CX its length; SI after its line end (or past the end of the data).
 take_line:
         mov     bx, si
 .scan:  cmp     si, [data_end]
         jae     .last
         cmp     byte [si], 13
-        jne     .next
-        lea     ax, [si + 1]
-        cmp     ax, [data_end]
-        jae     .next
-        cmp     byte [si + 1], 10
-        jne     .next
-        mov     cx, si
-        sub     cx, bx
-        add     si, 2
-        ret
-.next:  inc     si
+        je      .cr
+        inc     si
         jmp     .scan
+.cr:    mov     cx, si
+        sub     cx, bx
+        inc     si
+        cmp     si, [data_end]
+        jae     .done
+        cmp     byte [si], 10
+        jne     .done
+        inc     si
+.done:  ret
 .last:  mov     cx, si
         sub     cx, bx
         inc     si                  ; past the end: no line follows

@@ -170,7 +170,7 @@ TEST_F(CommandLineE2eTest, HelpAndVersionThatCannotBeWrittenAre1WithTheErrorOnSt
 // error, while the command's work stands: a list or settings file replaced stays replaced.
 TEST_F(CommandLineE2eTest, AReportThatCannotBeWrittenIs74AndTheWorkStands) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   struct Row {
     std::vector<std::string> arguments;
     std::string list_before;
@@ -288,7 +288,8 @@ TEST_F(CommandLineE2eTest, CheckReportsTheListAsTheGameReadsItAndWritesNothing) 
       {"in step", true, other + Entry(), 0, ""},
       {"a missing list", false, "", 1, "3rdparty.dat file NOT found in that path.\n"},
       {"the entry twice after a bare LF", true, other + Entry() + "A.EXE\n`0A\r\n" + Entry(), 1,
-       "3rdparty.dat:5: a bare LF, which ends no line for the game\n"
+       "3rdparty.dat:5: a bare LF, which the game reads as a character of the line and other "
+       "readers may take for a line end\n"
        "3rdparty.dat:5: a line that is no command line before one that is: the entries are out "
        "of step from here\n"
        "3rdparty.dat:7: a command line without a title line after it\n"},
@@ -366,12 +367,48 @@ TEST_F(CommandLineE2eTest, GameDirWithoutSeparatorGivesTheMenusEntry) {
   EXPECT_EQ(List(), "");
 }
 
+TEST_F(CommandLineE2eTest, AnEntryTheGameWouldReadOutOfStepIs65WithTheLineAndNothingWritten) {
+  // Lines ended by a bare LF: one line for the game, which would take the entry for its title.
+  const std::string list = "SOME.EXE\n`0Some Module\n";
+  const std::string why =
+      "line 1: a bare LF, which the game reads as a character of the line and other readers may "
+      "take for a line end; end every line with CR LF, as unix2dos does, then install again";
+  const std::string refused = "Entry would be read out of step, igm NOT installed!";
+  game_dir_.Write("3rdparty.dat", list);
+  for (const char* dry_run : {"", "--dry-run"}) {
+    SCOPED_TRACE(dry_run);
+    std::vector<std::string> arguments = {"install", GameDir()};
+    if (*dry_run != '\0') arguments.push_back(dry_run);
+    const ProgramRun run = Run(arguments);
+    EXPECT_EQ(run.status, 65);
+    EXPECT_EQ(run.out, std::string(*dry_run != '\0' ? "dry run: " : "") + refused + "\n");
+    EXPECT_EQ(run.err, "btqcfg: " + GameDir() + "3rdparty.dat: " + why + "\n");
+    EXPECT_EQ(List(), list);
+    EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
+  }
+  const ProgramRun json = Run({"install", "--json", GameDir()});
+  EXPECT_EQ(json.status, 65);
+  EXPECT_NE(json.out.find("\"changed\":false,\"outcome\":\"list-out-of-step\""), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"error\":{\"code\":65,\"path\":\"" + GameDir() +
+                          "3rdparty.dat\",\"reason\":\"" + why + "\"}}"),
+            std::string::npos)
+      << json.out;
+  EXPECT_EQ(json.out.find("\"before\""), std::string::npos) << json.out;
+  EXPECT_EQ(List(), list);
+  // Empty lines at the end go, and the entry follows the last pair.
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n\r\n\r\n");
+  const ProgramRun installed = Run({"install", GameDir()});
+  EXPECT_EQ(installed.status, 0) << installed.err;
+  EXPECT_EQ(List(), "SOME.EXE\r\n`0Some Module\r\n" + Entry());
+}
+
 TEST_F(CommandLineE2eTest, InstallOnAFullDiskIs101AndLeavesTheList) {
   ScratchMount mount("64k");
   if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
   // A list that ends 20 bytes short of a block, on a disk with no room left: the copy with the
   // entry, beside the list, cannot be written.
-  const std::string list = std::string(4096 - 22, 'x') + "\r\n";
+  const std::string list = "A.EXE\r\n" + std::string(4096 - 29, 'x') + "\r\n";
   mount.dir().Write("3rdparty.dat", list);
   {
     std::ofstream filler(mount.dir().File("filler"), std::ios::binary);
@@ -517,7 +554,7 @@ TEST_F(CommandLineE2eTest, BreakDuringACommandIsNoticedBeforeTheReport) {
 TEST_F(CommandLineE2eTest, ClosedOutputNeverReachesTheFiles) {
   // With standard output and error closed, the list and the settings file could be opened on
   // their descriptors and get the report lines.
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   game_dir_.Write("3rdparty.dat", other);
   const std::vector<std::vector<std::string>> commands = {
       {"install", GameDir()}, SampleSettings().ConfigureCommand(), {"uninstall", GameDir()}};
@@ -827,7 +864,7 @@ TEST_F(CommandLineE2eTest, SomeSettingsNeedASettingsFileAsConfigureWritesIt) {
 
 TEST_F(CommandLineE2eTest, WithoutTheModulesProgramNothingIsWrittenUnlessForced) {
   std::filesystem::remove(program_dir_.File("BTQ.EXE"));
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   const std::string module_dir = RealDir(program_dir_.path());
   struct Row {
     std::vector<std::string> arguments;
@@ -943,7 +980,7 @@ class HeldLock {
 
 TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
   const std::string list = game_dir_.File("3rdparty.dat");
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   struct Row {
     const char* name;
     std::function<void()> lay_out;
@@ -1004,7 +1041,7 @@ TEST_F(CommandLineE2eTest, StopsNameTheFileAndTheCauseOnStandardError) {
 }
 
 TEST_F(CommandLineE2eTest, ALockHeldForASecondIsWaitedForWithWait) {
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   struct Row {
     const char* name;
     std::vector<std::string> arguments;
@@ -1049,7 +1086,7 @@ TEST_F(CommandLineE2eTest, ALockHeldForASecondIsWaitedForWithWait) {
 
 TEST_F(CommandLineE2eTest, WithoutWaitALockIsRefusedAtOnce) {
   const std::string list = game_dir_.File("3rdparty.dat");
-  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n");
   HeldLock lock(list);
   ASSERT_TRUE(lock.held());
   // Held for the whole of each run; --wait=1 gives up after its second.
@@ -1058,7 +1095,7 @@ TEST_F(CommandLineE2eTest, WithoutWaitALockIsRefusedAtOnce) {
                                                     {"uninstall", "--wait=1", GameDir()}}) {
     SCOPED_TRACE(arguments[1]);
     ExpectStop(Run(arguments), 5, list + ": held by another run");
-    EXPECT_EQ(List(), "SOME.EXE\r\n");
+    EXPECT_EQ(List(), "SOME.EXE\r\n`0Some Module\r\n");
   }
 }
 
@@ -1066,7 +1103,7 @@ TEST_F(CommandLineE2eTest, WithoutWaitALockIsRefusedAtOnce) {
 // command would do, and its status whether there is something to do (10) or not (0); an error
 // ends it as it ends the command.
 TEST_F(CommandLineE2eTest, ADryRunWritesNothingAndTellsWhetherThereIsSomethingToDo) {
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   const std::string list = game_dir_.File("3rdparty.dat");
   const std::string settings = program_dir_.File("BTQ.CFG");
   struct Row {
@@ -1216,8 +1253,8 @@ class UnchangeableLayout {
     WriteFile(module_ + "BTQ.EXE", kModuleProgram);
     if (row.settings_before) WriteFile(module_ + "BTQ.CFG", kSample);
     const std::string entry = module_ + "BTQ.EXE * " + game_ + "\r\n" + kTitleLine;
-    WriteFile(List(),
-              std::string("SOME.EXE\r\n") + (row.command == std::string("uninstall") ? entry : ""));
+    WriteFile(List(), std::string("SOME.EXE\r\n`0Some Module\r\n") +
+                          (row.command == std::string("uninstall") ? entry : ""));
   }
   ~UnchangeableLayout() {
     if (row_.flag != nullptr) Shell(std::string("chattr -") + row_.flag + " " + Named());
@@ -1374,7 +1411,7 @@ TEST_F(CommandLineE2eTest, ADryRunInADirectoryTheUserMayNotWriteStopsAsTheRealRu
 // With --json standard output holds one JSON object on one line instead of the report line; the
 // exit status is the command's, and a dry run's says whether there is something to do.
 TEST_F(CommandLineE2eTest, JsonGivesOneObjectInsteadOfTheReportLine) {
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   const std::string list = game_dir_.File("3rdparty.dat");
   const std::string entry = "[\"" + RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() +
                             "\",\"`0Beyond The Quarry\"]";
@@ -1631,8 +1668,9 @@ TEST_F(CommandLineE2eTest, JsonOfCheckListsTheProblems) {
   const ProgramRun amiss = Run({"check", "--json", GameDir()});
   EXPECT_EQ(amiss.status, 1);
   EXPECT_EQ(amiss.out, head + "\"list-read-amiss\"," + game_dir +
-                           ",\"problems\":[{\"line\":3,\"text\":\"a bare LF, which ends no line "
-                           "for the game\"},{\"line\":3,\"text\":\"a command line without a "
+                           ",\"problems\":[{\"line\":3,\"text\":\"a bare LF, which the game "
+                           "reads as a character of the line and other readers may take for a "
+                           "line end\"},{\"line\":3,\"text\":\"a command line without a "
                            "title line after it\"}]}\n");
 }
 
@@ -1669,7 +1707,7 @@ TEST_F(CommandLineE2eTest, JsonEscapesQuotesBackslashesAndBytesThatAreNotUtf8) {
 // node's game directory writes an entry for each into the one list, which is why a BBS with
 // several nodes installs once into the game directory they share, or gives each its own list.
 TEST_F(CommandLineE2eTest, NodesSharingOneListGetOneEntryEach) {
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   ScratchDir node2;
   game_dir_.Write("3rdparty.dat", other);
   std::filesystem::create_symlink(game_dir_.File("3rdparty.dat"), node2.File("3rdparty.dat"));
@@ -1683,7 +1721,7 @@ TEST_F(CommandLineE2eTest, NodesSharingOneListGetOneEntryEach) {
 
 TEST_F(CommandLineE2eTest, ABreakEndsTheWaitAtOnce) {
   const std::string list = game_dir_.File("3rdparty.dat");
-  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n");
   HeldLock lock(list);
   ASSERT_TRUE(lock.held());
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -1744,7 +1782,7 @@ TEST_F(CommandLineE2eTest, ABreakEndsTheWaitAtOnce) {
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
     EXPECT_EQ(program_dir_.Read("err"), "^C\n");
-    EXPECT_EQ(List(), "SOME.EXE\r\n");
+    EXPECT_EQ(List(), "SOME.EXE\r\n`0Some Module\r\n");
     EXPECT_TRUE(lock.held());
   }
 }
@@ -1799,7 +1837,7 @@ TEST_F(CommandLineE2eTest, AFileThereButUnreadableIs5) {
   }
   const std::string list = game_dir_.File("3rdparty.dat");
   const std::string settings = RealDir(program_dir_.path()) + "BTQ.CFG";
-  const std::string other = "SOME.EXE\r\n";
+  const std::string other = "SOME.EXE\r\n`0Some Module\r\n";
   const std::string no_list = OutLine(kInstallNoList);
   struct Row {
     const char* name;

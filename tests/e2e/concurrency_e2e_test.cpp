@@ -26,6 +26,7 @@
 #include "e2e.h"
 #include "support/file_locks.h"
 #include "support/program_run.h"
+#include "support/sample_settings.h"
 #include "support/scratch_dir.h"
 #include "support/traced_run.h"
 
@@ -100,9 +101,12 @@ void ExpectOnlySeen(const std::set<std::string>& seen, const std::set<std::strin
 
 class ConcurrencyTest : public ::testing::Test {
  protected:
+  // The program directories hold the module's program, as the menu's Install wants.
   void SetUp() override {
     if (!StraceAvailable()) GTEST_SKIP() << "strace is not installed";
     if (!StraceCanTrace()) GTEST_SKIP() << "strace may not trace processes here (no ptrace)";
+    program_dir_.Write("BTQ.EXE", "MZ");
+    other_program_dir_.Write("BTQ.EXE", "MZ");
   }
 
   // Starts the program in `program_dir` with the menu choice, the game directory and "5" typed,
@@ -117,7 +121,9 @@ class ConcurrencyTest : public ::testing::Test {
   std::unique_ptr<TracedRun> StartConfigure(const ScratchDir& program_dir, const std::string& bbs,
                                             const std::vector<std::string>& hold,
                                             const std::string& output) {
-    return StartTyped(program_dir, "3" + bbs + "\nSal\n25\nEastside\ny 5", hold, output);
+    // The sample's settings with `bbs` for the name of the BBS, saved; then the menu is left.
+    const SampleSettings settings = SampleSettings().With(&SettingsRecord::BbsName, bbs);
+    return StartTyped(program_dir, "3" + settings.Keys("y", "\n") + " 5", hold, output);
   }
   std::unique_ptr<TracedRun> StartTyped(const ScratchDir& program_dir, const std::string& keys,
                                         const std::vector<std::string>& hold,
@@ -142,11 +148,12 @@ class ConcurrencyTest : public ::testing::Test {
     return {"-e", "trace=fsync", "-e", std::string("inject=fsync:delay_enter=") + kHold};
   }
   // Held once it has looked for the entry and made its copy, before it reads the list into it
-  // (the second seek is the one that readies the new copy). A 32-bit program seeks with 64-bit
-  // offsets through _llseek, which other systems do not have: "?" lets strace pass over it there.
+  // (the third seek is the one that readies the new copy, after those of the looks for the entry
+  // and for where it goes). A 32-bit program seeks with 64-bit offsets through _llseek, which
+  // other systems do not have: "?" lets strace pass over it there.
   static std::vector<std::string> HeldBeforeTheCopy() {
     return {"-e", "trace=lseek,?_llseek", "-e",
-            std::string("inject=lseek,?_llseek:delay_exit=") + kHold + ":when=2"};
+            std::string("inject=lseek,?_llseek:delay_exit=") + kHold + ":when=3"};
   }
 
   // Held at its first lock, the one of its fresh copy: made, but not yet held.
@@ -396,10 +403,10 @@ TEST_F(ConcurrencyTest, AListThatKeepsChangingIsLeftAsItIsWithError5) {
 }
 
 TEST_F(ConcurrencyTest, ALineAnotherProgramAppendsDuringAnInstallIsKept) {
-  // Another program appends a line after Install has looked for the entry, before or while it
-  // copies the list: the list is copied again, and the entry comes after that line.
+  // Another program appends an entry after Install has looked for its own, before or while it
+  // copies the list: the list is copied again, and the entry comes after those lines.
   const std::string old_list = OtherModules("vorn", 3);
-  const std::string appended = "/srv/other/OTHER.EXE * /srv/vorn/\r\n";
+  const std::string appended = "/srv/other/OTHER.EXE * /srv/vorn/\r\n`0Other\r\n";
   const std::string entry = EntryLines(program_dir_, game_dir_);
   for (const auto moment : kMoments) {
     SCOPED_TRACE(std::to_string(moment.count()) + " ms into the hold");
@@ -497,9 +504,11 @@ TEST_F(ConcurrencyTest, TwoConfiguresInOneModuleDirectoryBothSaveAndTheLastRenam
   // comes at moments of the hold. B's look for leftovers must leave A's copy alone once A holds
   // it: both save, nothing is left beside the file, and A, which renames last, wins. Before A has
   // locked its fresh copy, B may take it for a leftover and remove it; A then takes another name.
-  constexpr char kEarlierSettings[] = "Old BBS\r\nOld Owner\r\n99\r\n0\r\nOld Ghetto\r\n";
-  constexpr char kHeldSettings[] = "Held BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
-  constexpr char kOtherSettings[] = "Other BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n";
+  const std::string earlier_settings = SampleSettings::Earlier().File();
+  const std::string held_settings =
+      SampleSettings().With(&SettingsRecord::BbsName, "Held BBS").File();
+  const std::string other_settings =
+      SampleSettings().With(&SettingsRecord::BbsName, "Other BBS").File();
   struct Hold {
     const char* name;
     std::vector<std::string> options;
@@ -507,15 +516,15 @@ TEST_F(ConcurrencyTest, TwoConfiguresInOneModuleDirectoryBothSaveAndTheLastRenam
   };
   const Hold holds[] = {
       {"before its copy is locked", HeldBeforeTheCopyIsLocked(), 0},
-      {"at the sync of its copy", HeldBeforeTheRename(), sizeof kHeldSettings - 1},
-      {"at the rename of its copy", HeldAtTheRename(), sizeof kHeldSettings - 1},
+      {"at the sync of its copy", HeldBeforeTheRename(), held_settings.size()},
+      {"at the rename of its copy", HeldAtTheRename(), held_settings.size()},
   };
   program_dir_.Write("BTQ.EXE", "");
   for (const Hold& hold : holds) {
     for (const auto moment : {0ms, 1000ms}) {
       SCOPED_TRACE(std::string("A held ") + hold.name + ", B " + std::to_string(moment.count()) +
                    " ms into the hold");
-      program_dir_.Write("BTQ.CFG", kEarlierSettings);
+      program_dir_.Write("BTQ.CFG", earlier_settings);
       Sampler settings(program_dir_.File("BTQ.CFG"));
       auto held = StartConfigure(program_dir_, "Held BBS", hold.options, logs_.File("held"));
       ASSERT_TRUE(WaitUntil([&] {
@@ -536,8 +545,8 @@ TEST_F(ConcurrencyTest, TwoConfiguresInOneModuleDirectoryBothSaveAndTheLastRenam
       const std::string held_shown = Ended(*held, logs_.File("held"));
       EXPECT_TRUE(Shows(other_shown, "Configuration file saved.")) << other_shown;
       EXPECT_TRUE(Shows(held_shown, "Configuration file saved.")) << held_shown;
-      EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kHeldSettings);
-      ExpectOnlySeen(settings.Stop(), {kEarlierSettings, kOtherSettings, kHeldSettings});
+      EXPECT_EQ(program_dir_.Read("BTQ.CFG"), held_settings);
+      ExpectOnlySeen(settings.Stop(), {earlier_settings, other_settings, held_settings});
       std::set<std::string> left;
       for (const auto& file : std::filesystem::directory_iterator(program_dir_.path())) {
         left.insert(file.path().filename().string());

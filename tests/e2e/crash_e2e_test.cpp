@@ -177,9 +177,11 @@ class CrashTest : public ::testing::Test {
     }
   }
 
+  // The program directory holds the module's program, as the menu's Install and Configure want.
   void LayOut(const Scenario& scenario, const Directories& dirs) {
     EmptyDirectory(dirs.program);
     if (dirs.game != dirs.program) EmptyDirectory(dirs.game);
+    WriteFile(dirs.program + "BTQ.EXE", "MZ");
     scenario.lay_out(dirs);
   }
 
@@ -247,7 +249,8 @@ const Scenario kUninstallLinked = {"uninstall through a link",
                                    true,
                                    true};
 
-const std::string kLastLine = "/srv/LAST.EXE * /srv/vorn/";
+// A title, the last line of an entry.
+const std::string kLastLine = "/srv/LAST.EXE * /srv/vorn/\r\n`0Last";
 
 const Scenario kInstallScenarios[] = {
     // The entry, some 200 characters long, and the line end before it go in one write.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -464,6 +466,122 @@ TEST_F(DriveMapE2eTest, ConfigureReplacesTheSettingsFileTheModuleReads) {
   EXPECT_EQ(
       ScratchDir::ListDirectory(ModuleDir()),
       (ScratchDir::Listing{{"BTQ.EXE", kModuleProgram}, {"btq.cfg", SampleSettings().File()}}));
+}
+
+TEST_F(DriveMapE2eTest, ConfigureStopsBeforeItsFirstQuestionWhenDosCannotTellTheSettingsFile) {
+  // Two names that DOS takes for one: the module could open either.
+  bbs_.Write("btq/BTQ.CFG", "upper\r\n");
+  bbs_.Write("btq/btq.cfg", "lower\r\n");
+  const ScratchDir::Listing before = ScratchDir::ListDirectory(ModuleDir());
+  PtySession session(ProgramPath(), {.directory = ModuleDir(), .arguments = {"--drive", Drive()}});
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("3");
+  EXPECT_EQ(session.WaitForExit(), 3);
+  const std::string& text = session.text();
+  EXPECT_EQ(text.find(SampleSettings().Answers().front().prompt), std::string::npos) << text;
+  EXPECT_NE(text.find("Pick one -> \r\nbtqcfg: " + ModuleDir() +
+                      "/BTQ.CFG: the game cannot tell 'BTQ.CFG' from 'btq.cfg'\r\n"
+                      "Runtime error 003 at "),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(EndsWithRuntimeError(text, 3)) << text;
+  EXPECT_EQ(ScratchDir::ListDirectory(ModuleDir()), before);
+}
+
+TEST_F(DriveMapE2eTest, ASettingsFileTooLongForDosIsRefusedBeforeItIsRead) {
+  // A module directory whose DOS form has 73 characters: "BTQ.CFG" in it has 80, one more than
+  // DOS takes. Whatever the settings file holds, or whether it is there, the module could not
+  // open it; only a usage error of the command line comes first.
+  std::string dos = "D:\\";
+  std::string host = Folder();
+  for (char letter = 'A'; dos.size() < 73; ++letter) {
+    const std::size_t size = std::min<std::size_t>(8, 73 - dos.size() - 1);
+    dos += std::string(size, letter) + "\\";
+    host += std::string(size, letter) + "/";
+    mkdir(host.c_str(), 0755);
+  }
+  ASSERT_EQ(dos.size(), 73u);
+  std::ofstream(host + "BTQ.EXE") << kModuleProgram;
+  const std::string too_long =
+      "btqcfg: " + host +
+      ": the full DOS name of BTQ.CFG here has 80 characters, more than the "
+      "79 DOS takes";
+  struct Row {
+    const char* name;
+    const char* settings;  // nullptr: no BTQ.CFG
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;  // its first line
+  };
+  const Row rows[] = {
+      {"show without BTQ.CFG", nullptr, {"show"}, 3, too_long},
+      {"show of a BTQ.CFG not as written", "x\r\n", {"show"}, 3, too_long},
+      {"show of a good BTQ.CFG", "B\r\nS\r\n25\r\n0\r\nG\r\n", {"show"}, 3, too_long},
+      {"a partial configure without BTQ.CFG",
+       nullptr,
+       {"configure", "--max-turns", "9"},
+       3,
+       too_long},
+      {"a partial configure of a BTQ.CFG not as written",
+       "x\r\n",
+       {"configure", "--max-turns", "9"},
+       3,
+       too_long},
+      {"a usage error first",
+       nullptr,
+       {"configure", "--max-turns", "nine"},
+       64,
+       "btqcfg: --max-turns takes a whole number from 1 to 32767, not 'nine'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(host + "BTQ.CFG");
+    if (row.settings != nullptr) std::ofstream(host + "BTQ.CFG") << row.settings;
+    std::vector<std::string> arguments = {"--drive", Drive()};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    const ProgramRun run = RunProgram(ProgramPath(), arguments, host);
+    EXPECT_EQ(run.status, row.status) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), row.err) << run.err;
+    EXPECT_EQ(std::filesystem::exists(host + "BTQ.CFG"), row.settings != nullptr);
+    if (row.settings != nullptr) {
+      EXPECT_EQ(ScratchDir::ReadFile(host + "BTQ.CFG"), row.settings);
+    }
+  }
+}
+
+TEST_F(DriveMapE2eTest, CheckSpellsOutTheControlCharactersOfTheListOneReportALine) {
+  // Bytes of the list in check's words: an ESC sequence would reach the terminal, an LF would
+  // split a report in two.
+  bbs_.Write(
+      "Vorn/3rdparty.dat",
+      "D:\\MODS\\\x1b[2JX.EXE * D:\\VORN\\\r\n`0X\r\nD:\\MODS\\B\nC.EXE * D:\\VORN\\\r\n`0B\a\r\n");
+  const std::string lf_words =
+      "a bare LF, which the game reads as a character of the line and other readers may take "
+      "for a line end";
+  ProgramRun run = Run({"--drive", Drive(), "check", "D:\\VORN"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "3rdparty.dat:1: the program 'D:\\MODS\\\\x1B[2JX.EXE' is not found through the drive "
+            "map\n"
+            "3rdparty.dat:3: " +
+                lf_words +
+                "\n"
+                "3rdparty.dat:3: the program 'D:\\MODS\\B\\nC.EXE' is not found through the drive "
+                "map\n");
+  EXPECT_EQ(run.err, "");
+  // JSON keeps the bytes, escaped as JSON escapes them.
+  run = Run({"--drive", Drive(), "check", "--json", "D:\\VORN"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(
+      run.out.find("{\"line\":1,\"text\":\"the program 'D:\\\\MODS\\\\\\u001b[2JX.EXE' is not "
+                   "found through the drive map\"}"),
+      std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("{\"line\":3,\"text\":\"the program 'D:\\\\MODS\\\\B\\u000aC.EXE' is not "
+                         "found through the drive map\"}"),
+            std::string::npos)
+      << run.out;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "e2e.h"
 #include "support/bind_mount.h"
 #include "support/loop_ext4.h"
+#include "support/other_modules.h"
 #include "support/program_run.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_mount.h"
@@ -28,15 +29,6 @@ namespace btq::testing {
 namespace {
 
 constexpr char kListName[] = "3rdparty.dat";
-
-std::string OtherModules(int count, const std::string& tag = "mod") {
-  std::string lines;
-  for (int i = 0; i < count; ++i) {
-    lines += "/srv/bbs/doors/" + tag + std::to_string(i) +
-             "/MOD.EXE * /srv/bbs/vorn/\r\n`0Module " + std::to_string(i) + "\r\n";
-  }
-  return lines;
-}
 
 // Writes a file as a program that saves by rename does: a new file, renamed over the name.
 void SaveByRename(const std::string& path, const std::string& bytes) {
@@ -191,7 +183,7 @@ TEST_F(InPlaceE2eTest, AMarkerOfAnEarlierFileOfTheListsNumberIsNotFinished) {
   // The host's own edits, each saved by rename.
   const std::string edited = OtherModules(1) + OtherModules(3).substr(OtherModules(2).size());
   SaveByRename(host_list, edited);
-  const std::string added = edited + "/srv/bbs/doors/late/LATE.EXE * /srv/bbs/vorn/\r\n";
+  const std::string added = edited + "/srv/bbs/doors/late/LATE.EXE * /srv/bbs/vorn/\r\n`0Late\r\n";
   SaveByRename(host_list, added);
   if (NumberOf(host_list) != number) {
     GTEST_SKIP() << "ext4 did not hand the list's number on to the second new file here";
@@ -279,7 +271,7 @@ TEST_F(InPlaceE2eTest, NoRoomForTheNewListStopsTheRunBeforeAnythingIsOverwritten
     const std::string game_dir = RealDir(game.path());
     const Module module;
     // Short of a page by less than the entry, so that the new list needs one more.
-    std::string before = OtherModules(60);
+    std::string before = OtherModules(60) + "X.EXE\r\n";
     before += std::string(4096 - 40 - before.size() % 4096, 'x') + "\r\n";
     host.Write(kListName, before);
     if (row.full_tmpfs) {

@@ -19,6 +19,9 @@ constexpr char kErase[] = "\b \b";
 
 class KeysTest : public ::testing::Test {
  protected:
+  // The directory the menu runs in holds the module's program, as its Install and Configure want.
+  KeysTest() { scratch_.Write("BTQ.EXE", "MZ"); }
+
   PtySession Start(const std::vector<std::string>& arguments = {},
                    const std::vector<std::string>& environment = {}) {
     return PtySession(ProgramPath(), {.directory = scratch_.path().string(),
@@ -134,7 +137,7 @@ TEST_F(KeysTest, ACharacterTakesOneByteOfTheLineInTheCodePage) {
 TEST_F(KeysTest, AGameDirectoryIsTakenBackByCharacters) {
   const std::string e_acute = "\xc3\xa9";
   std::filesystem::create_directory(scratch_.File("a" + e_acute + e_acute));
-  scratch_.Write("a" + e_acute + e_acute + "/3rdparty.dat", "SOME.EXE\r\n");
+  scratch_.Write("a" + e_acute + e_acute + "/3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n");
   PtySession session = Start();
   ASSERT_TRUE(session.WaitFor(kMenuPrompt));
   session.Type("1");
@@ -172,17 +175,15 @@ TEST_F(KeysTest, TheSettingsAndTheGameDirectoryShareTheLineBuffer) {
   session.Type("x");
   ASSERT_TRUE(session.WaitFor(kMenuPrompt));
   session.Type("3");
+  // The house for the ghetto's name; the BBS's name taken back up to the euro sign, which code
+  // page 437 has not, where a Ctrl-D takes nothing.
+  const std::string house = "\xe2\x8c\x82";
+  const SampleSettings typed = SampleSettings().With(&SettingsRecord::GhettoName, house);
+  const Dialogue answers = typed.Answers();
+  ASSERT_TRUE(AnswerEach(session, AnswersBefore(answers, kBbsPrompt)));
   ASSERT_TRUE(session.WaitFor(kBbsPrompt));
-  // Taken back up to the euro sign, which code page 437 has not; a Ctrl-D there takes nothing.
   session.Type("\x06\x04\r");
-  ASSERT_TRUE(session.WaitFor("Pawn Shop Owner's name? -> "));
-  session.Type("Sal\r");
-  ASSERT_TRUE(session.WaitFor("Max turns in game? -> "));
-  session.Type("25\r");
-  ASSERT_TRUE(session.WaitFor("Name the Ghetto -> "));
-  session.Type("\xe2\x8c\x82\r");
-  ASSERT_TRUE(session.WaitFor("Save this? (y/N) -> "));
-  session.Type("y");
+  ASSERT_TRUE(AnswerEach(session, AnswersAfter(answers, kBbsPrompt)));
   ASSERT_TRUE(session.WaitFor(kPause));
   session.Type("x");
   ASSERT_TRUE(session.WaitFor(kMenuPrompt));
@@ -194,12 +195,21 @@ TEST_F(KeysTest, TheSettingsAndTheGameDirectoryShareTheLineBuffer) {
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
   // The house, which every page shows at 0x7F, is that byte.
-  EXPECT_EQ(scratch_.Read("BTQ.CFG"), "v\x94rn\r\nSal\r\n25\r\n0\r\n\x7f\r\n");
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), typed.With(&SettingsRecord::BbsName, "v\x94rn")
+                                          .With(&SettingsRecord::GhettoName, "\x7f")
+                                          .File());
   EXPECT_NE(session.output().find(std::string(kBbsPrompt) + "v" + o_umlaut + "rn\r\n"),
             std::string::npos);
-  EXPECT_NE(session.output().find("Name the Ghetto -> \xe2\x8c\x82\r\n"), std::string::npos);
-  // The last line typed was the house; "A" over it leaves nothing behind it.
-  EXPECT_NE(session.output().find(std::string(kInstallPrompt) + "A\r\n"), std::string::npos);
+  EXPECT_NE(session.output().find(std::string(SettingOf(&SettingsRecord::GhettoName).prompt) +
+                                  house + "\r\n"),
+            std::string::npos);
+  // "A" typed over the first character of the last line typed, the last setting's, takes back
+  // the rest of it: nothing behind the house, where that is the last.
+  const std::string last = typed.Of(std::end(kSettings)[-1]);
+  std::size_t first = 1;
+  while (first < last.size() && (static_cast<unsigned char>(last[first]) & 0xC0) == 0x80) ++first;
+  EXPECT_NE(session.output().find(std::string(kInstallPrompt) + "A" + last.substr(first) + "\r\n"),
+            std::string::npos);
 }
 
 TEST_F(KeysTest, UnknownAndModifiedKeysAtTheMenuPassThePause) {

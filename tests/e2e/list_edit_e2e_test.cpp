@@ -69,6 +69,13 @@ std::string ShellOutput(const std::string& command) {
 
 class ListEditE2eTest : public ::testing::Test {
  protected:
+  // The program directory holds the module's program, as the menu's Install wants.
+  ListEditE2eTest() { program_dir_.Write("BTQ.EXE", "MZ"); }
+  // Whether the program directory holds nothing but the module's program.
+  bool ProgramDirUntouched() const {
+    return ScratchDir::ListDirectory(program_dir_.Dir()) == ScratchDir::Listing{{"BTQ.EXE", "MZ"}};
+  }
+
   std::string GameDir() const { return RealDir(game_dir_.path()); }
   std::string Entry() const {
     return RealDir(program_dir_.path()) + "BTQ.EXE * " + GameDir() + "\r\n`0Beyond The Quarry\r\n";
@@ -125,15 +132,15 @@ TEST_F(ListEditE2eTest, ALinkRePointedDuringTheRunHasTheNewTargetChangedAndTheOl
     for (const auto moment : kMoments) {
       SCOPED_TRACE(std::string(command.name) + ", re-pointed " + std::to_string(moment.count()) +
                    " ms into the hold");
-      const std::string old_target = Before(command, "OLD.EXE\r\n");
-      const std::string new_target = Before(command, "NEW.EXE\r\n");
+      const std::string old_target = Before(command, "OLD.EXE\r\n`0Old\r\n");
+      const std::string new_target = Before(command, "NEW.EXE\r\n`0New\r\n");
       first.Write("a.dat", old_target);
       second.Write("b.dat", new_target);
       std::filesystem::remove(link);
       std::filesystem::create_symlink(first.File("a.dat"), link);
 
       auto run = Start(command, HeldAfterTheCopysSync());
-      const std::uintmax_t copy_size = After(command, "OLD.EXE\r\n").size();
+      const std::uintmax_t copy_size = After(command, "OLD.EXE\r\n`0Old\r\n").size();
       ASSERT_TRUE(WaitUntil([&] {
         std::error_code none;
         return std::filesystem::file_size(CopyIn(first.path()), none) == copy_size;
@@ -147,11 +154,11 @@ TEST_F(ListEditE2eTest, ALinkRePointedDuringTheRunHasTheNewTargetChangedAndTheOl
       EXPECT_EQ(WEXITSTATUS(status), 0) << Shown();
       EXPECT_NE(Shown().find(command.done), std::string::npos) << Shown();
       EXPECT_EQ(first.Read("a.dat"), old_target);
-      EXPECT_EQ(second.Read("b.dat"), After(command, "NEW.EXE\r\n"));
+      EXPECT_EQ(second.Read("b.dat"), After(command, "NEW.EXE\r\n`0New\r\n"));
       EXPECT_EQ(std::filesystem::read_symlink(link), second.File("b.dat"));
       EXPECT_EQ(CopyIn(first.path()), "");
       EXPECT_EQ(CopyIn(second.path()), "");
-      EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+      EXPECT_TRUE(ProgramDirUntouched());
     }
   }
 }
@@ -193,19 +200,19 @@ TEST_F(ListEditE2eTest, TheEntryGoesWhereTheFirstCtrlZStandsHoweverFarFromTheEnd
   // Behind a Ctrl-Z the game reads nothing: an entry written after it would never count, and
   // every Install would add another.
   const std::string tail = "\x1a" + std::string(300, 'x') + "\r\n\x1aMORE\r\n";
-  game_dir_.Write(kListName, "SOME.EXE\r\n" + tail);
+  game_dir_.Write(kListName, "SOME.EXE\r\n`0Some Module\r\n" + tail);
   const Command& install = kCommands[0];
   const Command& uninstall = kCommands[1];
   Outcome outcome = Run(install);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_NE(outcome.text.find(kInstalled), std::string::npos) << outcome.text;
-  EXPECT_EQ(game_dir_.Read(kListName), "SOME.EXE\r\n" + Entry());
+  EXPECT_EQ(game_dir_.Read(kListName), "SOME.EXE\r\n`0Some Module\r\n" + Entry());
   outcome = Run(install);
   EXPECT_NE(outcome.text.find(kAlreadyInstalled), std::string::npos) << outcome.text;
-  EXPECT_EQ(game_dir_.Read(kListName), "SOME.EXE\r\n" + Entry());
+  EXPECT_EQ(game_dir_.Read(kListName), "SOME.EXE\r\n`0Some Module\r\n" + Entry());
   outcome = Run(uninstall);
   EXPECT_NE(outcome.text.find(kRemoved), std::string::npos) << outcome.text;
-  EXPECT_EQ(game_dir_.Read(kListName), "SOME.EXE\r\n");
+  EXPECT_EQ(game_dir_.Read(kListName), "SOME.EXE\r\n`0Some Module\r\n");
 }
 
 TEST_F(ListEditE2eTest, AListWithTwoNamesIsRefusedWith5AndBothKeepIt) {
@@ -318,6 +325,7 @@ TEST_F(ListEditE2eTest, AnEntryThatWouldBeCutIsRefusedAndTheMessageSaysWhy) {
   // name a directory that is not there.
   const std::filesystem::path deep = program_dir_.path() / std::string(200, 'm');
   std::filesystem::create_directory(deep);
+  std::ofstream(deep / "BTQ.EXE") << "";
   const std::string entry = RealDir(deep) + "BTQ.EXE * " + GameDir();
   ASSERT_GT(entry.size(), 255u);
   game_dir_.Write(kListName, kOthers);
@@ -331,7 +339,6 @@ TEST_F(ListEditE2eTest, AnEntryThatWouldBeCutIsRefusedAndTheMessageSaysWhy) {
   EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
 
   // From a script: the same line, and the status of data the program cannot take.
-  std::ofstream(deep / "BTQ.EXE") << "";
   const ProgramRun run = RunProgram(ProgramPath(), {"install", GameDir()}, deep.string());
   EXPECT_EQ(run.status, 65);
   EXPECT_EQ(run.out, std::string(kTooLong) + "\n");
@@ -392,7 +399,7 @@ TEST_F(ListEditE2eTest, AWriterFasterThanTheCopyIsNotFollowed) {
     EXPECT_EQ(now.size(), list.size() + appended.load());
     EXPECT_EQ(now.substr(0, list.size()), list);
     EXPECT_EQ(CopyIn(game_dir_.path()), "");
-    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+    EXPECT_TRUE(ProgramDirUntouched());
   }
 }
 
@@ -416,13 +423,13 @@ TEST_F(ListEditE2eTest, AListReplacedByARenameRightAfterItsLockIsLockedAnewAndCh
                     "inject=?newfstatat,statx:delay_exit=1500000:when=" + std::to_string(call)});
       ASSERT_TRUE(WaitUntil([&] { return Locked(list_name); })) << "the run never locked the list";
       std::this_thread::sleep_for(300ms);
-      game_dir_.Write("new.dat", Before(command, "NEW.EXE\r\n"));
+      game_dir_.Write("new.dat", Before(command, "NEW.EXE\r\n`0New\r\n"));
       ASSERT_EQ(std::rename(game_dir_.File("new.dat").c_str(), list_name.c_str()), 0);
       const int status = run->Wait();
       ASSERT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 0) << Shown();
       EXPECT_NE(Shown().find(command.done), std::string::npos) << Shown();
-      EXPECT_EQ(game_dir_.Read(kListName), After(command, "NEW.EXE\r\n"));
+      EXPECT_EQ(game_dir_.Read(kListName), After(command, "NEW.EXE\r\n`0New\r\n"));
       EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
     }
   }

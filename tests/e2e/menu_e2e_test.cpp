@@ -16,6 +16,8 @@ constexpr char kMenuScreen[] =
 
 class MenuTest : public ::testing::Test {
  protected:
+  // The directory the menu runs in holds the module's program, as its Install and Configure want.
+  MenuTest() { scratch_.Write("BTQ.EXE", "MZ"); }
   PtySession Start() { return PtySession(ProgramPath(), {.directory = scratch_.path().string()}); }
   ScratchDir scratch_;
 };

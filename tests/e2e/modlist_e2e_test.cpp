@@ -38,6 +38,13 @@ std::string WithoutSeparator(std::string dir) {
 
 class ModuleListE2eTest : public ::testing::Test {
  protected:
+  // The program directory holds the module's program, as the menu's Install wants.
+  ModuleListE2eTest() { program_dir_.Write("BTQ.EXE", "MZ"); }
+  // Whether the program directory holds nothing but the module's program.
+  bool ProgramDirUntouched() const {
+    return ScratchDir::ListDirectory(program_dir_.Dir()) == ScratchDir::Listing{{"BTQ.EXE", "MZ"}};
+  }
+
   PtySession::Options InProgramDir() const { return {.directory = program_dir_.path().string()}; }
 
   Outcome Install(const std::string& typed) {
@@ -70,9 +77,12 @@ TEST_F(ModuleListE2eTest, InstallAppendsTheEntryAfterTheLastLine) {
        "SOME.EXE\r\n`0Some Module\r\n"},
       {"last line without a line end", "SOME.EXE\r\n`0Some Module", true,
        "SOME.EXE\r\n`0Some Module\r\n"},
-      {"game directory typed without the final separator", "SOME.EXE\r\n", false, "SOME.EXE\r\n"},
-      // A bare LF ends no line: the entry starts on a line of its own all the same.
-      {"last line ending in a bare LF", "SOME.EXE\r\nB\n", true, "SOME.EXE\r\nB\n\r\n"},
+      {"game directory typed without the final separator", "SOME.EXE\r\n`0Some Module\r\n", false,
+       "SOME.EXE\r\n`0Some Module\r\n"},
+      {"empty lines at the end", "SOME.EXE\r\n`0Some Module\r\n\r\n\r\n", true,
+       "SOME.EXE\r\n`0Some Module\r\n"},
+      {"every line ended by a bare CR", "SOME.EXE\r`0Some Module\r", true,
+       "SOME.EXE\r`0Some Module\r"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -86,11 +96,72 @@ TEST_F(ModuleListE2eTest, InstallAppendsTheEntryAfterTheLastLine) {
   }
 }
 
+TEST_F(ModuleListE2eTest, InstallRefusesAListTheGameWouldReadOutOfStepAndSaysWhy) {
+  struct Row {
+    const char* name;
+    std::string list;
+    std::string why;  // the line, check's words for it and how to mend it
+  };
+  const Row rows[] = {
+      {"lines ended by a bare LF", "SOME.EXE\n`0Some Module\n",
+       "line 1: a bare LF, which the game reads as a character of the line and other readers may "
+       "take for a line end; end every line with CR LF, as unix2dos does"},
+      {"last line ending in a bare LF", "SOME.EXE\r\nB\n",
+       "line 2: a bare LF, which the game reads as a character of the line and other readers may "
+       "take for a line end; end every line with CR LF, as unix2dos does"},
+      {"an empty line between entries", "SOME.EXE\r\n`0Some Module\r\n\r\nMORE.EXE\r\n`0More\r\n",
+       "line 3: an empty line, which puts the entries after it out of step; delete that line"},
+      {"a command line without its title", "SOME.EXE\r\n",
+       "line 1: a command line without a title line after it; put the title line of its entry "
+       "after it, or delete it"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    game_dir_.Write("3rdparty.dat", row.list);
+    const Outcome outcome = Install(GameDir());
+    EXPECT_EQ(outcome.status, 0);
+    const std::string reason =
+        "btqcfg: " + GameDir() + "3rdparty.dat: " + row.why + ", then install again\r\n";
+    EXPECT_NE(
+        outcome.text.find(std::string(kInstallPrompt) + GameDir() + "\r\n\r\n" + reason +
+                          "Entry would be read out of step, igm NOT installed!\r\n\r\n" + kPause),
+        std::string::npos)
+        << outcome.text;
+    EXPECT_EQ(List(), row.list);
+    EXPECT_EQ(ScratchDir::ListDirectory(game_dir_.Dir()).size(), 1u);
+  }
+}
+
+TEST_F(ModuleListE2eTest, WithoutTheModulesProgramInstallStopsBeforeItsQuestionAndUninstallGoesOn) {
+  // Installed from here once; the program has gone since.
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n" + Entry());
+  std::filesystem::remove(program_dir_.File("BTQ.EXE"));
+  PtySession session(ProgramPath(), InProgramDir());
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("1");
+  EXPECT_EQ(session.WaitForExit(), 2);
+  EXPECT_EQ(session.text().find(kInstallPrompt), std::string::npos) << session.text();
+  EXPECT_NE(session.text().find("Pick one -> \r\nbtqcfg: " + RealDir(program_dir_.path()) +
+                                ": no BTQ.EXE here, so this is not the module's directory\r\n"
+                                "Runtime error 002 at "),
+            std::string::npos)
+      << session.text();
+  EXPECT_TRUE(EndsWithRuntimeError(session.text(), 2)) << session.text();
+  EXPECT_EQ(List(), "SOME.EXE\r\n`0Some Module\r\n" + Entry());
+  // The stale entry can still be removed.
+  const Outcome removed = Uninstall(GameDir());
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_NE(removed.text.find(UninstallDialogue(GameDir(), kRemoved)), std::string::npos)
+      << removed.text;
+  EXPECT_EQ(List(), "SOME.EXE\r\n`0Some Module\r\n");
+  EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+}
+
 TEST_F(ModuleListE2eTest, InstallingTwiceReportsTheEntryAndLeavesTheBytes) {
-  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
+  game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n");
   ASSERT_EQ(Install(GameDir()).status, 0);
   const std::string installed = List();
-  ASSERT_EQ(installed, "SOME.EXE\r\n" + Entry());
+  ASSERT_EQ(installed, "SOME.EXE\r\n`0Some Module\r\n" + Entry());
   for (const std::string& typed : {GameDir(), WithoutSeparator(GameDir())}) {
     SCOPED_TRACE(typed);
     const Outcome outcome = Install(typed);
@@ -140,7 +211,7 @@ TEST_F(ModuleListE2eTest, InstallWithoutAListCreatesNothing) {
   EXPECT_NE(outcome.text.find(InstallDialogue(GameDir(), kInstallNoList)), std::string::npos)
       << outcome.text;
   EXPECT_TRUE(std::filesystem::is_empty(game_dir_.path()));
-  EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+  EXPECT_TRUE(ProgramDirUntouched());
 }
 
 TEST_F(ModuleListE2eTest, AMissingListTypedAsADosPathSaysHowToGiveTheDrives) {
@@ -170,7 +241,7 @@ TEST_F(ModuleListE2eTest, AMissingListTypedAsADosPathSaysHowToGiveTheDrives) {
         install ? InstallDialogue(row.typed, reason + "\r\n" + kInstallNoList)
                 : UninstallDialogue(row.typed, reason + "\r\n" + kUninstallNoList);
     EXPECT_NE(outcome.text.find(dialogue), std::string::npos) << outcome.text;
-    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+    EXPECT_TRUE(ProgramDirUntouched());
   }
 }
 
@@ -373,7 +444,8 @@ TEST_F(ModuleListFaultTest, FullDiskReadOnlyMountAndDroppedRights) {
        [&](ScratchMount& mount) {
          // A list that ends 20 bytes short of a block, on a disk with no block left: the copy
          // with the entry cannot be written.
-         mount.dir().Write("3rdparty.dat", std::string(4096 - 20 - 2, 'x') + "\r\n");
+         mount.dir().Write("3rdparty.dat",
+                           "A.EXE\r\n" + std::string(4096 - 20 - 2 - 7, 'x') + "\r\n");
          FillUp(mount.dir());
          list_dir_ = RealDir(mount.dir().path());
          return InProgramDir();
@@ -566,7 +638,7 @@ TEST_F(ModuleListE2eTest, AListThatIsNoRegularFileIsNoListAndNothingWaits) {
     EXPECT_NE(uninstalled.text.find(UninstallDialogue(GameDir(), kUninstallNoList)),
               std::string::npos)
         << uninstalled.text;
-    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+    EXPECT_TRUE(ProgramDirUntouched());
     std::filesystem::remove(list);
   }
 }
@@ -620,7 +692,7 @@ class LinkedListE2eTest : public ModuleListE2eTest {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(CopyIn(shared.path()), "");
     EXPECT_EQ(CopyIn(game_dir_.path()), "");
-    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+    EXPECT_TRUE(ProgramDirUntouched());
 
     const Outcome again = Uninstall(GameDir());
     EXPECT_NE(again.text.find(UninstallDialogue(GameDir(), kNotInstalled)), std::string::npos)
@@ -674,7 +746,7 @@ TEST_F(LinkedListE2eTest, ALinkThatLeadsNowhereIsNoList) {
         << uninstalled.text;
     EXPECT_TRUE(std::filesystem::is_symlink(game_dir_.File("3rdparty.dat")));
     EXPECT_FALSE(game_dir_.Exists("gone.dat"));
-    EXPECT_TRUE(std::filesystem::is_empty(program_dir_.path()));
+    EXPECT_TRUE(ProgramDirUntouched());
     std::filesystem::remove(game_dir_.File("3rdparty.dat"));
     std::filesystem::remove(game_dir_.File("other.dat"));
   }

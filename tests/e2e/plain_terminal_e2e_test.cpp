@@ -44,7 +44,7 @@ class PlainTerminalE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     module_dir_.Write("BTQ.EXE", "MZ");
-    game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
+    game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n");
   }
 
   PtySession::Options For(const PlainRow& row, const ScratchDir& directory,
@@ -65,7 +65,7 @@ TEST_F(PlainTerminalE2eTest, TheMenuShowsTheSameLinesWithoutWhatTheTerminalCanno
   std::string text_under_xterm;
   for (const PlainRow& row : kRows) {
     SCOPED_TRACE(row.name);
-    game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n");
+    game_dir_.Write("3rdparty.dat", "SOME.EXE\r\n`0Some Module\r\n");
     PtySession session(ProgramPath(), For(row, module_dir_));
     ASSERT_TRUE(session.WaitFor(kMenuPrompt));
     session.Type("x");
@@ -119,7 +119,7 @@ TEST_F(PlainTerminalE2eTest, ACommandsLinesArePlainOnEveryTerminal) {
       EXPECT_EQ(session.output(), output_under_xterm);
     }
   }
-  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "SOME.EXE\r\n");
+  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), "SOME.EXE\r\n`0Some Module\r\n");
 }
 
 }  // namespace

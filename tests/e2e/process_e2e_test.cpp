@@ -81,6 +81,9 @@ std::set<std::string> Names(const std::filesystem::path& directory) {
 
 class ProcessE2eTest : public ::testing::Test {
  protected:
+  // The program directory holds the module's program, as the menu's Install and Configure want.
+  ProcessE2eTest() { program_dir_.Write("BTQ.EXE", "MZ"); }
+
   PtySession::Options InProgramDir() const { return {.directory = program_dir_.path().string()}; }
   std::string GameDir() const { return RealDir(game_dir_.path()); }
   std::string Entry() const {
@@ -128,7 +131,7 @@ TEST_F(ProcessE2eTest, ClosedInputIsTheEndOfInput) {
     } else {
       EXPECT_EQ(session.output(), "");
     }
-    EXPECT_TRUE(Names(program_dir_.path()).empty());
+    EXPECT_EQ(Names(program_dir_.path()), std::set<std::string>{"BTQ.EXE"});
   }
 }
 
@@ -207,7 +210,7 @@ TEST_F(ProcessE2eTest, FileSizeLimitIsADiskFullError) {
     EXPECT_EQ(List(), row.list);
     EXPECT_EQ(program_dir_.Read("BTQ.CFG"), "Old BBS\r\n");
     // A copy cut short is removed before the program stops.
-    EXPECT_EQ(Names(program_dir_.path()), std::set<std::string>{"BTQ.CFG"});
+    EXPECT_EQ(Names(program_dir_.path()), (std::set<std::string>{"BTQ.CFG", "BTQ.EXE"}));
     EXPECT_EQ(Names(game_dir_.path()), std::set<std::string>{"3rdparty.dat"});
   }
 }
@@ -230,6 +233,7 @@ struct OutOfMemoryRun {
 void SweepOutOfMemory(const OutOfMemoryRun& run, const ScratchDir& program_dir,
                       const ScratchDir& game_dir) {
   const std::string kOldSettings = SampleSettings::Earlier().File();
+  program_dir.Write("BTQ.EXE", "MZ");  // as the menu's Install and Configure want
   bool finished = false;
   for (int fail_from = 1; fail_from < 1000 && !finished; ++fail_from) {
     SCOPED_TRACE(std::string(run.name) + ", out of memory from allocation " +
@@ -261,7 +265,7 @@ void SweepOutOfMemory(const OutOfMemoryRun& run, const ScratchDir& program_dir,
     }
     const std::string settings = program_dir.Read("BTQ.CFG");
     EXPECT_TRUE(settings == kOldSettings || settings == kSample) << settings;
-    EXPECT_EQ(Names(program_dir.path()), std::set<std::string>{"BTQ.CFG"});
+    EXPECT_EQ(Names(program_dir.path()), (std::set<std::string>{"BTQ.CFG", "BTQ.EXE"}));
     EXPECT_EQ(Names(game_dir.path()), std::set<std::string>{"3rdparty.dat"});
   }
   EXPECT_TRUE(finished) << run.name << " never ran to its end";
@@ -413,10 +417,10 @@ TEST_F(ProcessE2eTest, DirectoryThatCannotBeListedStillTakesTheFile) {
     chmod(unlisted.path().c_str(), 0700);
     if (row.success == kSaved) {
       EXPECT_EQ(program_dir_.Read("BTQ.CFG"), kSample);
-      EXPECT_EQ(Names(program_dir_.path()), std::set<std::string>{"BTQ.CFG"});
+      EXPECT_EQ(Names(program_dir_.path()), (std::set<std::string>{"BTQ.CFG", "BTQ.EXE"}));
     } else {
       EXPECT_EQ(List(), kOtherLines);
-      EXPECT_EQ(Names(program_dir_.path()), std::set<std::string>{});
+      EXPECT_EQ(Names(program_dir_.path()), std::set<std::string>{"BTQ.EXE"});
     }
     std::filesystem::remove(program_dir_.File("BTQ.CFG"));
   }
@@ -438,12 +442,15 @@ TEST_F(ProcessE2eTest, RemovedProgramDirectoryStopsCommandsWithError3) {
     const char* name;
     Dialogue dialogue;
     bool removed_a_pass_earlier;  // else while the menu waits for the command's key
+    // Whether the command asks its questions: Install and Configure, which look for the module's
+    // program there, stop before them.
+    bool asks;
   };
   const Row rows[] = {
-      {"install, removed at its menu", InstallDialogue(GameDir()), false},
-      {"install, removed a pass earlier", InstallDialogue(GameDir()), true},
-      {"uninstall", UninstallDialogue(GameDir()), false},
-      {"configure", ConfigureDialogue(), true},
+      {"install, removed at its menu", InstallDialogue(GameDir()), false, false},
+      {"install, removed a pass earlier", InstallDialogue(GameDir()), true, false},
+      {"uninstall", UninstallDialogue(GameDir()), false, true},
+      {"configure", ConfigureDialogue(), true, false},
   };
   const std::set<std::string> root_before = RootNamesOfTheProgram();
   for (const Row& row : rows) {
@@ -468,9 +475,16 @@ TEST_F(ProcessE2eTest, RemovedProgramDirectoryStopsCommandsWithError3) {
       session.Type(dialogue.front().keys);  // the command's key at the menu already shown
       dialogue.erase(dialogue.begin());
     }
-    ASSERT_TRUE(AnswerEach(session, dialogue));
+    if (row.asks) {
+      ASSERT_TRUE(AnswerEach(session, dialogue));
+    } else if (row.removed_a_pass_earlier) {
+      session.Type(dialogue.front().keys);
+    }
     EXPECT_EQ(session.WaitForExit(), 3);
     EXPECT_TRUE(EndsWithRuntimeError(session.text(), 3)) << session.text();
+    if (!row.asks) {
+      EXPECT_EQ(session.text().find(row.dialogue[1].prompt), std::string::npos) << session.text();
+    }
     ExpectModesAsFound(session);
     EXPECT_EQ(List(), list);
     EXPECT_EQ(Names(game_dir_.path()), std::set<std::string>{"3rdparty.dat"});

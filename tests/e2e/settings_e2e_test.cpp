@@ -44,12 +44,21 @@ std::string KeysAfterTheTurns(std::string_view save_key) {
   return KeysOf(AnswersAfter(SampleSettings().Answers(save_key), kTurnsPrompt));
 }
 
+// The names in a module directory, but for the module's program.
 std::set<std::string> Names(const std::filesystem::path& directory) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     names.insert(entry.path().filename().string());
   }
+  names.erase("BTQ.EXE");
   return names;
+}
+
+// Puts the module's program into `directory`, which makes it the module's directory for the
+// menu's Configure, unless it is there.
+void MakeModuleDir(const std::filesystem::path& directory) {
+  const std::filesystem::path program = directory / "BTQ.EXE";
+  if (!std::filesystem::exists(program)) std::ofstream(program, std::ios::binary) << "MZ";
 }
 
 // Waits for the report after the save question and checks that it follows the question at once.
@@ -91,7 +100,9 @@ void FillUp(const ScratchDir& directory) {
 
 class SettingsTest : public ::testing::Test {
  protected:
+  // Starts the menu in `directory`, made the module's directory.
   PtySession Start(const std::string& directory, bool as_unprivileged = false) {
+    MakeModuleDir(directory);
     return PtySession(ProgramPath(), {.directory = directory, .as_unprivileged = as_unprivileged});
   }
   PtySession Start() { return Start(scratch_.path().string()); }
@@ -116,6 +127,25 @@ TEST_F(SettingsTest, SavesTheAnswersAsCrLfLines) {
   session.Type("5");
   EXPECT_EQ(session.WaitForExit(), 0);
   EXPECT_EQ(scratch_.Read("BTQ.CFG"), kSample);
+  EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
+}
+
+TEST_F(SettingsTest, WithoutTheModulesProgramConfigureStopsBeforeTheFirstQuestion) {
+  // The settings would go where the module never reads them.
+  scratch_.Write("BTQ.CFG", kEarlier);
+  PtySession session(ProgramPath(), {.directory = scratch_.path().string()});
+  ASSERT_TRUE(session.WaitFor(kMenuPrompt));
+  session.Type("3");
+  EXPECT_EQ(session.WaitForExit(), 2);
+  EXPECT_EQ(session.text().find(SampleSettings().Answers().front().prompt), std::string::npos)
+      << session.text();
+  EXPECT_NE(session.text().find("Pick one -> \r\nbtqcfg: " + RealDir(scratch_.path()) +
+                                ": no BTQ.EXE here, so this is not the module's directory\r\n"
+                                "Runtime error 002 at "),
+            std::string::npos)
+      << session.text();
+  EXPECT_TRUE(ShowsRuntimeError(session.text(), "002")) << session.text();
+  EXPECT_EQ(scratch_.Read("BTQ.CFG"), kEarlier);
   EXPECT_EQ(Names(scratch_.path()), std::set<std::string>{"BTQ.CFG"});
 }
 
@@ -315,6 +345,7 @@ TEST_F(SettingsTest, FullDiskKeepsTheEarlierFile) {
   if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
   const ScratchDir& disk = mount.dir();
   disk.Write("BTQ.CFG", kEarlier);
+  MakeModuleDir(disk.path());
   FillUp(disk);
   PtySession session = Start(disk.path().string());
   ASSERT_TRUE(Configure(session));
@@ -330,6 +361,7 @@ TEST_F(SettingsTest, ReadOnlyFileSystemKeepsTheEarlierFile) {
   if (!mount.Mounted()) GTEST_SKIP() << ScratchMount::WhyNot();
   const ScratchDir& disk = mount.dir();
   disk.Write("BTQ.CFG", kEarlier);
+  MakeModuleDir(disk.path());
   ASSERT_TRUE(mount.SetReadOnly(true));
   PtySession session = Start(disk.path().string());
   ASSERT_TRUE(Configure(session));
@@ -387,6 +419,7 @@ void CheckConfigureThroughALink(const ScratchDir& shared, bool through_two_links
   } else {
     ASSERT_EQ(symlink(shared.File("shared.cfg").c_str(), node.File("BTQ.CFG").c_str()), 0);
   }
+  MakeModuleDir(node.path());
   const std::set<std::string> node_names = Names(node.path());
   PtySession session(ProgramPath(), {.directory = node.path().string()});
   ASSERT_TRUE(Configure(session));

@@ -89,6 +89,13 @@ trap finish EXIT
 # The Windows name of a directory or file: its real path on the drive that wine maps to /.
 winpath() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
 
+# Makes each DIRECTORY, with its parents, a module directory: it holds BTQ.EXE, which the menu's
+# Install and Configure look for.
+make_module_dir() {
+  local dir
+  for dir in "$@"; do mkdir -p "$dir" && printf 'MZ' >"$dir/BTQ.EXE"; done
+}
+
 passed=0
 failed=0
 skipped=0
@@ -329,7 +336,7 @@ command_with_game_dir() {
 # Writes to FILE a list of one other module's line and the entry of PROGRAM_DIR for GAME_DIR.
 write_list_with_entry() {
   local program_dir=$1 game_dir=$2 file=$3
-  { printf 'SOME.EXE\r\n'
+  { printf 'SOME.EXE\r\n`0Some\r\n'
     printf '%s\\BTQ.EXE * %s\\\r\n`0Beyond The Quarry\r\n' "$(winpath "$program_dir")" \
       "$(winpath "$game_dir")"; } >"$file"
 }
@@ -340,7 +347,8 @@ uninstall_from() { command_with_game_dir 2 "Path to VORN -> " "$@"; }
 
 scenario_install_appends_the_entry() {
   local program_dir=$work/btq game_dir=$work/vorn
-  mkdir -p "$program_dir" "$game_dir"
+  make_module_dir "$program_dir"
+  mkdir -p "$game_dir"
   printf 'SOME.EXE\r\n`0Some Module\r\n' >"$game_dir/3rdparty.dat"
   install_from "$program_dir" "$game_dir" || return
   wait_for "$pause" || return
@@ -385,7 +393,7 @@ scenario_uninstall_from_another_file_system() {
     expect_output "Beyond the Quarry has been removed!"
     type_text 5
     expect_status 0
-    expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+    expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
     [ -z "$(ls -A "$program_dir")" ] || fail "left in the program directory: $(ls -A "$program_dir")"
     [ -z "$(ls -A "$game_dir" | grep -v '^3rdparty.dat$')" ] ||
       fail "left in the game directory: $(ls -A "$game_dir")"
@@ -407,7 +415,7 @@ scenario_uninstall_through_a_link_changes_the_shared_list() {
   expect_output "Beyond the Quarry has been removed!"
   type_text 5
   expect_status 0
-  expect_file "$shared/list.dat" 'SOME.EXE\r\n'
+  expect_file "$shared/list.dat" 'SOME.EXE\r\n`0Some\r\n'
   [ -L "$game_dir/3rdparty.dat" ] || fail "the node's 3rdparty.dat is no longer a link"
   [ -z "$(ls -A "$program_dir")" ] || fail "left in the program directory: $(ls -A "$program_dir")"
   [ "$(ls -A "$shared")" = list.dat ] || fail "left beside the shared list: $(ls -A "$shared")"
@@ -449,7 +457,8 @@ scenario_links_named_like_a_copy_are_left_alone() {
 
 scenario_a_named_pipe_is_no_list() {
   local program_dir=$work/btq-fifo game_dir=$work/vorn-fifo
-  mkdir -p "$program_dir" "$game_dir"
+  make_module_dir "$program_dir"
+  mkdir -p "$game_dir"
   mkfifo "$game_dir/3rdparty.dat"
   install_from "$program_dir" "$game_dir" || return
   wait_for "$pause" || return
@@ -472,9 +481,57 @@ install_fails_with() {
   cmp -s "$game_dir/3rdparty.dat" "$work/$scenario.before" || fail "the list was changed"
 }
 
+scenario_without_btq_exe_install_and_configure_stop_before_their_question() {
+  # Run from another directory, the entry would name a program that is not there and the
+  # settings would go where the module never reads them.
+  local program_dir=$work/btq-none game_dir=$work/vorn-none key prompt
+  mkdir -p "$program_dir" "$game_dir"
+  write_list "$game_dir/3rdparty.dat"
+  for key in 1 3; do
+    prompt="Path to VORN? -> "
+    [ "$key" = 1 ] || prompt="Name of BBS? -> "
+    tmux_ kill-session -t "$scenario" 2>/dev/null
+    rm -f "$work/$scenario.out"
+    start "$program_dir"
+    wait_for "$menu_prompt" || return
+    type_text "$key"
+    expect_status 2
+    wait_for "Runtime error" || return
+    expect_runtime_error 002
+    shows_unwrapped "btqcfg: $(winpath "$program_dir")\\: no BTQ.EXE here, so this is not the module's directoryRuntime error 002" ||
+      fail "key $key: no reason line before the runtime error: $(output | tr -d '\r' | tail -3)"
+    expect_no_output "$prompt"
+  done
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
+  [ -z "$(ls -A "$program_dir")" ] || fail "left in the directory: $(ls -A "$program_dir")"
+}
+
+scenario_an_entry_the_game_would_read_out_of_step_is_refused() {
+  local program_dir=$work/btq-step game_dir=$work/vorn-step
+  make_module_dir "$program_dir"
+  mkdir -p "$game_dir"
+  printf 'SOME.EXE\n`0Some\n' >"$game_dir/3rdparty.dat"
+  install_from "$program_dir" "$game_dir" || return
+  wait_for "$pause" || return
+  shows_unwrapped "btqcfg: $(winpath "$game_dir")\\3rdparty.dat: line 1: a bare LF" ||
+    fail "no reason line: $(output | tr -d '\r' | tail -4)"
+  expect_output "Entry would be read out of step, igm NOT installed!"
+  type_text 5
+  expect_status 0
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\n`0Some\n'
+  # From a script: 65, the reason on standard error.
+  run_without_console "$program_dir" install "$(winpath "$game_dir")"
+  [ "$status" -eq 65 ] || fail "install: status $status, wanted 65"
+  expect_file "$work/$scenario.stdout" 'Entry would be read out of step, igm NOT installed!\r\n'
+  tr -d '\r' <"$work/$scenario.stderr" | grep -qF "3rdparty.dat: line 1: a bare LF" ||
+    fail "install: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\n`0Some\n'
+}
+
 scenario_install_into_a_read_only_list_is_runtime_error_5() {
   local program_dir=$work/btq-ro game_dir=$work/vorn-ro
-  mkdir -p "$program_dir" "$game_dir"
+  make_module_dir "$program_dir"
+  mkdir -p "$game_dir"
   printf 'SOME.EXE\r\n`0Some\r\n' >"$game_dir/3rdparty.dat"
   chmod 0444 "$game_dir/3rdparty.dat"
   install_fails_with 5 "$program_dir" "$game_dir"
@@ -482,14 +539,16 @@ scenario_install_into_a_read_only_list_is_runtime_error_5() {
 
 scenario_install_on_a_full_disk_is_runtime_error_101() {
   local program_dir=$work/btq-full game_dir=$work/vorn-full
-  mkdir -p "$program_dir" "$game_dir"
+  make_module_dir "$program_dir"
+  mkdir -p "$game_dir"
   if ! mount -t tmpfs -o size=64k tmpfs "$game_dir" 2>/dev/null; then
     echo "cannot mount a tmpfs here (needs root)"
     return
   fi
   # A list that ends 20 bytes short of a block, on a disk with no room left: the copy with the
   # entry cannot be written, and the list stays as it was.
-  { head -c $((4096 - 22)) /dev/zero | tr '\0' x; printf '\r\n'; } >"$game_dir/3rdparty.dat"
+  { printf 'A.EXE\r\n'; head -c $((4096 - 29)) /dev/zero | tr '\0' x; printf '\r\n'; } \
+    >"$game_dir/3rdparty.dat"
   head -c 1M /dev/zero >"$game_dir/filler" 2>/dev/null
   install_fails_with 101 "$program_dir" "$game_dir"
   tmux_ kill-session -t "$scenario" 2>/dev/null
@@ -524,7 +583,8 @@ scenario_uninstall_from_a_read_only_file_system_is_runtime_error_5() {
 scenario_a_list_with_two_names_is_runtime_error_5() {
   # Replacing one name of a hard-linked list would split the two.
   local program_dir=$work/btq-two game_dir=$work/vorn-two
-  mkdir -p "$program_dir" "$game_dir"
+  make_module_dir "$program_dir"
+  mkdir -p "$game_dir"
   printf 'SOME.EXE\r\n`0Some\r\n' >"$game_dir/3rdparty.dat"
   ln "$game_dir/3rdparty.dat" "$game_dir/other.dat"
   install_fails_with 5 "$program_dir" "$game_dir"
@@ -533,8 +593,9 @@ scenario_a_list_with_two_names_is_runtime_error_5() {
 
 scenario_install_puts_the_entry_at_a_ctrl_z_far_from_the_end() {
   local program_dir=$work/btq-ctrlz game_dir=$work/vorn-ctrlz
-  mkdir -p "$program_dir" "$game_dir"
-  { printf 'SOME.EXE\r\n\032'; head -c 300 /dev/zero | tr '\0' x; } >"$game_dir/3rdparty.dat"
+  make_module_dir "$program_dir"
+  mkdir -p "$game_dir"
+  { printf 'SOME.EXE\r\n`0Some\r\n\032'; head -c 300 /dev/zero | tr '\0' x; } >"$game_dir/3rdparty.dat"
   install_from "$program_dir" "$game_dir" || return
   wait_for "$pause" || return
   expect_output "Beyond the quarry is now installed!"
@@ -544,8 +605,8 @@ scenario_install_puts_the_entry_at_a_ctrl_z_far_from_the_end() {
   program_win=$(winpath "$program_dir" | sed 's/\\/\\\\/g')
   game_win=$(winpath "$game_dir" | sed 's/\\/\\\\/g')
   expect_file "$game_dir/3rdparty.dat" \
-    "SOME.EXE\r\n${program_win}\\\\BTQ.EXE * ${game_win}\\\\\r\n\`0Beyond The Quarry\r\n"
-  [ -z "$(ls -A "$program_dir")" ] || fail "left in the program directory: $(ls -A "$program_dir")"
+    "SOME.EXE\r\n\`0Some\r\n${program_win}\\\\BTQ.EXE * ${game_win}\\\\\r\n\`0Beyond The Quarry\r\n"
+  [ "$(ls -A "$program_dir")" = BTQ.EXE ] || fail "left in the program directory: $(ls -A "$program_dir")"
 }
 
 configure_answers() {
@@ -579,7 +640,7 @@ save_as_eastside() {
 
 scenario_configure_saves_the_settings() {
   local program_dir=$work/cfg
-  mkdir -p "$program_dir"
+  make_module_dir "$program_dir"
   start "$program_dir"
   configure_answers 25 || return
   save_as_eastside || return
@@ -588,7 +649,8 @@ scenario_configure_saves_the_settings() {
   type_text 5
   expect_status 0
   expect_file "$program_dir/BTQ.CFG" 'Night Owl BBS\r\nSal\r\n25\r\n0\r\nEastside\r\n'
-  [ "$(ls -A "$program_dir")" = BTQ.CFG ] || fail "left in the directory: $(ls -A "$program_dir")"
+  [ "$(ls -A "$program_dir" | tr '\n' ' ')" = "BTQ.CFG BTQ.EXE " ] ||
+    fail "left in the directory: $(ls -A "$program_dir")"
 }
 
 scenario_two_configures_at_once_leave_each_other_s_copy_alone() {
@@ -649,29 +711,28 @@ scenario_two_configures_at_once_leave_each_other_s_copy_alone() {
 
 scenario_unreadable_number_is_runtime_error_106() {
   local program_dir=$work/cfg106
-  mkdir -p "$program_dir"
+  make_module_dir "$program_dir"
   start "$program_dir"
   configure_answers abc || return
   expect_status 106
   wait_for "Runtime error" || return
   expect_runtime_error 106
-  [ -z "$(ls -A "$program_dir")" ] || fail "left in the directory: $(ls -A "$program_dir")"
+  [ "$(ls -A "$program_dir")" = BTQ.EXE ] || fail "left in the directory: $(ls -A "$program_dir")"
 }
 
 scenario_removed_program_directory_is_runtime_error_3() {
-  # The program directory goes away while the program runs: saving the settings there finds
-  # no path.
+  # The program directory goes away while the program runs: Configure finds no path there, and
+  # stops before its first question.
   local program_dir=$work/gone
   mkdir -p "$program_dir"
   start "$program_dir"
   wait_for "$menu_prompt" || return
   rmdir "$program_dir"
-  configure_answers 25 || return
-  save_as_eastside || return
+  type_text 3
   expect_status 3
   wait_for "Runtime error" || return
   expect_runtime_error 003
-  expect_no_output "Configuration file saved."
+  expect_no_output "Name of BBS? -> "
 }
 
 scenario_closed_standard_handles_leave_the_program_working() {
@@ -679,7 +740,7 @@ scenario_closed_standard_handles_leave_the_program_working() {
   # output or error it runs as usual. (Under wine, closing input and output together hands the
   # program one pipe of wine's own for both, which it cannot tell from a real one.)
   local dir=$work/closed
-  mkdir -p "$dir"
+  make_module_dir "$dir"
   local status=0
   (cd "$dir" && wine "$program" <&- >"$work/$scenario.in") || status=$?
   [ "$status" = 255 ] || fail "without input: status $status, wanted 255"
@@ -698,7 +759,7 @@ scenario_closed_standard_handles_leave_the_program_working() {
 # key with Alt held. In a line, Alt-x, Alt-Backspace, Alt-Up and Ctrl-Up are ignored whole.
 scenario_alt_keys_are_ignored_in_a_line() {
   local program_dir=$work/alt-line
-  mkdir -p "$program_dir"
+  make_module_dir "$program_dir"
   start "$program_dir"
   wait_for "$menu_prompt" || return
   type_text 3
@@ -735,7 +796,8 @@ scenario_alt_5_at_the_pause_does_not_quit() {
 }
 
 scenario_alt_n_at_the_pause_starts_install() {
-  start "$work"
+  make_module_dir "$work/alt-n"
+  start "$work/alt-n"
   wait_for "$menu_prompt" || return
   type_text x
   wait_for "$pause" || return
@@ -758,7 +820,7 @@ scenario_piped_input_gives_the_same_bytes_as_the_linux_build() {
   for keys in '5' 'x\ry5' '3Night Owl BBS\rSal\r$1F\rEastside\ry5' '3B\rO\rabc\r'; do
     row=$((row + 1))
     local linux_dir=$work/pipe-linux-$row windows_dir=$work/pipe-windows-$row
-    mkdir -p "$linux_dir" "$windows_dir"
+    make_module_dir "$linux_dir" "$windows_dir"
     local linux_status=0 windows_status=0
     (cd "$linux_dir" && printf "$keys" | "$linux_program" >"$work/$scenario-$row.linux") ||
       linux_status=$?
@@ -914,7 +976,7 @@ scenario_drive_map_writes_the_entry_the_game_reads() {
   local bbs=$work/bbs-map outside=$work/outside-map
   make_bbs_folder "$bbs"
   mkdir -p "$outside"
-  printf 'SOME.EXE\r\n' >"$outside/3rdparty.dat"
+  printf 'SOME.EXE\r\n`0Some\r\n' >"$outside/3rdparty.dat"
   local drive bbs_win
   bbs_win=$(winpath "$bbs")
   drive="D:=$bbs_win"
@@ -943,7 +1005,7 @@ scenario_drive_map_writes_the_entry_the_game_reads() {
   [ "$status" -eq 3 ] || fail "a game directory outside the map: status $status, wanted 3"
   expect_reason_and_runtime_error "$work/$scenario.stderr" \
     "btqcfg: $(printf '%s' "$outside_win" | sed 's/\\/\\\\/g')\\\\: outside every folder of the drive map\r\n" 003
-  expect_file "$outside/3rdparty.dat" 'SOME.EXE\r\n'
+  expect_file "$outside/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
   run_without_console "$bbs/btq" --drive "$drive" install 'D:\VORN GAME'
   [ "$status" -eq 3 ] || fail "a spaced name: status $status, wanted 3"
   expect_reason_and_runtime_error "$work/$scenario.stderr" \
@@ -1045,7 +1107,7 @@ expect_same_file() {
 # the entry of PROGRAM_DIR for GAME_DIR spelt in code page PAGE.
 write_list() {
   local file=$1 page=${2:-} program_dir=${3:-} game_dir=${4:-}
-  { printf 'SOME.EXE\r\n'
+  { printf 'SOME.EXE\r\n`0Some\r\n'
     if [ -n "$page" ]; then
       printf '%s\\BTQ.EXE * %s\\\r\n`0Beyond The Quarry\r\n' \
         "$(in_page "$page" "$(winpath "$program_dir")")" "$(in_page "$page" "$(winpath "$game_dir")")"
@@ -1068,7 +1130,8 @@ scenario_a_typed_path_names_the_directory_typed() {
   # o with diaeresis is 0x94 in code page 437, and 0x94 is a right quote in code page 1252: the
   # typed name must open "vörn", not "v”rn".
   local program_dir=$work/mödul game_dir=$work/vörn other_dir=$work/v”rn
-  mkdir -p "$program_dir" "$game_dir" "$other_dir"
+  make_module_dir "$program_dir"
+  mkdir -p "$game_dir" "$other_dir"
   write_list "$game_dir/3rdparty.dat"
   write_list "$other_dir/3rdparty.dat"
   cp "$other_dir/3rdparty.dat" "$work/$scenario.other"
@@ -1088,19 +1151,15 @@ scenario_a_typed_path_names_the_directory_typed() {
   expect_output "Beyond the Quarry has been removed!"
   type_text 5
   expect_status 0
-  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
   expect_same_file "$other_dir/3rdparty.dat" "$work/$scenario.other"
-  [ -z "$(ls -A "$program_dir")" ] || fail "left in the module directory: $(ls -A "$program_dir")"
+  [ "$(ls -A "$program_dir")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$program_dir")"
 }
 
-scenario_keys_the_code_page_lacks_type_nothing() {
-  # A right quote would be '"' by best fit, and a Cyrillic letter "?"; neither is in code page
-  # 437, so neither enters the line. The echo shows what the line holds.
-  local program_dir=$work/cp-keys
-  mkdir -p "$program_dir"
-  start "$program_dir"
-  wait_for "$menu_prompt" || return
-  type_text 3
+# Configure's dialogue, with a right quote and a Cyrillic letter typed into the name of the BBS:
+# a right quote would be '"' by best fit, and the letter "?"; neither is in code page 437, so
+# neither enters the line, and the echo shows what it holds. Then saved, and the menu left.
+configure_with_keys_437_lacks() {
   wait_for "Name of BBS? -> " || return
   type_text "vö”Жrn"
   type_keys Enter
@@ -1115,6 +1174,15 @@ scenario_keys_the_code_page_lacks_type_nothing() {
   wait_for "$pause" || return
   type_text 5
   expect_status 0
+}
+
+scenario_keys_the_code_page_lacks_type_nothing() {
+  local program_dir=$work/cp-keys
+  make_module_dir "$program_dir"
+  start "$program_dir"
+  wait_for "$menu_prompt" || return
+  type_text 3
+  configure_with_keys_437_lacks || return
   expect_file "$program_dir/BTQ.CFG" 'v\x94rn\r\nSal\r\n25\r\n0\r\nEastside\r\n'
 }
 
@@ -1126,11 +1194,14 @@ scenario_a_module_directory_the_code_page_cannot_spell_is_runtime_error_3() {
   printf 'MZ' >"$program_dir/BTQ.EXE"
   write_list "$game_dir/3rdparty.dat"
   cp "$game_dir/3rdparty.dat" "$work/$scenario.before"
-  install_from "$program_dir" "$game_dir" || return
+  # The menu's Install looks into the module directory before its question, and stops there.
+  start "$program_dir"
+  wait_for "$menu_prompt" || return
+  type_text 1
   expect_status 3
   wait_for "Runtime error" || return
   expect_runtime_error 003
-  expect_no_output "installed!"
+  expect_no_output "Path to VORN? -> "
   expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.before"
   # Scripted: Install, Uninstall, and Configure, which would write BTQ.CFG there; the line on
   # standard error names the directory with the characters the page lacks as code points.
@@ -1186,8 +1257,8 @@ scenario_an_argument_the_code_page_cannot_hold_is_a_usage_error() {
     cmp -s "$work/$scenario.stderr" "$work/$scenario.want" ||
       fail "${arguments[*]}: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
   done
-  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
-  expect_file "$quote_dir/3rdparty.dat" 'SOME.EXE\r\n'
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
+  expect_file "$quote_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
   [ -z "$(ls -A "$program_dir")" ] || fail "left in the module directory: $(ls -A "$program_dir")"
 }
 
@@ -1200,7 +1271,8 @@ scenario_the_console_code_page_is_the_one_used() {
     IFS='|' read -r page module game extra <<<"$row"
     scenario=$base-$page
     local program_dir=$work/$module game_dir=$work/$game
-    mkdir -p "$program_dir" "$game_dir"
+    make_module_dir "$program_dir"
+    mkdir -p "$game_dir"
     write_list "$game_dir/3rdparty.dat"
     write_list "$work/$scenario.installed" "$page" "$program_dir" "$game_dir"
     start "$program_dir" wine cmd /c "chcp $page >NUL & $(winpath "$program")"
@@ -1241,20 +1313,7 @@ scenario_a_console_in_utf8_writes_the_oem_code_page() {
   poll_until "no fresh menu after the pause" shows_twice "$menu_prompt" || return
   sleep 0.3
   type_text 3
-  wait_for "Name of BBS? -> " || return
-  type_text "vö”Жrn"
-  type_keys Enter
-  wait_for "Pawn Shop Owner's name? -> " || return
-  screen | grep -qxF "Name of BBS? -> vörn" || fail "the echo is not 'vörn': $(screen | grep BBS)"
-  type_text "Sal"
-  type_keys Enter
-  wait_for "Max turns in game? -> " || return
-  type_text "25"
-  type_keys Enter
-  save_as_eastside || return
-  wait_for "$pause" || return
-  type_text 5
-  expect_status 0
+  configure_with_keys_437_lacks || return
   expect_same_file "$game_dir/3rdparty.dat" "$work/$scenario.installed"
   expect_file "$program_dir/BTQ.CFG" 'v\x94rn\r\nSal\r\n25\r\n0\r\nEastside\r\n'
   # Piped: the bytes are UTF-8, the console's page, each character one key spelt in 437.
@@ -1325,7 +1384,7 @@ scenario_piped_bytes_are_characters_of_the_code_page() {
   # Without a console the bytes are those of code page 437, one character each, even where they
   # would make a UTF-8 character: Backspace takes back one byte.
   local program_dir=$work/cp-piped
-  mkdir -p "$program_dir"
+  make_module_dir "$program_dir"
   local status=0
   (cd "$program_dir" && printf '3v\xc3\xb6\bn\rO\r25\rG\ry5' | wine "$program" >/dev/null) ||
     status=$?
@@ -1337,7 +1396,7 @@ scenario_the_echo_shows_the_typed_character_whatever_the_output_code_page() {
   # The output code page 1252 beside the input code page 437: the byte 0x94 of a typed o with
   # diaeresis would show as a right quote if it went to the console as a byte.
   local program_dir=$work/cp-echo
-  mkdir -p "$program_dir"
+  make_module_dir "$program_dir"
   start "$program_dir" wine "$build/btqcfg_output_code_page_launcher.exe" 1252 "$(winpath "$program")"
   wait_for "$menu_prompt" || return
   type_text 3
@@ -1347,7 +1406,7 @@ scenario_the_echo_shows_the_typed_character_whatever_the_output_code_page() {
   screen | grep -qxF "Name of BBS? -> vörn" || fail "the echo is not 'vörn': $(screen | grep BBS)"
   type_keys C-c
   expect_status 255
-  [ -z "$(ls -A "$program_dir")" ] || fail "left in the directory: $(ls -A "$program_dir")"
+  [ "$(ls -A "$program_dir")" = BTQ.EXE ] || fail "left in the directory: $(ls -A "$program_dir")"
 }
 
 scenario_zip_holds_the_stripped_program_and_its_documents() {
@@ -1393,7 +1452,7 @@ scenario_zip_holds_the_stripped_program_and_its_documents() {
 scenario_command_line_errors_name_the_file_on_standard_error() {
   local program_dir=$work/btq-cli-errors game_dir=$work/vorn-cli-errors
   mkdir -p "$program_dir" "$game_dir"
-  printf 'SOME.EXE\r\n' >"$game_dir/3rdparty.dat"
+  printf 'SOME.EXE\r\n`0Some\r\n' >"$game_dir/3rdparty.dat"
   local game_win program_win status
   game_win=$(winpath "$game_dir")
   program_win=$(winpath "$program_dir")
@@ -1409,7 +1468,7 @@ scenario_command_line_errors_name_the_file_on_standard_error() {
     fail "install without BTQ.EXE: $(head -2 "$work/$scenario.stderr")"
   tr -d '\r' <"$work/$scenario.stderr" | tail -1 |
     grep -qE '^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.$' || fail "no runtime error 002"
-  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
   # Found in any case; status tells before and after.
   printf 'MZ' >"$program_dir/btq.exe"
   status=0
@@ -1463,12 +1522,12 @@ scenario_a_file_held_open_without_sharing_is_status_5() {
   program_win=$(winpath "$program_dir")
   local row file contents arguments
   local share sharing
-  for row in "none|$game_dir/3rdparty.dat|SOME.EXE|install|$game_win" \
-    "none|$game_dir/3rdparty.dat|SOME.EXE|uninstall|$game_win" \
-    "none|$game_dir/3rdparty.dat|SOME.EXE|status|$game_win" \
+  for row in "none|$game_dir/3rdparty.dat|SOME.EXE\r\n\`0Some|install|$game_win" \
+    "none|$game_dir/3rdparty.dat|SOME.EXE\r\n\`0Some|uninstall|$game_win" \
+    "none|$game_dir/3rdparty.dat|SOME.EXE\r\n\`0Some|status|$game_win" \
     "none|$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|show" \
     "none|$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|configure|--max-turns|30" \
-    "read|$game_dir/3rdparty.dat|SOME.EXE|install|$game_win" \
+    "read|$game_dir/3rdparty.dat|SOME.EXE\r\n\`0Some|install|$game_win" \
     "read|$game_dir/3rdparty.dat|entry|uninstall|$game_win" \
     "read|$program_dir/BTQ.CFG|B\r\nO\r\n25\r\n0\r\nG|configure|--max-turns|30"; do
     IFS='|' read -r -a arguments <<<"$row"
@@ -1648,7 +1707,7 @@ scenario_the_module_directory_in_another_case_finds_its_entry() {
   [ "$status" -eq 0 ] || fail "uninstall: status $status"
   tr -d '\r' <"$work/$scenario.stdout" | grep -qxF "Beyond the Quarry has been removed!" ||
     fail "uninstall: $(tr -d '\r' <"$work/$scenario.stdout")"
-  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
 }
 
 scenario_the_spellings_of_one_game_directory_are_one_entry() {
@@ -1682,7 +1741,7 @@ scenario_the_spellings_of_one_game_directory_are_one_entry() {
   (cd "$program_dir" && wine "$program" uninstall "Z:..\\vorn-spellings" >"$work/$scenario.stdout") ||
     status=$?
   [ "$status" -eq 0 ] || fail "uninstall: status $status"
-  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+  expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
 }
 
 scenario_scripted_output_shows_the_code_pages_characters_on_the_console() {
@@ -1782,7 +1841,7 @@ scenario_two_byte_folders_ending_in_a_5c_trail_byte() {
     [ "$status" -eq 0 ] || fail "status: $status, wanted 0 (installed)"
     run_in_page "$page" "$program_dir" uninstall "$(winpath "$game_dir")"
     [ "$status" -eq 0 ] || fail "uninstall: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
-    expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n'
+    expect_file "$game_dir/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
     # The menu, the game folder typed.
     tmux_ kill-session -t "$scenario" 2>/dev/null
     rm -f "$work/$scenario.out"
@@ -1806,10 +1865,10 @@ scenario_two_byte_folders_ending_in_a_5c_trail_byte() {
     write_list "$bbs/VORN/3rdparty.dat"
     run_in_page "$page" "$bbs/BTQ" --drive "D:=$(winpath "$bbs")" install 'D:\VORN'
     [ "$status" -eq 0 ] || fail "install D:\\VORN: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
-    expect_file "$bbs/VORN/3rdparty.dat" 'SOME.EXE\r\nD:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
+    expect_file "$bbs/VORN/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\nD:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
     run_in_page "$page" "$bbs/BTQ" --drive "D:=$(winpath "$bbs")" uninstall "$(winpath "$bbs/VORN")"
     [ "$status" -eq 0 ] || fail "uninstall as a host folder: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
-    expect_file "$bbs/VORN/3rdparty.dat" 'SOME.EXE\r\n'
+    expect_file "$bbs/VORN/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
     tmux_ kill-session -t "$scenario" 2>/dev/null
     rm -f "$work/$scenario.out"
     start "$bbs/BTQ" wine cmd /c "chcp $page >NUL & $(winpath "$program") --drive D:=$(winpath "$bbs")"
@@ -1822,7 +1881,7 @@ scenario_two_byte_folders_ending_in_a_5c_trail_byte() {
     expect_output "Beyond the quarry is now installed!"
     type_text 5
     expect_status 0
-    expect_file "$bbs/VORN/3rdparty.dat" 'SOME.EXE\r\nD:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
+    expect_file "$bbs/VORN/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\nD:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
   done
 }
 
@@ -1879,7 +1938,7 @@ scenario_a_map_folder_holds_only_the_folders_windows_takes_for_it() {
     [ "$status" -eq 3 ] || fail "status $status, wanted 3: $(tr -d '\r' <"$work/$scenario.stdout")"
     head -1 "$work/$scenario.stderr" | grep -qF "outside every folder of the drive map" ||
       fail "standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
-    expect_file "$top/$mapped/VORN/3rdparty.dat" 'SOME.EXE\r\n'
+    expect_file "$top/$mapped/VORN/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
     # The folder itself, its name in another case around the character, is inside.
     mkdir -p "$top/$mapped/BTQ"
     printf 'MZ' >"$top/$mapped/BTQ/BTQ.EXE"
@@ -1887,7 +1946,7 @@ scenario_a_map_folder_holds_only_the_folders_windows_takes_for_it() {
     upper=$(winpath "$top" | tr '[:lower:]' '[:upper:]')
     run_in_page "$page" "$top/$mapped/BTQ" --drive "D:=$upper\\$mapped" install 'D:\VORN'
     [ "$status" -eq 0 ] || fail "from the folder: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
-    expect_file "$top/$mapped/VORN/3rdparty.dat" 'SOME.EXE\r\nD:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
+    expect_file "$top/$mapped/VORN/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\nD:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
   done
 }
 
@@ -1954,7 +2013,7 @@ scenario_names_the_system_cannot_take_are_runtime_error_3() {
       fail "menu, $typed: no reason line before the runtime error: $(output | tr -d '\r' | tail -3)"
     expect_no_output "installed!"
   done
-  for dir in CON NUL vorn; do expect_file "$top/$dir/3rdparty.dat" 'SOME.EXE\r\n'; done
+  for dir in CON NUL vorn; do expect_file "$top/$dir/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'; done
   [ "$(ls -A "$top/btq")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$top/btq")"
 }
 
@@ -1987,7 +2046,7 @@ scenario_names_windows_trims_are_runtime_error_3() {
     run_without_console "$top/btq-ok" --drive "D:=$top_win" install "$typed"
     [ "$status" -eq 3 ] || fail "with a drive map, '$typed': status $status, wanted 3"
   done
-  for dir in VORN VORN. "VORN "; do expect_file "$top/$dir/3rdparty.dat" 'SOME.EXE\r\n'; done
+  for dir in VORN VORN. "VORN "; do expect_file "$top/$dir/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'; done
   # Without such a part the prefix names the folder as ever.
   run_without_console "$top/btq-ok" install "\\\\?\\$top_win\\VORN"
   [ "$status" -eq 0 ] || fail "install '\\\\?\\...\\VORN': status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
@@ -2005,19 +2064,17 @@ scenario_names_windows_trims_are_runtime_error_3() {
     tr -d '\r' <"$work/$scenario.stderr" | head -1 | grep -qF ": $reason" ||
       fail "-C '$module' ${command%% *}: standard error held $(tr -d '\r' <"$work/$scenario.stderr")"
   done
+  # The menu's Install looks into the module directory before its question, and stops there.
   start "$top" wine "$program" -C "$module"
   wait_for "$menu_prompt" || return
   type_text 1
-  wait_for "Path to VORN? -> " || return
-  type_text "$top_win\\VORN"
-  type_keys Enter
   expect_status 3
   wait_for "Runtime error" || return
   expect_runtime_error 003
   output | tr -d '\r\n' | grep -qF ": ${reason}Runtime error 003" ||
     fail "menu: no reason line before the runtime error: $(output | tr -d '\r' | tail -3)"
-  expect_no_output "installed!"
-  expect_file "$top/VORN/3rdparty.dat" 'SOME.EXE\r\n'
+  expect_no_output "Path to VORN? -> "
+  expect_file "$top/VORN/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
   [ "$(ls -A "$top/BTQ")" = BTQ.EXE ] || fail "written into the folder beside: $(ls -A "$top/BTQ")"
   [ "$(ls -A "$top/BTQ.")" = BTQ.EXE ] || fail "left in the module directory: $(ls -A "$top/BTQ.")"
 }
@@ -2031,7 +2088,7 @@ scenario_the_spellings_of_one_network_share_are_one_entry() {
   ln -sfn "$share" "$unc/bbs"
   printf 'MZ' >"$share/BTQ/BTQ.EXE"
   write_list "$share/VORN/3rdparty.dat"
-  local entry='SOME.EXE\r\n\\\\bbsserver\\bbs\\BTQ\\BTQ.EXE * \\\\bbsserver\\bbs\\VORN\\\r\n`0Beyond The Quarry\r\n'
+  local entry='SOME.EXE\r\n`0Some\r\n\\\\bbsserver\\bbs\\BTQ\\BTQ.EXE * \\\\bbsserver\\bbs\\VORN\\\r\n`0Beyond The Quarry\r\n'
   # Each row: the module directory, the command, the game directory, what it reports.
   local row module command game want
   for row in '\\BBSSERVER\BBS\btq|install|\\BBSSERVER\BBS\VORN|Beyond the quarry is now installed!' \
@@ -2049,12 +2106,12 @@ scenario_the_spellings_of_one_network_share_are_one_entry() {
   run_without_console "$work" -C '\\BBSSERVER\BBS\BTQ' uninstall '\\BBSSERVER\BBS\VORN'
   [ "$status" -eq 0 ] || fail "uninstall: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
   expect_file "$work/$scenario.stdout" 'Beyond the Quarry has been removed!\r\n'
-  expect_file "$share/VORN/3rdparty.dat" 'SOME.EXE\r\n'
+  expect_file "$share/VORN/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\n'
   # The share as a drive of a DOS emulator, named in another case than the module directory.
   run_without_console "$work" -C '\\bbsserver\bbs\BTQ' --drive 'D:=\\BBSSERVER\BBS' install \
     '\\BbsServer\bbs\Vorn'
   [ "$status" -eq 0 ] || fail "with a drive map: status $status: $(tr -d '\r' <"$work/$scenario.stderr")"
-  expect_file "$share/VORN/3rdparty.dat" 'SOME.EXE\r\nD:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
+  expect_file "$share/VORN/3rdparty.dat" 'SOME.EXE\r\n`0Some\r\nD:\\BTQ\\BTQ.EXE * D:\\VORN\\\r\n`0Beyond The Quarry\r\n'
   rm -f "$unc/bbs"
   rmdir "$unc" "$(dirname "$unc")" 2>/dev/null
 }
