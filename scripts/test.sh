@@ -7,8 +7,19 @@
 # and armhf) with their tests and packages, the 32-bit Windows executable and its zip, and
 # whether the packages come out the same when built again. Prints each stage's time. Ends with one line that sums up what ran: what passed and
 # what was skipped, or where it failed. Exits non-zero on any failure.
+#   scripts/test.sh             every stage
+#   scripts/test.sh --native    the unit and end-to-end tests of the native build and of the
+#                               sanitizer build alone, with the tools of --tests: no other
+#                               architecture added to dpkg, no cross compilers, qemu-user or wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+native=false
+case "$#:${1-}" in
+  0:) ;;
+  1:--native) native=true ;;
+  *) echo "usage: scripts/test.sh [--native]" >&2; exit 64 ;;
+esac
 
 # What has passed so far, for the last line, which is printed however the script ends.
 summary=""
@@ -40,7 +51,9 @@ timed() {
   stage_times+="${stage_times:+, }$what ${took}s"
 }
 
-timed "installing the tools" scripts/ensure-tools.sh --tests --arches
+tool_kinds=(--tests --arches)
+$native && tool_kinds=(--tests)
+timed "installing the tools" scripts/ensure-tools.sh "${tool_kinds[@]}"
 
 # "N passed, M skipped" from JUnit reports of ctest, added up.
 ctest_counts() {
@@ -67,6 +80,11 @@ for variant in test asan; do
     ctest --test-dir "build/$variant" --output-on-failure -j "$jobs" --output-junit "$report"
   passed "$variant tests $(ctest_counts "$report")"
 done
+
+if $native; then
+  passed "the packages, the fuzz targets, Windows and the other architectures left out (--native)"
+  exit 0
+fi
 
 timed "the Debian package" tests/package/check_deb.sh build/package
 passed "the Debian package"
