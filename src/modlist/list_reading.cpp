@@ -122,7 +122,8 @@ void ListPairing::End(bool data_after_ctrl_z) {
 }
 
 void ListPairing::Settle() {
-  if (!pending_taken_) return;
+  // Most lines are read aright: nothing to settle.
+  if (!pending_taken_ || pending_.found_count == 0) return;
   found_.insert(found_.end(), pending_.found, pending_.found + pending_.found_count);
   pending_.found_count = 0;
 }
