@@ -61,9 +61,9 @@ else
 print("\n".join(sorted(json.load(sys.stdin)["btqcfg"]["doc"]["options"])))' <<<"$doc")
   taken=$(python3 -c 'import ast, sys
 tree = ast.parse(open(sys.argv[1]).read())
-spec = next(node.value for node in tree.body if isinstance(node, ast.Assign)
+arguments = next(node.value for node in tree.body if isinstance(node, ast.Assign)
             and getattr(node.targets[0], "id", "") == "ARGUMENT_SPEC")
-print("\n".join(sorted(keyword.arg for keyword in spec.keywords)))' "$library/btqcfg.py")
+print("\n".join(sorted(keyword.arg for keyword in arguments.keywords)))' "$library/btqcfg.py")
   [ -n "$taken" ] && [ "$documented" = "$taken" ] ||
     fault "the documentation names the parameters: $(echo $documented); the module takes: $(echo $taken)"
 fi
