@@ -38,7 +38,7 @@ class BothScans final : public LineVisitor {
   bool second_wants_ = true;
 };
 
-// Whether the list lacks an entry of this module (those it holds are kept, as LookForEntries
+// Whether the list lacks an entry of this module (those it holds are kept, as IsInstalled
 // keeps them) and the game would read one added to it in step. Where the entry goes, or why it
 // would be out of step, is kept for the write and the report.
 bool NotInstalledAndInStep(Program& program, TextFile& list) {

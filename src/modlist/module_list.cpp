@@ -61,12 +61,6 @@ void SayWhyListMissing(Program& program) {
   if (hinted) program.console.Say(FailureLine(program.View.list, reason));
 }
 
-bool IsInstalled(Program& program, TextFile& list) {
-  bool found = false;
-  IoCheck(list.FindLine(EntryMatch(program.files, program.View), &found));
-  return found;
-}
-
 bool HeldEntriesScan::Visit(std::string_view head, const LineShape&) {
   ++line_;
   if (title_next_) {
@@ -97,7 +91,7 @@ bool KeepHeldLines(Program& program, const std::vector<HeldEntry>& held) {
   return !held.empty();
 }
 
-bool LookForEntries(Program& program, TextFile& list, bool first_only) {
+bool IsInstalled(Program& program, TextFile& list, bool first_only) {
   std::vector<HeldEntry> held;
   IoCheck(ReadHeldEntries(program, list, first_only, &held));
   return KeepHeldLines(program, held);

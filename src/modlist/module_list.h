@@ -33,11 +33,6 @@ std::string MissingListReason(const GameView& view, std::string_view typed, bool
 // directory as typed, where it says more than that there is no such file; nothing otherwise.
 void SayWhyListMissing(Program& program);
 
-// Whether a line of the list, read from where `list` stands, is this module's entry
-// (EntryMatch). Reads lines up to the first match or the end of the data (a Ctrl-Z ends it), and
-// at least one.
-bool IsInstalled(Program& program, TextFile& list);
-
 // One of this module's entries as the list holds it: the number of its line (from 1, counted from
 // where the list was read) and its lines by their first 255 characters, the command line and,
 // where a line follows it, that line, which is its title whatever it holds.
@@ -71,8 +66,9 @@ IoError ReadHeldEntries(Program& program, TextFile& list, bool first_only,
 // Keeps the lines of the entries `held` in `program.entry_lines_held`; whether there are any.
 bool KeepHeldLines(Program& program, const std::vector<HeldEntry>& held);
 
-// Whether the list, read from where `list` stands, holds this module's entry; keeps the lines of
-// every one it holds in `program.entry_lines_held`, or of the first where `first_only`.
-bool LookForEntries(Program& program, TextFile& list, bool first_only = false);
+// Whether the list, read from where `list` stands, holds this module's entry (EntryMatch), up to
+// the end of its data (a Ctrl-Z ends it); keeps the lines of every one it holds in
+// `program.entry_lines_held`, or of the first where `first_only`.
+bool IsInstalled(Program& program, TextFile& list, bool first_only = false);
 
 }  // namespace btq

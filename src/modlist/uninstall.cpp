@@ -12,7 +12,7 @@ namespace {
 // Whether the list holds an entry to remove. A run that removes them stops at the first, as the
 // copy that leaves them out keeps them all; a dry run, which makes no copy, keeps them all here.
 bool HoldsAnEntry(Program& program, TextFile& list) {
-  return LookForEntries(program, list, !program.dry_run);
+  return IsInstalled(program, list, !program.dry_run);
 }
 
 // The list without the entry's lines, which are kept in `program.entry_lines_held`. Lines are
