@@ -1574,6 +1574,43 @@ scenario_a_file_held_open_without_sharing_is_status_5() {
   done
 }
 
+# Wine now and then fails to start a program at all on a loaded machine: it says "Application
+# could not be started" and the program never runs. Runs wine with ARGS, its output to OUT and
+# ERR, and tries such a start once more; the status is then the program's.
+#   wine_started OUT ERR ARGS...
+wine_started() {
+  local out=$1 err=$2 status tries=2
+  shift 2
+  while :; do
+    status=0
+    wine "$@" >"$out" 2>"$err" || status=$?
+    tries=$((tries - 1))
+    if [ "$tries" -eq 0 ] || ! grep -qs 'Application could not be started' "$out" "$err"; then
+      return "$status"
+    fi
+  done
+}
+
+# Starts hold_open.exe on FILE with SHARING in the background, its process in $holder, and waits
+# until it holds the file (a start wine could not make is tried once more); fails with WHAT and
+# the screen when it does not.
+#   hold_file FILE SHARING WHAT
+hold_file() {
+  local file=$1 sharing=$2 what=$3 tries=2
+  while [ "$tries" -gt 0 ]; do
+    tries=$((tries - 1))
+    wine "$build/btqcfg_hold_open.exe" "$(winpath "$file")" "$(winpath "$work/$scenario.go")" \
+      "$sharing" >"$work/$scenario.held" 2>&1 &
+    holder=$!
+    poll_until "$what: the file was not held" \
+      grep -qsE '^held|Application could not be started' "$work/$scenario.held" || return 1
+    grep -qs '^held' "$work/$scenario.held" && return 0
+    wait "$holder"
+  done
+  fail "$what: the file was not held: $(cat "$work/$scenario.held")"
+  return 1
+}
+
 scenario_a_held_file_is_reported_as_it_is_whatever_its_sharing() {
   # Another program holds the list or BTQ.CFG open for reading and shares with others what the
   # row says: nothing, reading, writing, deletion (as indexers and virus scanners share it) or
@@ -1620,10 +1657,7 @@ scenario_a_held_file_is_reported_as_it_is_whatever_its_sharing() {
           ;;
       esac
       cp "$file" "$work/$scenario.before"
-      wine "$build/btqcfg_hold_open.exe" "$(winpath "$file")" "$(winpath "$work/$scenario.go")" \
-        "$share" >"$work/$scenario.held" 2>&1 &
-      holder=$!
-      poll_until "$row: the file was not held" grep -qs held "$work/$scenario.held" || {
+      hold_file "$file" "$share" "$row" || {
         touch "$work/$scenario.go"
         wait "$holder"
         return
@@ -1631,12 +1665,12 @@ scenario_a_held_file_is_reported_as_it_is_whatever_its_sharing() {
       status=0
       case $command in
         install | uninstall)
-          (cd "$program_dir" && wine "$program" "$command" "$game_win" \
-            >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") || status=$?
+          (cd "$program_dir" && wine_started "$work/$scenario.stdout" "$work/$scenario.stderr" \
+            "$program" "$command" "$game_win") || status=$?
           ;;
         configure)
-          (cd "$program_dir" && wine "$program" configure --max-turns 30 \
-            >"$work/$scenario.stdout" 2>"$work/$scenario.stderr") || status=$?
+          (cd "$program_dir" && wine_started "$work/$scenario.stdout" "$work/$scenario.stderr" \
+            "$program" configure --max-turns 30) || status=$?
           ;;
         menu-configure)
           tmux_ kill-session -t "$scenario" 2>/dev/null
