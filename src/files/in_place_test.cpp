@@ -97,6 +97,23 @@ std::set<std::string> Names(const ScratchDir& dir) {
   return names;
 }
 
+// How a test's copy is named: kCopy, or as a replace names it.
+enum class CopyNames { kFixed, kRandom };
+
+// A copy of `bytes` in `dir`, made as a replace makes its copy, written and synced, and `target`
+// opened as the run that lands the copy holds it.
+void MakeSyncedCopy(FileSystem& files, TextFile& copy, const ScratchDir& dir,
+                    const std::string& bytes, CopyNames names, const std::string& target,
+                    std::unique_ptr<File>* held) {
+  ASSERT_EQ(names == CopyNames::kFixed
+                ? MakeOwnCopy(files, copy, dir.Dir(), [] { return std::string(kCopy); })
+                : MakeOwnCopy(files, copy, dir.Dir()),
+            kIoOk);
+  ASSERT_EQ(copy.file().Write(bytes.data(), bytes.size()), kIoOk);
+  ASSERT_EQ(copy.Sync(), kIoOk);
+  ASSERT_EQ(files.OpenRead(target, held), kIoOk);
+}
+
 bool HaveSetfacl() { return std::system("command -v setfacl >/dev/null 2>&1") == 0; }
 
 TEST(InPlaceTest, ChecksumOfTheTestIsZips) {
@@ -137,11 +154,9 @@ TEST(InPlaceTest, TheTargetGetsTheCopysBytesAndStaysItsOwnFile) {
 
     FileSystem& files = SystemFileSystem();
     TextFile copy(files);
-    ASSERT_EQ(MakeOwnCopy(files, copy, dir.Dir()), kIoOk);
-    ASSERT_EQ(copy.file().Write(row.new_bytes.data(), row.new_bytes.size()), kIoOk);
-    ASSERT_EQ(copy.Sync(), kIoOk);
     std::unique_ptr<File> held;
-    ASSERT_EQ(files.OpenRead(target, &held), kIoOk);
+    ASSERT_NO_FATAL_FAILURE(
+        MakeSyncedCopy(files, copy, dir, row.new_bytes, CopyNames::kRandom, target, &held));
     bool held_elsewhere = false;
     ASSERT_EQ(held->Lock(&held_elsewhere), kIoOk);
     bool begun = false;
@@ -175,11 +190,9 @@ TEST(InPlaceTest, ALandingOntoANameAnotherFileTookBeginsNothing) {
   dir.Write("other.dat", "another file\r\n");
   FileSystem& files = SystemFileSystem();
   TextFile copy(files);
-  ASSERT_EQ(MakeOwnCopy(files, copy, dir.Dir(), [] { return std::string(kCopy); }), kIoOk);
-  ASSERT_EQ(copy.file().Write(new_bytes.data(), new_bytes.size()), kIoOk);
-  ASSERT_EQ(copy.Sync(), kIoOk);
   std::unique_ptr<File> held;
-  ASSERT_EQ(files.OpenRead(target, &held), kIoOk);
+  ASSERT_NO_FATAL_FAILURE(
+      MakeSyncedCopy(files, copy, dir, new_bytes, CopyNames::kFixed, target, &held));
   ASSERT_EQ(rename(target.c_str(), dir.File("moved.dat").c_str()), 0);
   ASSERT_EQ(rename(dir.File("other.dat").c_str(), target.c_str()), 0);
   bool begun = true;
@@ -217,11 +230,9 @@ TEST(InPlaceTest, AFailureAtEachStepLeavesTheOldTargetOrOneTheNextRunFinishes) {
       FaultyFileSystem files;
       files.SetRoomMade(row.room_made);
       TextFile copy(files);
-      ASSERT_EQ(MakeOwnCopy(files, copy, dir.Dir(), [] { return std::string(kCopy); }), kIoOk);
-      ASSERT_EQ(copy.file().Write(row.new_bytes.data(), row.new_bytes.size()), kIoOk);
-      ASSERT_EQ(copy.Sync(), kIoOk);
       std::unique_ptr<File> held;
-      ASSERT_EQ(files.OpenRead(target, &held), kIoOk);
+      ASSERT_NO_FATAL_FAILURE(
+          MakeSyncedCopy(files, copy, dir, row.new_bytes, CopyNames::kFixed, target, &held));
       files.FailAt(n, kWriteFault);
       bool begun = false;
       const IoError error = LandInPlace(files, copy, target, *held, &begun);
@@ -470,12 +481,9 @@ TEST(InPlaceTest, NoRoomForTheCopysLengthLeavesTheTargetAndNoMarker) {
     dir.Write(kTarget, "old\r\n");
     FaultyFileSystem files;
     TextFile copy(files);
-    ASSERT_EQ(MakeOwnCopy(files, copy, dir.Dir(), [] { return std::string(kCopy); }), kIoOk);
-    const std::string new_bytes = "the new list\r\nof two lines\r\n";
-    ASSERT_EQ(copy.file().Write(new_bytes.data(), new_bytes.size()), kIoOk);
-    ASSERT_EQ(copy.Sync(), kIoOk);
     std::unique_ptr<File> held;
-    ASSERT_EQ(files.OpenRead(target, &held), kIoOk);
+    ASSERT_NO_FATAL_FAILURE(MakeSyncedCopy(files, copy, dir, "the new list\r\nof two lines\r\n",
+                                           CopyNames::kFixed, target, &held));
     files.FailAtWithErrno(1, row.errno_value, {FaultyFileSystem::Operation::kAllocate});
     bool begun = true;
     EXPECT_EQ(LandInPlace(files, copy, target, *held, &begun), kDiskWriteError);
@@ -496,12 +504,9 @@ TEST(InPlaceTest, ACopyReadBackThatIsNotTheFileWrittenIsRefused) {
   dir.Write("planted", "planted lines\r\n");
   FaultyFileSystem files;
   TextFile copy(files);
-  ASSERT_EQ(MakeOwnCopy(files, copy, dir.Dir(), [] { return std::string(kCopy); }), kIoOk);
-  const std::string new_bytes = "the new list\r\n";
-  ASSERT_EQ(copy.file().Write(new_bytes.data(), new_bytes.size()), kIoOk);
-  ASSERT_EQ(copy.Sync(), kIoOk);
   std::unique_ptr<File> held;
-  ASSERT_EQ(files.OpenRead(target, &held), kIoOk);
+  ASSERT_NO_FATAL_FAILURE(
+      MakeSyncedCopy(files, copy, dir, "the new list\r\n", CopyNames::kFixed, target, &held));
   files.DoBefore(FaultyFileSystem::Operation::kOpen, 1, [&] {
     ASSERT_EQ(rename(dir.File("planted").c_str(), dir.File(kCopy).c_str()), 0);
   });
