@@ -132,16 +132,6 @@ TEST_F(InstallTest, AnEntryTheGameWouldReadOutOfStepIsRefusedWithNothingWritten)
   }
 }
 
-TEST_F(InstallTest, AnEntryAlreadyThereIsFoundInAListOutOfStep) {
-  // Nothing is to be written, so nothing is refused.
-  const std::string list = "a\r\n" + EntryLines() + "\r\nb\n";
-  game_dir_.Write("3rdparty.dat", list);
-  TypeGameDir(game_dir_.Dir());
-  InstallModule(program_);
-  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
-  EXPECT_EQ(Screen(), Dialogue("Beyond the Quarry is already installed!"));
-}
-
 TEST_F(InstallTest, WithoutTheModulesProgramItStopsBeforeItsQuestion) {
   // The entry would name a program that is not there.
   struct Row {
@@ -190,12 +180,26 @@ TEST_F(InstallTest, GameDirTypedWithoutSeparatorGivesTheSameEntry) {
 }
 
 TEST_F(InstallTest, SecondInstallReportsTheEntryAndChangesNothing) {
-  const std::string list = "a\r\n" + EntryLines() + "b\r\n";
-  game_dir_.Write("3rdparty.dat", list);
-  TypeGameDir(game_dir_.Dir());
-  InstallModule(program_);
-  EXPECT_EQ(game_dir_.Read("3rdparty.dat"), list);
-  EXPECT_EQ(Screen(), Dialogue("Beyond the Quarry is already installed!"));
+  struct Row {
+    const char* name;
+    std::string list;
+  };
+  const Row rows[] = {
+      {"in a list read in step", "a\r\n" + EntryLines() + "b\r\n"},
+      // Nothing is to be written, so nothing is refused.
+      {"in a list out of step", "a\r\n" + EntryLines() + "\r\nb\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedTerminal terminal;
+    Console console(terminal);
+    Program program{console, files_, OnTheHost(program_dir_.Dir()), {}};
+    game_dir_.Write("3rdparty.dat", row.list);
+    terminal.Type(game_dir_.Dir() + "\r");
+    InstallModule(program);
+    EXPECT_EQ(game_dir_.Read("3rdparty.dat"), row.list);
+    EXPECT_EQ(Screen(console, terminal), Dialogue("Beyond the Quarry is already installed!"));
+  }
 }
 
 TEST_F(InstallTest, MissingListIsReportedAndNotCreated) {
