@@ -46,13 +46,7 @@ std::optional<std::string> DosNameProblem(std::string_view name) {
   return std::nullopt;
 }
 
-bool SameDosName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (DosUpperCase(a[i]) != DosUpperCase(b[i])) return false;
-  }
-  return true;
-}
+bool SameDosName(std::string_view a, std::string_view b) { return SameIgnoringAsciiCase(a, b); }
 
 std::string DosCutName(std::string_view name) {
   if (name == "." || name == "..") return std::string(name);

@@ -192,14 +192,12 @@ LineEffect PassedOver(std::string why, Effect effect = Effect::kNone, char lette
   return {effect, letter, "", std::move(why)};
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The drive letter of a word as mount takes it ("d" or "d:"), or 0.
 char DriveLetter(std::string_view word) {
   if (word.empty() || word.size() > 2 || (word.size() == 2 && word[1] != ':')) return 0;
-  return IsLetter(word[0]) ? Upper(word[0]) : 0;
+  return IsLetter(word[0]) ? DosUpperCase(word[0]) : 0;
 }
 
 // The value after the first word that is `option` (in any case), that word and the value taken
@@ -221,7 +219,7 @@ std::optional<LineEffect> Unmount(std::vector<std::string>& words) {
   if (!drive) return std::nullopt;
   // The first character names the drive, whatever follows it.
   if (drive->empty() || !IsLetter(drive->front())) return LineEffect{};
-  return LineEffect{Effect::kUnmount, Upper(drive->front()), "", ""};
+  return LineEffect{Effect::kUnmount, DosUpperCase(drive->front()), "", ""};
 }
 
 // Whether `folder` is an absolute host name.
@@ -236,8 +234,9 @@ LineEffect ReadMount(std::vector<std::string> words, std::string_view home,
                      const HostPaths& paths) {
   if (std::optional<LineEffect> unmount = Unmount(words)) return *unmount;
   if (std::optional<std::string> drive = TakeOption(words, "-z", false)) {
-    return PassedOver("it moves DOSBox's own drive Z:", Effect::kMaybeMount,
-                      !drive->empty() && IsLetter(drive->front()) ? Upper(drive->front()) : 0);
+    return PassedOver(
+        "it moves DOSBox's own drive Z:", Effect::kMaybeMount,
+        !drive->empty() && IsLetter(drive->front()) ? DosUpperCase(drive->front()) : 0);
   }
   if (std::find_if(words.begin(), words.end(),
                    [](const std::string& word) { return Lower(word) == "-cd"; }) != words.end()) {

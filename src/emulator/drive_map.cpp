@@ -65,7 +65,8 @@ std::optional<std::string> DriveMap::AddList(std::string_view list, const HostPa
   return std::nullopt;
 }
 
-DirResult DosFormOf(const DriveMap& map, std::string_view host_dir, const HostPaths& paths) {
+std::optional<DosPath> DosPathOf(const DriveMap& map, std::string_view host_dir,
+                                 std::string* problem, const HostPaths& paths) {
   const MappedDrive* holder = nullptr;
   std::size_t held = 0;
   for (const MappedDrive& drive : map.drives()) {
@@ -77,13 +78,25 @@ DirResult DosFormOf(const DriveMap& map, std::string_view host_dir, const HostPa
       held = in_folder;
     }
   }
-  if (holder == nullptr)
-    return {"", "outside every folder of the drive map" + FoldersNotThere(map)};
+  if (holder == nullptr) {
+    *problem = "outside every folder of the drive map" + FoldersNotThere(map);
+    return std::nullopt;
+  }
   DosPath dos{holder->letter, HostNameParts(host_dir.substr(held), paths)};
   for (const std::string& part : dos.parts) {
-    if (std::optional<std::string> problem = DosNameProblem(part)) return {"", *problem};
+    if (std::optional<std::string> not_dos = DosNameProblem(part)) {
+      *problem = *not_dos;
+      return std::nullopt;
+    }
   }
-  return {DosSpelling(dos), ""};
+  return dos;
+}
+
+DirResult DosFormOf(const DriveMap& map, std::string_view host_dir, const HostPaths& paths) {
+  std::string problem;
+  const std::optional<DosPath> dos = DosPathOf(map, host_dir, &problem, paths);
+  if (!dos) return {"", problem};
+  return {DosSpelling(*dos), ""};
 }
 
 bool IsDosPath(const DriveMap& map, std::string_view typed, const HostPaths& paths) {

@@ -60,6 +60,10 @@ struct DirResult {
 // is a problem; one outside every folder also names each folder of the map that is not there.
 DirResult DosFormOf(const DriveMap& map, std::string_view host_dir,
                     const HostPaths& paths = kHostPaths);
+// The same as a DOS path read (its drive and its parts as the host names them), or nothing with
+// the problem in `*problem`.
+std::optional<DosPath> DosPathOf(const DriveMap& map, std::string_view host_dir,
+                                 std::string* problem, const HostPaths& paths = kHostPaths);
 
 // Whether the answer to "Path to VORN" is a DOS path rather than a host one: with a drive letter
 // and a colon (on a host with drive letters, only a mapped letter), or starting with one

@@ -57,15 +57,13 @@ DirResult HostDirOf(FileSystem& files, const DriveMap& map, const DosPath& path,
 
 DirResult SeenDosForm(FileSystem& files, const DriveMap& map, const std::string& host_dir,
                       const HostPaths& paths) {
-  DirResult seen = DosFormOf(map, host_dir, paths);
-  if (!seen.problem.empty()) return seen;
-  // Looked up from the DOS side again, as the emulator does, each part on its way down.
   std::string problem;
-  const std::optional<DosPath> dos = ReadDosPath(map, seen.dir, seen.dir.front(), &problem);
+  const std::optional<DosPath> dos = DosPathOf(map, host_dir, &problem, paths);
   if (!dos) return {"", problem};
+  // Looked up from the DOS side again, as the emulator does, each part on its way down.
   const DirResult host = HostDirOf(files, map, *dos, paths);
   if (!host.problem.empty()) return {"", host.problem};
-  return seen;
+  return {DosSpelling(*dos), ""};
 }
 
 }  // namespace btq
