@@ -21,7 +21,6 @@ void TextFile::Reset() {
   read_end_ = 0;
   data_ended_ = false;
   read_left_ = kNoLimit;
-  rewind_limit_ = kNoLimit;
   ctrl_z_met_ = false;
   read_after_ctrl_z_ = false;
   write_used_ = 0;
@@ -43,7 +42,6 @@ IoError TextFile::Rewind(std::uint64_t limit) {
   read_end_ = 0;
   data_ended_ = false;
   read_left_ = limit;
-  rewind_limit_ = limit;
   ctrl_z_met_ = false;
   read_after_ctrl_z_ = false;
   return file_->Seek(0);

@@ -74,8 +74,6 @@ class TextFile {
   // Goes back to the start of the file open for reading, from where at most `limit` bytes are
   // read: a file that grows meanwhile is read as far as it reached when this was called.
   IoError Rewind(std::uint64_t limit);
-  // Goes back to the start again, as far as the last Rewind's limit (none before one).
-  IoError Restart() { return Rewind(rewind_limit_); }
 
   // The next line, cut to 255 characters; the rest of it and its line end are passed over.
   IoError ReadLine(Text* line) { return ReadLine(line, kMaxTextLength); }
@@ -162,7 +160,6 @@ class TextFile {
   std::size_t read_end_ = 0;            // the end of what was read, or the Ctrl-Z
   bool data_ended_ = false;             // nothing more is to be read from the file
   std::uint64_t read_left_ = kNoLimit;  // how much more may be read from the file
-  std::uint64_t rewind_limit_ = kNoLimit;
   // A Ctrl-Z ended the data, and whether bytes were read after it.
   bool ctrl_z_met_ = false;
   bool read_after_ctrl_z_ = false;

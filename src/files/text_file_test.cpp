@@ -455,7 +455,7 @@ TEST(TextFileTest, RewindReadsAgainFromTheStartAsFarAsTheLimit) {
   EXPECT_EQ(file.Close(), kIoOk);
 }
 
-TEST(TextFileTest, RestartReadsFromTheStartAsFarAsTheLastRewindsLimitAndCopiesAsAsked) {
+TEST(TextFileTest, ARewindAfterAReadReadsFromTheStartAsFarAsItsLimitAndCopiesAsAsked) {
   ScratchDir dir;
   dir.Write("list.dat", "one\r\ntwo\r\nthree\r\n");
   TextFile file(SystemFileSystem());
@@ -463,7 +463,7 @@ TEST(TextFileTest, RestartReadsFromTheStartAsFarAsTheLastRewindsLimitAndCopiesAs
   ASSERT_EQ(file.Rewind(8), kIoOk);
   Text line;
   ASSERT_EQ(file.ReadLine(&line), kIoOk);
-  ASSERT_EQ(file.Restart(), kIoOk);
+  ASSERT_EQ(file.Rewind(8), kIoOk);
   TextFile copy(SystemFileSystem());
   ASSERT_EQ(copy.Create(dir.File("copy.dat")), kIoOk);
   // 5 bytes of the 8, which end no line; then the rest, which does.
