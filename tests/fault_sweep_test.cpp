@@ -150,7 +150,6 @@ bool RunCommand(const Scenario& scenario, const Directories& dirs, FaultyFileSys
   if (!dirs.drive_d.empty()) {
     EXPECT_EQ(program.View.map.Add("D:=" + dirs.drive_d), std::nullopt);
     program.View.ProgramDir = "D:\\BTQ\\";
-    program.View.names = &EmulatorGameNames();
   }
   scenario.command(program);
   console.Shutdown("");  // writes out what waits for the screen

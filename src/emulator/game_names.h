@@ -87,8 +87,8 @@ class GameNames {
   // followed (FileSystem::ResolvedDirectory); with a drive map the same to DOS, each read as DOS
   // reads it where the game runs, in `game` (ReadDosPathFrom): without regard to case, '/' taken
   // for '\', relative to `game` unless it has a drive or a root.
-  virtual bool SameGameDir(FileSystem& files, const DriveMap& map, std::string_view named,
-                           const SeenDir& module, const SeenDir& game) const = 0;
+  virtual bool SameGameDir(FileSystem& files, std::string_view named, const SeenDir& module,
+                           const SeenDir& game) const = 0;
 
   // With a drive map, what keeps the game from running the program an entry names, `program`,
   // read as DOS reads it where the game runs, in the game directory `game` (ReadDosPathFrom; on

@@ -61,7 +61,7 @@ class EmulatorNames final : public GameNames {
     return named.size() == ours.size() && SameDosName(WithDosSeparators(named), ours);
   }
 
-  bool SameGameDir(FileSystem&, const DriveMap&, std::string_view named, const SeenDir& module,
+  bool SameGameDir(FileSystem&, std::string_view named, const SeenDir& module,
                    const SeenDir& game) const override {
     const std::optional<DosPath> where = WhereTheGameRuns(module, game);
     if (!where) return false;
@@ -84,7 +84,7 @@ class EmulatorNames final : public GameNames {
     }
     const MappedDrive* drive = map.Find(dos->drive);
     if (drive == nullptr) {
-      if (dos->drive == kDosBoxOwnDrive && OnDosBoxOwnDrive(*dos, name)) return std::nullopt;
+      if (OnDosBoxOwnDrive(*dos, name)) return std::nullopt;
       return not_found;
     }
     // Each part found in turn as the emulator finds it, the program's name last.

@@ -49,8 +49,8 @@ class HostNames final : public GameNames {
     return named == ours;
   }
 
-  bool SameGameDir(FileSystem& files, const DriveMap&, std::string_view named,
-                   const SeenDir& module, const SeenDir& game) const override {
+  bool SameGameDir(FileSystem& files, std::string_view named, const SeenDir& module,
+                   const SeenDir& game) const override {
     const std::string ours = DirectoryOnTheHost(files, module.entry, game.entry);
     return !ours.empty() && DirectoryOnTheHost(files, module.entry, named) == ours;
   }

@@ -38,7 +38,6 @@ class MappedGameDirTest : public ::testing::Test {
     EXPECT_EQ(program_.View.map.Add("D:=" + bbs_.path().string()), std::nullopt);
     program_.View.ProgramDir = "D:\\BTQ\\";
     program_.View.module_dir = bbs_.Dir() + "btq/";
-    program_.View.names = &EmulatorGameNames();
   }
 
   // The game directory taken as a command takes it, with the program its entry names.

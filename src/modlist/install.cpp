@@ -42,7 +42,6 @@ class BothScans final : public LineVisitor {
 // keeps them) and the game would read one added to it in step. Where the entry goes, or why it
 // would be out of step, is kept for the write and the report.
 bool NotInstalledAndInStep(Program& program, TextFile& list) {
-  program.entry_out_of_step.clear();
   const EntryMatch entry(program.files, program.View);
   std::vector<HeldEntry> held;
   HeldEntriesScan entries(entry, false, &held);

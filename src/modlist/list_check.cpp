@@ -15,10 +15,6 @@ namespace {
 // The most of a list that is read; a list the game reads is far shorter.
 constexpr std::uint64_t kMostListBytes = std::uint64_t{1} << 26;
 
-}  // namespace
-
-namespace {
-
 // The scan of ReadListAsTheGame: every line to the pairing, each command line kept.
 class GameReadingScan final : public LineVisitor {
  public:
@@ -59,8 +55,8 @@ std::vector<ListFinding> CheckEntries(const Program& program,
   std::vector<ListFinding> findings;
   const GameView& view = program.View;
   const EntryMatch entry(program.files, view);
-  const SeenDir module{view.ProgramDir, view.module_dir};
-  const SeenDir game{view.GameDir, view.game_dir};
+  const SeenDir module = ModuleDirOf(view);
+  const SeenDir game = GameDirOf(view);
   std::optional<std::size_t> first;
   for (const ListCommand& command : commands) {
     if (command.text.empty()) continue;
@@ -75,7 +71,7 @@ std::vector<ListFinding> CheckEntries(const Program& program,
         findings.push_back({command.line, "an entry of this module for another game directory"});
       }
     }
-    if (std::optional<ProgramDoubt> doubt = view.names->ProgramProblem(
+    if (std::optional<ProgramDoubt> doubt = view.names().ProgramProblem(
             program.files, view.map, ProgramOf(command.text), module, game)) {
       findings.push_back({command.line, std::move(doubt->what), doubt->unchecked});
     }

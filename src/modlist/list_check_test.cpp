@@ -121,7 +121,6 @@ class CheckEntriesTest : public ::testing::Test {
     }
     view.module_dir = "/srv/bbs/btq/";
     view.game_dir = "/srv/bbs/vorn/";
-    view.names = &GameNamesOf(view.map);
     std::vector<ListCommand> commands;
     for (std::size_t i = 0; i < lines.size(); ++i) commands.push_back({2 * i + 1, lines[i]});
     return CheckEntries(program, commands);

@@ -160,11 +160,11 @@ bool EditList(Program& program, LockedList& list, const ListEdit& edit) {
   int renamed_over = 0;
   for (int copies = 1;; ++copies) {
     // Each look after the first is at the file the list's name leads to now.
-    ListLook look = LookAtList(program, list, copies > 1, &renamed_over);
-    // The list was mended: it is looked at anew.
-    while (FinishedCutReplace(program, list, look)) {
+    // A list that was mended is looked at anew.
+    ListLook look;
+    do {
       look = LookAtList(program, list, copies > 1, &renamed_over);
-    }
+    } while (FinishedCutReplace(program, list, look));
     if (!edit.needed(program, list.ReadFromStart(look.seen.size))) return false;
     RefuseUnchangeable(program.files, list, look);
     // Everything but the change has been done.

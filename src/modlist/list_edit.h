@@ -18,12 +18,12 @@ struct ListEdit {
 // dry run (`program.dry_run`) it stops short of the copy, once the list is found to need the
 // change and to allow it, and tells whether it would have changed it.
 //
-// The changed list is written to a copy, "3rdparty.tmp" beside the file the list's name leads to,
-// where only those who may replace the list anyway can touch it. The copy is made for its owner
-// only, locked against other runs, given the list's owner, access list, extended attributes and
-// permission bits before anything goes into it, synced, and renamed over the list in one step;
-// then the directory is synced. So at every moment, a power cut included, the game has either its
-// old list or the new one, and a link to the list stays a link.
+// The changed list is written to a copy of the run's own beside the file the list's name leads to
+// (OwnCopy, BTQ?????.TMP), where only those who may replace the list anyway can touch it. The copy
+// is made for its owner only, locked against other runs, given the list's owner, access list,
+// extended attributes and permission bits before anything goes into it, synced, and renamed over
+// the list in one step; then the directory is synced. So at every moment, a power cut included, the
+// game has either its old list or the new one, and a link to the list stays a link.
 //
 // Just before the rename the list's name, through its whole chain of links, must still lead to
 // the locked file, with one name, as large and as old as when the copy began; each copy reads the

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "emulator/dos_names.h"
 
 namespace btq {
 namespace {
@@ -11,13 +12,8 @@ namespace {
 bool NamesAProgram(std::string_view line) {
   const std::string_view word = line.substr(0, line.find(' '));
   if (word.size() < 4) return false;
-  char end[4];
-  for (std::size_t i = 0; i < 4; ++i) {
-    const char c = word[word.size() - 4 + i];
-    end[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  const std::string_view ending(end, 4);
-  return ending == ".EXE" || ending == ".COM" || ending == ".BAT";
+  const std::string_view ending = word.substr(word.size() - 4);
+  return SameDosName(ending, ".EXE") || SameDosName(ending, ".COM") || SameDosName(ending, ".BAT");
 }
 
 // The bytes of a line's end.

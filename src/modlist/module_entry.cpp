@@ -40,14 +40,13 @@ bool EntryMatch::Matches(std::string_view head) const {
 }
 
 bool EntryMatch::NamesThisModule(std::string_view command) const {
-  return view_.names->SameProgram(ProgramOf(command), program_);
+  return view_.names().SameProgram(ProgramOf(command), program_);
 }
 
 bool EntryMatch::NamesThisGame(std::string_view command) const {
   const std::string_view game_dir = LastWordOf(command);
   if (game_dir.empty() || game_dir == ProgramOf(command)) return false;
-  return view_.names->SameGameDir(files_, view_.map, game_dir, {view_.ProgramDir, view_.module_dir},
-                                  {view_.GameDir, view_.game_dir});
+  return view_.names().SameGameDir(files_, game_dir, ModuleDirOf(view_), GameDirOf(view_));
 }
 
 std::string_view ProgramOf(std::string_view command) {

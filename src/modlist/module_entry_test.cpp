@@ -41,7 +41,6 @@ TEST(EntryMatchTest, UnderAMapTheGameDirIsComparedAsDosReadsIt) {
     SCOPED_TRACE(row.name);
     GameView view;
     ASSERT_EQ(view.map.Add("D:=/srv/bbs", kPosixPaths), std::nullopt);
-    view.names = &GameNamesOf(view.map);
     view.ProgramDir = "D:\\BTQ\\";
     view.module_dir = "/srv/bbs/btq/";
     view.GameDir = row.game_dir;

@@ -1,7 +1,5 @@
 #include "program/game_view.h"
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -21,8 +19,6 @@ constexpr char kProgramDirGone[] = "the module directory is no longer there";
   StopWithRuntimeError(NoteRefusal(kPathNotFound, unseen.name, unseen.why), where);
 }
 
-SeenDir ModuleDir(const GameView& view) { return {view.ProgramDir, view.module_dir}; }
-
 // Stops with path not found once the system cannot tell the current directory: the module
 // directory the command took is gone.
 void StopIfProgramDirGone(const Program& program, const std::source_location& where) {
@@ -35,13 +31,7 @@ void StopIfProgramDirGone(const Program& program, const std::source_location& wh
 
 // Whether `name` is the module's program, whatever the case of its letters, as DOS and the
 // emulators find a program.
-bool IsModuleProgram(std::string_view name) {
-  const std::string_view wanted = kModuleProgramName;
-  return name.size() == wanted.size() &&
-         std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
-           return std::toupper(static_cast<unsigned char>(a)) == b;
-         });
-}
+bool IsModuleProgram(std::string_view name) { return SameDosName(name, kModuleProgramName); }
 
 }  // namespace
 
@@ -58,10 +48,9 @@ void TakeProgramDir(Program& program, EntryForm form) {
   DriveMap map = std::move(view.map);
   view = GameView();
   view.map = std::move(map);
-  view.names = &GameNamesOf(view.map);
   if (!current_dir) return;
   const SeenDir module =
-      view.names->ModuleDir(program.files, view.map, *current_dir, form, &view.module_unseen);
+      view.names().ModuleDir(program.files, view.map, *current_dir, form, &view.module_unseen);
   view.ProgramDir = module.entry;
   view.module_dir = module.host;
 }
@@ -82,15 +71,10 @@ void CheckGameSeesProgramDir(const Program& program, const std::source_location&
   Refuse(unseen, where);
 }
 
-void CheckEntryProgram(Program& program) {
-  GameView& view = program.View;
+void CheckEntryProgram(const Program& program) {
   // The program the entry names: one the game can run, and tell from every other name there.
-  std::optional<Unseen> unseen = view.names->FileNameProblem(ModuleDir(view), kModuleProgramName);
-  if (!unseen) {
-    unseen = view.names->FindFile(program.files, view.module_dir, kModuleProgramName,
-                                  &view.module_program);
-  }
-  if (unseen) Refuse(*unseen, std::source_location::current());
+  CheckModuleFileName(program, kModuleProgramName);
+  HostFileName(program, program.View.module_dir, kModuleProgramName);
 }
 
 void CheckModuleDirectory(const Program& program, std::string_view way_past) {
@@ -136,8 +120,8 @@ void AskGameDir(Program& program, std::string_view prompt_text) {
 void TakeGameDir(Program& program, std::string_view typed, EntryForm form) {
   GameView& view = program.View;
   SeenDir game;
-  if (const std::optional<Unseen> unseen = view.names->GameDir(
-          program.files, view.map, typed, ModuleDir(view), form, kModuleListName, &game)) {
+  if (const std::optional<Unseen> unseen = view.names().GameDir(
+          program.files, view.map, typed, ModuleDirOf(view), form, kModuleListName, &game)) {
     Refuse(*unseen, std::source_location::current());
   }
   view.GameDir = game.entry;
@@ -158,7 +142,7 @@ std::string HostFileName(const Program& program, const std::string& host_dir, st
                          const std::source_location& where) {
   std::string found;
   if (const std::optional<Unseen> unseen =
-          program.View.names->FindFile(program.files, host_dir, name, &found)) {
+          program.View.names().FindFile(program.files, host_dir, name, &found)) {
     Refuse(*unseen, where);
   }
   return found;
@@ -167,7 +151,7 @@ std::string HostFileName(const Program& program, const std::string& host_dir, st
 void CheckModuleFileName(const Program& program, std::string_view name,
                          const std::source_location& where) {
   const GameView& view = program.View;
-  if (const std::optional<Unseen> unseen = view.names->FileNameProblem(ModuleDir(view), name)) {
+  if (const std::optional<Unseen> unseen = view.names().FileNameProblem(ModuleDirOf(view), name)) {
     Refuse(*unseen, where);
   }
 }

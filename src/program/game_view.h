@@ -28,8 +28,6 @@ struct GameView {
   std::string ProgramDir;
   std::string module_dir;
   std::string module_unseen;
-  // The host's full name of the module's program in it (CheckEntryProgram).
-  std::string module_program;
   // The game's directory, as the entry names it and on the host (TakeGameDir), and the host's
   // full name of the list in it (FindModuleList).
   std::string GameDir;
@@ -37,11 +35,16 @@ struct GameView {
   std::string list;
   // The host's full name of the module's settings file, found where a command first needs it.
   std::string settings_file;
-  // The emulator's drives, set once for the run; empty where the game runs on the host. How the
-  // game names what it is shown, picked by them where the view is taken (TakeProgramDir).
+  // The emulator's drives, set once for the run; empty where the game runs on the host.
   DriveMap map;
-  const GameNames* names = &HostGameNames();
+
+  // How the game names what it is shown, as the drives make it.
+  const GameNames& names() const { return GameNamesOf(map); }
 };
+
+// The module's directory and the game's, each in both its forms.
+inline SeenDir ModuleDirOf(const GameView& view) { return {view.ProgramDir, view.module_dir}; }
+inline SeenDir GameDirOf(const GameView& view) { return {view.GameDir, view.game_dir}; }
 
 // The view of a game on the host from the module directory `dir` (ending with the separator):
 // both its forms are `dir`.
@@ -68,7 +71,7 @@ void CheckGameSeesProgramDir(const Program& program,
 // With a drive map, stops with path not found (3) and the reason, before anything is asked or
 // written, when the game could not run the program the entry names: its full DOS name is too
 // long for DOS, or a name beside it is the same to DOS. Once the game sees the module directory.
-void CheckEntryProgram(Program& program);
+void CheckEntryProgram(const Program& program);
 
 // Stops with file not found (2), the module directory and the reason noted, before anything is
 // asked or written, unless the module directory holds BTQ.EXE (its name in any case, as DOS and

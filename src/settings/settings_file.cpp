@@ -199,9 +199,11 @@ void SaveSettings(Program& program, const CopyNameSource& temp_names) {
   const IoError inspected = files.Inspect(target, &earlier);
   const bool replaces = inspected == kIoOk;
   if (inspected != kFileNotFound) IoCheck(inspected);
-  for (const Refusal& refusal : kRefusals) {
-    if (replaces && refusal.applies(earlier)) {
-      StopWithRuntimeError(NoteFailure(kAccessDenied, target, refusal.cause));
+  if (replaces) {
+    for (const Refusal& refusal : kRefusals) {
+      if (refusal.applies(earlier)) {
+        StopWithRuntimeError(NoteFailure(kAccessDenied, target, refusal.cause));
+      }
     }
   }
   // The copy is made beside the file: a directory that would refuse it is named now, also in a

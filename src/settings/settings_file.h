@@ -8,11 +8,11 @@
 
 namespace btq {
 
-// The add-on module's settings file, in the program directory.
+// The add-on module's settings file, in the module's directory.
 inline constexpr std::string_view kSettingsFileName = "BTQ.CFG";
 
-// Writes `program.Settings` to ProgramDir + "BTQ.CFG" as five lines, each ending with CR LF:
-// BbsName, PawnShopOwner, MaxTurns in decimal, "0", GhettoName.
+// Writes `program.Settings` to BTQ.CFG in the module's directory (SettingsPath) as five lines, each
+// ending with CR LF: BbsName, PawnShopOwner, MaxTurns in decimal, "0", GhettoName.
 //
 // The lines go to a temporary file beside the settings file, the run's own copy (OwnCopy: a
 // random name of the pattern BTQ?????.TMP, created exclusively and locked, for its owner only when
