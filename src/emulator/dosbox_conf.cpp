@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/text.h"
+#include "emulator/dosbox_own_drive.h"
 
 namespace btq {
 namespace {
@@ -315,7 +316,7 @@ struct Drive {
 
 class Drives {
  public:
-  Drives() { drives_['Z' - 'A'] = {Drive::State::kOther, "", 0}; }
+  Drives() { drives_[kDosBoxOwnDrive - 'A'] = {Drive::State::kOther, "", 0}; }
 
   // Runs the line `number`: what it does to the drives, and the note for it, if any.
   void Run(const LineEffect& effect, std::size_t number, const LookUpFolder& look_up,

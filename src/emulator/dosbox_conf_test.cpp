@@ -81,12 +81,6 @@ TEST(DosBoxConfTest, WindowsFoldersAreAbsoluteWithADriveLetter) {
             std::vector<std::string>{"line 4: passed over, as its folder 'BBS' is relative"});
 }
 
-}  // namespace
-}  // namespace btq::testing
-
-namespace btq::testing {
-namespace {
-
 // Folders as a host holds them: /srv/old, /srv/new and the home directory are there, /srv/file
 // is a file, anything else is missing.
 HostFolder OnTheHost(const std::string& folder) {

@@ -21,6 +21,7 @@
 
 #include "base/failure_note.h"
 #include "files/file_system.h"
+#include "files/host_paths.h"
 #include "files/linux_error.h"
 #include "files/path.h"
 
@@ -661,14 +662,8 @@ class PosixFileSystem final : public FileSystem {
 
   // Puts the parts of a name onto `ahead`, so that its first part is taken next.
   static void PushParts(const std::string& name, std::vector<std::string>* ahead) {
-    std::size_t end = name.size();
-    for (;;) {
-      const std::size_t separator = end == 0 ? std::string::npos : name.rfind('/', end - 1);
-      const std::size_t begin = separator == std::string::npos ? 0 : separator + 1;
-      ahead->push_back(name.substr(begin, end - begin));
-      if (separator == std::string::npos) return;
-      end = separator;
-    }
+    const std::vector<std::string> parts = HostNameParts(name, kPosixPaths);
+    ahead->insert(ahead->end(), parts.rbegin(), parts.rend());
   }
 
   static IoError RefusedLink(const std::string& path, std::string_view cause) {

@@ -20,10 +20,12 @@ const char kDirSeparator = '\\';
 namespace {
 
 // The failure of the call just made, noted with its cause and the name it was about.
-IoError LastError(const std::string& path = "") {
-  const DWORD code = GetLastError();
+// The failure `code` of a call on `path`, noted.
+IoError Win32Failure(DWORD code, const std::string& path) {
   return NoteFailure(ErrorNumberFromWin32(code), path, CauseOfWin32(code));
 }
+
+IoError LastError(const std::string& path = "") { return Win32Failure(GetLastError(), path); }
 
 // A name as the system's calls take it, in UTF-16 from the program's code page. Bytes that are
 // no text of that page make a name the system cannot take.
@@ -240,10 +242,7 @@ class Win32File final : public File {
 
  private:
   // The failure of the call just made on the open file, noted with its name.
-  IoError Failed() const {
-    const DWORD code = GetLastError();
-    return NoteFailure(ErrorNumberFromWin32(code), name(), CauseOfWin32(code));
-  }
+  IoError Failed() const { return Win32Failure(GetLastError(), name()); }
 
   // Gives the file the access list (DACL) of `like`. The entries `like` took from its directory
   // are taken from the copy's directory again, which is the same one. Wine keeps no access lists
@@ -256,8 +255,7 @@ class Win32File final : public File {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     DWORD error = GetSecurityInfo(like, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                   &access_list, nullptr, &descriptor);
-    if (error != ERROR_SUCCESS)
-      return NoteFailure(ErrorNumberFromWin32(error), name(), CauseOfWin32(error));
+    if (error != ERROR_SUCCESS) return Win32Failure(error, name());
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     if (!GetSecurityDescriptorControl(descriptor, &control, &revision)) {
@@ -272,7 +270,7 @@ class Win32File final : public File {
     }
     LocalFree(descriptor);
     if (error == ERROR_SUCCESS) return kIoOk;
-    return NoteFailure(ErrorNumberFromWin32(error), name(), CauseOfWin32(error));
+    return Win32Failure(error, name());
   }
 
   ScopedHandle handle_;  // INVALID_HANDLE_VALUE once closed
@@ -344,7 +342,7 @@ class Win32FileSystem final : public FileSystem {
     // included, as indexers and virus scanners share it), may not be replaced, and the system
     // says access denied.
     if (code == ERROR_ACCESS_DENIED && HeldOpenElsewhere(to_name)) code = ERROR_SHARING_VIOLATION;
-    return NoteFailure(ErrorNumberFromWin32(code), to, CauseOfWin32(code));
+    return Win32Failure(code, to);
   }
 
   bool ReplacesOpenFiles() const override { return false; }
@@ -416,14 +414,13 @@ class Win32FileSystem final : public FileSystem {
     if (!handle.is_valid()) {
       const DWORD code = GetLastError();
       if (code != ERROR_ACCESS_DENIED && code != ERROR_WRITE_PROTECT) return kIoOk;
-      return NoteFailure(ErrorNumberFromWin32(code), named, CauseOfWin32(code));
+      return Win32Failure(code, named);
     }
     DWORD flags = 0;
     if (GetVolumeInformationByHandleW(handle.get(), nullptr, 0, nullptr, nullptr, &flags, nullptr,
                                       0) &&
         (flags & FILE_READ_ONLY_VOLUME) != 0) {
-      return NoteFailure(ErrorNumberFromWin32(ERROR_WRITE_PROTECT), named,
-                         CauseOfWin32(ERROR_WRITE_PROTECT));
+      return Win32Failure(ERROR_WRITE_PROTECT, named);
     }
     return kIoOk;
   }
@@ -445,7 +442,7 @@ class Win32FileSystem final : public FileSystem {
     } while (FindNextFileW(listing.get(), &found));
     const DWORD ended = GetLastError();
     if (ended != ERROR_NO_MORE_FILES) {
-      return NoteFailure(ErrorNumberFromWin32(ended), directory, CauseOfWin32(ended));
+      return Win32Failure(ended, directory);
     }
     return kIoOk;
   }

@@ -130,17 +130,17 @@ IoError MakeOwnCopy(FileSystem& files, TextFile& copy, const std::string& direct
   return error;
 }
 
-OwnCopy::OwnCopy(FileSystem& files) : TextFile(files), files_(files) { hold_.emplace(); }
+OwnCopy::OwnCopy(FileSystem& files) : TextFile(files) { hold_.emplace(); }
 
 OwnCopy::~OwnCopy() {
   if (stays_ || !IsOpen()) return;
   const KeepFailureNote keep;
-  static_cast<void>(files_.Remove(name()));
+  static_cast<void>(files().Remove(name()));
   static_cast<void>(Close());
 }
 
 IoError OwnCopy::Make(const std::string& directory, const CopyNameSource& names, CreateMode mode) {
-  return MakeOwnCopy(files_, *this, directory, names, mode);
+  return MakeOwnCopy(files(), *this, directory, names, mode);
 }
 
 void OwnCopy::Landed() {

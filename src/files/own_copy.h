@@ -60,7 +60,6 @@ class OwnCopy : public TextFile {
   void KeepForNextRun() { stays_ = true; }
 
  private:
-  FileSystem& files_;
   std::optional<OutOfMemoryHold> hold_;
   bool stays_ = false;
 };

@@ -130,6 +130,10 @@ class TextFile {
   const std::string& name() const { return file_->name(); }
   bool IsOpen() const { return file_ && file_->IsOpen(); }
 
+ protected:
+  // The file services the file is opened through.
+  FileSystem& files() { return files_; }
+
  private:
   // Reads more of the file behind the bytes not yet taken, which move to the buffer's start. At
   // the physical end, or once a Ctrl-Z is among the bytes read, the data has ended.
